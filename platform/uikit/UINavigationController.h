@@ -1,0 +1,113 @@
+#pragma once
+// Navigation and tab bar controllers with their bars.
+
+#include "platform/uikit/UIViewController.h"
+
+enum UIBarStyle : NSInteger { UIBarStyleDefault = 0, UIBarStyleBlack = 1, UIBarStyleBlackOpaque = 1, UIBarStyleBlackTranslucent = 2 };
+
+// A bar showing bar button items as views laid out from the left.
+class UIToolbar : public UIView {
+public:
+    static std::shared_ptr<UIToolbar> initWithFrame(CGRect frame) { return UIView::initWithFrame<UIToolbar>(frame); }
+    UIBarStyle barStyle = UIBarStyleDefault;
+    std::shared_ptr<UIColor> tintColor;
+    bool translucent = false;
+    const std::vector<std::shared_ptr<UIBarButtonItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);
+
+private:
+    std::vector<std::shared_ptr<UIBarButtonItem>> items_;
+};
+
+// Shows the top navigation item: its left item (or the back button), title
+// (a label, or the title view) and right item.
+class UINavigationBar : public UIView {
+public:
+    UIBarStyle barStyle = UIBarStyleDefault;
+    std::shared_ptr<UIColor> tintColor;
+    bool translucent = false;
+    UINavigationItem* topItem() const { return top_.get(); }
+    // Called by the navigation controller when its stack changes.
+    void showItem(std::shared_ptr<UINavigationItem> item, std::shared_ptr<UIView> backButton);
+
+private:
+    std::shared_ptr<UINavigationItem> top_;
+};
+
+class UINavigationController : public UIViewController {
+public:
+    static std::shared_ptr<UINavigationController> initWithRootViewController(const std::shared_ptr<UIViewController>& root);
+
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
+    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> vcs, bool animated = false);
+    void pushViewController(const std::shared_ptr<UIViewController>& vc, bool animated);
+    // The controller taken off, or nullptr at the root.
+    std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
+    std::vector<std::shared_ptr<UIViewController>> popToRootViewControllerAnimated(bool animated);
+    std::vector<std::shared_ptr<UIViewController>> popToViewController(const UIViewController* vc, bool animated);
+    std::shared_ptr<UIViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
+    std::shared_ptr<UIViewController> visibleViewController() const;
+
+    UINavigationBar* navigationBar();
+    bool navigationBarHidden() const { return navigationBarHidden_; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+    UIToolbar* toolbar();
+    bool toolbarHidden() const { return toolbarHidden_; }
+    void setToolbarHidden(bool hidden, bool animated = false);
+
+    void loadView() override;
+
+private:
+    void showTop(bool animated);
+    void layout();
+    void backButtonTapped() { popViewControllerAnimated(true); }
+    std::vector<std::shared_ptr<UIViewController>> stack_;
+    std::shared_ptr<UIViewController> shown_;
+    std::shared_ptr<UINavigationBar> bar_;
+    std::shared_ptr<UIToolbar> toolbar_;
+    std::shared_ptr<UIView> content_;
+    std::shared_ptr<UIView> backButton_;
+    bool navigationBarHidden_ = false;
+    bool toolbarHidden_ = true;
+};
+
+class UITabBar : public UIView {
+public:
+    std::vector<std::shared_ptr<UITabBarItem>> items;
+    std::shared_ptr<UITabBarItem> selectedItem;
+};
+
+class UITabBarControllerDelegate {
+public:
+    virtual ~UITabBarControllerDelegate() = default;
+    virtual void tabBarController_didSelectViewController(UITabBarController* tbc, UIViewController* vc) {}
+};
+
+class UITabBarController : public UIViewController {
+public:
+    static std::shared_ptr<UITabBarController> init() { return UIViewController::init<UITabBarController>(); }
+
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return tabs_; }
+    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> vcs, bool animated = false);
+    NSUInteger selectedIndex() const { return selected_; }
+    // An index without a tab is ignored.
+    void setSelectedIndex(NSUInteger index);
+    std::shared_ptr<UIViewController> selectedViewController() const;
+    UITabBar* tabBar();
+    UINavigationController* moreNavigationController();
+    std::weak_ptr<UITabBarControllerDelegate> delegate;
+
+    // Hides the bar while the selected tab shows a controller that hides it.
+    void updateBottomBar();
+
+    void loadView() override;
+
+private:
+    void showSelected();
+    std::vector<std::shared_ptr<UIViewController>> tabs_;
+    NSUInteger selected_ = 0;
+    std::shared_ptr<UIViewController> shown_;
+    std::shared_ptr<UITabBar> tabBar_;
+    std::shared_ptr<UIView> content_;
+    std::shared_ptr<UINavigationController> more_;
+};
