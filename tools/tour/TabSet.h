@@ -8,6 +8,9 @@
 
 #include "app/Ulvo_UITabBar.h"
 #include "app/nemkAppDelegate.h"
+#include "http/NXHTTPRequest.h"
+#include "platform/foundation/NSOperation.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/tour/Tour.h"
 
@@ -46,11 +49,34 @@ void selectTab(Tour& tour)
     throw Failure("no tab for the screen");
 }
 
+// Whether no exchange runs off the main thread: no screen worker and no
+// request on the wire.
+inline bool exchangesEnded()
+{
+    return NSThread::joinDetachedThreads(0) && !NXHTTPRequest::isNetworkInUse() &&
+           NXHTTPRequest::sharedQueue()->operationCount() == 0;
+}
+
+// Runs the loop until the condition holds or the exchanges under way have
+// ended and their replies been handled (bounded in real time). A reply takes
+// real time to come, and the clock must not move meanwhile: otherwise the
+// time the status bar shows in a picture depends on how fast the double
+// answered.
+inline void letExchangesEnd(Tour& tour, const std::function<bool()>& done)
+{
+    do {
+        tour.driver.pumpUntil([&] { return done() || exchangesEnded(); }, 10);
+        tour.driver.pumpUntil(done, 0.02);
+    } while (!done() && !exchangesEnded());
+}
+
 // Lets the clock run until the condition holds: pushes, downloads started a
 // moment after they are asked for, fades.
 inline void settle(Tour& tour, const std::function<bool()>& done, const std::string& what)
 {
     for (int step = 0; step < 100 && !done(); ++step) {
+        letExchangesEnd(tour, done);
+        if (done()) break;
         tour.driver.advanceClock(0.05);
         tour.driver.pumpUntil(done, 0.1);
     }
