@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The last input's entry goes, so that this reply is fetched and stored.
     cache->clearCachedResponsesForStoragePolicy(NXCacheStorageSession);
     auto first = load(NXCachePolicyRevalidate);
-    if (!cache->cachedHeadersForRequest(*first)) return 0;
+    // Only a kept body means the cache took the reply; its headers must then
+    // read back, whatever bytes their values hold.
+    if (cache->pathToCachedResponseDataForRequest(*first).isNil()) return 0;
+    if (!cache->cachedHeadersForRequest(*first)) __builtin_trap();
     auto hit = load(NXCachePolicyCacheFirst);
     if (!hit->didUseCachedResponse() || hit->responseData() != first->responseData()) __builtin_trap();
     for (const auto& [name, value] : first->responseHeaders()->fields()) {

@@ -86,6 +86,18 @@ private:
     size_t size_ = 0;
 };
 
+// The line as the file keeps it: whole when it fits in one file, else cut at
+// a character's start and marked, so that one huge line (a whole reply, say)
+// cannot take the file past its limit.
+std::string fittedToTheFile(const std::string& line)
+{
+    if (line.size() + 1 <= kLogFileLimit) return line;
+    const std::string mark = " [cut: " + std::to_string(line.size()) + " bytes]";
+    size_t keep = kLogFileLimit - 1 - mark.size();
+    while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+    return line.substr(0, keep) + mark;
+}
+
 LogFile& logFile()
 {
     // Never destroyed: objects destroyed at exit may still log.
@@ -117,9 +129,13 @@ void write(const std::string& line)
     }
     // A log that cannot be opened falls back to standard error rather than
     // losing the line.
-    std::FILE* out = toStandardError() ? nullptr : logFile().at(logFilePath().str(), line.size() + 1);
-    if (!out) out = stderr;
-    std::fprintf(out, "%s\n", line.c_str());
+    std::FILE* out = stderr;
+    std::string fitted;
+    if (!toStandardError()) {
+        fitted = fittedToTheFile(line);
+        if (std::FILE* file = logFile().at(logFilePath().str(), fitted.size() + 1)) out = file;
+    }
+    std::fprintf(out, "%s\n", (out == stderr ? line : fitted).c_str());
     std::fflush(out);
 }
 

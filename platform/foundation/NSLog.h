@@ -5,7 +5,8 @@
 // the user alone (file 0600, folder 0700). A line that would take the file
 // past kLogFileLimit bytes first turns it over: it becomes
 // "ParentalControlClient.log.1" (replacing the one before) and a new file
-// starts, so the log never takes more than twice the limit. With
+// starts; a line longer than a whole file is cut to fit one, so the log never
+// takes more than twice the limit. With
 // NX_LOG_STDERR set (to anything but "" or "0") the lines go to standard error
 // instead. Tests may install a sink to read what was logged.
 

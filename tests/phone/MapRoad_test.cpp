@@ -1,8 +1,8 @@
 // The location map as the tour pictures it comes out the same in every run:
 // the client started as it starts, in a fresh process each time, against the
 // service and map doubles, logged in, the phone chosen, the map opened from
-// the phone's home page and let settle; the two pictures are equal byte for
-// byte.
+// the phone's home page and let settle, then the parent's own position from a
+// fix; each picture is equal byte for byte in both runs.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "phone/MapController.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
@@ -26,6 +27,7 @@
 #include "tools/service-double/PhoneRecords.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/MapRoad.h"
+#include "tools/tour/TabSet.h"
 
 namespace {
 
@@ -67,6 +69,9 @@ void pictureTheLocationMap(const std::string& run)
             tour::settle(road);
             tour::openLocationMap(road);
             road.stop("map-latest", "the phone's latest position");
+            // The own position goes through the datum shift and its jitter.
+            tour::showOwnPosition(road, tour::screen<MapController>(road, "location map"));
+            road.stop("map-own", "the parent's own position");
             pictured = true;
         } catch (const tour::Failure& e) {
             std::fprintf(stderr, "the road stopped: %s\n", e.what());
@@ -94,10 +99,13 @@ TEST(MapRoadDeathTest, TheLocationMapIsPicturedTheSameInEveryRun)
     EXPECT_EXIT(pictureTheLocationMap("first"), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(pictureTheLocationMap("second"), ::testing::ExitedWithCode(0), "");
     unsetenv(kFolderVariable);
-    const std::string first = bytesOf((*folder / "first/01-map-latest.png").str());
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(first == bytesOf((*folder / "second/01-map-latest.png").str()))
-        << "the pictures differ: " << folder->path().str();
+    const fs::path runs(folder->path().str());
+    for (const char* picture : {"01-map-latest.png", "02-map-own.png"}) {
+        const std::string first = bytesOf(runs / "first" / picture);
+        ASSERT_FALSE(first.empty()) << picture;
+        EXPECT_TRUE(first == bytesOf(runs / "second" / picture))
+            << picture << " differs between the runs: " << folder->path().str();
+    }
 }
 
 }  // namespace

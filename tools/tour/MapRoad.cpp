@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 
 #include "engine/root/EngineRoot.h"
+#include "engine/data/GpsProviders.h"
 #include "engine/render/MapControl.h"
 #include "phone/MapController.h"
 #include "phone/PhoneHomeViewCtrl.h"
+#include "platform/corelocation/CoreLocation.h"
 #include "platform/foundation/NSThread.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
@@ -29,10 +31,13 @@ void settle(Tour& tour, NSTimeInterval quiet)
         mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
         return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
     }, "the map's tiles");
+    letExchangesEnd(tour);
     tour.driver.advanceClock(0.5);
     tour.driver.pumpUntil([] { return false; }, quiet);
+    letExchangesEnd(tour);
     tour.driver.advanceClock(2.5);
     tour.driver.pumpUntil([] { return false; }, quiet);
+    letExchangesEnd(tour);
     tour.driver.advanceClock(1.0);
 }
 
@@ -53,6 +58,29 @@ MapController* openLocationMap(Tour& tour, NSTimeInterval quiet)
     tour.waitFor([&] { return pinTagged(map, MapController::kLatestPinTag) != nullptr; }, "the phone's latest position");
     settle(tour, quiet);
     return map;
+}
+
+void deliverFix(Tour& tour)
+{
+    tour.waitFor([] { return IphoneGPSMan::getInstance()->locationManager() != nullptr; }, "positioning");
+    auto fixes = std::dynamic_pointer_cast<CLScriptedLocationProvider>(CLLocationCopyProvider());
+    if (!fixes) throw Failure("no scripted positions");
+    fixes->deliver(CLLocationCoordinate2DMake(39.9087, 116.3975), 65);
+}
+
+void openLocationPanel(Tour& tour, MapController* map)
+{
+    if (!map->_verPanelLoc->isPopup()) map->location();
+    tour.driver.advanceClock(0.5);
+}
+
+void showOwnPosition(Tour& tour, MapController* map)
+{
+    openLocationPanel(tour, map);
+    tour.driver.tap(map->btnMyLoc.get());
+    deliverFix(tour);
+    tour.waitFor([&] { return pinTagged(map, 0) != nullptr; }, "the own position's address");
+    settle(tour);
 }
 
 }  // namespace tour

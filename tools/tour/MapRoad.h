@@ -28,5 +28,13 @@ std::shared_ptr<MapPointAnnotion> pinTagged(MapController* map, int tag);
 // Taps the location button of the phone's home page on screen and waits for
 // the location map with the phone's latest position.
 MapController* openLocationMap(Tour& tour, NSTimeInterval quiet = 0.3);
+// Opens the location map's panel of location buttons, unless it is open.
+void openLocationPanel(Tour& tour, MapController* map);
+// A fix of the parent's phone in central Beijing from the scripted provider
+// the location managers use, once positioning runs.
+void deliverFix(Tour& tour);
+// On the location map: the location panel's My Location, a fix, and the
+// parent's own position reverse-geocoded under its pin, settled.
+void showOwnPosition(Tour& tour, MapController* map);
 
 }  // namespace tour

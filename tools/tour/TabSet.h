@@ -8,7 +8,9 @@
 
 #include "app/Ulvo_UITabBar.h"
 #include "app/nemkAppDelegate.h"
+#include "engine/base/HttpClient.h"
 #include "http/NXHTTPRequest.h"
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
@@ -49,25 +51,28 @@ void selectTab(Tour& tour)
     throw Failure("no tab for the screen");
 }
 
-// Whether no exchange runs off the main thread: no screen worker and no
-// request on the wire.
+// Whether no exchange runs off the main thread: no screen worker, no request
+// on the wire and none of the map engine's.
 inline bool exchangesEnded()
 {
     return NSThread::joinDetachedThreads(0) && !NXHTTPRequest::isNetworkInUse() &&
-           NXHTTPRequest::sharedQueue()->operationCount() == 0;
+           NXHTTPRequest::sharedQueue()->operationCount() == 0 && !mapengine::HttpClientMapIsBusy();
 }
 
 // Runs the loop until the condition holds or the exchanges under way have
-// ended and their replies been handled (bounded in real time). A reply takes
-// real time to come, and the clock must not move meanwhile: otherwise the
-// time the status bar shows in a picture depends on how fast the double
-// answered.
-inline void letExchangesEnd(Tour& tour, const std::function<bool()>& done)
+// ended and their replies been handled, for at most ten seconds of real time
+// (an engine request to a host that does not answer keeps its client busy
+// until it times out). A reply takes real time to come, and the clock must
+// not move meanwhile: otherwise what a picture shows (the status bar's time
+// and activity indicator) depends on how fast the doubles answered.
+inline void letExchangesEnd(Tour& tour, const std::function<bool()>& done = [] { return false; })
 {
+    const NSTimeInterval deadline = NSClock::realMonotonic() + 10;
+    const auto ended = [&] { return done() || exchangesEnded() || NSClock::realMonotonic() > deadline; };
     do {
-        tour.driver.pumpUntil([&] { return done() || exchangesEnded(); }, 10);
+        tour.driver.pumpUntil(ended, 10);
         tour.driver.pumpUntil(done, 0.02);
-    } while (!done() && !exchangesEnded());
+    } while (!ended());
 }
 
 // Lets the clock run until the condition holds: pushes, downloads started a

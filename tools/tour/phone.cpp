@@ -16,6 +16,7 @@
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/PhoneRecords.h"
 #include "tools/tour/AppRoad.h"
+#include "tools/tour/TabSet.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ T* screen(tour::Tour& tour)
 // Lets the workers answer and the messages fade.
 void settle(tour::Tour& tour)
 {
-    NSThread::joinDetachedThreads(10);
-    tour.driver.pumpUntil([] { return false; }, 0.05);
+    tour::letExchangesEnd(tour);
     tour.driver.advanceClock(2.5);
+    tour::letExchangesEnd(tour);
     tour.driver.advanceClock(1.0);
 }
 

@@ -6,13 +6,11 @@
 // doubles on 127.0.0.1.
 
 #include "app/AppText.h"
-#include "engine/data/GpsProviders.h"
 #include "pc/HomeViewCtrl.h"
 #include "mapsdk/Paopao.h"
 #include "mapsdk/VIZAnnotationView.h"
 #include "phone/MapController.h"
 #include "phone/PhoneHomeViewCtrl.h"
-#include "platform/corelocation/CoreLocation.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/tour/MapRoad.h"
@@ -38,23 +36,10 @@ UIButton* timeButton(MapController* map, const char* time)
     return nullptr;
 }
 
-void openLocationPanel(tour::Tour& tour, MapController* map)
-{
-    if (!map->_verPanelLoc->isPopup()) map->location();
-    tour.driver.advanceClock(0.5);
-}
+using tour::deliverFix;
+using tour::openLocationPanel;
 
 }  // namespace
-
-// A fix of the parent's phone in central Beijing from the scripted provider
-// the location managers use, once positioning runs.
-void deliverFix(tour::Tour& tour)
-{
-    tour.waitFor([] { return IphoneGPSMan::getInstance()->locationManager() != nullptr; }, "positioning");
-    auto fixes = std::dynamic_pointer_cast<CLScriptedLocationProvider>(CLLocationCopyProvider());
-    if (!fixes) throw tour::Failure("no scripted positions");
-    fixes->deliver(CLLocationCoordinate2DMake(39.9087, 116.3975), 65);
-}
 
 NX_TOUR_STEP(270, "PC map tab")
 {
@@ -118,11 +103,7 @@ NX_TOUR_STEP(460, "location map")
         settle(tour);
     }
 
-    openLocationPanel(tour, map);
-    tour.driver.tap(map->btnMyLoc.get());
-    deliverFix(tour);
-    tour.waitFor([&] { return pinTagged(map, 0) != nullptr; }, "the own position's address");
-    settle(tour);
+    tour::showOwnPosition(tour, map);
     tour.stop("map-own", "The parent's own position, reverse-geocoded, a red pin");
     map->optionClicked(nullptr);
     tour.driver.advanceClock(0.5);

@@ -194,5 +194,19 @@ TEST(NSLog, TheLogTurnsOverToOnePreviousFileAtItsLimit)
     EXPECT_TRUE(ReadFile(log) == line + "\n");
     EXPECT_TRUE(ReadFile(older).starts_with("first of the second file\n"));
     EXPECT_EQ(std::filesystem::file_size(older.str()), 25 + (perFile - 1) * 1024);
+
+    // A line longer than a whole file (a whole reply, say) is cut to fit one,
+    // at a character's start, and says so.
+    std::string huge = "a";
+    for (size_t i = 0; i < nxlog::kLogFileLimit / 2 + 8; ++i) huge += "\u00e9";
+    NSLog("%s", huge.c_str());
+    EXPECT_EQ(std::filesystem::file_size(older.str()), 1024u);
+    const std::string kept = ReadFile(log);
+    const std::string mark = " [cut: " + std::to_string(huge.size()) + " bytes]\n";
+    EXPECT_LE(kept.size(), nxlog::kLogFileLimit);
+    ASSERT_TRUE(kept.ends_with(mark));
+    const size_t text = kept.size() - mark.size();
+    EXPECT_EQ(text % 2, 1u);  // "a", then no "\u00e9" cut in half
+    EXPECT_TRUE(kept.compare(0, text, huge, 0, text) == 0);
     nxlog::setSink(previous);
 }
