@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Ulvo_UITabBar.h"
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/tour/Tour.h"
 

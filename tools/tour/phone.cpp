@@ -4,7 +4,7 @@
 // contact of the address book. The double keeps the phone's records from
 // here on.
 
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "pc/HomeDetailAlertInfoView.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
