@@ -2,7 +2,7 @@
 
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
-#include "pc/ProtectSettingViewController.h"
+#include "app/ProtectSettingViewController.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneParts.h"

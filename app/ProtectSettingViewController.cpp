@@ -1,4 +1,4 @@
-#include "pc/ProtectSettingViewController.h"
+#include "app/ProtectSettingViewController.h"
 
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
