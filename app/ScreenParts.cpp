@@ -29,6 +29,14 @@ std::shared_ptr<UILabel> whiteLabel(CGRect frame, CGFloat fontSize)
     return l;
 }
 
+std::shared_ptr<UILabel> wrappingWhiteLabel(CGRect frame, CGFloat fontSize, bool bold)
+{
+    auto l = whiteLabel(frame, fontSize);
+    if (bold) l->font = UIFont::boldSystemFontOfSize(fontSize);
+    l->numberOfLines = 0;
+    return l;
+}
+
 std::shared_ptr<UIView> cellHeadView(const NSString& text, CGFloat fontSize, std::shared_ptr<UIColor> color)
 {
     auto strip = UIView::initWithFrame(CGRectMake(0, 0, 320, 22));

@@ -15,6 +15,9 @@ CGRect overlayFrame();
 std::shared_ptr<UIButton> veskButton(CGRect frame);
 // A label with clear background and white text in the system font.
 std::shared_ptr<UILabel> whiteLabel(CGRect frame, CGFloat fontSize);
+// The same label in the system font or its bold face, wrapping its text over
+// as many lines as it needs.
+std::shared_ptr<UILabel> wrappingWhiteLabel(CGRect frame, CGFloat fontSize, bool bold);
 // A table's section header: a 320 x 22 strip tiled with "cell_head.png"
 // holding a label at x 10.
 std::shared_ptr<UIView> cellHeadView(const NSString& text, CGFloat fontSize, std::shared_ptr<UIColor> color);
