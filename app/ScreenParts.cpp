@@ -29,6 +29,27 @@ std::shared_ptr<UILabel> whiteLabel(CGRect frame, CGFloat fontSize)
     return l;
 }
 
+std::shared_ptr<UILabel> wrappingWhiteLabel(CGRect frame, CGFloat fontSize, bool bold)
+{
+    auto l = whiteLabel(frame, fontSize);
+    if (bold) l->font = UIFont::boldSystemFontOfSize(fontSize);
+    l->numberOfLines = 0;
+    return l;
+}
+
+std::shared_ptr<UIView> cellHeadView(const NSString& text, CGFloat fontSize, std::shared_ptr<UIColor> color)
+{
+    auto strip = UIView::initWithFrame(CGRectMake(0, 0, 320, 22));
+    if (auto image = UIImage::imageNamed("cell_head.png")) strip->setBackgroundColor(UIColor::colorWithPatternImage(image));
+    auto label = UILabel::initWithFrame(CGRectMake(10, 0, 320, 22));
+    label->font = UIFont::systemFontOfSize(fontSize);
+    label->textColor = std::move(color);
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setText(text);
+    strip->addSubview(label);
+    return strip;
+}
+
 bool acceptsTyping(const UITextField* field, NSRange range) { return field->text().length() <= 16 || range.length != 0; }
 
 void removeWithCurlDown(UIView* view, NSTimeInterval duration, const id& delegate)

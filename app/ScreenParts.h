@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the app shell's screens and interface files share.
+// Pieces the application's screens and interface files share.
 
 #include <memory>
 #include <vector>
@@ -15,6 +15,12 @@ CGRect overlayFrame();
 std::shared_ptr<UIButton> veskButton(CGRect frame);
 // A label with clear background and white text in the system font.
 std::shared_ptr<UILabel> whiteLabel(CGRect frame, CGFloat fontSize);
+// The same label in the system font or its bold face, wrapping its text over
+// as many lines as it needs.
+std::shared_ptr<UILabel> wrappingWhiteLabel(CGRect frame, CGFloat fontSize, bool bold);
+// A table's section header: a 320 x 22 strip tiled with "cell_head.png"
+// holding a label at x 10.
+std::shared_ptr<UIView> cellHeadView(const NSString& text, CGFloat fontSize, std::shared_ptr<UIColor> color);
 // The fields' typing rule: a change is taken while the text holds at most 16
 // characters, and afterwards only when it replaces or deletes characters.
 bool acceptsTyping(const UITextField* field, NSRange range);

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "pc/TimeQuarterViews.h"
+#include "app/TimeQuarterViews.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/NXSnapshot.h"
 

@@ -1,8 +1,8 @@
 #include "pc/HomeViewCtrl.h"
 
+#include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
-#include "pc/HomeDetailAlertInfoView.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"

@@ -1,6 +1,7 @@
 #include "pc/ListViewController.h"
 
 #include "app/PCTimeCommon.h"
+#include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
 #include "pc/RecordDetailInfoView.h"

@@ -6,7 +6,6 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/UIImage.h"
 #include "protocol/Constant.h"
 #include "protocol/ServiceConfig.h"
 
@@ -27,19 +26,6 @@ std::shared_ptr<UILabel> titleLabel(const NSString& text)
     label->textAlignment = UITextAlignmentCenter;
     label->setText(text);
     return label;
-}
-
-std::shared_ptr<UIView> cellHeadView(const NSString& text, CGFloat fontSize, std::shared_ptr<UIColor> color)
-{
-    auto strip = UIView::initWithFrame(CGRectMake(0, 0, 320, 22));
-    if (auto image = UIImage::imageNamed("cell_head.png")) strip->setBackgroundColor(UIColor::colorWithPatternImage(image));
-    auto label = UILabel::initWithFrame(CGRectMake(10, 0, 320, 22));
-    label->font = UIFont::systemFontOfSize(fontSize);
-    label->textColor = std::move(color);
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setText(text);
-    strip->addSubview(label);
-    return strip;
 }
 
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 // What the home page, the record screens and the black lists share: the
-// message shown for two seconds, the title label of a day's list, the
-// section header strip, the day window of the records and the service's own
-// domain test.
+// message shown for two seconds, the title label of a day's list, the day
+// window of the records and the service's own domain test.
 
 #include <algorithm>
 #include <memory>
@@ -19,9 +18,6 @@ void showMessageForTwoSeconds(const std::shared_ptr<UIView>& view, const NSStrin
 // The navigation bar's title view of a list: white system font 12, centred,
 // on a clear background, 200 x 44.
 std::shared_ptr<UILabel> titleLabel(const NSString& text);
-
-// A 320 x 22 strip tiled with "cell_head.png" holding a label at x 10.
-std::shared_ptr<UIView> cellHeadView(const NSString& text, CGFloat fontSize, std::shared_ptr<UIColor> color);
 
 // Whether the day ("yyyy-MM-dd") is the server's day or one of the two days
 // before it. The server's day is the first ten characters of the stored

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "pc/AddTimeViewCtrl.h"
+#include "app/AddTimeViewCtrl.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 

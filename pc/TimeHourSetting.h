@@ -2,7 +2,7 @@
 // The first page of the time-settings tab, which holds the weekly hour grid,
 // and the screen on which the parent picks a lock-screen countdown length.
 
-#include "pc/TimeLimitViewController.h"
+#include "app/TimeLimitViewController.h"
 #include "platform/uikit/UIPickerView.h"
 
 class TimeHourSetting : public UIView {

@@ -3,7 +3,7 @@
 // allowance or the weekly periods of the supervised PC; it also hosts the
 // lock-screen countdown view when one is placed in it (tag 30001).
 
-#include "pc/AddTimeViewCtrl.h"
+#include "app/AddTimeViewCtrl.h"
 #include "pc/SwTimeLenSetting.h"
 #include "pc/TimeHighSetting.h"
 #include "pc/TimeHourSetting.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/HomeDetailAlertInfoView.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
-#include "pc/HomeDetailAlertInfoView.h"
 #include "phone/MapController.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSClassRegistry.h"

@@ -2,7 +2,8 @@
 
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
-#include "pc/ProtectSettingViewController.h"
+#include "app/ProtectSettingViewController.h"
+#include "app/ScreenParts.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneParts.h"
@@ -15,16 +16,6 @@ const char* const DisclaimerViewController::kWebAddress = "www.tavrel-family.exa
 const char* const DisclaimerViewController::kHotline = "400-820-6688";
 
 namespace {
-
-std::shared_ptr<UILabel> whiteText(CGRect frame, CGFloat size, bool bold)
-{
-    auto label = UILabel::initWithFrame(frame);
-    label->font = bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size);
-    label->textColor = UIColor::whiteColor();
-    label->setBackgroundColor(UIColor::clearColor());
-    label->numberOfLines = 0;
-    return label;
-}
 
 // The menu's interface file: seven rows, each wired to its action.
 const bool kMenuNib = (UINib::registerNib("PhoneMoreViewController", [](NSObject* owner) {
@@ -60,11 +51,11 @@ const bool kDisclaimerNib = (UINib::registerNib("DisclaimerViewController", [](N
     screen->disclaimer->textColor = UIColor::whiteColor();
     screen->disclaimer->setFont(UIFont::systemFontOfSize(14));
     screen->disclaimer->editable = false;
-    screen->webName = whiteText(CGRectMake(10, 275, 80, 24), 14, true);
-    screen->webDesc = whiteText(CGRectMake(90, 275, 220, 24), 14, false);
-    screen->teleName = whiteText(CGRectMake(10, 305, 80, 24), 14, true);
-    screen->teleDesc = whiteText(CGRectMake(90, 305, 220, 24), 14, false);
-    screen->notice = whiteText(CGRectMake(10, 350, 300, 40), 12, false);
+    screen->webName = wrappingWhiteLabel(CGRectMake(10, 275, 80, 24), 14, true);
+    screen->webDesc = wrappingWhiteLabel(CGRectMake(90, 275, 220, 24), 14, false);
+    screen->teleName = wrappingWhiteLabel(CGRectMake(10, 305, 80, 24), 14, true);
+    screen->teleDesc = wrappingWhiteLabel(CGRectMake(90, 305, 220, 24), 14, false);
+    screen->notice = wrappingWhiteLabel(CGRectMake(10, 350, 300, 40), 12, false);
     screen->notice->textAlignment = UITextAlignmentCenter;
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{screen->disclaimer, screen->webName, screen->webDesc,
                                                               screen->teleName, screen->teleDesc, screen->notice})

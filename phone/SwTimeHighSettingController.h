@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "pc/AddTimeViewCtrl.h"
-#include "pc/TimeLimitViewController.h"
+#include "app/AddTimeViewCtrl.h"
+#include "app/TimeLimitViewController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "protocol/ProtectSetting.h"

@@ -17,7 +17,7 @@
 #include "app/EquipSelectController.h"
 #include "app/LoginViewController.h"
 #include "app/Ulvo_UITabBar.h"
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"

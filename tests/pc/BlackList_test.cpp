@@ -8,9 +8,9 @@
 #include <future>
 
 #include "app/PCTimeCommon.h"
+#include "app/TimeLimitViewController.h"
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"
-#include "pc/TimeLimitViewController.h"
 #include "platform/uikit/UITableViewParts.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"

@@ -2,7 +2,7 @@
 // name only.
 
 #include "app/MoreViewVESKController.h"
-#include "pc/ProtectSettingViewController.h"
+#include "app/ProtectSettingViewController.h"
 #include "tests/pc/PCTimeFixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
-#include "pc/HomeDetailAlertInfoView.h"
 #include "pc/HomeViewCtrl.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"

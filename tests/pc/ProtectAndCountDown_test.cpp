@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/PCTimeCommon.h"
-#include "pc/ProtectSettingViewController.h"
+#include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "tests/pc/PCTimeFixture.h"

@@ -3,10 +3,10 @@
 // from its tab and left with its Back button.
 
 #include "app/MoreViewVESKController.h"
+#include "app/ProtectSettingViewController.h"
+#include "app/TimeLimitViewController.h"
 #include "pc/LimitViewController.h"
-#include "pc/ProtectSettingViewController.h"
 #include "pc/SwRecordHomeViewController.h"
-#include "pc/TimeLimitViewController.h"
 #include "phone/MapController.h"
 #include "tests/app/AppFixture.h"
 

@@ -2,10 +2,10 @@
 // chooser's result, and the week string's shapes.
 #include <gtest/gtest.h>
 
-#include "pc/AddTimeViewCtrl.h"
-#include "pc/ProtectSettingViewController.h"
+#include "app/AddTimeViewCtrl.h"
+#include "app/ProtectSettingViewController.h"
+#include "app/TimeLimitViewController.h"
 #include "pc/TimeHighSetting.h"
-#include "pc/TimeLimitViewController.h"
 #include "platform/testing/NXUITestDriver.h"
 
 using Grid = TimeLimitViewController;

@@ -2,7 +2,7 @@
 // alert panel, the restrict mode and the one-key commands against the
 // double's records.
 
-#include "pc/HomeDetailAlertInfoView.h"
+#include "app/HomeDetailAlertInfoView.h"
 #include "phone/MapController.h"
 #include "tests/phone/PhoneFixture.h"
 

@@ -1,7 +1,7 @@
 // The phone's time tab: the school side lists the school periods in seven
 // weekday sections and tells the school protect mode.
 
-#include "pc/TimeLimitViewController.h"
+#include "app/TimeLimitViewController.h"
 #include "phone/SwTimeHighSettingController.h"
 #include "ui/ProgressHUD.h"
 #include "tests/phone/PhoneFixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Ulvo_UITabBar.h"
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "engine/base/HttpClient.h"
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSClock.h"

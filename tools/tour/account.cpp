@@ -12,7 +12,7 @@
 #include "app/UserPassWordEditController.h"
 #include "app/About.h"
 #include "app/LoginViewController.h"
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/MessageUI.h"
 #include "tools/tour/AppRoad.h"

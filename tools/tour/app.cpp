@@ -9,7 +9,7 @@
 #include "app/LoginViewController.h"
 #include "app/PushImageViewController.h"
 #include "app/RegistViewController.h"
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "ui/ProgressHUD.h"
 #include "tools/tour/AppRoad.h"

@@ -1,7 +1,7 @@
 // The tour's stops on the PC home page: today's status, the alert rows open,
 // and today's blocked web sites behind the second row.
 
-#include "pc/HomeDetailAlertInfoView.h"
+#include "app/HomeDetailAlertInfoView.h"
 #include "pc/HomeViewCtrl.h"
 #include "tools/tour/TabSet.h"
 

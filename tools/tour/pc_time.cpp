@@ -4,9 +4,9 @@
 // menu opens.
 
 #include "app/MoreViewVESKController.h"
+#include "app/ProtectSettingViewController.h"
+#include "app/TimeQuarterViews.h"
 #include "pc/HomeViewCtrl.h"
-#include "pc/ProtectSettingViewController.h"
-#include "pc/TimeQuarterViews.h"
 #include "pc/TimeSetViewController.h"
 #include "tools/tour/TabSet.h"
 #include "ui/ProgressHUD.h"

@@ -4,8 +4,8 @@
 // contact of the address book. The double keeps the phone's records from
 // here on.
 
-#include "app/nemkAppDelegate.h"
-#include "pc/HomeDetailAlertInfoView.h"
+#include "app/HomeDetailAlertInfoView.h"
+#include "appshell/nemkAppDelegate.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneHomeViewCtrl.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/SplashViewController.h"
 #include "app/Ulvo_UITabBar.h"
+#include "appshell/SplashViewController.h"
 #include "http/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 

@@ -1,7 +1,8 @@
-#include "pc/ProtectSettingViewController.h"
+#include "app/ProtectSettingViewController.h"
 
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
+#include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
@@ -13,16 +14,6 @@ NX_REGISTER_CLASS(ProtectSettingViewController, [] { return UIViewController::in
 
 namespace {
 
-std::shared_ptr<UILabel> nibLabel(CGRect frame, CGFloat size, bool bold = false)
-{
-    auto label = UILabel::initWithFrame(frame);
-    label->font = bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size);
-    label->textColor = UIColor::whiteColor();
-    label->setBackgroundColor(UIColor::clearColor());
-    label->numberOfLines = 0;
-    return label;
-}
-
 // The interface file: the two switches under the mode heading, the
 // explanation below them, the save button at the bottom.
 const bool kNib = (UINib::registerNib("ProtectSettingViewController", [](NSObject* owner) {
@@ -30,18 +21,18 @@ const bool kNib = (UINib::registerNib("ProtectSettingViewController", [](NSObjec
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(UIColor::colorWithRed(0.1, 0.12, 0.16, 1));
-    screen->lblProtectMode = nibLabel(CGRectMake(20, 15, 280, 24), 17, true);
-    screen->lblCutNet = nibLabel(CGRectMake(40, 50, 150, 27), 15);
-    screen->lblLockScreen = nibLabel(CGRectMake(40, 90, 150, 27), 15);
+    screen->lblProtectMode = wrappingWhiteLabel(CGRectMake(20, 15, 280, 24), 17, true);
+    screen->lblCutNet = wrappingWhiteLabel(CGRectMake(40, 50, 150, 27), 15, false);
+    screen->lblLockScreen = wrappingWhiteLabel(CGRectMake(40, 90, 150, 27), 15, false);
     screen->netStop = UISwitch::initWithFrame(CGRectMake(206, 50, 0, 0));
     screen->screenHold = UISwitch::initWithFrame(CGRectMake(206, 90, 0, 0));
     screen->netStop->addTarget(self, NX_SEL(ProtectSettingViewController, netSettings), UIControlEventValueChanged);
     screen->screenHold->addTarget(self, NX_SEL(ProtectSettingViewController, screenSettings), UIControlEventValueChanged);
-    screen->lblInfoTitle = nibLabel(CGRectMake(20, 135, 280, 22), 15, true);
-    screen->lblInfoline1 = nibLabel(CGRectMake(20, 160, 280, 36), 12);
-    screen->lblInfoline2 = nibLabel(CGRectMake(20, 198, 280, 36), 12);
-    screen->lblInfoline3 = nibLabel(CGRectMake(20, 236, 280, 36), 12);
-    screen->lblInfoTips = nibLabel(CGRectMake(20, 276, 280, 36), 12);
+    screen->lblInfoTitle = wrappingWhiteLabel(CGRectMake(20, 135, 280, 22), 15, true);
+    screen->lblInfoline1 = wrappingWhiteLabel(CGRectMake(20, 160, 280, 36), 12, false);
+    screen->lblInfoline2 = wrappingWhiteLabel(CGRectMake(20, 198, 280, 36), 12, false);
+    screen->lblInfoline3 = wrappingWhiteLabel(CGRectMake(20, 236, 280, 36), 12, false);
+    screen->lblInfoTips = wrappingWhiteLabel(CGRectMake(20, 276, 280, 36), 12, false);
     screen->lblInfoTips->textColor = UIColor::colorWithRed(1, 0.81, 0, 1);
     screen->btnSave = UIButton::buttonWithType(UIButtonTypeCustom);
     screen->btnSave->setFrame(CGRectMake(60, 330, 200, 40));

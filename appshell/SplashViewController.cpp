@@ -1,7 +1,7 @@
-#include "app/SplashViewController.h"
+#include "appshell/SplashViewController.h"
 
 #include "app/AppText.h"
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "ui/UIImageCategories.h"

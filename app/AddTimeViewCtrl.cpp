@@ -1,4 +1,4 @@
-#include "pc/AddTimeViewCtrl.h"
+#include "app/AddTimeViewCtrl.h"
 
 #include "app/PCTimeCommon.h"
 #include "platform/uikit/UIAlertView.h"

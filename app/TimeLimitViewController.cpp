@@ -1,4 +1,4 @@
-#include "pc/TimeLimitViewController.h"
+#include "app/TimeLimitViewController.h"
 
 #include "app/PCTimeCommon.h"
 #include "platform/foundation/NSCalendar.h"

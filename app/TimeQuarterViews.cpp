@@ -1,4 +1,4 @@
-#include "pc/TimeQuarterViews.h"
+#include "app/TimeQuarterViews.h"
 
 #include <bit>
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <vector>
 
-#include "pc/TimeHighSettingDataStruct.h"
-#include "pc/TimeQuarterViews.h"
+#include "app/TimeHighSettingDataStruct.h"
+#include "app/TimeQuarterViews.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/ProtectSetting.h"
 #include "protocol/TimeSetting.h"

@@ -1,4 +1,4 @@
-#include "pc/TimeHighSettingDataStruct.h"
+#include "app/TimeHighSettingDataStruct.h"
 
 bool TimeHighSettingDataStruct::sameAs(const TimeHighSettingDataStruct& other) const
 {

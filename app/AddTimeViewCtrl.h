@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "app/TimeHighSettingDataStruct.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIViewController.h"
-#include "pc/TimeHighSettingDataStruct.h"
 
 class AddTimeViewCtrl;
 class addTimeHourSet;

@@ -1,4 +1,4 @@
-#include "app/nemkAppDelegate.h"
+#include "appshell/nemkAppDelegate.h"
 
 #include "app/AppText.h"
 #include "app/LoginViewController.h"

@@ -1,8 +1,8 @@
-#include "pc/HomeDetailAlertInfoView.h"
+#include "app/HomeDetailAlertInfoView.h"
 
 #include "app/PCTimeCommon.h"
+#include "app/ScreenParts.h"
 #include "app/Ulvo.h"
-#include "pc/PCRecordCommon.h"
 #include "platform/uikit/UIImage.h"
 
 void HomeDetailAlertInfoView::loadView()
