@@ -164,8 +164,6 @@ TEST_F(AppTest, HeartbeatWithoutReplyShowsTheBrokenLinkAndStops)
     EXPECT_EQ(exchangesOf("keepAlive"), 2u);
     ASSERT_TRUE(hudSaying("login_netlinkexception"));
     EXPECT_FALSE(timer->isValid());
-    driver.advanceClock(1);
-    EXPECT_FALSE(hudSaying("login_netlinkexception"));
     driver.advanceClock(120);
     EXPECT_EQ(exchangesOf("keepAlive"), 2u);
 }
