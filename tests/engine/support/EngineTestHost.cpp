@@ -71,6 +71,9 @@ bool PumpEngineUntil(const std::function<bool()>& done, const std::function<bool
   EngineTestHost& host = EngineTestHost::Shared();
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
     // Taken before the round: what is queued after it has woken the host
     // since, so the wait below cannot miss it.
     const uint64_t seen = host.Signals();
