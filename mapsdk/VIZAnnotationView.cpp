@@ -1,6 +1,6 @@
 #include "mapsdk/VIZAnnotationView.h"
 
-#include "engine/base/DeviceInfo.h"
+#include "mapsdk/VIZBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -50,7 +50,7 @@ void VIZAnnotationView::setImage(const std::shared_ptr<UIImage>& image)
     if (image) {
         w = static_cast<CGFloat>(CGImageGetWidth(image->CGImage()));
         h = static_cast<CGFloat>(CGImageGetHeight(image->CGImage()));
-        if (DeviceInfo::isRetinaScreen()) {
+        if (VIZIsRetinaScreen()) {
             w /= 2;
             h /= 2;
         }

@@ -1,6 +1,7 @@
 #include "mapsdk/VIZBundle.h"
 
 #include "engine/base/DeviceInfo.h"
+#include "mapsdk/VIZEngineHost.h"
 #include "platform/foundation/NSBundle.h"
 
 namespace {
@@ -24,6 +25,12 @@ NSString VIZGetBundleImagePath(const NSString& name)
 {
     auto bundle = SdkBundle();
     if (!bundle || name.isNil()) return {};
-    const char* format = DeviceInfo::isRetinaScreen() ? "images/%@@2x.png" : "images/%@.png";
+    const char* format = VIZIsRetinaScreen() ? "images/%@@2x.png" : "images/%@.png";
     return bundle->resourcePath().stringByAppendingPathComponent(NSString::stringWithFormat(format, name));
+}
+
+bool VIZIsRetinaScreen()
+{
+    VIZEngineHost::install();
+    return DeviceInfo::isRetinaScreen();
 }

@@ -35,11 +35,10 @@ long VIZEngineHost::IntegerSetting(const char* key)
 
 bool VIZEngineHost::IsMainThread() { return NSThread::isMainThread(); }
 
-namespace {
+NSClock::Ticks VIZEngineHost::MonotonicTicks() { return NSClock::monotonicTicks(); }
 
-// The SDK reads the device's settings through the engine (the screen size that
-// picks the bundle's Retina images) before any map manager starts the engine,
-// so the host is in place from the program's start.
-const bool kHostInstalled = (VIZEngineHost::install(), true);
+bool VIZEngineHost::IsClockStepped() { return NSClock::isVirtual(); }
 
-}  // namespace
+void VIZEngineHost::FollowClock(NSClockFollower* follower) { NSClockAddFollower(follower); }
+
+void VIZEngineHost::UnfollowClock(NSClockFollower* follower) { NSClockRemoveFollower(follower); }

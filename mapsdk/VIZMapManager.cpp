@@ -1,6 +1,5 @@
 #include "mapsdk/VIZMapManager.h"
 
-#include "engine/base/DeviceInfo.h"
 #include "engine/base/VCMMap.h"
 #include "engine/base/VFile.h"
 #include "engine/base/VGlobalMan.h"
@@ -9,6 +8,7 @@
 #include "engine/root/EngineRoot.h"
 #include "engine/data/SearchMan.h"
 #include "mapsdk/EngineMsgDispatcher.h"
+#include "mapsdk/VIZBundle.h"
 #include "mapsdk/VIZEngineHost.h"
 #include "mapsdk/ScreenMetrics.h"
 #include "mapsdk/VIZOfflineParts.h"
@@ -63,7 +63,7 @@ void tearDownRoot(CEngineRoot* root)
 
 void InitScreenMetrics()
 {
-    const int density = DeviceInfo::isRetinaScreen() ? 326 : 163;
+    const int density = VIZIsRetinaScreen() ? 326 : 163;
     ScreenDensity[0] = density;
     ScreenDensity[1] = density;
     if (UIDevice::currentDevice().systemVersion.floatValue() >= 3.2f) {

@@ -15,4 +15,9 @@ EngineHost* GetEngineHost() { return g_host.load(std::memory_order_acquire); }
 
 void SetEngineHost(EngineHost* host) { g_host.store(host, std::memory_order_release); }
 
+NSClock::Ticks EngineClockTicks() {
+  EngineHost* host = GetEngineHost();
+  return host ? host->MonotonicTicks() : NSClock::realMonotonicTicks();
+}
+
 }  // namespace mapengine

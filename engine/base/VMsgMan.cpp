@@ -188,23 +188,37 @@ int CVMsgMan::StartTimerThread() {
     std::lock_guard<std::mutex> lock(m_runLock);
     m_run.store(1);
   }
-  if (!m_timerThread.CreateThread(&CVMsgMan::TimerThreadProc, this)) {
+  if (m_timerThread.GetHandle()) {
     return 0;
   }
-  NSClockAddFollower(&m_follower);
+  // Set before the thread starts, which reads it; kept until it has ended.
+  m_clockHost = GetEngineHost();
+  if (!m_timerThread.CreateThread(&CVMsgMan::TimerThreadProc, this)) {
+    m_clockHost = nullptr;
+    return 0;
+  }
+  if (m_clockHost) {
+    m_clockHost->FollowClock(&m_follower);
+  }
   return 1;
 }
 
 void CVMsgMan::StopTimerThread() {
   // Once the clock no longer hands it steps, the thread can go.
-  NSClockRemoveFollower(&m_follower);
+  if (m_clockHost) {
+    m_clockHost->UnfollowClock(&m_follower);
+  }
   {
     std::lock_guard<std::mutex> lock(m_runLock);
     m_run.store(0);
   }
   m_runChanged.notify_all();
-  m_timerThread.Join();
+  if (m_timerThread.Join()) {
+    m_clockHost = nullptr;
+  }
 }
+
+bool CVMsgMan::IsClockStepped() const { return m_clockHost && m_clockHost->IsClockStepped(); }
 
 int CVMsgMan::Reset() {
   m_reset.store(1);
@@ -258,7 +272,7 @@ void* CVMsgMan::TimerThreadProc(void* runtime) {
   std::unique_lock<std::mutex> lock(self->m_runLock);
   while (self->m_run.load()) {
     if (self->m_stepPending) {
-      // A step of the virtual clock: one walk at exactly its time.
+      // A step of the stepped clock: one walk at exactly its time.
       const unsigned now = TickOf(self->m_stepAt);
       lock.unlock();
       self->Walk(now);
@@ -267,18 +281,18 @@ void* CVMsgMan::TimerThreadProc(void* runtime) {
       self->m_stepDone.notify_all();
       continue;
     }
-    if (!NSClock::isVirtual()) {
-      // The real clock: a walk every 100 ms of it. A time read just as the
-      // clock became virtual is not walked at; its steps take over.
+    if (!self->IsClockStepped()) {
+      // A clock of its own pace: a walk every 100 ms of it. A time read just
+      // as the clock became stepped is not walked at; its steps take over.
       lock.unlock();
       const unsigned now = GetTickCount();
-      if (!NSClock::isVirtual()) {
+      if (!self->IsClockStepped()) {
         self->Walk(now);
       }
       lock.lock();
     }
-    // Under the virtual clock the thread only wakes for steps, and now and
-    // then to see whether the clock has become real again.
+    // On a stepped clock the thread only wakes for steps, and now and then
+    // to see whether the clock keeps its own pace again.
     self->m_runChanged.wait_for(lock, std::chrono::milliseconds(kTimerWalkMs),
                                 [self] { return !self->m_run.load() || self->m_stepPending; });
   }

@@ -1,7 +1,7 @@
 // The engine's message runtime: two bounded rings of engine messages drained
 // one message per DispatchMessage on the main thread (the priority ring
-// first), and the engine timers walked every 100 ms of the process's clock on
-// a thread of their own.
+// first), and the engine timers walked every 100 ms of the host's clock on a
+// thread of their own.
 #pragma once
 
 #include <atomic>
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/base/EngineHost.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VThread.h"
-#include "platform/foundation/NSClockFollower.h"
 
 namespace mapengine {
 
@@ -75,10 +75,11 @@ public:
   int SetHandlers(EngineMsgProc normal, EngineMsgProc priority);
 
   // Starts the timer thread; 1, or 0 when it runs already or cannot start.
-  // On the real clock it walks the timers every 100 ms; under a virtual clock
-  // it walks at each 100 ms step of it at which a timer is due, which
-  // NSClock::advance hands it and waits for: advancing 10 s at once fires a
-  // 1000 ms timer ten times, in order.
+  // It follows the clock of the engine's host at its start (the real clock
+  // without one): on a clock of its own pace it walks the timers every
+  // 100 ms; on a stepped clock it walks at each 100 ms step of it at which a
+  // timer is due, which the host hands it and waits for: advancing a virtual
+  // clock 10 s at once fires a 1000 ms timer ten times, in order.
   int StartTimerThread();
   // Stops the timer thread and waits for it to end (unless called from it).
   void StopTimerThread();
@@ -106,7 +107,7 @@ private:
     unsigned interval;
     unsigned lastTick;
   };
-  // The timer thread as a follower of the virtual clock.
+  // The timer thread as a follower of a stepped clock.
   class WalkFollower final : public NSClockFollower {
   public:
     explicit WalkFollower(CVMsgMan& owner) : m_owner(owner) {}
@@ -124,6 +125,8 @@ private:
   std::optional<NSClock::Ticks> NextWalk(NSClock::Ticks after) const;
   // Has the timer thread walk at the step and waits until it has.
   void WalkAt(NSClock::Ticks at);
+  // Whether the clock the timer thread follows moves only in steps.
+  bool IsClockStepped() const;
 
   std::atomic<EngineMsgProc> m_normalHandler{nullptr};
   std::atomic<EngineMsgProc> m_priorityHandler{nullptr};
@@ -134,7 +137,10 @@ private:
   std::atomic<int> m_run{1};
   std::mutex m_runLock;
   std::condition_variable m_runChanged;
-  // A step of the virtual clock handed to the timer thread, under m_runLock.
+  // The host whose clock the timer thread follows, from its start to its
+  // stop (null: the real clock).
+  EngineHost* m_clockHost = nullptr;
+  // A step of the stepped clock handed to the timer thread, under m_runLock.
   bool m_stepPending = false;
   NSClock::Ticks m_stepAt = 0;
   std::condition_variable m_stepDone;

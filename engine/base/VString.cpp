@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/base/EngineHost.h"
 #include "engine/base/VCMMap.h"
 #include "engine/base/VMem.h"
 #include "platform/foundation/NSClock.h"
@@ -482,7 +483,7 @@ unsigned int TickOf(int64_t clockTicks) {
   return static_cast<unsigned int>(clockTicks / (NSClock::ticksPerSecond / 1000));
 }
 
-unsigned int GetTickCount() { return TickOf(NSClock::monotonicTicks()); }
+unsigned int GetTickCount() { return TickOf(EngineClockTicks()); }
 
 unsigned int GetRealTickCount() { return TickOf(NSClock::realMonotonicTicks()); }
 

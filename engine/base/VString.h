@@ -97,15 +97,15 @@ int wide_atoi(const unsigned short* s);
 // bytes, then converted back. Returns the length in units.
 int wide_vsprintf(unsigned short* out, int capacity, const unsigned short* format, va_list args);
 
-// Milliseconds of the process's one clock (NSClock's monotonic time), kept in
-// 32 bits (wraps): the engine's timers and what it schedules by them read it,
-// so a test's virtual clock drives them, and it never jumps with the wall
-// clock.
+// Milliseconds of the engine's clock (EngineClockTicks: the host's monotonic
+// clock), kept in 32 bits (wraps): the engine's timers and what it schedules
+// by them read it, so a host's virtual clock drives them, and it never jumps
+// with the wall clock.
 unsigned int GetTickCount();
 // Milliseconds of the steady real clock, whatever clock the process runs on,
 // kept in 32 bits (wraps): the network's time-outs, which real peers keep to.
 unsigned int GetRealTickCount();
-// The tick of a time of NSClock (in its whole microseconds).
+// The tick of a time of the engine's clock (in its whole microseconds).
 unsigned int TickOf(int64_t clockTicks);
 
 // Start-up folder paths, each ending in '/', filled once by the bootstrap.

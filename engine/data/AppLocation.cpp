@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/EngineHost.h"
 #include "engine/base/VCMMap.h"
 #include "engine/base/VFile.h"
 #include "engine/base/VGlobalMan.h"
@@ -25,7 +26,7 @@ constexpr int kSkipTicks = 2;
 constexpr double kMoved = 1e-7;
 
 // Milliseconds of the clock the engine's timers follow.
-long long NowMs() { return std::llround(NSClock::monotonic() * 1000); }
+long long NowMs() { return EngineClockTicks() / (NSClock::ticksPerSecond / 1000); }
 
 CVMsgMan* MsgMan() {
   CVMainGlobalMan* global = GetGlobalMan();

@@ -12,7 +12,7 @@
 #include "engine/base/VMutex.h"
 #include "engine/base/VThread.h"
 #include "platform/foundation/NSClock.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/engine/support/EngineTestHost.h"
 
 namespace mapengine::test {
 
@@ -118,28 +118,26 @@ TEST_F(MsgManTest, HandlersNeedTheTimerThreadAndMessagesWaitForThem) {
 
 TEST_F(MsgManTest, EachQueuedMessageAnnouncesItselfOnce) {
   InstallWithoutTimerThread();
-  int announced = 0;
-  auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
-      "NotificationEngineMessage", nullptr, [&](const std::shared_ptr<NSNotification>&) { ++announced; });
+  EngineTestHost& host = EngineTestHost::Shared();
+  const uint64_t before = host.Wakes();
   EXPECT_EQ(runtime.PostMessage(1, 1003, 1, 0), 1);
   EXPECT_EQ(runtime.PostMessage(0, 9, 0, 0), 0);  // refused: nothing to announce
-  NSNotificationCenter::defaultCenter()->removeObserver(token.get());
-  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(host.Wakes() - before, 1u);
 }
 
 TEST_F(MsgManTest, MessagesQueuedBeforeTheHandlersAreAnnouncedAgain) {
-  // The dispatcher's way: one dispatch per announcement.
-  int dispatched = 0;
-  auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
-      "NotificationEngineMessage", nullptr, [&](const std::shared_ptr<NSNotification>&) {
-        if (runtime.DispatchMessage() != 0) ++dispatched;
-      });
+  EngineTestHost& host = EngineTestHost::Shared();
   EXPECT_EQ(runtime.PostMessage(1, 1003, 1, 0), 1);
   EXPECT_EQ(runtime.PostMessage(2, 9, 0, 0), 1);
-  EXPECT_EQ(dispatched, 0);  // announced while nobody could take them
+  // The dispatcher's way, one dispatch per announcement, delivers nothing
+  // while there are no handlers.
+  EXPECT_EQ(runtime.DispatchMessage(), 0);
+  EXPECT_EQ(runtime.DispatchMessage(), 0);
+  const uint64_t before = host.Wakes();
   InstallWithoutTimerThread();
-  NSNotificationCenter::defaultCenter()->removeObserver(token.get());
-  EXPECT_EQ(dispatched, 2);
+  ASSERT_EQ(host.Wakes() - before, 2u);
+  EXPECT_EQ(runtime.DispatchMessage(), 20);
+  EXPECT_EQ(runtime.DispatchMessage(), 10);
   EXPECT_EQ(journal.normal.size(), 1u);
   EXPECT_EQ(journal.priority.size(), 1u);
 }
@@ -356,6 +354,72 @@ TEST_F(MsgManTest, TimersFireOnceForEachIntervalOfTheVirtualClockHoweverItIsAdva
     EXPECT_EQ(journal.timerTicks, expected) << c.name;
   }
   EXPECT_FALSE(journal.timerOnTestThread);
+  runtime.StopTimerThread();
+  NSClock::useRealClock();
+}
+
+// A host with a clock of its own, stepped by the test as NSClock::advance
+// steps its followers.
+class OwnClockHost final : public EngineHost {
+public:
+  void WakeMainThread() override {}
+  void MapImageChanged() override {}
+  NSString StringSetting(const char*) override { return {}; }
+  long IntegerSetting(const char*) override { return 0; }
+  bool IsMainThread() override { return false; }
+  NSClock::Ticks MonotonicTicks() override { return now.load(); }
+  bool IsClockStepped() override { return true; }
+  void FollowClock(NSClockFollower* f) override { follower = f; }
+  void UnfollowClock(NSClockFollower* f) override {
+    if (follower == f) follower = nullptr;
+  }
+
+  std::atomic<NSClock::Ticks> now{NSClock::ticks(5000.0)};
+  NSClockFollower* follower = nullptr;
+};
+
+// Puts the test host back however the test ends.
+struct HostSwap {
+  explicit HostSwap(EngineHost* host) { SetEngineHost(host); }
+  ~HostSwap() { SetEngineHost(&EngineTestHost::Shared()); }
+};
+
+TEST_F(MsgManTest, TheTimerWalkFollowsTheClockOfTheHost) {
+  OwnClockHost host;
+  HostSwap swap(&host);
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  ASSERT_NE(host.follower, nullptr) << "the walk follows the host's clock";
+  const NSClock::Ticks start = host.now.load();
+  runtime.SetTimer(7, 1000);
+  const auto due = host.follower->nextStep(start);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(*due, start + NSClock::ticks(1.0));
+  host.now = *due;
+  host.follower->step(*due);
+  {
+    std::lock_guard<std::mutex> l(journal.lock);
+    EXPECT_EQ(journal.timerIds, std::vector<int>{7});
+    EXPECT_EQ(journal.timerTicks, std::vector<unsigned>{TickOf(*due)});
+  }
+  runtime.StopTimerThread();
+  EXPECT_EQ(host.follower, nullptr) << "a stopped walk no longer follows";
+}
+
+// Without a host the engine keeps the real clock a device has, and its timer
+// thread its own pace of it, whatever clock the process runs on.
+TEST_F(MsgManTest, WithoutAHostTheEngineRunsOnTheRealClock) {
+  HostSwap swap(nullptr);
+  NSClock::useVirtualClock(1000000000.0);
+  NSClock::advance(3600.0);
+  const unsigned before = TickOf(NSClock::realMonotonicTicks());
+  const unsigned now = GetTickCount();
+  const unsigned after = TickOf(NSClock::realMonotonicTicks());
+  EXPECT_LE(now - before, after - before);
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  runtime.SetTimer(3, 0);
+  EXPECT_TRUE(journal.WaitFor([&] { return !journal.timerIds.empty(); }));
   runtime.StopTimerThread();
   NSClock::useRealClock();
 }

@@ -19,6 +19,7 @@
 #include "engine/base/VSocket.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/base/EngineTestSupport.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "tools/testserver/RelayServer.h"
 
 namespace mapengine::test {
@@ -92,21 +93,24 @@ protected:
   // Collects normal-queue messages until a terminal one (returned) or the
   // time-out (0).
   int WaitTerminal(std::vector<tagEngineMsg>* seen = nullptr, Millis timeout = Millis(20000)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      tagEngineMsg msg;
-      while (msgs->PopMessage(msgs->GetRing(1), msg)) {
-        if (seen) {
-          seen->push_back(msg);
-        }
-        if (IsTerminal(msg.message)) {
-          lastTerminal = msg;
-          return msg.message;
-        }
-      }
-      std::this_thread::sleep_for(Millis(2));
-    }
-    return 0;
+    int terminal = 0;
+    PumpEngineUntil([&] { return terminal != 0; },
+                    [&] {
+                      tagEngineMsg msg;
+                      if (!msgs->PopMessage(msgs->GetRing(1), msg)) {
+                        return false;
+                      }
+                      if (seen) {
+                        seen->push_back(msg);
+                      }
+                      if (IsTerminal(msg.message)) {
+                        lastTerminal = msg;
+                        terminal = msg.message;
+                      }
+                      return true;
+                    },
+                    timeout);
+    return terminal;
   }
 
   EngineNetwork net;

@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "platform/foundation/NSThread.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/data/DataTestSupport.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/mapdemo/DemoData.h"
 
@@ -84,19 +84,27 @@ protected:
   // Hands network events to the location object until a position message
   // is queued; its lParam values.
   std::vector<int> AwaitAnnouncement() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      tagEngineMsg msg;
-      if (net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
-        location->OnNetEvent(msg.message, msg.wParam);
-      } else if (std::vector<int> announced = Announced(); !announced.empty()) {
-        return announced;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<int> announced;
+    auto dispatch = [&] {
+      if (HandOnNetEvent()) {
+        return true;
       }
+      announced = Announced();
+      return !announced.empty();
+    };
+    if (!PumpEngineUntil([&] { return !announced.empty(); }, dispatch)) {
+      ADD_FAILURE() << "no position announced";
     }
-    ADD_FAILURE() << "no position announced";
-    return {};
+    return announced;
+  }
+  // Hands one network event to the location object; whether there was one.
+  bool HandOnNetEvent() {
+    tagEngineMsg msg;
+    if (!net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
+      return false;
+    }
+    location->OnNetEvent(msg.message, msg.wParam);
+    return true;
   }
 
   tagLocInfo Current() {
@@ -180,15 +188,7 @@ TEST_F(AppLocationTest, ACellAskedBeforeIsAnsweredFromTheResultCache) {
     location->CellMan().SetCellInfo(Cell(cid));
     Tick();
     // The second cell lies where the first does: stored, not announced.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Current().cid != cid && std::chrono::steady_clock::now() < deadline) {
-      tagEngineMsg msg;
-      if (net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
-        location->OnNetEvent(msg.message, msg.wParam);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }
+    PumpEngineUntil([&] { return Current().cid == cid; }, [this] { return HandOnNetEvent(); });
     ASSERT_EQ(Current().cid, cid);
     for (int i = 0; i < 2; ++i) {
       Tick();  // the ticks skipped after an answer
@@ -302,15 +302,7 @@ TEST_F(CellCacheTest, AFileOfTheWrongShapeIsIgnored) {
 TEST_F(AppLocationTest, CellRecordsAreUploadedTwentyAPost) {
   CLocDataCollector& collector = location->Collector();
   auto settle = [&] {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (collector.InFlightCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-      tagEngineMsg msg;
-      if (net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
-        location->OnNetEvent(msg.message, msg.wParam);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }
+    PumpEngineUntil([&] { return collector.InFlightCount() == 0; }, [this] { return HandOnNetEvent(); });
   };
   CGpsDetailInfo still;  // no fix: every tick asks for two minutes
   EXPECT_EQ(collector.Tick(Cell(1), still, CVString()), 120000);

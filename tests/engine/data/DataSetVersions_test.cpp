@@ -1,11 +1,9 @@
 // Data-set versions and the update-request manager's queue: which files are
 // queued, in what order tasks go, and what a reply that does not fit leaves.
-#include <chrono>
-#include <thread>
-
 #include "engine/data/UpdateReqMan.h"
 #include "engine/data/VerDatsetMan.h"
 #include "engine/render/UrlTranslater.h"
+#include "platform/testing/NXPump.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/data/OfflineTestSupport.h"
 #include "tools/map-double/MapDouble.h"
@@ -100,16 +98,18 @@ TEST_F(DataSetVersionsTest, UpdateManagerSendsOneTaskAtATimeInKindOrder) {
     manager.AddTaskListRequest();
     manager.AddFileRequest(W(u"CMRequire.dat"), 1);
     manager.AddTaskListRequest();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (manager.GetQueueSize() > 0 && std::chrono::steady_clock::now() < deadline) {
-      tagEngineMsg msg;
-      if (net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
-        manager.OnHttpEvent(msg.message, msg.wParam, msg.lParam);
-      } else {
-        manager.SendNextTask();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
+    // Replies are announced, but the manager sends its next task only once
+    // its client's socket is idle, which is not: tried within a bound.
+    NXPumpUntil([&] { return manager.GetQueueSize() == 0; },
+                [&] {
+                  tagEngineMsg msg;
+                  if (!net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
+                    return manager.SendNextTask() == 1;
+                  }
+                  manager.OnHttpEvent(msg.message, msg.wParam, msg.lParam);
+                  return true;
+                },
+                30);
     std::vector<std::string> asked;
     for (const auto& entry : service.log()) asked.push_back(entry.type);
     // Both version requests before the files (the relay answers the second

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,8 +22,8 @@
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/testing/NXPump.h"
 #include "tests/engine/data/DataTestSupport.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
 
@@ -59,6 +60,10 @@ class EngineRootTest : public EngineHomeTest {
 protected:
   void SetUp() override {
     EngineHomeTest::SetUp();
+    // The pump waits for the test host's wakes, also in a program that
+    // installs another host (the SDK's tests).
+    previousHost = GetEngineHost();
+    SetEngineHost(&EngineTestHost::Shared());
     NSClock::useVirtualClock(1000000000.0);
     g_ui.clear();
     g_uiOffMain = false;
@@ -82,6 +87,7 @@ protected:
     EXPECT_TRUE(NSThread::joinDetachedThreads(10.0));
     EXPECT_FALSE(g_uiOffMain) << "the interface handler ran off the main thread";
     NSClock::useRealClock();
+    SetEngineHost(previousHost);
     EngineHomeTest::TearDown();
   }
 
@@ -124,15 +130,27 @@ protected:
 
   // Drains the rings on this (the main) thread until done or the bound ends.
   bool Pump(const std::function<bool()>& done, int seconds = 30) {
-    return NXPumpUntil(
-        done,
-        [this] {
-          for (int i = 0; i < 50; ++i) {
-            root->m_msgMan.DispatchMessage();
-          }
-          return false;
-        },
-        seconds);
+    return PumpEngineUntil(done, [this] { return DispatchQueued(); }, std::chrono::seconds(seconds));
+  }
+  // One round of the SDK's dispatcher; whether there was anything to
+  // dispatch (the handler's results do not say, the rings do).
+  bool DispatchQueued() {
+    bool any = false;
+    for (int i = 0; i < 50 && AnyQueued(); ++i) {
+      root->m_msgMan.DispatchMessage();
+      any = true;
+    }
+    return any;
+  }
+  bool AnyQueued() {
+    for (int type : {1, 2}) {
+      tagMsgRing* ring = root->m_msgMan.GetRing(type);
+      std::lock_guard<std::mutex> lock(ring->lock);
+      if (ring->readIndex != ring->writeIndex) {
+        return true;
+      }
+    }
+    return false;
   }
   std::vector<tagEngineMsg> Queued(int type) {
     std::vector<tagEngineMsg> out;
@@ -154,6 +172,7 @@ protected:
   std::unique_ptr<mapdouble::MapDouble> service;
   mapdouble::LocationService location;
   CEngineRoot* root = nullptr;
+  EngineHost* previousHost = nullptr;
 };
 
 }  // namespace mapengine::test

@@ -2,6 +2,7 @@
 #include "engine/data/OLPackageMan.h"
 #include "engine/data/OLRecordMan.h"
 #include "engine/data/UpdateReqMan.h"
+#include "platform/testing/NXPump.h"
 #include "tests/engine/data/EngineRootFixture.h"
 
 namespace mapengine::test {
@@ -51,7 +52,10 @@ TEST_F(EngineRootTest, UpdateRequestsGoOnAfterAFailure) {
   service.reset();  // nothing listens: the connection is refused
   updates.AddTaskListRequest();
   ASSERT_EQ(updates.SendNextTask(), 1);
-  EXPECT_TRUE(Pump([&] { return updates.SendNextTask() == 1; }, 10));
+  // The manager sends again once its client's socket is idle and its pause,
+  // counted in tries, is over: neither is announced, so it is tried within a
+  // bound while the messages are dispatched.
+  EXPECT_TRUE(NXPumpUntil([&] { return updates.SendNextTask() == 1; }, [this] { return DispatchQueued(); }, 10));
   root->m_pUpdateReqMan = nullptr;
 }
 

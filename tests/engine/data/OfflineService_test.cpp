@@ -6,7 +6,6 @@
 // starts it, in tests/mapsdk/OfflineMap_test.cpp.
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "engine/base/HttpClient.h"
 #include "engine/root/EngineRoot.h"
@@ -15,9 +14,9 @@
 #include "engine/render/GridDataFile.h"
 #include "engine/render/TileDownloader.h"
 #include "engine/render/UrlTranslater.h"
-#include "platform/testing/NXPump.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/data/OfflineTestSupport.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "tools/map-double/MapDouble.h"
 
 namespace mapengine::test {
@@ -107,7 +106,7 @@ protected:
   }
   // Runs the engine until done, or the bounded wait ends.
   bool Pump(const std::function<bool()>& done, int seconds = 20) {
-    return NXPumpUntil(
+    return PumpEngineUntil(
         done,
         [this] {
           tagEngineMsg msg;
@@ -117,7 +116,7 @@ protected:
           Route(msg);
           return true;
         },
-        seconds);
+        std::chrono::seconds(seconds));
   }
   // The city ids of every task-list request the double answered.
   std::vector<std::string> TaskListRequests() const {

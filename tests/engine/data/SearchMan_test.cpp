@@ -7,14 +7,15 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "engine/base/VMsgMan.h"
 #include "engine/render/MapControl.h"
 #include "engine/render/MapFacade.h"
 #include "engine/render/MapView.h"
 #include "tests/engine/base/EngineNetwork.h"
+#include "platform/testing/NXPump.h"
 #include "tests/engine/data/DataTestSupport.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/mapdemo/DemoData.h"
 #include "tools/mapdemo/DemoReplies.h"
@@ -60,35 +61,35 @@ protected:
     EngineTest::TearDown();
   }
 
-  // One turn of the engine's loop: a network event goes to the manager; an
-  // announcement is returned.
-  std::optional<Announced> Turn() {
+  // One turn of the engine's loop: a network event goes to the manager, an
+  // announcement is kept in `announced`. Whether there was a message.
+  bool Turn() {
     tagEngineMsg msg;
     if (net.msgs->PopMessage(net.msgs->GetRing(2), msg)) {
       if (msg.message == kMsgSearchResult) {
-        return Announced{msg.wParam, msg.lParam};
+        announced = Announced{msg.wParam, msg.lParam};
+      } else {
+        EXPECT_EQ(msg.message, kMsgDownloadProgress) << "only search results and their progress";
       }
-      EXPECT_EQ(msg.message, kMsgDownloadProgress) << "only search results and their progress";
-    } else if (net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
-      if (IsNetworkEvent(msg.message)) {
-        search->OnHttpEvent(msg.message, msg.wParam, msg.lParam);
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return true;
     }
-    return std::nullopt;
+    if (!net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
+      return false;
+    }
+    if (IsNetworkEvent(msg.message)) {
+      search->OnHttpEvent(msg.message, msg.wParam, msg.lParam);
+    }
+    return true;
   }
 
   // The next announcement, within a bounded wait.
   Announced Next() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::optional<Announced> a = Turn()) {
-        return *a;
-      }
+    announced.reset();
+    if (!PumpEngineUntil([this] { return announced.has_value(); }, [this] { return Turn(); })) {
+      ADD_FAILURE() << "no search result announced";
+      return {-1, -1};
     }
-    ADD_FAILURE() << "no search result announced";
-    return {-1, -1};
+    return *announced;
   }
 
   // An announcement already queued (an answer given at once).
@@ -101,6 +102,8 @@ protected:
     }
     return std::nullopt;
   }
+
+  std::optional<Announced> announced;
 
   tag_PoiResult& PoiList() { return *static_cast<tag_PoiResult*>(search->GetResult(21)); }
 
@@ -389,10 +392,9 @@ TEST_F(SearchManTest, TheCityOfTheViewIsKeptWithoutAnAnnouncement) {
   tag_CityResult city;
   EXPECT_EQ(search->GetCurrentCity(city), 0);
   ASSERT_EQ(search->RequestCurrentCity({12955000, 4823000}, {12963000, 4828000}, 12), 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!search->GetCurrentCity(city) && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_FALSE(Turn()) << "the city of the view is never announced";
-  }
+  announced.reset();
+  PumpEngineUntil([&] { return search->GetCurrentCity(city) != 0; }, [this] { return Turn(); });
+  ASSERT_FALSE(announced) << "the city of the view is never announced";
   EXPECT_EQ(city.code, 131);
   EXPECT_EQ(G(city.name), u"北京市");
 
@@ -410,23 +412,23 @@ TEST_F(SearchManTest, TheCityOfTheViewLeavesTheSearchInFlightAlone) {
   search->Service().SearchClient().SetTimeout(500);
   service->pushFault(Fault{Fault::Kind::Stall, 0, 3000});
   ASSERT_EQ(PoiSearch(u"门", 0, 10), 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (mapdouble::searchRequests(*service, "bd2") == 0 && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_FALSE(Turn());
-  }
+  // What reaches the double and the state of the client's socket are not
+  // announced: looked at within a bound while the messages are handed on.
+  announced.reset();
+  NXPumpUntil([&] { return mapdouble::searchRequests(*service, "bd2") > 0; }, [this] { return Turn(); }, 30);
+  ASSERT_FALSE(announced);
   ASSERT_EQ(search->RequestCurrentCity({12955000, 4823000}, {12963000, 4828000}, 12), 1);
   EXPECT_EQ(Next(), (Announced{21, 2}));
 
   service->pushFault(Fault{Fault::Kind::Refused});
   ASSERT_EQ(search->RequestCurrentCity({12955001, 4823000}, {12963001, 4828000}, 12), 1);
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((mapdouble::searchRequests(*service, "cen") < 2 || search->Service().CityClient().IsBusy()) &&
-         std::chrono::steady_clock::now() < deadline) {
-    ASSERT_FALSE(Turn()) << "the city of the view is never announced";
-  }
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_FALSE(Turn()) << "the city of the view is never announced";
-  }
+  announced.reset();
+  NXPumpUntil(
+      [&] { return mapdouble::searchRequests(*service, "cen") >= 2 && !search->Service().CityClient().IsBusy(); },
+      [this] { return Turn(); }, 30);
+  // A while longer for an announcement that should not come.
+  PumpEngineUntil([this] { return announced.has_value(); }, [this] { return Turn(); }, std::chrono::milliseconds(50));
+  ASSERT_FALSE(announced) << "the city of the view is never announced";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "engine/model/Projection.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/render/EngineText.h"
-#include "platform/testing/NXPump.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "platform/testing/TempFolder.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/map-double/MapProjection.h"
@@ -85,7 +85,7 @@ protected:
       MapOnMessage(control.get(), msg.message, msg.wParam, msg.lParam);
       return true;
     };
-    if (!NXPumpUntil(settled, step, 30, std::chrono::milliseconds(2))) {
+    if (!test::PumpEngineUntil(settled, step)) {
       ADD_FAILURE() << "the tile request did not end";
     }
   }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "engine/base/VCMMap.h"
 #include "engine/base/VGlobalMan.h"
@@ -20,6 +19,7 @@
 #include "engine/render/UrlTranslater.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/render/OverlayTestSupport.h"
+#include "tests/engine/support/EngineTestHost.h"
 #include "platform/testing/TempFolder.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/mapdemo/DemoReplies.h"
@@ -68,22 +68,22 @@ TEST(OverlaySnapshotTest, BeijingWithBackgroundPoisARouteAndNumberedMarkers) {
   // to the search manager, the tiles' to the map), and the map's own
   // messages to the map, until done() or the bound.
   auto run = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
+    auto dispatch = [&] {
       tagEngineMsg msg;
       while (net.msgs->PopMessage(net.msgs->GetRing(2), msg)) {
       }
       if (!net.msgs->PopMessage(net.msgs->GetRing(1), msg)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      } else if (IsNetworkEvent(msg.message) && (msg.wParam == kSearchClient ||
-                                                 msg.wParam == kCityClient ||
-                                                 msg.wParam == kPoiBkgClient)) {
+        return false;
+      }
+      if (IsNetworkEvent(msg.message) && (msg.wParam == kSearchClient || msg.wParam == kCityClient ||
+                                          msg.wParam == kPoiBkgClient)) {
         search->OnHttpEvent(msg.message, msg.wParam, msg.lParam);
       } else {
         MapOnMessage(control.get(), msg.message, msg.wParam, msg.lParam);
       }
-    }
-    return done();
+      return true;
+    };
+    return test::PumpEngineUntil(done, dispatch, std::chrono::seconds(60));
   };
   ASSERT_TRUE(run([&] { return !IsTileRequestBusy(&control->GetDownloader()); }));
 

@@ -29,6 +29,7 @@
 #include "tools/snapshot/Snapshot.h"
 #include "tests/engine/base/EngineNetwork.h"
 #include "tests/engine/render/EngineText.h"
+#include "tests/engine/support/EngineTestHost.h"
 
 using namespace mapengine;
 using mapdouble::Fault;
@@ -90,45 +91,52 @@ protected:
 
   Outcome Download() {
     Outcome out;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool ended = false;
+    auto dispatch = [&] {
       tagEngineMsg msg;
       if (!msgs->PopMessage(msgs->GetRing(1), msg)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
+        return false;
       }
-      if (msg.lParam != m_nId || !(msg.message == kMsgHttpPartial || IsTerminal(msg.message))) {
-        continue;
+      ended = Take(msg, out);
+      return true;
+    };
+    if (!mapengine::test::PumpEngineUntil([&] { return ended; }, dispatch)) {
+      ADD_FAILURE() << "no terminal message";
+    }
+    return out;
+  }
+  // One message of the download into the outcome; whether it ended it.
+  bool Take(const tagEngineMsg& msg, Outcome& out) {
+    if (msg.lParam != m_nId || !(msg.message == kMsgHttpPartial || IsTerminal(msg.message))) {
+      return false;
+    }
+    if (msg.message == kMsgHttpPartial || msg.message == kMsgHttpComplete) {
+      tagTileSplitTable table;
+      CVStringArray keys;
+      downloader->SplitReply(table, keys, msg.message == kMsgHttpComplete);
+      ++out.reports;
+      if (table.nBad) {
+        out.bad = 1;
+        return true;
       }
-      if (msg.message == kMsgHttpPartial || msg.message == kMsgHttpComplete) {
-        tagTileSplitTable table;
-        CVStringArray keys;
-        downloader->SplitReply(table, keys, msg.message == kMsgHttpComplete);
-        ++out.reports;
-        if (table.nBad) {
-          out.bad = 1;
-          return out;
-        }
-        out.reportsHandingTiles += table.nDone > table.nPrevDone ? 1 : 0;
-        for (int i = table.nPrevDone; i < table.nDone; ++i) {
-          std::string key = Ascii(keys[i]);
-          out.keys.push_back(key);
-          out.tiles[key] = table.pData[i] ? std::optional<std::string>(std::string(
-                                                reinterpret_cast<const char*>(table.pData[i]), table.nSize[i]))
-                                          : std::nullopt;
-        }
-        if (msg.message == kMsgHttpComplete && table.nPending > 0) {
-          EXPECT_EQ(downloader->SendNextPack(), 1);
-          continue;
-        }
+      out.reportsHandingTiles += table.nDone > table.nPrevDone ? 1 : 0;
+      for (int i = table.nPrevDone; i < table.nDone; ++i) {
+        std::string key = Ascii(keys[i]);
+        out.keys.push_back(key);
+        out.tiles[key] = table.pData[i] ? std::optional<std::string>(std::string(
+                                              reinterpret_cast<const char*>(table.pData[i]), table.nSize[i]))
+                                        : std::nullopt;
       }
-      if (IsTerminal(msg.message)) {
-        out.terminal = msg.message;
-        return out;
+      if (msg.message == kMsgHttpComplete && table.nPending > 0) {
+        EXPECT_EQ(downloader->SendNextPack(), 1);
+        return false;
       }
     }
-    ADD_FAILURE() << "no terminal message";
-    return out;
+    if (IsTerminal(msg.message)) {
+      out.terminal = msg.message;
+      return true;
+    }
+    return false;
   }
 
   mapengine::test::EngineNetwork net;
@@ -307,6 +315,8 @@ TEST_F(TileDownloadTest, RequestRules) {
   // The same keys again while the first request is in flight: sent once.
   service->pushFault({Fault::Kind::Delay, 0, 1000});
   ASSERT_EQ(downloader->SendRequest(0, 12, 0, 0, Keys({"790_294", "791_294"}), NextId(), 1), 1);
+  // The slot's state is the socket worker's and announces nothing: looked
+  // at until it is busy, within a bound.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!downloader->GetHttpClient().IsBusy() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

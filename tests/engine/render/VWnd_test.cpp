@@ -2,31 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/engine/support/EngineTestHost.h"
 
 using namespace mapengine;
 
-namespace {
-
-class PaintObserver : public NSObject {
-public:
-  void paint(id) { ++count; }
-  int count = 0;
-};
-
-}  // namespace
-
 TEST(VWnd, AttachSizeAndRepaint) {
   CVWnd wnd;
-  auto observer = std::make_shared<PaintObserver>();
-  auto center = NSNotificationCenter::defaultCenter();
-  center->addObserver(observer.get(), NX_SEL(PaintObserver, paint), kMainMapPaintNotification, nullptr);
+  test::EngineTestHost& host = test::EngineTestHost::Shared();
+  const uint64_t painted = host.ImageChanges();
 
   // Nothing happens before a view is attached.
   EXPECT_EQ(wnd.Invalidate(), 0);
-  EXPECT_EQ(observer->count, 0);
+  EXPECT_EQ(host.ImageChanges(), painted);
   EXPECT_EQ(wnd.SetWindowPos(0, 0, {320, 480}), 0);
   _VRect r{9, 9, 9, 9};
   wnd.GetClientRect(&r);
@@ -51,6 +38,5 @@ TEST(VWnd, AttachSizeAndRepaint) {
   EXPECT_EQ(r.right, 320);
 
   EXPECT_EQ(wnd.Invalidate(), 1);
-  EXPECT_EQ(observer->count, 1);
-  center->removeObserver(observer.get());
+  EXPECT_EQ(host.ImageChanges() - painted, 1u);
 }
