@@ -31,6 +31,7 @@ NSString VIZGetBundleImagePath(const NSString& name)
 
 bool VIZIsRetinaScreen()
 {
-    VIZEngineHost::install();
+    // A host already in place (the SDK's, or one a program put there) stays.
+    if (!mapengine::GetEngineHost()) VIZEngineHost::install();
     return DeviceInfo::isRetinaScreen();
 }

@@ -11,5 +11,6 @@ NSString VIZGetBundleFilePath(const NSString& name);
 NSString VIZGetBundleImagePath(const NSString& name);
 // Whether the device's screen takes the "@2x" images, from the device
 // settings the engine reads through its host. Views ask before any map
-// manager starts the engine, so the SDK's host is installed here first.
+// manager starts the engine, so the SDK's host is installed here first when
+// no host is in place yet.
 bool VIZIsRetinaScreen();
