@@ -177,8 +177,13 @@ NX_TOUR_STEP(170, "logout")
 
 NX_TOUR_STEP(190, "PC tab set")
 {
+    // The tab set is pictured loading: its home page's reply is held until
+    // then, so the picture shows the same moment in every run.
+    tour.service.hold("RQHomePage");
     tour::chooseDevice(tour, tour::logIn(tour), "PC-HOME-01");
+    tour.waitFor([&] { return tour.service.waitForHeld("RQHomePage", testserver::Millis{0}); }, "the home page's request");
     tour.stop("pc-tabs", "The PC's tab set");
+    tour.service.release("RQHomePage");
 }
 
 NX_TOUR_STEP(300, "phone tab set")

@@ -16,13 +16,18 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "protocol/ServiceConfig.h"
+#include "tools/map-double/LocationService.h"
+#include "tools/map-double/MapDouble.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/tour/MapRoad.h"
 #include "tools/tour/Tour.h"
 
 namespace {
 
 int run(const std::filesystem::path& folder)
 {
+    mapdouble::MapDouble maps;
+    mapdouble::LocationService locations;
     servicedouble::ServiceDouble service;
     servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
     setenv("NX_SERVICE_HOST", "127.0.0.1", 1);
@@ -32,6 +37,14 @@ int run(const std::filesystem::path& folder)
     NXApplicationLaunch(NSString());
     if (!driver.useKeyWindow()) {
         std::fprintf(stderr, "tour: the client shows no window\n");
+        return 1;
+    }
+    // From its start the map engine asks the map doubles, never a real host:
+    // what it fetches, and how long that takes, is the same in every run.
+    try {
+        tour::useMapDoubles(maps, locations);
+    } catch (const tour::Failure& e) {
+        std::fprintf(stderr, "tour: %s\n", e.what());
         return 1;
     }
     std::printf("tour: the client against the service double on %s\n", ServiceConfig::URLWithPath("").UTF8String());

@@ -3,7 +3,7 @@
 // places with the time list, a time chosen, the list of places, the parent's
 // own position from a scripted fix and the satellite map; and the PC tab
 // set's map tab. The map engine's hosts are the map-service and location
-// doubles on 127.0.0.1.
+// doubles on 127.0.0.1, from the tour's start (tools/tour/main.cpp).
 
 #include "app/AppText.h"
 #include "pc/HomeViewCtrl.h"
@@ -11,20 +11,10 @@
 #include "mapsdk/VIZAnnotationView.h"
 #include "phone/MapController.h"
 #include "phone/PhoneHomeViewCtrl.h"
-#include "tools/map-double/LocationService.h"
-#include "tools/map-double/MapDouble.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/TabSet.h"
 
 namespace {
-
-// The engine, started by the application, asks the doubles from here on.
-void useMapDoubles()
-{
-    static mapdouble::MapDouble maps;
-    static mapdouble::LocationService locations;
-    tour::useMapDoubles(maps, locations);
-}
 
 using tour::pinTagged;
 using tour::settle;
@@ -43,7 +33,6 @@ using tour::openLocationPanel;
 
 NX_TOUR_STEP(270, "PC map tab")
 {
-    useMapDoubles();
     tour::selectTab<PCMapController>(tour);
     auto* map = tour::screen<PCMapController>(tour, "PC map tab");
     deliverFix(tour);
@@ -55,7 +44,6 @@ NX_TOUR_STEP(270, "PC map tab")
 
 NX_TOUR_STEP(460, "location map")
 {
-    useMapDoubles();
     auto* nav = static_cast<UINavigationController*>(tour::tabBar()->viewControllers().front().get());
     nav->popToRootViewControllerAnimated(false);
     tour::selectTab<PhoneHomeViewCtrl>(tour);
