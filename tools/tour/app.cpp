@@ -178,7 +178,7 @@ NX_TOUR_STEP(170, "logout")
 NX_TOUR_STEP(190, "PC tab set")
 {
     // The tab set is pictured loading: its home page's reply is held until
-    // then, so the picture shows the same moment in every run.
+    // then, so the picture shows the page loading in every run.
     tour.service.hold("RQHomePage");
     tour::chooseDevice(tour, tour::logIn(tour), "PC-HOME-01");
     tour.waitFor([&] { return tour.service.waitForHeld("RQHomePage", testserver::Millis{0}); }, "the home page's request");
