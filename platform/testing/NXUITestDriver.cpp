@@ -276,6 +276,24 @@ bool NXUITestDriver::pumpUntil(const std::function<bool()>& done, NSTimeInterval
 
 void NXUITestDriver::advanceClock(NSTimeInterval seconds)
 {
-    NSClock::advance(seconds);
+    if (!clockGate_ || clockGateStep_ <= 0) {
+        NSClock::advance(seconds);
+        layout();
+        return;
+    }
+    // Whole ticks, so that the pieces add up to the move exactly.
+    NSClock::Ticks left = NSClock::ticks(std::max(seconds, 0.0));
+    do {
+        clockGate_();
+        const NSClock::Ticks piece = std::min(left, clockGateStep_);
+        NSClock::advance(NSClock::seconds(piece));
+        left -= piece;
+    } while (left > 0);
     layout();
+}
+
+void NXUITestDriver::setClockGate(NSTimeInterval step, std::function<void()> gate)
+{
+    clockGateStep_ = NSClock::ticks(step);
+    clockGate_ = std::move(gate);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/foundation/NSClock.h"
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -117,8 +118,15 @@ public:
     // Moves the virtual clock on: due timers, delayed performs and animation
     // ends fire in order.
     void advanceClock(NSTimeInterval seconds);
+    // Runs `gate` before the clock moves, and again after each `step` seconds
+    // of a longer move (every move of the driver's own gestures too). A run
+    // whose pictures must repeat lets the exchanges under way end there: a
+    // reply takes real time, and the virtual clock must not run past it.
+    void setClockGate(NSTimeInterval step, std::function<void()> gate);
 
 private:
     std::shared_ptr<UIWindow> window_;
     std::shared_ptr<UITouch> touch_;
+    std::function<void()> clockGate_;
+    NSClock::Ticks clockGateStep_ = 0;
 };
