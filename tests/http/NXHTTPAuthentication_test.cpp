@@ -8,6 +8,7 @@
 #include <openssl/provider.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -368,7 +369,7 @@ std::string ntlmChallengeMessage()
     Bytes dom = utf16le("DOM");
     targetInfo.insert(targetInfo.end(), dom.begin(), dom.end());
     targetInfo.insert(targetInfo.end(), {0, 0, 0, 0});
-    Bytes m(48, 0);
+    Bytes m(48 + targetInfo.size(), 0);
     std::memcpy(m.data(), "NTLMSSP", 8);
     put32(m, 8, 2);
     put32(m, 16, 48);
@@ -377,7 +378,7 @@ std::string ntlmChallengeMessage()
     put16(m, 40, targetInfo.size());
     put16(m, 42, targetInfo.size());
     put32(m, 44, 48);
-    m.insert(m.end(), targetInfo.begin(), targetInfo.end());
+    std::copy(targetInfo.begin(), targetInfo.end(), m.begin() + 48);
     return NXHTTPRequest::base64forData(m).str();
 }
 

@@ -18,27 +18,24 @@ void pngFlush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> makePng(const PngLayout& layout, const std::vector<uint8_t>& samples) {
-  // Everything that owns memory exists before setjmp, so a longjmp back to it
-  // skips no destructor.
-  std::vector<uint8_t> out;
-  std::vector<png_color> palette(static_cast<size_t>(layout.paletteSize > 0 ? layout.paletteSize : 0));
-  for (size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = {static_cast<png_byte>(i * 10), static_cast<png_byte>(i * 20), static_cast<png_byte>(i * 30)};
-  }
-  std::vector<png_bytep> rows(static_cast<size_t>(layout.height > 0 ? layout.height : 0));
+namespace {
+
+// libpng reports errors by longjmp, so this function owns nothing a jump
+// could skip: the caller holds the memory.
+bool writePng(const PngLayout& layout, png_color* palette, int paletteSize, png_bytep* rows, size_t rowCount,
+              const std::vector<uint8_t>& samples, std::vector<uint8_t>* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("png write failed");
+    return false;
   }
-  png_set_write_fn(png, &out, pngAppend, pngFlush);
+  png_set_write_fn(png, out, pngAppend, pngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.bitDepth,
                layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty()) {
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (paletteSize > 0) {
+    png_set_PLTE(png, info, palette, paletteSize);
   }
   if (layout.unfiltered) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -46,16 +43,31 @@ std::vector<uint8_t> makePng(const PngLayout& layout, const std::vector<uint8_t>
   // Indices past a short palette are written on purpose.
   png_set_check_for_invalid_index(png, 0);
   png_write_info(png, info);
-  size_t rowBytes = png_get_rowbytes(png, info);
-  if (samples.size() < rowBytes * rows.size()) {
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (samples.size() < rowBytes * rowCount) {
     png_error(png, "too few samples for the image");
   }
-  for (size_t y = 0; y < rows.size(); ++y) {
+  for (size_t y = 0; y < rowCount; ++y) {
     rows[y] = const_cast<png_bytep>(samples.data() + y * rowBytes);
   }
-  png_write_image(png, rows.data());
+  png_write_image(png, rows);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> makePng(const PngLayout& layout, const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> out;
+  std::vector<png_color> palette(static_cast<size_t>(layout.paletteSize > 0 ? layout.paletteSize : 0));
+  for (size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {static_cast<png_byte>(i * 10), static_cast<png_byte>(i * 20), static_cast<png_byte>(i * 30)};
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(layout.height > 0 ? layout.height : 0));
+  if (!writePng(layout, palette.data(), static_cast<int>(palette.size()), rows.data(), rows.size(), samples, &out)) {
+    throw std::runtime_error("png write failed");
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -64,9 +65,9 @@ std::vector<uint8_t> bmp(int width, int height, int bits, const std::vector<uint
   h.biPlanes = 1;
   h.biBitCount = static_cast<uint16_t>(bits);
   h.biClrImportant = 7;
-  std::vector<uint8_t> out(sizeof h);
+  std::vector<uint8_t> out(sizeof h + pixels.size());
   std::memcpy(out.data(), &h, sizeof h);
-  out.insert(out.end(), pixels.begin(), pixels.end());
+  std::copy(pixels.begin(), pixels.end(), out.begin() + sizeof h);
   return out;
 }
 

@@ -339,9 +339,18 @@ TEST_F(TileDownloadTest, RequestRules) {
 
 TEST_F(TileDownloadTest, EachMisbehaviourEndsInItsMessage) {
   const std::vector<std::string> keys = {"790_294", "791_294", "792_294"};
+  // The fault's numbers without its text: GCC 12 takes a table of faults,
+  // strings and all, for one read before it is written.
+  struct Trouble {
+    Fault::Kind kind;
+    int tile = 0;
+    int millis = 0;
+    size_t after = 0;
+    int drops = 1;
+  };
   struct Case {
     const char* name;
-    Fault fault;
+    Trouble fault;
     int terminal;
     int bad;
     std::vector<int> missing;  // tiles handed on as missing
@@ -364,7 +373,7 @@ TEST_F(TileDownloadTest, EachMisbehaviourEndsInItsMessage) {
   int level = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    service->pushFault(c.fault);
+    service->pushFault({c.fault.kind, c.fault.tile, c.fault.millis, c.fault.after, c.fault.drops});
     // A level per case, so that no case reuses a kept answer.
     ASSERT_EQ(downloader->SendRequest(0, ++level, 0, 0, Keys(keys), NextId(), 1), 1);
     Outcome out = Download();
