@@ -25,7 +25,10 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "tools/service-double/AccountBook.h"
+#include "tools/map-double/LocationService.h"
+#include "tools/map-double/MapDouble.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/tour/MapRoad.h"
 #include "ui/ProgressHUD.h"
 
 namespace apptest {
@@ -64,11 +67,15 @@ protected:
         NSUserDefaults::resetStandardUserDefaults();
     }
 
-    // The application launched, its window driven.
+    // The application launched, its window driven, its map engine asking the
+    // map doubles (never a real host) and letting their replies come before
+    // the clock moves, as the tour does.
     nemkAppDelegate* launch()
     {
         NXApplicationLaunch(NSString());
         EXPECT_TRUE(driver.useKeyWindow());
+        EXPECT_NO_THROW(tour::useMapDoubles(maps, locations));
+        tour::gateClockOnMapEngine(driver);
         return app();
     }
     nemkAppDelegate* app() const
@@ -172,6 +179,8 @@ protected:
 
     servicedouble::ServiceDouble service;
     std::shared_ptr<servicedouble::AccountBook> accounts;  // the double's accounts
+    mapdouble::MapDouble maps;
+    mapdouble::LocationService locations;
     NXUITestDriver driver;
 
 private:

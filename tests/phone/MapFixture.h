@@ -4,7 +4,6 @@
 // phone's day of positions on the service double, the engine's hosts on the
 // map-service and location doubles, and the own position from scripted fixes.
 
-#include <arpa/inet.h>
 #include <cairo.h>
 
 #include "engine/root/EngineRoot.h"
@@ -15,8 +14,6 @@
 #include "platform/corelocation/CoreLocation.h"
 #include "platform/foundation/NSClock.h"
 #include "tests/phone/PhoneFixture.h"
-#include "tools/map-double/LocationService.h"
-#include "tools/map-double/MapDouble.h"
 
 namespace phonetest {
 
@@ -46,18 +43,9 @@ protected:
     {
         PhoneHomeViewCtrl* home = openPhone();
         if (!home) return nullptr;
-        useMapDoubles();
         driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag));
         settleMap();
         return screen<MapController>();
-    }
-    // The engine, started by the application, asks the doubles.
-    void useMapDoubles()
-    {
-        mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
-        ASSERT_NE(root, nullptr);
-        root->m_hostAddrCache.SetAt("map.vuriv.com", 80, htonl(INADDR_LOOPBACK), htons(maps.port()));
-        root->m_hostAddrCache.SetAt("loc.map.vuriv.com", 80, htonl(INADDR_LOOPBACK), htons(locations.port()));
     }
 
     // Lets the workers answer, the tiles come and the map repaint.
@@ -107,8 +95,6 @@ protected:
         settleMap();
     }
 
-    mapdouble::MapDouble maps;
-    mapdouble::LocationService locations;
     std::shared_ptr<CLScriptedLocationProvider> fixes = std::make_shared<CLScriptedLocationProvider>();
 };
 

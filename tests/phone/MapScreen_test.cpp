@@ -368,7 +368,6 @@ TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
 {
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
-    useMapDoubles();
     for (int visit = 0; visit < 3; ++visit) {
         driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag));
         settleMap();
@@ -495,8 +494,7 @@ protected:
             }
         driver.advanceClock(1);
         settle();
-        useMapDoubles();
-        auto* map = openTab<PCMapController>();
+            auto* map = openTab<PCMapController>();
         settleMap();
         return map;
     }

@@ -23,6 +23,15 @@ void useMapDoubles(const mapdouble::MapDouble& maps, const mapdouble::LocationSe
     root->m_hostAddrCache.SetAt("loc.map.vuriv.com", 80, htonl(INADDR_LOOPBACK), htons(locations.port()));
 }
 
+void gateClockOnMapEngine(NXUITestDriver& driver)
+{
+    driver.setClockGate(0.1, [&driver] {
+        if (!mapengine::HttpClientMapIsBusy()) return;
+        driver.pumpUntil([] { return !mapengine::HttpClientMapIsBusy(); }, 10);
+        driver.pumpUntil([] { return false; }, 0.02);  // the replies' messages are handled
+    });
+}
+
 void settle(Tour& tour, NSTimeInterval quiet)
 {
     NSThread::joinDetachedThreads(10);

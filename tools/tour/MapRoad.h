@@ -20,6 +20,13 @@ namespace tour {
 // The engine, started by the application, asks these doubles from here on;
 // Failure when the application started no engine.
 void useMapDoubles(const mapdouble::MapDouble& maps, const mapdouble::LocationService& locations);
+// Every move of the driver's clock first lets the map engine's requests end
+// and their replies be handled, a tenth of a second at a time. The status bar
+// shows the activity indicator when the engine has a request on its way at
+// its once-a-second look; requests go out at taps and at the engine's 100 ms
+// steps, and the virtual clock must not run past a reply that takes real
+// time, or the pictures would depend on how fast the doubles answered.
+void gateClockOnMapEngine(NXUITestDriver& driver);
 // Lets the workers answer, the tiles come and the messages fade. `quiet` is
 // the real time the run loop is given for answers between the clock's steps.
 void settle(Tour& tour, NSTimeInterval quiet = 0.3);

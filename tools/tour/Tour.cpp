@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/base/HttpClient.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/testing/NXScreenLint.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "tools/tour/MapRoad.h"
 
 namespace tour {
 
@@ -29,19 +29,7 @@ Tour::Tour(NXUITestDriver& d, servicedouble::ServiceDouble& s, std::filesystem::
     : driver(d), service(s), folder_(std::move(folder)), listed_(std::move(listed))
 {
     std::filesystem::create_directories(folder_);
-    driver.setClockGate(0.1, [this] { letEngineRequestsEnd(); });
-}
-
-// The status bar shows the activity indicator when the map engine has a
-// request on its way at the engine's once-a-second look. Requests go out at
-// taps and at the engine's 100 ms steps; ending them before the clock moves
-// another step makes that look the same in every run, however fast the map
-// double answered.
-void Tour::letEngineRequestsEnd()
-{
-    if (!mapengine::HttpClientMapIsBusy()) return;
-    driver.pumpUntil([] { return !mapengine::HttpClientMapIsBusy(); }, 10);
-    driver.pumpUntil([] { return false; }, 0.02);  // the replies' messages are handled
+    gateClockOnMapEngine(driver);
 }
 
 void Tour::stop(const std::string& name, const std::string& what)

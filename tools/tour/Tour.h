@@ -57,8 +57,6 @@ public:
     }
 
 private:
-    void letEngineRequestsEnd();
-
     std::filesystem::path folder_;
     std::vector<std::filesystem::path> pictures_;
     std::vector<std::string> captions_;
