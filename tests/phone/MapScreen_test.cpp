@@ -494,7 +494,7 @@ protected:
             }
         driver.advanceClock(1);
         settle();
-            auto* map = openTab<PCMapController>();
+        auto* map = openTab<PCMapController>();
         settleMap();
         return map;
     }
