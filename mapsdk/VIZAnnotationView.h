@@ -101,8 +101,8 @@ public:
     // would have to see: its frame or bounds set, its centre offset or
     // selection changed, put on or taken off a view. While the count stands
     // still, the pass trusts what it kept of its views and leaves them
-    // untouched. (Views are placed through their frames only; nothing sets
-    // an annotation view's centre or transform directly.)
+    // untouched, but for a centre set directly, which is not counted: the
+    // pass compares each view's centre with where it put it.
     static std::uint64_t layoutChanges() { return s_layoutChanges; }
     void drawRect(CGRect rect) override;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mapsdk/Paopao.h"
@@ -148,13 +149,18 @@ public:
     std::shared_ptr<VurivMapView> m_mapView;
 
     std::vector<std::shared_ptr<VIZAnnotation>> _annotations;
+    // The same annotations by address: each is on the map once, so adding
+    // one already there changes nothing and removing it takes its pin away.
+    std::unordered_set<const VIZAnnotation*> _annotationSet;
     // What the layout pass keeps of the annotation at the same index: where
     // it last placed the annotation's view, and the view while it is shown.
-    // The pass walks these in order and reaches a view only to change it,
-    // so its cost is the contiguous walk (about 32 bytes a pin), whatever
-    // the views' places in memory.
+    // The pass walks these in order and reads of each view only its centre
+    // (an application may move a view by its centre, which nothing else
+    // reports), so its cost is the contiguous walk (about 48 bytes a pin)
+    // and one read a view.
     struct AnnotationSlot {
         CGPoint center{};  // the annotation's point in the map wrapper view
+        CGPoint placed{};  // the view's centre as the pass left it
         VIZAnnotationView* view = nullptr;  // owned by _annotationViews
         bool selected = false;
     };
@@ -179,7 +185,7 @@ public:
     std::optional<VIZMapRect> _animatedMapRect;
 
 private:
-    // The index of the annotation's first entry, or the count when absent.
+    // The index of the annotation, or the count when absent.
     size_t annotationIndex(const VIZAnnotation* annotation) const;
     // Takes the view of the annotation at the index off the map, deselected,
     // and pools it; true when it was selected (the delegate was told).

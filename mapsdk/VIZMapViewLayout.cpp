@@ -29,7 +29,7 @@ void VIZMapViewInternal::addAnnotations(const std::vector<std::shared_ptr<VIZAnn
 {
     const size_t first = _annotations.size();
     for (const auto& a : annotations)
-        if (a) _annotations.push_back(a);
+        if (a && _annotationSet.insert(a.get()).second) _annotations.push_back(a);
     _annotationSlots.resize(_annotations.size());
     _annotationViews.resize(_annotations.size());
     updateMap();
@@ -49,6 +49,7 @@ void VIZMapViewInternal::removeAnnotation(const std::shared_ptr<VIZAnnotation>& 
     const size_t index = annotationIndex(annotation.get());
     if (index < _annotations.size()) {
         const auto at = static_cast<std::ptrdiff_t>(index);
+        _annotationSet.erase(annotation.get());
         auto view = std::move(_annotationViews[index]);
         _annotations.erase(_annotations.begin() + at);
         _annotationSlots.erase(_annotationSlots.begin() + at);
@@ -216,8 +217,10 @@ void VIZMapViewInternal::checkAnnotationViews()
     // subviews each); the selected view's callout is shown again at the
     // view's new place, or leaves with it. A view whose annotation's point
     // and the scroll view's offset are as the pass last left them is left
-    // alone while no annotation view changed since; a call to the delegate
-    // (which may change any view) ends that trust for the rest of the pass.
+    // alone while no annotation view changed since and its centre is where
+    // the pass put it (a centre set directly is seen only there); a call to
+    // the delegate (which may change any view) ends that trust for the rest
+    // of the pass.
     const CGPoint offset = m_scrollView->contentOffset();
     const CGPoint shift = CGPointMake(m_contentOffset.x - offset.x, m_contentOffset.y - offset.y);
     bool trusted = _slotsTrusted && _slotsStamp == VIZAnnotationView::layoutChanges() && shift == _slotsScrollShift;
@@ -237,7 +240,7 @@ void VIZMapViewInternal::checkAnnotationViews()
             }
             continue;
         }
-        if (trusted && slot.view && slot.center == center) {
+        if (trusted && slot.view && slot.center == center && slot.view->center() == slot.placed) {
             if (slot.selected) selected = slot.view;
             continue;
         }
@@ -263,7 +266,7 @@ void VIZMapViewInternal::checkAnnotationViews()
         setAnnotationViewFrame(view, center, view->centerOffset());
         if (view->superview() != m_scrollView.get())
             m_scrollView->addSubview(view->self());
-        _annotationSlots[i] = {center, view, view->selected()};
+        _annotationSlots[i] = {center, view->center(), view, view->selected()};
         if (view->selected()) selected = view;
     }
     if (selected) selectAnnotationView(selected, false, false);

@@ -3,7 +3,9 @@
 // the identity of their annotations and recycled into a bounded pool, and
 // a polyline, a polygon with a hole and a circle drawn over the map.
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "mapsdk/VIZPinAnnotationView.h"
@@ -202,6 +204,7 @@ TEST_F(MapAnnotationsTest, APinChangedBetweenRepaintsIsPlacedAgain)
     };
     const Case cases[] = {
         {"moved by hand", [&] { view->setFrame(CGRectOffset(view->frame(), 30, -40)); }, {170, 220}},
+        {"moved by its centre", [&] { view->setCenter(CGPointMake(view->center().x - 25, view->center().y + 15)); }, {170, 220}},
         {"resized", [&] { view->setBounds(CGRectMake(0, 0, 60, 20)); }, {170, 220}},
         {"centre offset changed", [&] { view->setCenterOffset(CGPointMake(7, -3)); }, {170, 220}},
         {"taken off the map", [&] { view->removeFromSuperview(); }, {170, 220}},
@@ -217,6 +220,110 @@ TEST_F(MapAnnotationsTest, APinChangedBetweenRepaintsIsPlacedAgain)
         EXPECT_NEAR(f.origin.x + f.size.width / 2 - view->centerOffset().x, c.at.x, 1);
         EXPECT_NEAR(f.origin.y + f.size.height / 2 - view->centerOffset().y, c.at.y, 1);
     }
+}
+
+// A screen's delegate that hands back the view it made for an annotation
+// while that view still shows it, and otherwise reuses a pooled one.
+class KeepingDelegate : public VIZMapViewDelegate {
+public:
+    std::shared_ptr<VIZAnnotationView> mapView_viewForAnnotation(VIZMapView* map,
+                                                                 const std::shared_ptr<VIZAnnotation>& a) override
+    {
+        auto& kept = made[a.get()];
+        if (kept && kept->annotation() == a) return kept;
+        auto view = map->dequeueReusableAnnotationViewWithIdentifier("pin");
+        if (!view) view = VIZPinAnnotationView::initWithAnnotation(a, "pin");
+        view->setAnnotation(a);
+        view->setCanShowCallout(true);
+        kept = view;
+        return view;
+    }
+    std::map<const VIZAnnotation*, std::shared_ptr<VIZAnnotationView>> made;
+};
+
+// Each step of a screen's work with its pins, and after every step the map
+// shows exactly the screen's annotations: one view each in the layout area,
+// every view at its annotation's point, no view shown for two or shown
+// while pooled.
+TEST_F(MapAnnotationsTest, AfterEveryStepThePinsShownAreTheApplicationsAnnotationsAtTheirPoints)
+{
+    auto keeping = std::make_shared<KeepingDelegate>();
+    mapView->setDelegate(keeping);
+    auto a = Point(At(80, 120), "A", "red");
+    auto b = Point(At(170, 220), "B", "red");
+    auto c = Point(At(250, 320), "C", "red");
+    auto d = Point(At(120, 300), "D", "red");
+    auto e = Point(At(200, 90), "E", "red");
+    std::vector<std::shared_ptr<VIZAnnotation>> mine;  // what the screen has put on the map
+    auto add = [&](const std::shared_ptr<VIZAnnotation>& x) {
+        mapView->addAnnotation(x);
+        if (std::find(mine.begin(), mine.end(), x) == mine.end()) mine.push_back(x);
+    };
+    auto remove = [&](const std::shared_ptr<VIZAnnotation>& x) {
+        mapView->removeAnnotation(x);
+        mine.erase(std::remove(mine.begin(), mine.end(), x), mine.end());
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"add", [&] { add(a), add(b), add(c); }},
+        {"add twice", [&] { add(a); }},
+        {"remove", [&] { remove(a); }},
+        {"remove one of two", [&] { add(d), add(a), remove(d); }},
+        {"add a list holding one twice", [&] { mapView->addAnnotations({d, d}), mine.push_back(d); }},
+        {"change coordinate", [&] { b->setCoordinate(At(140, 260)), mapView->setNeedsDisplay(); }},
+        {"move by the application",
+         [&] {
+             auto view = mapView->viewForAnnotation(c);
+             view->setCenter(CGPointMake(view->center().x + 25, view->center().y - 35));
+             mapView->setNeedsDisplay();
+         }},
+        {"select", [&] { mapView->selectAnnotation(b, false); }},
+        {"deselect", [&] { mapView->deselectAnnotation(b, false); }},
+        {"reuse", [&] { remove(c), add(e); }},
+        {"pan", [&] { driver.drag(scrollView(), CGPointMake(-60, 30)); }},
+        {"zoom", [&] { driver.pinch(scrollView(), 1.3, CGPointMake(kWidth / 2, kHeight / 2)); }},
+        {"fling", [&] { driver.fling(scrollView(), CGPointMake(40, -20), CGPointMake(400, -200)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        driver.advanceClock(2.0);  // drops and glides end
+        ASSERT_TRUE(PumpUntilPainted());
+
+        const auto& onMap = mapView->annotations();
+        EXPECT_EQ(std::set<std::shared_ptr<VIZAnnotation>>(onMap.begin(), onMap.end()),
+                  std::set<std::shared_ptr<VIZAnnotation>>(mine.begin(), mine.end()));
+        EXPECT_EQ(onMap.size(), mine.size());
+
+        std::set<VIZAnnotation*> shown;
+        for (const auto& sub : scrollView()->subviews()) {
+            auto view = std::dynamic_pointer_cast<VIZAnnotationView>(sub);
+            if (!view) continue;
+            ASSERT_NE(view->annotation(), nullptr) << "a pin without an annotation";
+            EXPECT_TRUE(std::count(mine.begin(), mine.end(), view->annotation()))
+                << "a pin for " << view->annotation()->title().UTF8String();
+            EXPECT_TRUE(shown.insert(view->annotation().get()).second)
+                << "two pins for " << view->annotation()->title().UTF8String();
+            const auto& pool = internal()->_reuseAnnotationViews;
+            EXPECT_EQ(std::find(pool.begin(), pool.end(), view), pool.end()) << "a shown pin in the pool";
+        }
+        UIView* area = internal()->m_mapWrapperView.get();
+        for (const auto& x : mine) {
+            const std::string title = x->title().UTF8String();
+            if (!area->pointInside(mapView->convertCoordinate_toPointToView(x->coordinate(), area), nullptr)) continue;
+            auto view = mapView->viewForAnnotation(x);
+            ASSERT_NE(view, nullptr) << title;
+            EXPECT_EQ(view->superview(), scrollView()) << title;
+            const CGPoint at = mapView->convertCoordinate_toPointToView(x->coordinate(), mapView.get());
+            const CGRect f = scrollView()->convertRect(view->frame(), mapView.get());
+            EXPECT_NEAR(f.origin.x + f.size.width / 2 - view->centerOffset().x, at.x, 1) << title;
+            EXPECT_NEAR(f.origin.y + f.size.height / 2 - view->centerOffset().y, at.y, 1) << title;
+        }
+    }
+    EXPECT_TRUE(mapView->viewForAnnotation(e) != nullptr);
 }
 
 TEST_F(MapAnnotationsTest, ViewsBelongToTheirOwnAnnotationsAndThePoolStaysBounded)
