@@ -604,6 +604,13 @@ int CMapControl::MoveTo(int x, int y, int animate, int update, int notify) {
   }
   if (notify) {
     SendRepaint();
+    // An animated move short enough to be done at once ends as a smooth
+    // move ends, so whoever waits for that end is not left waiting.
+    if (animate) {
+      if (CVMsgMan* msgs = Messages()) {
+        msgs->SendMessage(2, kMsgSmoothMoveEnd, 0, 0);
+      }
+    }
   }
   return 1;
 }

@@ -99,6 +99,9 @@ public:
   int TouchUp(int x, int y);
   int IsPressPending() const { return m_bPressPending; }
 
+  // With animate and notify, a move of more than 5 pixels glides in steps
+  // (8015) and ends with 8018; a shorter one is done at once and sends
+  // 8018 too, so every animated move that notifies ends the same way.
   int MoveTo(int x, int y, int animate, int update, int notify);
   int MoveToScreenPoint(int x, int y, int animate);
   void MoveSmoothStep();

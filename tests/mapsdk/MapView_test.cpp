@@ -179,6 +179,38 @@ TEST_F(MapViewTest, AnEmptyAnimatedRectangleLeavesTheNextGestureItsOutcome)
     EXPECT_EQ(mapView->zoomLevel(), level + 1);
 }
 
+// An animated move of the centre, however short (the application asking
+// to centre on where the map already is), ends as it began: one
+// will-change, then one did-change, with the map at the place asked for.
+TEST_F(MapViewTest, EveryAnimatedCentreMoveEndsWithOneDidChange)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    auto recorder = std::make_shared<RegionRecorder>();
+    mapView->setDelegate(recorder);
+    const CGPoint offsets[] = {{0, 0}, {3, -2}, {-5, 5}, {90, -60}};
+    for (const CGPoint& by : offsets) {
+        SCOPED_TRACE(testing::Message() << by.x << "," << by.y);
+        recorder->calls.clear();
+        const _VPoint target = ScreenToMap(state(), static_cast<int>(kWidth / 2 + by.x), static_cast<int>(kHeight / 2 + by.y));
+        _VDPoint lonLat;
+        MapUnitsToLonLat(&lonLat, {static_cast<double>(target.x), static_cast<double>(target.y)});
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(lonLat.y, lonLat.x), true);
+        ASSERT_FALSE(recorder->calls.empty());
+        EXPECT_EQ(recorder->calls.front(), "will YES");
+        // The engine's steps come 0.01 s apart.
+        EXPECT_TRUE(driver.pumpUntil(
+            [&] {
+                driver.advanceClock(0.01);
+                return recorder->calls.size() >= 2;
+            },
+            10));
+        ASSERT_TRUE(PumpUntilPainted());
+        EXPECT_EQ(recorder->calls, (std::vector<std::string>{"will YES", "did YES"}));
+        EXPECT_NEAR(state().ptCenter.x, target.x, 1);
+        EXPECT_NEAR(state().ptCenter.y, target.y, 1);
+    }
+}
+
 TEST_F(MapViewTest, CameraCallsClampRefuseNonFiniteRectanglesAndKeepTheSharedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(ShowMap());
