@@ -47,10 +47,11 @@ constexpr BandRow kMapUnitBands[6] = {
 constexpr double kMapUnitRange = 20037508.342;
 
 // The lon/lat table's first row (latitudes above 75) gives nonsense even when
-// evaluated exactly (76 degrees lands south of the equator), while the second
-// row agrees with the ellipsoidal projection up to its 75-degree edge. Latitudes
-// beyond it are held at the edge, so the conversion stays monotonic and every
-// result up to 75 degrees is the table's own.
+// evaluated exactly (76 degrees lands south of the equator), while the
+// map-unit table reads the whole map soundly, increasing up to its edge
+// (about 85.09 degrees). Latitudes above 75 are therefore converted by
+// reading that table backwards, so a point of the map read as a latitude
+// converts back to itself; up to 75 every result is the lon/lat table's own.
 constexpr double kLatitudeLimit = 75;
 
 // The first row whose limit is below value (the last limit is 0 and value is
@@ -65,6 +66,44 @@ int BandIndex(const double (&limits)[6], double value) {
 }
 
 double Clamp(double v, double low, double high) { return v < low ? low : v > high ? high : v; }
+
+// The map-unit row that reads a map y (not negative, within the map).
+const BandRow& MapUnitRow(double y) { return kMapUnitBands[BandIndex(kMapUnitLimits, y)]; }
+
+// The latitude the map-unit table reads at a map y (not negative, within the
+// map): increasing in y, with a step up where the rows meet.
+double LatitudeAt(double y) {
+  _VDPoint lonLat;
+  ConvertByBand(&lonLat, _VDPoint{0, y}, MapUnitRow(y));
+  return lonLat.y;
+}
+
+// Map units for a position whose latitude is above 75 degrees: the map y the
+// map-unit table reads as that latitude (found by bisection, so the result
+// grows with the latitude; a latitude in the step between two rows gets the
+// step's place, one above the table's top the map's edge), and the x its row
+// reads as the longitude.
+void AboveLatitudeLimitToMapUnits(_VDPoint* out, const _VDPoint& lonLat) {
+  const double latitude = std::fabs(lonLat.y);
+  _VDPoint edge;
+  ConvertByBand(&edge, _VDPoint{0, kLatitudeLimit}, kLonLatBands[1]);
+  // The first y (to the precision of a double) read as the latitude or more.
+  double low = edge.y;
+  double high = kMapUnitRange;
+  if (LatitudeAt(high) > latitude) {
+    for (int i = 0; i < 64; ++i) {
+      const double middle = low + (high - low) / 2;
+      if (middle <= low || middle >= high) {
+        break;
+      }
+      (LatitudeAt(middle) < latitude ? low : high) = middle;
+    }
+  }
+  const BandRow& row = MapUnitRow(high);
+  const double x = std::fmax(0.0, (std::fabs(lonLat.x) - row[0]) / row[1]);
+  out->x = lonLat.x < 0 ? -x : x;
+  out->y = lonLat.y < 0 ? -high : high;
+}
 
 }  // namespace
 
@@ -85,13 +124,18 @@ void ConvertByBand(_VDPoint* out, const _VDPoint& in, const BandRow& row) {
 }
 
 void LonLatToMapUnits(_VDPoint* out, const _VDPoint& lonLat) {
-  _VDPoint p = lonLat;
-  p.y = Clamp(p.y, -kLatitudeLimit, kLatitudeLimit);
-  double a = std::fabs(p.y);
+  if (!out) {
+    return;
+  }
+  double a = std::fabs(lonLat.y);
+  if (a > kLatitudeLimit) {
+    AboveLatitudeLimitToMapUnits(out, lonLat);
+    return;
+  }
   if (a < 1e-7) {
     a = 1e-7;
   }
-  ConvertByBand(out, p, kLonLatBands[BandIndex(kLonLatLimits, a)]);
+  ConvertByBand(out, lonLat, kLonLatBands[BandIndex(kLonLatLimits, a)]);
 }
 
 void MapUnitsToLonLat(_VDPoint* out, const _VDPoint& map) {

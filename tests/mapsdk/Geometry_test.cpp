@@ -28,8 +28,8 @@ struct ScreenWidth {
 
 TEST(Geometry, WorldConstantsAndHalfExtents)
 {
-    // The plane keeps the extent the projection gave at (+-180, +-85) before
-    // it held latitudes above 75 at 75.
+    // The plane keeps the extent the lon/lat table's first row gave at
+    // (+-180, +-85), which holds the whole map.
     mapengine::_VDPoint ne;
     mapengine::LonLatToMapUnits(&ne, {180, 85});
     EXPECT_EQ(WorldMapSize().height, 81367425.5);
@@ -69,6 +69,15 @@ TEST(Geometry, CoordinatesGoThroughWholeEngineUnits)
     CLLocationCoordinate2D c2 = MapPointToCoordinate({p.x + 0.75, p.y - 0.75});
     EXPECT_EQ(c2.latitude, c.latitude);
     EXPECT_EQ(c2.longitude, c.longitude);
+
+    // Far north and south the way back lands on the same place too (not on
+    // the 75-degree line), within the one unit dropped.
+    const CLLocationCoordinate2D far[] = {{75.5, 10.0}, {80.0, 116.404}, {84.8, -60.0}, {-82.0, 150.0}};
+    for (const CLLocationCoordinate2D& place : far) {
+        CLLocationCoordinate2D there = MapPointToCoordinate(CoordinateToMapPoint(place));
+        EXPECT_NEAR(there.latitude, place.latitude, 1e-5) << place.latitude;
+        EXPECT_NEAR(there.longitude, place.longitude, 1e-5) << place.latitude;
+    }
 }
 
 TEST(Geometry, EngineRectanglesFlipTheYAxis)

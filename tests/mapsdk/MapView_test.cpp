@@ -211,6 +211,23 @@ TEST_F(MapViewTest, EveryAnimatedCentreMoveEndsWithOneDidChange)
     }
 }
 
+// A place in the far north is centred where it is, and a point there is
+// drawn at that place.
+TEST_F(MapViewTest, PlacesNorthOfSeventyFiveDegreesAreCentredWhereTheyAre)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    for (const CLLocationCoordinate2D& place : {CLLocationCoordinate2DMake(80, 30), CLLocationCoordinate2DMake(84.8, -60)}) {
+        SCOPED_TRACE(place.latitude);
+        mapView->setCenterCoordinate(place);
+        ASSERT_TRUE(PumpUntilPainted());
+        EXPECT_NEAR(mapView->centerCoordinate().latitude, place.latitude, 1e-5);
+        EXPECT_NEAR(mapView->centerCoordinate().longitude, place.longitude, 1e-5);
+        const CGPoint at = mapView->convertCoordinate_toPointToView(place, mapView.get());
+        EXPECT_NEAR(at.x, kWidth / 2, 1);
+        EXPECT_NEAR(at.y, kHeight / 2, 1);
+    }
+}
+
 TEST_F(MapViewTest, CameraCallsClampRefuseNonFiniteRectanglesAndKeepTheSharedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(ShowMap());

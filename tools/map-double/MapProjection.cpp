@@ -98,10 +98,32 @@ constexpr double kEdge = 20037508.342;
 } // namespace
 
 Point mapUnitsFromLonLat(Point lonLat) {
-    // The first band's polynomial is unsound above 75 degrees: latitudes are
-    // held at its edge, as the engine holds them.
-    lonLat.y = std::clamp(lonLat.y, -75.0, 75.0);
-    return apply(bandFor(kForward, std::max(std::fabs(lonLat.y), 1e-7)), lonLat);
+    const double latitude = std::fabs(lonLat.y);
+    if (!(latitude > 75.0)) {
+        return apply(bandFor(kForward, std::max(latitude, 1e-7)), lonLat);
+    }
+    // The first forward band's polynomial is unsound above 75 degrees, so
+    // the inverse bands are read backwards there, as the engine does: the
+    // least y (to a double's precision) that reads as the latitude or more.
+    auto latitudeAt = [](double y) { return apply(bandFor(kInverse, y), {0, y}).y; };
+    double below = apply(kForward[1], {0, 75.0}).y;
+    double above = kEdge;
+    if (latitudeAt(above) > latitude) {
+        while (true) {
+            const double middle = below + (above - below) / 2;
+            if (middle <= below || middle >= above) {
+                break;
+            }
+            if (latitudeAt(middle) < latitude) {
+                below = middle;
+            } else {
+                above = middle;
+            }
+        }
+    }
+    const Band &band = bandFor(kInverse, above);
+    const double x = std::max(0.0, (std::fabs(lonLat.x) - band.xOffset) / band.xFactor);
+    return {lonLat.x < 0 ? -x : x, lonLat.y < 0 ? -above : above};
 }
 
 Point lonLatFromMapUnits(Point m) {

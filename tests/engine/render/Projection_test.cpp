@@ -77,24 +77,43 @@ TEST(ProjectionTest, RoundTripsAcrossEveryBand) {
   }
 }
 
-TEST(ProjectionTest, LatitudesAboveTheTablesSoundEdgeAreHeldThere) {
-  // Without the hold, 76 degrees came out south of the equator and 88 far
-  // below 80.
-  const double lats[] = {74.9, 75.0, 75.1, 76, 80, 85, 89, 90};
+TEST(ProjectionTest, LatitudesAboveTheTablesSoundEdgeConvertAsTheMapReadsThem) {
+  // The lon/lat table's own row for them put 76 degrees south of the
+  // equator; holding them at 75 drew every northern place on the 75-degree
+  // line.
+  const double lats[] = {74.9, 75.0, 75.000001, 75.005, 75.1, 76, 80, 84.8, 85, 85.05, 85.1, 89, 90};
   for (size_t i = 1; i < std::size(lats); ++i) {
     EXPECT_LE(ToMap(30, lats[i - 1]).y, ToMap(30, lats[i]).y) << lats[i];
     EXPECT_EQ(ToMap(30, -lats[i]).y, -ToMap(30, lats[i]).y) << lats[i];
+    EXPECT_EQ(ToMap(-30, lats[i]).x, -ToMap(30, lats[i]).x) << lats[i];
   }
-  EXPECT_LT(ToMap(30, 74.9).y, ToMap(30, 75.1).y);
-  EXPECT_EQ(ToMap(30, 89).y, ToMap(30, 75).y);
+  EXPECT_LT(ToMap(30, 75.1).y, ToMap(30, 80).y);
+  EXPECT_LT(ToMap(30, 84.8).y, ToMap(30, 85).y);
   // 75 degrees itself is the table's own value (ellipsoidal Mercator on
-  // Clarke 1866 gives 12890594.86 there).
+  // Clarke 1866 gives 12890594.86 there); beyond the map's top edge is
+  // the edge.
   EXPECT_NEAR(ToMap(30, 75).y, 12890575.554, 1e-3);
-  // Longitude is untouched, and the round trip comes back at the edge.
-  for (double lat : {76.0, 80.0, 89.0}) {
-    _VDPoint back = ToLonLat(ToMap(116.397, lat).x, ToMap(116.397, lat).y);
-    EXPECT_NEAR(back.x, 116.397, 1e-6) << lat;
-    EXPECT_NEAR(back.y, 75.0, 5e-5) << lat;
+  EXPECT_EQ(ToMap(30, 89).y, 20037508.342);
+  // A place up there converts back to itself.
+  for (double lat : {75.1, 76.0, 80.0, 84.8, 85.05}) {
+    for (double lon : {-170.0, 0.5, 116.397, 179.9}) {
+      _VDPoint map = ToMap(lon, lat);
+      _VDPoint back = ToLonLat(map.x, map.y);
+      EXPECT_NEAR(back.x, lon, 1e-7) << lon << "," << lat;
+      EXPECT_NEAR(back.y, lat, 1e-7) << lon << "," << lat;
+    }
+  }
+  // Every point of the map read as above 75 degrees (from the first whole
+  // unit the map-unit table's top row reads) converts back to within one
+  // map unit.
+  EXPECT_GT(ToLonLat(0, 12890595).y, 75);
+  for (double y = 12890595; y <= 20037508; y += 997) {
+    for (double x : {-19000000.0, 12957395.0}) {
+      _VDPoint lonLat = ToLonLat(x, y);
+      _VDPoint map = ToMap(lonLat.x, lonLat.y);
+      ASSERT_NEAR(map.y, y, 1) << x << "," << y;
+      ASSERT_NEAR(map.x, x, 1) << x << "," << y;
+    }
   }
 }
 
