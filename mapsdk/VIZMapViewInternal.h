@@ -199,7 +199,7 @@ private:
 
     // The pass may trust its slots while no annotation view changed since
     // (see VIZAnnotationView::layoutChanges) and the scroll view kept its
-    // offset.
+    // offset; a slot's view must still have its centre where it was put.
     bool _slotsTrusted = false;
     std::uint64_t _slotsStamp = 0;
     CGPoint _slotsScrollShift{};
