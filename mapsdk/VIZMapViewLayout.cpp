@@ -9,6 +9,9 @@
 
 namespace {
 
+// How many pins ahead the layout pass fetches a view.
+constexpr size_t kPrefetchDistance = 8;
+
 template <class T>
 void eraseFirst(std::vector<std::shared_ptr<T>>& list, const T* item)
 {
@@ -230,6 +233,14 @@ void VIZMapViewInternal::checkAnnotationViews()
     VIZAnnotationView* selected = nullptr;
     showLocation();
     for (size_t i = 0; i < _annotations.size(); ++i) {
+        // The views lie anywhere in memory: the start of the one a few pins
+        // on (where a view keeps its geometry) is fetched while this pin's
+        // point is worked out, so reading its centre then does not wait.
+        if (i + kPrefetchDistance < _annotationSlots.size())
+            if (const VIZAnnotationView* ahead = _annotationSlots[i + kPrefetchDistance].view) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
         CGPoint center{};
         const bool inside = isAnnotationViewInScreen(*_annotations[i], &center);
         AnnotationSlot& slot = _annotationSlots[i];
