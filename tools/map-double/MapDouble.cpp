@@ -146,6 +146,19 @@ void applyTransportFault(const Fault &fault, Resource &resource) {
         resource.mode = Mode::Status;
         resource.status = 404;
         break;
+    case Fault::Kind::Chunked:
+        resource.mode = Mode::Chunked;
+        resource.chunkSize = fault.after;
+        resource.delay = testserver::Millis(fault.millis);
+        break;
+    case Fault::Kind::NoLength:
+        resource.mode = Mode::NoLengthThenClose;
+        break;
+    case Fault::Kind::ServerError:
+        resource.mode = Mode::FailFirst;
+        resource.status = 503;
+        resource.drops = fault.drops;
+        break;
     default:
         break;
     }
