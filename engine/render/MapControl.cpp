@@ -415,9 +415,15 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
     handed = 1;
   }
   m_bTileDownloadFailed = 0;
+  int& spoilt = m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0];
   if (handed) {
     m_bLayersDirty = 1;
     LoadTiles(1);
+    // A tile that came but does not decode is missing as much as one that
+    // did not come: it is asked for again like it.
+    for (int i = table.nPrevDone; i < table.nDone && i < keys.GetSize(); ++i) {
+      spoilt += table.pData[i] && table.nSize[i] > 0 && request.GetTileState(keys[i]) == 0 ? 1 : 0;
+    }
   }
   for (int i = 0; i < table.nPrevDone && i < tagTileSplitTable::kMaxTiles; ++i) {
     missing += table.pData[i] ? 0 : 1;
@@ -427,13 +433,14 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
       // The next pack of the same request is on its way.
     } else {
       SetTileRequestBusy(&downloader, 0);
-      if (table.nDone == table.nCount && missing == 0 && table.nPending == 0) {
+      if (table.nDone == table.nCount && missing == 0 && spoilt == 0 && table.nPending == 0) {
         m_nTileRetryMs = kTileRetryFirstMs;
         UpdateTrafficWhenDone();
       } else {
         downloader.GetHttpClient().Close();
         BaseLayer()->UpdateData();
       }
+      spoilt = 0;
       ScheduleTileRetry();
       Post(kMsgTileRequest, 0, trafficLParam);
       if (m_pTrafficLayer->IsShown()) {
@@ -477,6 +484,7 @@ void CMapControl::OnTileFailure(int clientType, int pressPending) {
   CTileDownloader& downloader = clientType == kSatelliteClient ? m_satelliteDownloader : m_downloader;
   downloader.GetHttpClient().Close();
   SetTileRequestBusy(&downloader, 0);
+  m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0] = 0;
   m_bTileDownloadFailed = 1;
   if (!pressPending) {
     UpdateAllLayers();

@@ -234,6 +234,9 @@ private:
   int m_bTileRetryPending = 0;
   // The last tile download failed (no answer, or no usable one).
   int m_bTileDownloadFailed = 0;
+  // Tiles of the running request of each downloader (map/traffic,
+  // satellite) that arrived but gave no image.
+  int m_nSpoiltTiles[2] = {0, 0};
 };
 
 }  // namespace mapengine
