@@ -109,6 +109,9 @@ std::optional<Resource> MapDouble::answer(const std::string &url) {
     }
     for (const Service &service : services) {
         if (std::optional<Resource> resource = service(query, *this)) {
+            if (resource->mode == testserver::RelayServer::Mode::Redirect && !resource->location) {
+                resource->location = url + "&moved=1";
+            }
             // The relay asks one answer at a time: the latest entry is this one's.
             std::lock_guard<std::mutex> lock(mutex_);
             if (!log_.empty() && log_.back().url == url) {
@@ -153,6 +156,12 @@ void applyTransportFault(const Fault &fault, Resource &resource) {
         break;
     case Fault::Kind::NoLength:
         resource.mode = Mode::NoLengthThenClose;
+        break;
+    case Fault::Kind::Redirect:
+        // The double fills in where (answer()): the query moved.
+        resource.mode = Mode::Redirect;
+        resource.status = 302;
+        resource.location.reset();
         break;
     case Fault::Kind::ServerError:
         resource.mode = Mode::FailFirst;

@@ -56,6 +56,7 @@ struct Fault {
         Chunked,        // chunked framing: chunks of `after` bytes (0: one chunk), millis apart
         NoLength,       // no length and no chunks: the body ends when the double closes
         ServerError,    // status 503 for `drops` answers (-1: always), then the answer
+        Redirect,       // status 302 to the same query with "&moved=1", which is answered
         // Search answers (SearchService.cpp):
         EmptyBody,      // 200 with no body (searches and tile packs)
         NotJson,        // a body that is not JSON
