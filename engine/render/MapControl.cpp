@@ -437,8 +437,13 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
         m_nTileRetryMs = kTileRetryFirstMs;
         UpdateTrafficWhenDone();
       } else {
+        // The layer whose tiles did not all come looks again.
         downloader.GetHttpClient().Close();
-        BaseLayer()->UpdateData();
+        if (&request == m_pTrafficReq) {
+          m_pTrafficLayer->UpdateData();
+        } else {
+          BaseLayer()->UpdateData();
+        }
       }
       spoilt = 0;
       ScheduleTileRetry();

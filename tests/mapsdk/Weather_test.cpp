@@ -191,6 +191,46 @@ TEST_F(WeatherTest, SatelliteTiles)
     }
 }
 
+TEST_F(WeatherTest, TrafficTiles)
+{
+    // The map at each place in fair weather first: what the traffic layer
+    // over it must look like.
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    mapView->setMapType(VIZMapTypeTrafficOn);
+    auto trafficIdle = [&] {
+        return TilesIdle() && !control()->IsTileRetryPending() && ShownPixels() != Expected(mapdouble::TileKind::Map);
+    };
+    std::vector<std::vector<uint32_t>> fair;
+    for (size_t row = 0; row < std::size(kWeather); ++row) {
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, 101.0 + row), false);
+        ASSERT_TRUE(driver.pumpUntil(trafficIdle, 20));
+        fair.push_back(ShownPixels());
+    }
+    // Traffic switched off and on forgets its tiles; the service makes its
+    // answers anew, so the weather reaches them. The map's own tiles come
+    // from its caches.
+    mapView->setMapType(VIZMapTypeTrafficOff);
+    mapView->setMapType(VIZMapTypeTrafficOn);
+    service->relay().forgetProvided();
+    for (size_t row = 0; row < std::size(kWeather); ++row) {
+        const Weather& weather = kWeather[row];
+        SCOPED_TRACE(weather.name);
+        Bring(weather, true);
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, 101.0 + row), false);
+        auto whole = [&] { return TilesIdle() && ShownPixels() == fair[row]; };
+        ASSERT_TRUE(driver.pumpUntil([&] { return whole() || (TilesIdle() && control()->IsTileRetryPending()); }, 20));
+        EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the traffic tiles";
+        Mend(weather);
+        for (int pause = 0; pause < 4 && !whole(); ++pause) {
+            if (control()->IsTileRetryPending()) {
+                driver.advanceClock(CMapControl::kTileRetryLastMs / 1000.0);
+            }
+            driver.pumpUntil(whole, 10);
+        }
+        EXPECT_TRUE(whole());
+    }
+}
+
 TEST_F(WeatherTest, PoiSearch)
 {
     ASSERT_NO_FATAL_FAILURE(ShowMap());
