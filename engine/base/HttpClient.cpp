@@ -1,5 +1,6 @@
 #include "engine/base/HttpClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,53 +50,26 @@ bool IsHostUnit(unsigned short c) {
          c == ':';
 }
 
-// Walks chunked framing over length bytes: 1 when it ends with the last
-// chunk exactly at length, 0 when more bytes are needed, -1 when malformed.
-// With out, the chunks' data is joined there and *outLength set.
-int WalkChunks(const unsigned char* data, int length, unsigned char* out, int* outLength) {
-  int pos = 0;
-  int joined = 0;
-  for (;;) {
-    // A size line: 1 to 8 hexadecimal digits, then CR LF (no extensions).
-    int digits = 0;
-    long long size = 0;
-    while (pos + digits < length && data[pos + digits] != '\r') {
-      unsigned char c = data[pos + digits];
-      int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (value < 0 || ++digits > 8) {
-        return -1;
-      }
-      size = size * 16 + value;
-    }
-    if (pos + digits + 2 > length) {
-      return 0;
-    }
-    if (digits == 0 || data[pos + digits + 1] != '\n') {
-      return -1;
-    }
-    pos += digits + 2;
-    if (size > length - pos) {
-      return 0;
-    }
-    if (size + 2 > length - pos) {
-      return 0;
-    }
-    int n = static_cast<int>(size);
-    if (data[pos + n] != '\r' || data[pos + n + 1] != '\n') {
-      return -1;
-    }
-    if (out && n > 0) {
-      std::memcpy(out + joined, data + pos, static_cast<size_t>(n));
-    }
-    joined += n;
-    pos += n + 2;
-    if (n == 0) {
-      if (outLength) {
-        *outLength = joined;
-      }
-      return pos == length ? 1 : -1;
-    }
-  }
+// Where the chunked de-framer stands between reads: a size line (1 to 8
+// hexadecimal digits, no extensions) and its line end, the chunk's data and
+// its line end, and after the last chunk (size 0) the final line end.
+enum ChunkState {
+  kChunkSize = 0,
+  kChunkSizeEnd,
+  kChunkData,
+  kChunkDataCR,
+  kChunkDataLF,
+  kChunkLastCR,
+  kChunkLastLF,
+  kChunkDone
+};
+
+// Framing bytes are read off the socket through a small area of their own:
+// only data ever reaches the owner's buffer.
+constexpr int kChunkScratch = 8192;
+
+int HexValue(unsigned char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 bool SameName(const tagMarkupNode* node, int type, const char16_t* name) {
@@ -453,6 +427,10 @@ void CHttpClient::ResetReply(tagClientSocket* slot) {
   slot->status = 0;
   slot->contentLength = -1;
   slot->ranged = false;
+  slot->chunked = false;
+  slot->chunkState = kChunkSize;
+  slot->chunkLeft = 0;
+  slot->chunkDigits = 0;
   if (!slot->header) {
     slot->header = static_cast<char*>(CVMem::Allocate(kInitialHeaderBytes));
     slot->headerCapacity = slot->header ? kInitialHeaderBytes : 0;
@@ -701,10 +679,19 @@ int CHttpClient::Receive(tagClientSocket* slot) {
       slot->headerLength = end;
       slot->headerDone = 1;
       ParseHeaders(slot);
-      if (!AcceptHeaders(slot) || extra > slot->bufferSize - slot->bodyPos) {
+      if (!AcceptHeaders(slot)) {
         return -100;
       }
-      if (extra > 0) {
+      CVString coding = ReplyHeader(slot, "transfer-encoding");
+      coding.MakeLower();
+      slot->chunked = coding.Compare("chunked") == 0;
+      if (slot->chunked) {
+        if (Dechunk(slot, reinterpret_cast<const unsigned char*>(slot->header + end), extra) < 0) {
+          return -100;
+        }
+      } else if (extra > slot->bufferSize - slot->bodyPos) {
+        return -100;
+      } else if (extra > 0) {
         std::memcpy(slot->data + slot->bodyPos, slot->header + end, static_cast<size_t>(extra));
         slot->bodyPos += extra;
       }
@@ -719,11 +706,20 @@ int CHttpClient::Receive(tagClientSocket* slot) {
     }
     return n;
   }
-  if (slot->bodyPos >= slot->bufferSize) {
-    return -100;
-  }
   if (slot->IsCloseRequested()) {
     return -101;
+  }
+  if (slot->chunked) {
+    // A full buffer may still have the last chunk's framing to come.
+    unsigned char scratch[kChunkScratch];
+    int n = slot->Recv(scratch, kChunkScratch);
+    if (n > 0 && Dechunk(slot, scratch, n) < 0) {
+      return -100;
+    }
+    return n;
+  }
+  if (slot->bodyPos >= slot->bufferSize) {
+    return -100;
   }
   int n = slot->Recv(slot->data + slot->bodyPos, slot->bufferSize - slot->bodyPos);
   if (n > 0) {
@@ -823,14 +819,13 @@ int CHttpClient::ParseReply(tagClientSocket* slot, bool atEnd) {
     if (m_pDataLength) {
       *m_pDataLength = received;
     }
-    CVString coding = ReplyHeader(slot, "transfer-encoding");
-    coding.MakeLower();
-    if (coding.Compare("chunked") == 0) {
-      int walked = WalkChunks(slot->data, slot->bodyPos, nullptr, nullptr);
-      if (walked == 1) {
+    if (slot->chunked) {
+      // The framing is already off: complete once the last chunk ended.
+      if (slot->chunkState == kChunkDone) {
         slot->SetState(kSockKeptAlive);
+        return 1;
       }
-      return walked;
+      return 0;
     }
     // Without length or chunks the reply ends with the connection.
     return atEnd ? 1 : 0;
@@ -878,27 +873,68 @@ int CHttpClient::ParseReply(tagClientSocket* slot, bool atEnd) {
   return 0;
 }
 
-int CHttpClient::DecodeChunked(tagClientSocket* slot) {
-  CVString coding = ReplyHeader(slot, "transfer-encoding");
-  coding.MakeLower();
-  if (coding.Compare("chunked") != 0 || slot->bodyPos <= 0) {
-    return 0;
-  }
-  auto* joined = static_cast<unsigned char*>(CVMem::Allocate(static_cast<size_t>(slot->bodyPos)));
-  if (!joined) {
+int CHttpClient::Dechunk(tagClientSocket* slot, const unsigned char* bytes, int n) {
+  if (!slot->data) {
     return -1;
   }
-  int length = 0;
-  if (WalkChunks(slot->data, slot->bodyPos, joined, &length) != 1) {
-    CVMem::Deallocate(joined);
-    return -1;
-  }
-  std::memset(slot->data, 0, static_cast<size_t>(slot->bufferSize));
-  std::memcpy(slot->data, joined, static_cast<size_t>(length));
-  CVMem::Deallocate(joined);
-  slot->bodyPos = slot->contentLength = length;
-  if (m_pDataLength) {
-    *m_pDataLength = length;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = bytes[i];
+    switch (slot->chunkState) {
+      case kChunkSize: {
+        if (c == '\r' && slot->chunkDigits > 0) {
+          slot->chunkState = kChunkSizeEnd;
+          break;
+        }
+        const int value = HexValue(c);
+        if (value < 0 || ++slot->chunkDigits > 8) {
+          return -1;
+        }
+        slot->chunkLeft = slot->chunkLeft * 16 + value;
+        break;
+      }
+      case kChunkSizeEnd:
+        if (c != '\n') {
+          return -1;
+        }
+        slot->chunkDigits = 0;
+        slot->chunkState = slot->chunkLeft == 0 ? kChunkLastCR : kChunkData;
+        break;
+      case kChunkData: {
+        const int take = static_cast<int>(std::min<long long>(slot->chunkLeft, n - i));
+        if (take > slot->bufferSize - slot->bodyPos) {
+          return -1;
+        }
+        std::memcpy(slot->data + slot->bodyPos, bytes + i, static_cast<size_t>(take));
+        slot->bodyPos += take;
+        slot->chunkLeft -= take;
+        i += take - 1;
+        if (slot->chunkLeft == 0) {
+          slot->chunkState = kChunkDataCR;
+        }
+        break;
+      }
+      case kChunkDataCR:
+      case kChunkLastCR:
+        if (c != '\r') {
+          return -1;
+        }
+        ++slot->chunkState;
+        break;
+      case kChunkDataLF:
+        if (c != '\n') {
+          return -1;
+        }
+        slot->chunkState = kChunkSize;
+        break;
+      case kChunkLastLF:
+        if (c != '\n') {
+          return -1;
+        }
+        slot->chunkState = kChunkDone;
+        break;
+      default:
+        return -1;  // bytes after the last chunk
+    }
   }
   return 0;
 }
@@ -972,7 +1008,7 @@ int CHttpClient::CheckRedirect(tagClientSocket* slot) {
 }
 
 void CHttpClient::Finish(tagClientSocket* slot) {
-  if (DecodeChunked(slot) < 0 || DecodeGzip(slot) < 0) {
+  if (DecodeGzip(slot) < 0) {
     Terminate(kMsgHttpBadReply, true);
     return;
   }

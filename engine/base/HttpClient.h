@@ -1,7 +1,9 @@
 // The engine's HTTP/1.1 client. Every GET goes to the map service relay with
 // the real URL encoded in the relay path; POSTs go to their own host. A reply
 // is fetched in 20480-byte ranged blocks straight into the owner's buffer, the
-// second and third connection slots fetching further blocks in parallel. The
+// second and third connection slots fetching further blocks in parallel; a
+// chunked reply is de-framed as it arrives, so owners that read the buffer
+// while it grows only ever see body bytes. The
 // outcome reaches the owner only as engine messages (wParam the client type,
 // lParam the request id): 1002 partial data, then exactly one of 1003
 // complete, 1004 connect failed, 1005 send failed, 1006 receive failed,
@@ -47,6 +49,13 @@ struct tagClientSocket : public CVSocket {
   CVMapStringToString requestHeaders{10};
   // The reply is one 206 range of the resource (so a retry may resume it).
   bool ranged = false;
+  // Chunked framing is taken off as the bytes arrive, so the owner's buffer
+  // only ever holds body bytes, whatever the framing: the state of the
+  // de-framer between reads.
+  bool chunked = false;
+  int chunkState = 0;
+  long long chunkLeft = 0;  // the current size line's value, or the data still to come
+  int chunkDigits = 0;
 };
 
 class CHttpClient {
@@ -121,7 +130,10 @@ public:
   // longer than announced. atEnd: the peer closed the connection.
   int ParseReply(tagClientSocket* slot, bool atEnd);
   void ParseHeaders(tagClientSocket* slot);
-  int DecodeChunked(tagClientSocket* slot);
+  // Takes the chunked framing off n received bytes, appending their data at
+  // the slot's body position: 0, or -1 for bad framing (anything after the
+  // last chunk included) or data past the buffer.
+  int Dechunk(tagClientSocket* slot, const unsigned char* bytes, int n);
   int DecodeGzip(tagClientSocket* slot);
   // 1 when 1120 was posted, 0 when the reply stands, -1 for a redirect
   // without Location or one too many.

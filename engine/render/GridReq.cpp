@@ -308,8 +308,16 @@ void GridReq::LoadVisibleTiles(int force) {
   }
 }
 
+int GridReq::GetTileState(const CVString& key) const {
+  int x = 0;
+  int y = 0;
+  int slot = ParseKey(key, x, y) ? SlotOf(x, y) : -1;
+  return slot < 0 ? -1 : (*m_pTiles)[slot].pData ? 1 : 0;
+}
+
 int GridReq::SendKeys(CVStringArray& keys, int kind, int day, int time) {
-  // Keys asked for too often while the view stayed are left out.
+  // Keys asked for too often while the view stayed are left out, until the
+  // controller lets them be asked again.
   CVStringArray send;
   for (int i = 0; i < keys.GetSize(); ++i) {
     void*& asks = m_asks[keys[i]];
@@ -317,6 +325,7 @@ int GridReq::SendKeys(CVStringArray& keys, int kind, int day, int time) {
       send.Add(keys[i]);
     }
   }
+  m_nHeldBack = keys.GetSize() - send.GetSize();
   if (!m_pDownloader || !m_pTiles || m_pTiles->GetSize() == 0 || send.GetSize() == 0) {
     return 0;
   }
@@ -553,7 +562,13 @@ void GridReqEx::Fallback() {
 
 CTrafficReq::CTrafficReq() { m_nLastRequestId = kFirstId - 1; }
 
-int CTrafficReq::RequestData() { return GetMapViewState().nLevel >= 10 ? GridReq::RequestData() : 0; }
+int CTrafficReq::RequestData() {
+  if (GetMapViewState().nLevel >= 10) {
+    return GridReq::RequestData();
+  }
+  m_nHeldBack = 0;  // no traffic at this level: nothing waits
+  return 0;
+}
 
 int CTrafficReq::SendRequest(CVStringArray& keys) {
   bool history = m_nDay != 0 || m_nTime != 0;

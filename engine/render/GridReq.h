@@ -54,6 +54,15 @@ public:
   void ResetLists();
   void ClearAll();
   int IsPassDone() const { return m_passList.GetSize() == 0 ? 1 : 0; }
+  // Tiles the last pass left unasked because their asks ran out: the
+  // controller asks for them again after a pause.
+  int GetHeldBackCount() const { return m_nHeldBack; }
+  // Every tile may be asked for again (after the pause, or once the
+  // service answers again).
+  void ForgetAsks() { m_asks.RemoveAll(); }
+  // Whether the tile of the key ("x_y") is in the view's list: 1 with an
+  // image, 0 without one, -1 when it is not listed.
+  int GetTileState(const CVString& key) const;
   int GetLastRequestId() const { return m_nLastRequestId; }
   // The level of the last accepted request: the level of its reply.
   int GetRequestLevel() const { return m_nRequestLevel; }
@@ -107,6 +116,7 @@ protected:
   // delivers is not asked for in a loop.
   CVMapStringToPtr m_asks;
   int m_askRange[5] = {-1, 0, 0, 0, 0};
+  int m_nHeldBack = 0;
 };
 
 class GridReqEx : public GridReq {

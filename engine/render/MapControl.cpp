@@ -44,7 +44,57 @@ int FlingDecay(int v) {
 
 CMapControl::CMapControl() = default;
 
-CMapControl::~CMapControl() { RemoveAllLayers(); }
+CMapControl::~CMapControl() {
+  if (CVMsgMan* msgs = Messages(); msgs && m_bTileRetryPending) {
+    msgs->KillTimer(kTileRetryTimer);
+  }
+  RemoveAllLayers();
+}
+
+void CMapControl::ScheduleTileRetry() {
+  if (m_bTileRetryPending || !m_pMapLayer) {
+    return;
+  }
+  const bool waiting = BaseReq()->GetHeldBackCount() > 0 ||
+                       (m_pTrafficLayer->IsShown() && m_pTrafficReq->GetHeldBackCount() > 0);
+  CVMsgMan* msgs = Messages();
+  if (waiting && msgs && msgs->SetTimer(kTileRetryTimer, m_nTileRetryMs)) {
+    m_bTileRetryPending = 1;
+  }
+}
+
+void CMapControl::AskAgainForMissingTiles() {
+  if (CVMsgMan* msgs = Messages()) {
+    msgs->KillTimer(kTileRetryTimer);
+  }
+  m_bTileRetryPending = 0;
+  if (!m_pMapLayer) {
+    return;
+  }
+  m_pMapReq->ForgetAsks();
+  m_pSatelliteReq->ForgetAsks();
+  m_pTrafficReq->ForgetAsks();
+  UpdateAllLayers();
+  // Asked while a download runs, a pass may send nothing and hold nothing
+  // back; held-back tiles wait for the next pause.
+  ScheduleTileRetry();
+}
+
+void CMapControl::OnTileRetryTimer() {
+  if (!m_bTileRetryPending) {
+    return;
+  }
+  m_nTileRetryMs = m_nTileRetryMs * 2 > kTileRetryLastMs ? kTileRetryLastMs : m_nTileRetryMs * 2;
+  AskAgainForMissingTiles();
+}
+
+void CMapControl::OnServiceReached() {
+  if (!m_bTileRetryPending || !m_bTileDownloadFailed) {
+    return;
+  }
+  m_nTileRetryMs = kTileRetryFirstMs;
+  AskAgainForMissingTiles();
+}
 
 void CMapControl::Post(int message, int wParam, int lParam) {
   if (CVMsgMan* msgs = Messages()) {
@@ -355,13 +405,25 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
   int missing = 0;
   for (int i = table.nPrevDone; i < table.nDone && i < keys.GetSize(); ++i) {
     // A missing tile stays without data and is asked for again (a few
-    // times at most while the view stays); an empty one is stored as such.
+    // times at most while the view stays, then after a pause); an empty
+    // one is stored as such.
     if (!table.pData[i]) {
       ++missing;
       continue;
     }
     request.OnReceive(table.pData[i], table.nSize[i], keys[i], request.GetRequestLevel(), emptyKind);
     handed = 1;
+  }
+  m_bTileDownloadFailed = 0;
+  int& spoilt = m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0];
+  if (handed) {
+    m_bLayersDirty = 1;
+    LoadTiles(1);
+    // A tile that came but does not decode is missing as much as one that
+    // did not come: it is asked for again like it.
+    for (int i = table.nPrevDone; i < table.nDone && i < keys.GetSize(); ++i) {
+      spoilt += table.pData[i] && table.nSize[i] > 0 && request.GetTileState(keys[i]) == 0 ? 1 : 0;
+    }
   }
   for (int i = 0; i < table.nPrevDone && i < tagTileSplitTable::kMaxTiles; ++i) {
     missing += table.pData[i] ? 0 : 1;
@@ -371,12 +433,20 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
       // The next pack of the same request is on its way.
     } else {
       SetTileRequestBusy(&downloader, 0);
-      if (table.nDone == table.nCount && missing == 0 && table.nPending == 0) {
+      if (table.nDone == table.nCount && missing == 0 && spoilt == 0 && table.nPending == 0) {
+        m_nTileRetryMs = kTileRetryFirstMs;
         UpdateTrafficWhenDone();
       } else {
+        // The layer whose tiles did not all come looks again.
         downloader.GetHttpClient().Close();
-        BaseLayer()->UpdateData();
+        if (&request == m_pTrafficReq) {
+          m_pTrafficLayer->UpdateData();
+        } else {
+          BaseLayer()->UpdateData();
+        }
       }
+      spoilt = 0;
+      ScheduleTileRetry();
       Post(kMsgTileRequest, 0, trafficLParam);
       if (m_pTrafficLayer->IsShown()) {
         Post(kMsgTileRequest, 1, 1);
@@ -384,8 +454,6 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
     }
   }
   if (handed) {
-    m_bLayersDirty = 1;
-    LoadTiles(1);
     SendRepaint();
   }
   return handed;
@@ -421,8 +489,11 @@ void CMapControl::OnTileFailure(int clientType, int pressPending) {
   CTileDownloader& downloader = clientType == kSatelliteClient ? m_satelliteDownloader : m_downloader;
   downloader.GetHttpClient().Close();
   SetTileRequestBusy(&downloader, 0);
+  m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0] = 0;
+  m_bTileDownloadFailed = 1;
   if (!pressPending) {
     UpdateAllLayers();
+    ScheduleTileRetry();
   }
 }
 

@@ -42,6 +42,12 @@ public:
   // around the centre (map units).
   static constexpr int kCityMoveUnits = 15000;
   static constexpr int kCitySquareUnits = 1000;
+  // Tiles whose asks ran out (a service away or failing, a tile that never
+  // decodes) are asked again after a pause that doubles each time they stay
+  // missing, from the first to the last value (ms), on this engine timer.
+  static constexpr int kTileRetryTimer = 1006;
+  static constexpr unsigned kTileRetryFirstMs = 2000;
+  static constexpr unsigned kTileRetryLastMs = 64000;
 
   CMapControl();
   ~CMapControl();
@@ -76,6 +82,13 @@ public:
   // client type asks for the same pack where the redirect points; its end
   // (1003, or a failure) clears the busy flag as any download's does.
   void OnTileRedirect(int clientType, int requestId);
+  // The pause for missing tiles ended (timer kTileRetryTimer): they are
+  // asked for again, and the next pause is twice as long.
+  void OnTileRetryTimer();
+  // Data of any kind arrived: after tile downloads failed, the service is
+  // reachable again, so tiles waiting for their pause are asked for at once,
+  // and pauses start over.
+  void OnServiceReached();
   int RemoveAllLayers();
   // The search manager the overlay layers read (kept by the facade).
   void SetDataSource(CMapDataSource* source);
@@ -98,6 +111,8 @@ public:
   // flings on from there when that way is long. 0 without a press.
   int TouchUp(int x, int y);
   int IsPressPending() const { return m_bPressPending; }
+  // Tiles wait for the pause before they are asked for again.
+  int IsTileRetryPending() const { return m_bTileRetryPending; }
 
   // With animate and notify, a move of more than 5 pixels glides in steps
   // (8015) and ends with 8018; a shorter one is done at once and sends
@@ -166,6 +181,9 @@ private:
   // handed over.
   int Deliver(CTileDownloader& downloader, GridReq& request, int emptyKind, int event, int trafficLParam);
   void ShowBaseLayers(int mapFlag);
+  // Starts the pause when a pass left tiles unasked and none runs yet.
+  void ScheduleTileRetry();
+  void AskAgainForMissingTiles();
   void AddOverlayLayers();
   void SetOverlaysRebuild();
   void SendRepaint();
@@ -215,6 +233,13 @@ private:
   // The start of the last drag motion: the press point until a drag moves it.
   _VPoint m_dragPoint;
   std::unique_ptr<CComplexPt> m_pRoute;
+  unsigned m_nTileRetryMs = kTileRetryFirstMs;
+  int m_bTileRetryPending = 0;
+  // The last tile download failed (no answer, or no usable one).
+  int m_bTileDownloadFailed = 0;
+  // Tiles of the running request of each downloader (map/traffic,
+  // satellite) that arrived but gave no image.
+  int m_nSpoiltTiles[2] = {0, 0};
 };
 
 }  // namespace mapengine

@@ -101,6 +101,11 @@ void OnTimerTick(CEngineRoot* root, int timerId) {
         root->m_pPackageMan->OnTimer(kMsgTimer, timerId);
       }
       break;
+    case CMapControl::kTileRetryTimer:
+      if (root->m_pMapControl) {
+        root->m_pMapControl->OnTileRetryTimer();
+      }
+      break;
     default:
       break;
   }
@@ -271,6 +276,11 @@ int CEngineRoot::OnNetEvent(int message, int clientType, int requestId) {
   }
   if (arrival) {
     m_bReportNetError = 1;
+    // Data from the service shows it is reachable again: missing tiles need
+    // not wait out their pause.
+    if (m_pMapControl && (message == kMsgHttpPartial || message == kMsgHttpComplete)) {
+      m_pMapControl->OnServiceReached();
+    }
   }
   switch (clientType) {
     case kSearchClient:

@@ -109,6 +109,9 @@ std::optional<Resource> MapDouble::answer(const std::string &url) {
     }
     for (const Service &service : services) {
         if (std::optional<Resource> resource = service(query, *this)) {
+            if (resource->mode == testserver::RelayServer::Mode::Redirect && !resource->location) {
+                resource->location = url + "&moved=1";
+            }
             // The relay asks one answer at a time: the latest entry is this one's.
             std::lock_guard<std::mutex> lock(mutex_);
             if (!log_.empty() && log_.back().url == url) {
@@ -145,6 +148,25 @@ void applyTransportFault(const Fault &fault, Resource &resource) {
     case Fault::Kind::Refused:
         resource.mode = Mode::Status;
         resource.status = 404;
+        break;
+    case Fault::Kind::Chunked:
+        resource.mode = Mode::Chunked;
+        resource.chunkSize = fault.after;
+        resource.delay = testserver::Millis(fault.millis);
+        break;
+    case Fault::Kind::NoLength:
+        resource.mode = Mode::NoLengthThenClose;
+        break;
+    case Fault::Kind::Redirect:
+        // The double fills in where (answer()): the query moved.
+        resource.mode = Mode::Redirect;
+        resource.status = 302;
+        resource.location.reset();
+        break;
+    case Fault::Kind::ServerError:
+        resource.mode = Mode::FailFirst;
+        resource.status = 503;
+        resource.drops = fault.drops;
         break;
     default:
         break;

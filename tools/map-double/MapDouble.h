@@ -53,6 +53,10 @@ struct Fault {
         Gateway,        // a gateway page first, then the answer
         SlowLink,       // the body comes in pieces of `after` bytes, millis apart
         Refused,        // status 404
+        Chunked,        // chunked framing: chunks of `after` bytes (0: one chunk), millis apart
+        NoLength,       // no length and no chunks: the body ends when the double closes
+        ServerError,    // status 503 for `drops` answers (-1: always), then the answer
+        Redirect,       // status 302 to the same query with "&moved=1", which is answered
         // Search answers (SearchService.cpp):
         EmptyBody,      // 200 with no body (searches and tile packs)
         NotJson,        // a body that is not JSON
@@ -147,7 +151,8 @@ private:
     testserver::RelayServer relay_;  // last: it stops before the rest goes
 };
 
-// Applies the answer-level faults (delay, drop, gateway, refusal) to a
+// Applies the answer-level faults (delay, drop, gateway, refusal, framing,
+// server errors) to a
 // resource; the tile-level faults are the service's.
 void applyTransportFault(const Fault &fault, Resource &resource);
 // A search service's answer: the JavaScript body with the next queued fault

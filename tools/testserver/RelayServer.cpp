@@ -118,6 +118,15 @@ bool RelayServer::take(const std::string &key, Resource &resource) {
     if (stored.mode == Mode::DropMidBody && stored.drops > 0) {
         --stored.drops;
     }
+    if (stored.mode == Mode::FailFirst) {
+        if (stored.drops != 0) {
+            resource.mode = Mode::Status;
+            resource.body = "service unavailable";
+            stored.drops -= stored.drops > 0 ? 1 : 0;
+        } else {
+            resource.mode = Mode::Plain;
+        }
+    }
     if (stored.mode == Mode::Gateway && gatewaysShown_[key]++ == 0) {
         resource.mode = Mode::Status;
         resource.status = 200;
@@ -185,12 +194,27 @@ void RelayServer::answer(const Request &request, Connection &connection, Resourc
     Response response;
     response.headers = resource.headers;
     switch (resource.mode) {
-    case Mode::Chunked:
+    case Mode::Chunked: {
         response.body = resource.body;
         response.chunked = true;
         response.chunkSize = resource.chunkSize;
-        connection.send(response);
+        if (resource.delay == Millis(0) || resource.chunkSize == 0) {
+            connection.send(response);
+            return;
+        }
+        // A relay that passes the body on as it comes: a pause after each chunk.
+        connection.writeHead(response);
+        const std::string_view body = resource.body;
+        for (size_t at = 0; at < body.size(); at += resource.chunkSize) {
+            connection.writeChunk(body.substr(at, resource.chunkSize));
+            if (!connection.delay(resource.delay)) {
+                return;
+            }
+        }
+        connection.writeChunk({});
+        connection.flush();
         return;
+    }
     case Mode::Redirect:
         response.status = resource.status >= 300 && resource.status < 400 ? resource.status : 302;
         if (resource.location) {

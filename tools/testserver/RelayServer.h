@@ -27,7 +27,7 @@ class RelayServer {
 public:
     enum class Mode {
         Plain,            // 200, or 206 for a Range
-        Chunked,          // 200, the whole body in chunked framing
+        Chunked,          // 200, the whole body in chunked framing (with a delay: a pause after each chunk)
         Redirect,         // status (a 3xx; 302 unless set) with Location (when given)
         Status,           // the given status with the body
         NoLengthThenClose,// 200 without length, the body, then close
@@ -35,7 +35,8 @@ public:
         Slow,             // like Plain after a delay
         WrongRangeStart,  // 206 whose Content-Range starts one byte later than asked
         Gateway,          // a WML gateway page first, then like Plain
-        Trickle           // like Plain, the body in chunkSize pieces with delay between them
+        Trickle,          // like Plain, the body in chunkSize pieces with delay between them
+        FailFirst         // the status (a 5xx) for the first `drops` answers (-1: all), then like Plain
     };
 
     struct Resource {
@@ -48,8 +49,8 @@ public:
         Headers headers;                      // added to every answer (e.g. Content-Encoding)
         size_t chunkSize = 0;                 // Chunked: 0 = one chunk; Trickle: the piece size
         size_t dropAfter = 0;                 // DropMidBody
-        int drops = -1;                       // DropMidBody: answers cut before serving whole (-1: all)
-        Millis delay{0};                      // Slow, Trickle
+        int drops = -1;                       // DropMidBody, FailFirst: answers spoilt before serving whole (-1: all)
+        Millis delay{0};                      // Slow, Trickle, Chunked
         // Any mode: the answer waits until the flag is set (or the server
         // stops), so a test decides when it arrives.
         std::shared_ptr<const std::atomic<bool>> heldUntil;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -251,6 +252,68 @@ TEST_F(NetHttp, ReplyFramingAndEncodings) {
       EXPECT_TRUE(owner.Data() == c.expected) << owner.length;
       EXPECT_EQ(relay->server().requests().back().headers.get("Accept-Encoding"), "gzip");
     }
+  }
+}
+
+TEST_F(NetHttp, OwnersSeeOnlyBodyBytesWhileTheReplyArrivesInAnyFraming) {
+  // Owners read their buffer as it grows (tile packs are split on every
+  // partial report): whatever the framing, it holds a prefix of the body.
+  const std::string body = Pattern(30000);
+  RelayServer::Resource oneChunk{body, Mode::Chunked};
+  RelayServer::Resource smallChunks{body, Mode::Chunked};
+  smallChunks.chunkSize = 1000;
+  smallChunks.delay = Millis(2);
+  struct Case {
+    const char* name;
+    RelayServer::Resource resource;
+  } cases[] = {
+      {"with a length", RelayServer::Resource{body}},
+      {"chunked in one chunk", oneChunk},
+      {"chunked in small chunks with pauses", smallChunks},
+      {"closed by the server without a length", RelayServer::Resource{body, Mode::NoLengthThenClose}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relay->add(kUrl, c.resource);
+    Owner owner(0, 256000);
+    owner.client.SetNotifyPartial(1);
+    ASSERT_EQ(owner.Get(kUrl), 1);
+    int terminal = 0;
+    int partials = 0;
+    PumpEngineUntil([&] { return terminal != 0; },
+                    [&] {
+                      tagEngineMsg msg;
+                      if (!msgs->PopMessage(msgs->GetRing(1), msg)) {
+                        return false;
+                      }
+                      if (msg.message == kMsgHttpPartial) {
+                        const int length = __atomic_load_n(&owner.length, __ATOMIC_ACQUIRE);
+                        ++partials;
+                        EXPECT_TRUE(length >= 0 && length <= static_cast<int>(body.size()) &&
+                                    std::equal(owner.buffer.begin(), owner.buffer.begin() + length, body.begin()))
+                            << "report " << partials << ", " << length << " bytes";
+                      }
+                      terminal = IsTerminal(msg.message) ? msg.message : 0;
+                      return true;
+                    });
+    ASSERT_EQ(terminal, kMsgHttpComplete);
+    EXPECT_GT(partials, 0);
+    EXPECT_TRUE(owner.Data() == body) << owner.length;
+  }
+}
+
+TEST_F(NetHttp, BadChunkedFramingIsABadReply) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (const std::string framing : {"5\r\nabcde\r\n0\r\n\r\nXYZ",      // bytes after the last chunk
+                                    "5\r\nabcdeQQ0\r\n\r\n",             // data without its line end
+                                    "g\r\nabcde\r\n0\r\n\r\n",           // a size that is not hexadecimal
+                                    "000000005\r\nabcde\r\n0\r\n\r\n"}) {  // a size line of 9 digits
+    SCOPED_TRACE(framing);
+    testserver::Server raw([&](const testserver::Request&, testserver::Connection& c) { c.write(head + framing); });
+    SeedRelay(raw.port());
+    Owner owner(0, 256000);
+    ASSERT_EQ(owner.Get(kUrl), 1);
+    EXPECT_EQ(WaitTerminal(), kMsgHttpBadReply);
   }
 }
 

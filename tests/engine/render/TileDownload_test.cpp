@@ -406,6 +406,43 @@ TEST_F(TileDownloadTest, EachMisbehaviourEndsInItsMessage) {
   EXPECT_EQ(Download().terminal, kMsgHttpComplete);
 }
 
+TEST_F(TileDownloadTest, EveryFramingARelayMayUseDeliversThePack) {
+  // Relays and proxies on phone networks re-frame replies; the pack is split
+  // as it arrives whatever the framing.
+  const std::vector<std::string> keys = {"790_294", "791_294", "792_294", "790_295", "791_295", "792_295"};
+  struct Case {
+    const char* name;
+    std::optional<Fault::Kind> kind;
+    size_t chunk = 0;
+    int pause = 0;
+  } cases[] = {
+      {"with a length", std::nullopt},
+      {"chunked in one chunk", Fault::Kind::Chunked},
+      {"chunked in 1,000-byte chunks with pauses", Fault::Kind::Chunked, 1000, 2},
+      {"closed by the double without a length", Fault::Kind::NoLength},
+  };
+  int level = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind) {
+      Fault framing{*c.kind};
+      framing.after = c.chunk;
+      framing.millis = c.pause;
+      service->pushFault(framing);
+    }
+    // A level per case: the relay keeps each answer under its URL.
+    ASSERT_EQ(downloader->SendRequest(0, ++level, 0, 0, Keys(keys), NextId(), 1), 1);
+    Outcome out = Download();
+    EXPECT_EQ(out.bad, 0);
+    ASSERT_EQ(out.terminal, kMsgHttpComplete);
+    ASSERT_EQ(out.keys, keys);
+    for (const std::string& key : keys) {
+      ASSERT_TRUE(out.tiles[key].has_value()) << key;
+      EXPECT_EQ(Decode(*out.tiles[key]).size(), 256u * 256u) << key;
+    }
+  }
+}
+
 TEST_F(TileDownloadTest, PacksThatContradictThemselvesAreRefused) {
   // Words of a 3-tile pack: 0 H, 4 n, 8 + 8i offset of tile i, 12 + 8i its size.
   const std::vector<std::string> keys = {"790_294", "791_294", "792_294"};

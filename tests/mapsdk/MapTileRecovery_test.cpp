@@ -1,0 +1,136 @@
+// The map fills in once the map service answers again: tiles that did not
+// come, or came and do not decode, are asked for again after a pause,
+// whatever the view does meanwhile, and never in a loop.
+#include <algorithm>
+#include <string>
+
+#include "tests/mapsdk/MapViewFixture.h"
+#include "tools/map-double/MapProjection.h"
+#include "tools/map-double/TilePack.h"
+
+using namespace mapengine;
+using mapdouble::Fault;
+
+namespace {
+
+class MapTileRecoveryTest : public MapViewFixture {
+protected:
+    // The view, without waiting for its tiles.
+    void OpenMap()
+    {
+        mapView = VIZMapView::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+        ASSERT_NE(mapView, nullptr);
+        driver.window()->addSubview(mapView);
+    }
+    // Until the engine has given up for now: no tile download runs and the
+    // missing tiles wait for their pause.
+    bool PumpUntilWaiting()
+    {
+        return driver.pumpUntil(
+            [&] { return control()->IsTileRetryPending() && !IsTileRequestBusy(&control()->GetDownloader()); }, 20);
+    }
+    // Map tile requests the relay received.
+    size_t TileRequests()
+    {
+        const std::vector<std::string> keys = service->relay().keys();
+        return static_cast<size_t>(std::count_if(keys.begin(), keys.end(), [](const std::string& key) {
+            return key.find("type=m256") != std::string::npos;
+        }));
+    }
+    static double FirstPause() { return CMapControl::kTileRetryFirstMs / 1000.0; }
+};
+
+TEST_F(MapTileRecoveryTest, AMapOpenedWhileTheServiceIsAwayFillsOnceItIsBack)
+{
+    service->stop();
+    ASSERT_NO_FATAL_FAILURE(OpenMap());
+    ASSERT_TRUE(PumpUntilWaiting());
+    EXPECT_NE(ShownPixels(), ExpectedPixels());
+    // The parent waits; the service comes back; the map fills without a move.
+    service->restart();
+    driver.advanceClock(FirstPause());
+    EXPECT_TRUE(PumpUntilPainted());
+}
+
+TEST_F(MapTileRecoveryTest, AFailingServiceIsAskedAgainAfterPausesNotInALoop)
+{
+    // Six answers of 503, then the tiles.
+    Fault failing{Fault::Kind::ServerError};
+    failing.drops = 6;
+    service->pushFault(failing);
+    ASSERT_NO_FATAL_FAILURE(OpenMap());
+    ASSERT_TRUE(PumpUntilWaiting());
+    EXPECT_EQ(TileRequests(), static_cast<size_t>(GridReq::kMaxAsks));
+    // Nothing is asked while the clock stands; the first pause ends: one
+    // more round, which fails too.
+    driver.advanceClock(FirstPause());
+    ASSERT_TRUE(driver.pumpUntil([&] { return TileRequests() == 2 * GridReq::kMaxAsks; }, 20));
+    ASSERT_TRUE(PumpUntilWaiting());
+    // The second pause is twice as long: the tiles come after it.
+    driver.advanceClock(2 * FirstPause());
+    EXPECT_TRUE(PumpUntilPainted());
+    EXPECT_EQ(TileRequests(), 2 * GridReq::kMaxAsks + 1);
+}
+
+TEST_F(MapTileRecoveryTest, ATileThatDoesNotDecodeIsAskedAgain)
+{
+    // The first tile of the pack (the centre of the view) comes spoilt once.
+    service->pushFault(Fault{Fault::Kind::CorruptTile, 0});
+    ASSERT_NO_FATAL_FAILURE(OpenMap());
+    EXPECT_TRUE(PumpUntilPainted());
+}
+
+TEST_F(MapTileRecoveryTest, ATileThatNeverDecodesShowsNoDataUntilItDoes)
+{
+    // The first tile of the pack comes spoilt, and so does every answer
+    // asking for it alone.
+    service->pushFault(Fault{Fault::Kind::CorruptTile, 0});
+    service->pushFault(Fault{Fault::Kind::CorruptTile, 0});
+    ASSERT_NO_FATAL_FAILURE(OpenMap());
+    ASSERT_TRUE(PumpUntilWaiting());
+    // Asked as often as a missing tile, then shown as no data: the
+    // background and its grid, nothing of another tile.
+    EXPECT_EQ(TileRequests(), static_cast<size_t>(GridReq::kMaxAsks));
+    ASSERT_TRUE(driver.pumpUntil([&] { return !ShownPixels().empty(); }, 20));
+    const std::vector<uint32_t> shown = ShownPixels();
+    const std::vector<uint32_t> expected = ExpectedPixels();
+    // The spoilt tile is the first key of the first pack.
+    const std::vector<mapdouble::LoggedRequest> log = service->log();
+    const auto first = std::find_if(log.begin(), log.end(), [](const auto& entry) { return entry.type == "m256"; });
+    ASSERT_NE(first, log.end());
+    long long spoiltX = 0;
+    long long spoiltY = 0;
+    ASSERT_TRUE(mapdouble::parseTileKey(first->keys.at(0), spoiltX, spoiltY));
+    const auto& view = state();
+    const long long left = view.ptCenter.x - static_cast<long long>(kWidth / 2) * view.nScale;
+    const long long top = view.ptCenter.y + static_cast<long long>(kHeight / 2) * view.nScale;
+    int inside = 0;
+    int outsideWrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const long long mx = left + x * view.nScale;
+            const long long my = top - y * view.nScale;
+            const bool spoilt = mapdouble::tileIndex(mx, view.nLevel) == spoiltX &&
+                                mapdouble::tileIndex(my - 1, view.nLevel) == spoiltY;
+            const uint32_t pixel = shown[static_cast<size_t>(y) * kWidth + x];
+            if (spoilt) {
+                ++inside;
+                EXPECT_TRUE(pixel == CMapControl::kBackgroundColor || pixel == CMapControl::kGridColor)
+                    << std::hex << pixel << " at " << std::dec << x << "," << y;
+                if (HasFailure()) {
+                    return;
+                }
+            } else {
+                outsideWrong += pixel != expected[static_cast<size_t>(y) * kWidth + x] ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outsideWrong, 0) << "the other tiles are shown";
+    // The service mends its data: after the pause the tile comes whole.
+    service->relay().forgetProvided();
+    driver.advanceClock(FirstPause());
+    EXPECT_TRUE(PumpUntilPainted());
+}
+
+} // namespace

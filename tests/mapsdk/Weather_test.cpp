@@ -1,0 +1,264 @@
+// The engine's downloads through the weather a phone meets (WEATHER.md
+// beside this file has the table): the program as the map manager starts
+// it, the map-service double on 127.0.0.1 misbehaving in one way per row,
+// then mending. Each path ends whole: the map shows the right tiles, every
+// search ends in one answer to the delegate and, once the service is well,
+// the right one.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/model/Projection.h"
+#include "mapsdk/VIZSearch.h"
+#include "tests/mapsdk/MapViewFixture.h"
+#include "tools/mapdemo/DemoData.h"
+
+using namespace mapengine;
+using mapdouble::Fault;
+
+namespace {
+
+// One row: what the double does to the next answer it makes, or whether it
+// is away; and whether the engine rides it out within the request (else
+// the request ends in a failure and the next one, once the service mended,
+// succeeds).
+struct Weather {
+    const char* name;
+    std::optional<Fault::Kind> kind;
+    size_t after = 0;
+    int millis = 0;
+    int drops = 1;
+    bool away = false;
+    bool riddenOut = true;
+};
+
+const Weather kWeather[] = {
+    {"chunked in small pieces with pauses", Fault::Kind::Chunked, 500, 2},
+    {"cut part way", Fault::Kind::DropMidBody, 300, 0, 1},
+    {"5xx for a while", Fault::Kind::ServerError, 0, 0, -1, false, false},
+    {"no answer at all", std::nullopt, 0, 0, 1, true, false},
+    {"a redirect", Fault::Kind::Redirect},
+    {"an undecodable body", Fault::Kind::CorruptTile, 0, 0, 1, false, false},
+};
+
+class SearchRecorder : public VIZSearchDelegate {
+public:
+    void onGetPoiResult_searchType_errorCode(const VIZPoiResultList& list, int, int error) override
+    {
+        ++answers;
+        lastError = error;
+        firstName.reset();
+        if (list && !list->empty() && (*list)[0]->poiInfoList && !(*list)[0]->poiInfoList->empty()) {
+            firstName = (*(*list)[0]->poiInfoList)[0]->name.str();
+        }
+    }
+    void onGetDrivingRouteResult_errorCode(const std::shared_ptr<VIZPlanResult>& plan, int error) override
+    {
+        ++answers;
+        lastError = error;
+        plans = plan && plan->plans ? plan->plans->size() : 0;
+    }
+    int answers = 0;
+    int lastError = -1;
+    std::optional<std::string> firstName;
+    size_t plans = 0;
+};
+
+CLLocationCoordinate2D At(const mapdemo::Point& point, double nudge = 0)
+{
+    _VDPoint lonLat;
+    MapUnitsToLonLat(&lonLat, _VDPoint{static_cast<double>(point.x), static_cast<double>(point.y)});
+    return CLLocationCoordinate2DMake(lonLat.y + nudge, lonLat.x + nudge);
+}
+
+class WeatherTest : public MapViewFixture {
+protected:
+    void TearDown() override
+    {
+        search.reset();
+        MapViewFixture::TearDown();
+    }
+
+    // The row's weather, from the next answer on.
+    void Bring(const Weather& weather, bool tiles)
+    {
+        if (weather.away) {
+            service->stop();
+            return;
+        }
+        Fault fault{*weather.kind};
+        if (fault.kind == Fault::Kind::CorruptTile && !tiles) {
+            fault.kind = Fault::Kind::NotJson;
+        }
+        fault.after = weather.after;
+        fault.millis = weather.millis;
+        fault.drops = weather.drops;
+        service->pushFault(fault);
+    }
+    // The service mends: it is back, and it makes its answers anew.
+    void Mend(const Weather& weather)
+    {
+        if (weather.away) {
+            service->restart();
+        }
+        service->relay().forgetProvided();
+    }
+    std::vector<uint32_t> Expected(mapdouble::TileKind kind) const
+    {
+        const auto& view = state();
+        const long long left = view.ptCenter.x - static_cast<long long>(kWidth / 2) * view.nScale;
+        const long long top = view.ptCenter.y + static_cast<long long>(kHeight / 2) * view.nScale;
+        return mapdouble::stitchPattern(kind, view.nLevel, left, top, kWidth, kHeight);
+    }
+    bool TilesIdle()
+    {
+        return !IsTileRequestBusy(&control()->GetDownloader()) &&
+               !control()->GetDownloader().GetHttpClient().IsRequestRunning() &&
+               !control()->GetSatelliteDownloader().GetHttpClient().IsRequestRunning();
+    }
+    // The map moves somewhere new (no tile of it cached or answered before)
+    // in the weather; the service mends once the engine has given up for
+    // now or the tiles are shown; the clock moves on by the engine's pauses
+    // until the map is whole.
+    void TilesThrough(const Weather& weather, mapdouble::TileKind kind, double lon)
+    {
+        SCOPED_TRACE(weather.name);
+        Bring(weather, true);
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, lon), false);
+        auto whole = [&] { return TilesIdle() && ShownPixels() == Expected(kind); };
+        ASSERT_TRUE(driver.pumpUntil([&] { return whole() || (TilesIdle() && control()->IsTileRetryPending()); }, 20));
+        EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the tiles";
+        if (weather.riddenOut) {
+            EXPECT_TRUE(whole()) << "ridden out within the request";
+        }
+        Mend(weather);
+        for (int pause = 0; pause < 4 && !whole(); ++pause) {
+            if (control()->IsTileRetryPending()) {
+                driver.advanceClock(CMapControl::kTileRetryLastMs / 1000.0);
+            }
+            driver.pumpUntil(whole, 10);
+        }
+        EXPECT_TRUE(whole());
+    }
+    // A search in the weather: one answer; once the service mended, the
+    // same search gives the right answer.
+    void SearchThrough(const Weather& weather, const std::function<bool()>& ask, const std::function<bool()>& right)
+    {
+        SCOPED_TRACE(weather.name);
+        Bring(weather, false);
+        const int before = recorder->answers;
+        ASSERT_TRUE(ask());
+        ASSERT_TRUE(driver.pumpUntil([&] { return recorder->answers > before; }, 60));
+        EXPECT_EQ(recorder->answers, before + 1) << "one answer to one search";
+        EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the search";
+        EXPECT_EQ(right(), weather.riddenOut) << "ridden out within the request, or a failure";
+        Mend(weather);
+        if (!right()) {
+            ASSERT_TRUE(ask());
+            ASSERT_TRUE(driver.pumpUntil([&] { return recorder->answers == before + 2; }, 60));
+            EXPECT_TRUE(right());
+        }
+        // Nothing more comes for either request.
+        EXPECT_FALSE(driver.pumpUntil([&] { return recorder->answers > before + 2; }, 0.2));
+    }
+    void OpenSearch()
+    {
+        search = VIZSearch::init();
+        ASSERT_NE(search, nullptr);
+        search->setDelegate(recorder);
+    }
+
+    std::shared_ptr<SearchRecorder> recorder = std::make_shared<SearchRecorder>();
+    std::shared_ptr<VIZSearch> search;
+};
+
+TEST_F(WeatherTest, MapTiles)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    double lon = 100.0;
+    for (const Weather& weather : kWeather) {
+        ASSERT_NO_FATAL_FAILURE(TilesThrough(weather, mapdouble::TileKind::Map, lon += 1.0));
+    }
+}
+
+TEST_F(WeatherTest, SatelliteTiles)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    mapView->setMapType(VIZMapTypeSatellite);
+    double lon = 100.0;
+    for (const Weather& weather : kWeather) {
+        ASSERT_NO_FATAL_FAILURE(TilesThrough(weather, mapdouble::TileKind::Satellite, lon += 1.0));
+    }
+}
+
+TEST_F(WeatherTest, TrafficTiles)
+{
+    // The map at each place in fair weather first: what the traffic layer
+    // over it must look like.
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    mapView->setMapType(VIZMapTypeTrafficOn);
+    auto trafficIdle = [&] {
+        return TilesIdle() && !control()->IsTileRetryPending() && ShownPixels() != Expected(mapdouble::TileKind::Map);
+    };
+    std::vector<std::vector<uint32_t>> fair;
+    for (size_t row = 0; row < std::size(kWeather); ++row) {
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, 101.0 + row), false);
+        ASSERT_TRUE(driver.pumpUntil(trafficIdle, 20));
+        fair.push_back(ShownPixels());
+    }
+    // Traffic switched off and on forgets its tiles; the service makes its
+    // answers anew, so the weather reaches them. The map's own tiles come
+    // from its caches.
+    mapView->setMapType(VIZMapTypeTrafficOff);
+    mapView->setMapType(VIZMapTypeTrafficOn);
+    service->relay().forgetProvided();
+    for (size_t row = 0; row < std::size(kWeather); ++row) {
+        const Weather& weather = kWeather[row];
+        SCOPED_TRACE(weather.name);
+        Bring(weather, true);
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, 101.0 + row), false);
+        auto whole = [&] { return TilesIdle() && ShownPixels() == fair[row]; };
+        ASSERT_TRUE(driver.pumpUntil([&] { return whole() || (TilesIdle() && control()->IsTileRetryPending()); }, 20));
+        EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the traffic tiles";
+        Mend(weather);
+        for (int pause = 0; pause < 4 && !whole(); ++pause) {
+            if (control()->IsTileRetryPending()) {
+                driver.advanceClock(CMapControl::kTileRetryLastMs / 1000.0);
+            }
+            driver.pumpUntil(whole, 10);
+        }
+        EXPECT_TRUE(whole());
+    }
+}
+
+TEST_F(WeatherTest, PoiSearch)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    double nudge = 0;
+    for (const Weather& weather : kWeather) {
+        // A search of its own per row: the relay keeps each answer by URL.
+        const CLLocationCoordinate2D near = At(mapdemo::PlaceNamed("天安门").at, nudge += 1e-4);
+        ASSERT_NO_FATAL_FAILURE(SearchThrough(
+            weather, [&] { return search->poiSearchNearBy("门", near, 5000, 0); },
+            [&] { return recorder->lastError == 0 && recorder->firstName == std::string("天安门"); }));
+    }
+}
+
+TEST_F(WeatherTest, RoutePlans)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    double nudge = 0;
+    for (const Weather& weather : kWeather) {
+        auto from = std::make_shared<VIZPlanNode>();
+        from->pt = At(mapdemo::PlaceNamed("天安门").at, nudge += 1e-4);
+        auto to = std::make_shared<VIZPlanNode>();
+        to->pt = At(mapdemo::PlaceNamed("王府井").at);
+        ASSERT_NO_FATAL_FAILURE(SearchThrough(
+            weather, [&] { return search->drivingSearch("北京", from, "北京", to); },
+            [&] { return recorder->lastError == 0 && recorder->plans > 0; }));
+    }
+}
+
+} // namespace
