@@ -575,7 +575,8 @@ private:
     unsigned long long contentLength_ = 0;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
-    unsigned long long totalBytesRead_ = 0;
+    // Read by progress watchers on other threads while the request runs.
+    std::atomic<unsigned long long> totalBytesRead_{0};
     unsigned long long maxResponseSize_ = 0;
     unsigned long long totalBytesSent_ = 0;
     unsigned long long lastBytesRead_ = 0;

@@ -402,11 +402,18 @@ void NXHTTPRequest::checkRequestStatus()
     performThrottling();
     if (shouldTimeOut()) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
-            updatePartialDownloadSize();
-            if (partialDownloadSize_ > 0)
-                CFHTTPMessageSetHeaderFieldValue(request_, "Range", NSString::stringWithFormat("bytes=%llu-", partialDownloadSize_));
             ++retryCount_;
             destroyReadStream();
+            // The file of this attempt is closed, so that its size on disk is
+            // what arrived: the next attempt resumes after it, or (without
+            // resuming) starts the file anew instead of appending a second body.
+            fileDownloadOutputStream_.reset();
+            updatePartialDownloadSize();
+            if (partialDownloadSize_ > 0) {
+                NSString range = NSString::stringWithFormat("bytes=%llu-", partialDownloadSize_);
+                addRequestHeader("Range", range);
+                CFHTTPMessageSetHeaderFieldValue(request_, "Range", range);
+            }
             lock.unlock();
             startRequest();
             return;
