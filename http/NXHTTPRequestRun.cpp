@@ -554,9 +554,8 @@ void NXHTTPRequest::readResponseHeaders()
         auto from = url_;
         auto target = NSURL::URLWithString(location, url_);
         if (target) {
-            if (status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303)) {
-                applyCookieHeader();
-            } else {
+            const bool keepsRequest = status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
+            if (!keepsRequest) {
                 requestMethod_ = "GET";
                 postBody_.reset();
                 compressedPostBody_.reset();
@@ -572,8 +571,12 @@ void NXHTTPRequest::readResponseHeaders()
             }
             url_ = target;
             needsRedirect_ = true;
-            requestCookies_.clear();
             rebuildOriginHeaders(from);
+            // Every hop carries the cookies the store holds for its own URL,
+            // those the redirect just set included, each once.
+            requestCookies_.clear();
+            requestHeaders_.removeValue("Cookie");
+            if (keepsRequest) applyCookieHeader();  // the others rebuild all their headers
         }
     } else {
         auto main = mainRequest();
@@ -604,17 +607,15 @@ void NXHTTPRequest::readResponseHeaders()
 }
 
 // A redirect that leaves the origin, or goes from https to http, must not carry
-// credentials or cookies meant for the first server.
+// credentials meant for the first server (its cookies are rebuilt for every hop).
 void NXHTTPRequest::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
     if (from && sameOrigin(*from, *url_)) return;
     serverAuth_ = AuthenticationState();
     requestHeaders_.removeValue("Authorization");
-    requestHeaders_.removeValue("Cookie");
     username_ = NSString();
     password_ = NSString();
     domain_ = NSString();
-    applyCookieHeader();
 }
 
 void NXHTTPRequest::parseStringEncodingFromHeaders()
