@@ -705,7 +705,8 @@ void NXHTTPRequest::handleStreamComplete()
         complete_ = true;
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
-        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0) {
+        // A redirect may send the body again (307): it lasts until the request ends.
+        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0 && !needsRedirect_) {
             removePostDataFile();
             didCreateTemporaryPostDataFile_ = false;
         }
@@ -807,6 +808,10 @@ void NXHTTPRequest::performRedirect()
     if (redirectCount_ > kMaxRedirects) {
         failWithError(errorWithCode(NXTooMuchRedirectionErrorType, "The request failed because it redirected too many times"));
         complete_ = true;
+        if (didCreateTemporaryPostDataFile_) {
+            removePostDataFile();
+            didCreateTemporaryPostDataFile_ = false;
+        }
         return;
     }
     main();
