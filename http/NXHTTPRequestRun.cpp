@@ -223,7 +223,10 @@ void NXHTTPRequest::main()
 {
     std::lock_guard lock(cancelledLock_);
     try {
-        requestRunLoop_ = NSRunLoop::currentRunLoop();
+        {
+            std::lock_guard loopLock(requestRunLoopLock_);
+            requestRunLoop_ = NSRunLoop::currentRunLoop();
+        }
         if (error_) {
             complete_ = true;
             markAsFinished();
@@ -436,11 +439,7 @@ void NXHTTPRequest::checkRequestStatus()
 
 void NXHTTPRequest::cancel()
 {
-    std::shared_ptr<NSRunLoop> loop;
-    {
-        std::lock_guard lock(cancelledLock_);
-        loop = requestRunLoop_;
-    }
+    auto loop = requestRunLoop();
     auto me = self();
     if (!loop || loop == NSRunLoop::currentRunLoop()) {
         cancelOnRequestThread();
@@ -829,8 +828,9 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (cachePolicy_ == 4 && downloadCache() && useDataFromCache()) return;
     error_ = theError;
     if (auto main = mainRequest()) {
-        main->error_ = theError;
-        main->reportFailure();
+        // The main request reports its own first failure only: it may have
+        // failed or been cancelled already, and its queue counts each request once.
+        main->failWithError(theError);
     } else {
         reportFailure();
     }
