@@ -555,7 +555,8 @@ void NXHTTPRequest::readResponseHeaders()
         if (target) {
             const bool keepsRequest = status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
             if (!keepsRequest) {
-                requestMethod_ = "GET";
+                // A HEAD request stays one: it must not fetch the body it asked not to get.
+                if (requestMethod_ != "HEAD") requestMethod_ = "GET";
                 postBody_.reset();
                 compressedPostBody_.reset();
                 postLength_ = 0;
@@ -696,6 +697,12 @@ void NXHTTPRequest::handleStreamComplete()
     downloadComplete_ = true;
     if (!responseHeaders_) readResponseHeaders();
     if (didUseCachedResponse_) return;  // the cache answered
+    if (!responseHeaders_) {
+        // The connection ended before the response's head was whole: nothing was answered.
+        cancelLoad();
+        failWithError(errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
+        return;
+    }
     std::shared_ptr<NSError> fileError;
     {
         std::lock_guard progress(gProgressLock);
