@@ -272,7 +272,7 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         }
         if (fault == Fault::TimeOutThenRetry) {
             r->setTimeOutSeconds(10);
-            r->setNumberOfTimesToRetryOnTimeout(1);
+            r->setNumberOfTimesToRetryOnTimeout(kind == Kind::Head ? 3 : 1);
         }
         if (fault == Fault::CredentialsAfter401) {
             r->setShouldPresentCredentialsBeforeChallenge(false);
@@ -299,12 +299,25 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         request->startAsynchronous();
     }
     if (fault == Fault::TimeOutThenRetry) {
-        // Time moves only once the first answer has come as far as it will.
-        if (kind == Kind::Head) ASSERT_TRUE(site.server().waitForRequests(1));
-        else ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() == kPartBeforeStall; }));
-        NSClock::advance(15.5);  // past the grace a request with a body has (1.5 times the time-out)
+        // Time moves only once the first answer has come as far as it will;
+        // 15.5 s is past the grace a request with a body has (1.5 times the time-out).
+        if (kind != Kind::Head) {
+            ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() == kPartBeforeStall; }));
+            NSClock::advance(15.5);
+        } else {
+            // A HEAD request reads nothing before the silence, and the server
+            // having its request does not tell that the client's watch has
+            // begun: the clock moves again while nothing has ended (the
+            // request may retry up to three times).
+            ASSERT_TRUE(site.server().waitForRequests(1));
+            for (int step = 0; step < 3 && reports->ended() == 0; ++step) {
+                NSClock::advance(15.5);
+                NSRunLoop::mainRunLoop()->runUntil([&] { return reports->ended() > 0; }, 5.0);
+            }
+        }
     }
-    ASSERT_TRUE(pumpUntil([&] { return reports->ended() > 0 && request->isFinished(); }));
+    ASSERT_TRUE(pumpUntil([&] { return reports->ended() > 0 && request->isFinished(); }))
+        << "retries " << request->retryCount() << ", requests served " << site.server().requestsServed();
     if (queue) {
         ASSERT_TRUE(pumpUntil([&] { return queueReports->done > 0 && queue->operationCount() == 0; }));
     }
