@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "http/NXHTTPRequest.h"
@@ -37,6 +38,29 @@ NSString lowerTrimmed(const NSString& v)
     std::string s = v.isNil() ? std::string() : v.lowercaseString().str();
     size_t start = s.find_first_not_of(" \t");
     return NSString(start == std::string::npos ? std::string() : s.substr(start));
+}
+
+// Whether a Cache-Control or Pragma value holds the directive, named alone or
+// with an argument ("no-cache=\"Set-Cookie\""), among the others a server
+// lists ("private, no-store"). Quoted arguments may hold commas of their own.
+bool hasDirective(const NSString& header, std::string_view directive)
+{
+    if (header.isNil()) return false;
+    std::string value = header.lowercaseString().str();
+    size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t' || value[i] == ',')) ++i;
+        size_t start = i;
+        while (i < value.size() && value[i] != '=' && value[i] != ',' && value[i] != ' ' && value[i] != '\t') ++i;
+        if (std::string_view(value).substr(start, i - start) == directive) return true;
+        // Skip the rest of this directive, its argument quoted or not.
+        bool quoted = false;
+        for (; i < value.size() && (quoted || value[i] != ','); ++i) {
+            if (quoted && value[i] == '\\') ++i;
+            else if (value[i] == '"') quoted = !quoted;
+        }
+    }
+    return false;
 }
 
 // Makes the folder (mode 0700: the cache holds what this user downloaded) or
@@ -150,9 +174,9 @@ bool NXDownloadCache::serverAllowsResponseCachingForRequest(const NXHTTPRequest&
 {
     const auto& headers = request.responseHeaders();
     if (!headers) return true;
-    NSString cacheControl = headers->objectForKey("Cache-Control").lowercaseString();
-    NSString pragma = headers->objectForKey("Pragma").lowercaseString();
-    return cacheControl != "no-cache" && cacheControl != "no-store" && pragma != "no-cache";
+    NSString cacheControl = headers->objectForKey("Cache-Control");
+    return !hasDirective(cacheControl, "no-store") && !hasDirective(cacheControl, "no-cache") &&
+           !hasDirective(headers->objectForKey("Pragma"), "no-cache");
 }
 
 std::optional<CFHTTPHeaderFields> NXDownloadCache::readHeaders(const NSString& path)
@@ -161,9 +185,15 @@ std::optional<CFHTTPHeaderFields> NXDownloadCache::readHeaders(const NSString& p
     PlistValue stored = PlistValue::dictionaryWithContentsOfFile(path);
     if (stored.isNil()) return std::nullopt;
     CFHTTPHeaderFields headers;
+    auto add = [&](const NSString& name, const PlistValue& value) {
+        if (const NSString* text = value.string()) headers.addValue(name, *text);
+        else if (const NSData* bytes = value.data()) headers.addValue(name, NSString(std::string(bytes->begin(), bytes->end())));
+    };
     for (const auto& [name, value] : *stored.dictionary()) {
-        if (const NSString* text = value.string()) headers.setValue(name, *text);
-        else if (const NSData* bytes = value.data()) headers.setValue(name, NSString(std::string(bytes->begin(), bytes->end())));
+        if (const PlistValue::Array* values = value.array())
+            for (const PlistValue& each : *values) add(name, each);
+        else
+            add(name, value);
     }
     return headers;
 }
@@ -174,11 +204,26 @@ NSData NXDownloadCache::headersFileData(const CFHTTPHeaderFields& headers)
     // strings are UTF-8: a value that is not is kept as data so that it reads
     // back as it came. A name that is not cannot be a key, and no field the
     // program reads has one: such a field is left out.
+    //
+    // A field that came more than once is kept as an array of its values, each
+    // as it came: joined with ", " they could not be told apart again, and a
+    // Set-Cookie value holds commas of its own (in its Expires date).
+    auto plistValue = [](const NSString& value) {
+        return isUTF8(value) ? PlistValue(value) : PlistValue(NSData(value.str().begin(), value.str().end()));
+    };
     PlistValue::Dictionary fields;
-    for (const auto& [name, value] : headers.fields()) {
-        if (!isUTF8(name)) continue;
-        NSString joined = headers.objectForKey(name);
-        fields[name] = isUTF8(joined) ? PlistValue(joined) : PlistValue(NSData(joined.str().begin(), joined.str().end()));
+    std::set<std::string> seen;
+    for (const auto& field : headers.fields()) {
+        const NSString& name = field.first;
+        if (!isUTF8(name) || !seen.insert(name.lowercaseString().str()).second) continue;
+        std::vector<NSString> values = headers.valuesForKey(name);
+        if (values.size() == 1) {
+            fields[name] = plistValue(values.front());
+        } else {
+            PlistValue::Array each;
+            for (const NSString& value : values) each.push_back(plistValue(value));
+            fields[name] = PlistValue(std::move(each));
+        }
     }
     return PlistValue(fields).xmlData();
 }

@@ -575,7 +575,8 @@ private:
     unsigned long long contentLength_ = 0;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
-    unsigned long long totalBytesRead_ = 0;
+    // Read by progress watchers on other threads while the request runs.
+    std::atomic<unsigned long long> totalBytesRead_{0};
     unsigned long long maxResponseSize_ = 0;
     unsigned long long totalBytesSent_ = 0;
     unsigned long long lastBytesRead_ = 0;
@@ -620,7 +621,15 @@ private:
     NSString runLoopMode_;
     std::shared_ptr<NSTimer> statusTimer_;
     // Run loop of the thread running the request; cancel is carried there.
+    // Under its own lock, never cancelledLock_: a cancel from another thread
+    // must not wait for a request that is busy telling that thread something.
     std::shared_ptr<NSRunLoop> requestRunLoop_;
+    mutable std::mutex requestRunLoopLock_;
+    std::shared_ptr<NSRunLoop> requestRunLoop() const
+    {
+        std::lock_guard l(requestRunLoopLock_);
+        return requestRunLoop_;
+    }
     std::weak_ptr<NXCacheDelegate> downloadCache_;
     std::atomic<int> cachePolicy_{0};
     std::atomic<int> cacheStoragePolicy_{0};

@@ -352,7 +352,7 @@ void NXHTTPRequest::waitForCredentials()
 void NXHTTPRequest::continueOnRequestThread(std::function<void(NXHTTPRequest&)> step)
 {
     auto me = self();
-    auto loop = requestRunLoop_;
+    auto loop = requestRunLoop();
     if (!loop) return;
     loop->performBlock(
         [me, step = std::move(step)] {

@@ -223,7 +223,10 @@ void NXHTTPRequest::main()
 {
     std::lock_guard lock(cancelledLock_);
     try {
-        requestRunLoop_ = NSRunLoop::currentRunLoop();
+        {
+            std::lock_guard loopLock(requestRunLoopLock_);
+            requestRunLoop_ = NSRunLoop::currentRunLoop();
+        }
         if (error_) {
             complete_ = true;
             markAsFinished();
@@ -402,11 +405,18 @@ void NXHTTPRequest::checkRequestStatus()
     performThrottling();
     if (shouldTimeOut()) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
-            updatePartialDownloadSize();
-            if (partialDownloadSize_ > 0)
-                CFHTTPMessageSetHeaderFieldValue(request_, "Range", NSString::stringWithFormat("bytes=%llu-", partialDownloadSize_));
             ++retryCount_;
             destroyReadStream();
+            // The file of this attempt is closed, so that its size on disk is
+            // what arrived: the next attempt resumes after it, or (without
+            // resuming) starts the file anew instead of appending a second body.
+            fileDownloadOutputStream_.reset();
+            updatePartialDownloadSize();
+            if (partialDownloadSize_ > 0) {
+                NSString range = NSString::stringWithFormat("bytes=%llu-", partialDownloadSize_);
+                addRequestHeader("Range", range);
+                CFHTTPMessageSetHeaderFieldValue(request_, "Range", range);
+            }
             lock.unlock();
             startRequest();
             return;
@@ -429,11 +439,7 @@ void NXHTTPRequest::checkRequestStatus()
 
 void NXHTTPRequest::cancel()
 {
-    std::shared_ptr<NSRunLoop> loop;
-    {
-        std::lock_guard lock(cancelledLock_);
-        loop = requestRunLoop_;
-    }
+    auto loop = requestRunLoop();
     auto me = self();
     if (!loop || loop == NSRunLoop::currentRunLoop()) {
         cancelOnRequestThread();
@@ -547,10 +553,10 @@ void NXHTTPRequest::readResponseHeaders()
         auto from = url_;
         auto target = NSURL::URLWithString(location, url_);
         if (target) {
-            if (status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303)) {
-                applyCookieHeader();
-            } else {
-                requestMethod_ = "GET";
+            const bool keepsRequest = status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
+            if (!keepsRequest) {
+                // A HEAD request stays one: it must not fetch the body it asked not to get.
+                if (requestMethod_ != "HEAD") requestMethod_ = "GET";
                 postBody_.reset();
                 compressedPostBody_.reset();
                 postLength_ = 0;
@@ -565,8 +571,12 @@ void NXHTTPRequest::readResponseHeaders()
             }
             url_ = target;
             needsRedirect_ = true;
-            requestCookies_.clear();
             rebuildOriginHeaders(from);
+            // Every hop carries the cookies the store holds for its own URL,
+            // those the redirect just set included, each once.
+            requestCookies_.clear();
+            requestHeaders_.removeValue("Cookie");
+            if (keepsRequest) applyCookieHeader();  // the others rebuild all their headers
         }
     } else {
         auto main = mainRequest();
@@ -597,17 +607,15 @@ void NXHTTPRequest::readResponseHeaders()
 }
 
 // A redirect that leaves the origin, or goes from https to http, must not carry
-// credentials or cookies meant for the first server.
+// credentials meant for the first server (its cookies are rebuilt for every hop).
 void NXHTTPRequest::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
     if (from && sameOrigin(*from, *url_)) return;
     serverAuth_ = AuthenticationState();
     requestHeaders_.removeValue("Authorization");
-    requestHeaders_.removeValue("Cookie");
     username_ = NSString();
     password_ = NSString();
     domain_ = NSString();
-    applyCookieHeader();
 }
 
 void NXHTTPRequest::parseStringEncodingFromHeaders()
@@ -689,6 +697,12 @@ void NXHTTPRequest::handleStreamComplete()
     downloadComplete_ = true;
     if (!responseHeaders_) readResponseHeaders();
     if (didUseCachedResponse_) return;  // the cache answered
+    if (!responseHeaders_) {
+        // The connection ended before the response's head was whole: nothing was answered.
+        cancelLoad();
+        failWithError(errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
+        return;
+    }
     std::shared_ptr<NSError> fileError;
     {
         std::lock_guard progress(gProgressLock);
@@ -697,7 +711,8 @@ void NXHTTPRequest::handleStreamComplete()
         complete_ = true;
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
-        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0) {
+        // A redirect may send the body again (307): it lasts until the request ends.
+        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0 && !needsRedirect_) {
             removePostDataFile();
             didCreateTemporaryPostDataFile_ = false;
         }
@@ -799,6 +814,10 @@ void NXHTTPRequest::performRedirect()
     if (redirectCount_ > kMaxRedirects) {
         failWithError(errorWithCode(NXTooMuchRedirectionErrorType, "The request failed because it redirected too many times"));
         complete_ = true;
+        if (didCreateTemporaryPostDataFile_) {
+            removePostDataFile();
+            didCreateTemporaryPostDataFile_ = false;
+        }
         return;
     }
     main();
@@ -816,8 +835,9 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (cachePolicy_ == 4 && downloadCache() && useDataFromCache()) return;
     error_ = theError;
     if (auto main = mainRequest()) {
-        main->error_ = theError;
-        main->reportFailure();
+        // The main request reports its own first failure only: it may have
+        // failed or been cancelled already, and its queue counts each request once.
+        main->failWithError(theError);
     } else {
         reportFailure();
     }

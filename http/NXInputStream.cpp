@@ -53,6 +53,14 @@ long NXInputStream::readWrapped(uint8_t* buffer, size_t length)
     return static_cast<long>(n);
 }
 
+bool NXInputStream::rewind()
+{
+    if (closed_) return false;
+    if (file_) return fseek(file_, 0, SEEK_SET) == 0;
+    offset_ = 0;
+    return true;
+}
+
 void NXInputStream::close()
 {
     closed_ = true;

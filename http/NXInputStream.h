@@ -18,6 +18,7 @@ public:
     static std::shared_ptr<NXInputStream> inputStreamWithData(NSData data, const std::shared_ptr<NXHTTPRequest>& request);
 
     long read(uint8_t* buffer, size_t maxLength) override;
+    bool rewind() override;
     void close();
 
     ~NXInputStream() override { close(); }

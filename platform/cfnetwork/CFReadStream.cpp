@@ -363,6 +363,19 @@ public:
         return static_cast<size_t>(got);
     }
 
+    // Curl sends the body again when a kept-alive connection turns out dead
+    // under the request: it first asks to go back to the start.
+    static int onSeek(void* p, curl_off_t offset, int origin)
+    {
+        auto* s = static_cast<CFReadStream*>(p);
+        if (origin != SEEK_SET || offset != 0 || !s->body_ || !s->body_->rewind()) return CURL_SEEKFUNC_CANTSEEK;
+        // The prefix was read from the body before the transfer: it comes again from the body itself.
+        s->bodyPrefix_.clear();
+        s->bodyPrefixSent_ = 0;
+        s->bytesWritten_ = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+
     bool open()
     {
         if (opened_ || closed_ || !request_) return false;
@@ -421,6 +434,8 @@ public:
             curl_easy_setopt(easy_, CURLOPT_POST, 1L);
             curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &onRead);
             curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+            curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &onSeek);
+            curl_easy_setopt(easy_, CURLOPT_SEEKDATA, this);
             NSString length = request_->headers.objectForKey("Content-Length");
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
             curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size);

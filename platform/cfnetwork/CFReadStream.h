@@ -40,6 +40,9 @@ class CFBodyStream {
 public:
     virtual ~CFBodyStream() = default;
     virtual long read(uint8_t* buffer, size_t maxLength) = 0;
+    // Back to the first byte, for sending the body again on a fresh
+    // connection; false when the stream cannot go back.
+    virtual bool rewind() { return false; }
 };
 
 struct CFStreamSSLSettings {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/NSClock.h"
+#include "platform/testing/TempFolder.h"
 #include "tools/testserver/TestServer.h"
 
 namespace fs = std::filesystem;
@@ -135,4 +137,61 @@ TEST(NXFormDataRequest, BuildingTwiceWritesTheBodyOnce)
     ASSERT_TRUE(r->postBody());
     EXPECT_EQ(std::string(r->postBody()->begin(), r->postBody()->end()), "a=1");
     EXPECT_EQ(r->postLength(), 3u);
+}
+
+// The body a form assembles in a file lasts until the request ends: a 307
+// sends it again whole to the next hop, a 302 or 303 goes on without it, and
+// in every case the file is gone at the end.
+TEST(NXFormDataRequest, AFileFormFollowsARedirectAndThenRemovesItsBody)
+{
+    NSClock::useVirtualClock();  // the request could only end by the server giving up
+    TempFolder folder;
+    NSString upload = folder / "upload.bin";
+    std::string contents(3000, '\0');
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 31 % 256);
+    std::ofstream(upload.str(), std::ios::binary) << contents;
+    Server::Options quick;
+    quick.ioTimeout = testserver::Millis(2000);  // a body that never comes ends the exchange
+    Server server(
+        [](const Request& r, Connection& c) {
+            if (r.path == "/loop") return (void)c.send(307, "", {{"Location", "/loop"}});
+            if (r.path != "/landing") return (void)c.send(std::stoi(r.path.substr(1)), "", {{"Location", "/landing"}});
+            c.send(200, r.method + " " + std::to_string(r.body.size()));
+        },
+        quick);
+    struct Case {
+        const char* path;
+        bool resent;
+        int error;  // 0: none
+    };
+    for (const Case& c : {Case{"/307", true, 0}, Case{"/302", false, 0}, Case{"/303", false, 0},
+                          Case{"/loop", true, NXTooMuchRedirectionErrorType}}) {
+        SCOPED_TRACE(c.path);
+        size_t before = server.requests().size();
+        auto r = NXFormDataRequest::requestWithURL(NSURL::URLWithString(NSString(server.url(c.path))));
+        r->addPostValue(NSString("v"), "a");
+        r->addFile(upload, "f");
+        r->buildPostBody();
+        NSString body = r->postBodyFilePath();
+        ASSERT_FALSE(body.isNil());
+        const auto length = r->postLength();
+        r->startSynchronous();
+        auto seen = server.requests();
+        ASSERT_GT(seen.size(), before + 1);
+        const Request& first = seen[before];
+        EXPECT_EQ(first.body.size(), length);
+        if (c.error) {
+            ASSERT_TRUE(r->error());
+            EXPECT_EQ(r->error()->code(), c.error);
+            for (size_t i = before; i < seen.size(); ++i) EXPECT_TRUE(seen[i].body == first.body) << i;
+        } else {
+            ASSERT_FALSE(r->error()) << r->error()->localizedDescription().str();
+            const Request& next = seen[before + 1];
+            EXPECT_EQ(next.method, c.resent ? "POST" : "GET");
+            EXPECT_TRUE(next.body == (c.resent ? first.body : std::string()));
+            EXPECT_EQ(r->responseString(), NSString(next.method + " " + std::to_string(next.body.size())));
+        }
+        EXPECT_FALSE(fs::exists(body.str())) << "the body file outlived the request";
+    }
+    NSClock::useRealClock();
 }

@@ -95,3 +95,40 @@ TEST(NXHTTPCookies, SessionListReplacesSameDomainPathAndName)
     EXPECT_EQ(list[1], c);
     NXHTTPRequest::clearSession();
 }
+
+// Each hop of a redirect carries what the store holds for that hop's URL: a
+// cookie the redirect set replaces the old value, a cookie of the first path
+// stays behind, and nothing goes twice, whether the request is kept (307) or
+// turned into a GET (302), on the same server or another.
+TEST(NXHTTPCookies, EveryRedirectHopCarriesTheCookiesOfItsOwnURL)
+{
+    Server other([](const Request& r, Connection& c) { c.send(200, r.headers.get("Cookie").value_or("<none>")); });
+    std::string target;
+    int status = 0;
+    Server server([&](const Request& r, Connection& c) {
+        if (r.path == "/a/login")
+            return (void)c.send(200, "in", {{"Set-Cookie", "sid=1; Path=/"}, {"Set-Cookie", "only=a; Path=/a"}});
+        if (r.path == "/a/jump")
+            return (void)c.send(status, "", {{"Location", target}, {"Set-Cookie", "sid=2; Path=/"}});
+        c.send(200, r.headers.get("Cookie").value_or("<none>"));
+    });
+    struct Case {
+        int status;
+        bool otherServer;
+    };
+    for (const Case& c : {Case{307, false}, Case{302, false}, Case{307, true}, Case{302, true}}) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.otherServer ? " to another server" : " on the same server"));
+        status = c.status;
+        target = c.otherServer ? other.url("/b/next") : "/b/next";
+        auto login = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/a/login"))));
+        login->startSynchronous();
+        auto jump = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/a/jump"))));
+        jump->startSynchronous();
+        ASSERT_FALSE(jump->error());
+        EXPECT_EQ(jump->redirectCount(), 1);
+        EXPECT_EQ(jump->responseString(), "sid=2");
+        EXPECT_EQ(server.requests().back().path, c.otherServer ? "/a/jump" : "/b/next");
+        EXPECT_EQ(server.requests()[server.requests().size() - (c.otherServer ? 1 : 2)].headers.get("Cookie"),
+                  "only=a; sid=1");  // the longer path first
+    }
+}

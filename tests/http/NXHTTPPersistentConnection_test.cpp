@@ -141,3 +141,35 @@ TEST(NXHTTPPersistentConnection, ARecordLeftBehindByARedirectStillExpires)
     EXPECT_FALSE(left->request);
     EXPECT_TRUE(left->expires);
 }
+
+// A server may drop a kept-alive connection just as the next request arrives
+// on it: the request goes again, once, on a fresh connection, its body sent
+// whole from the start, whether it was small, large, in memory or in a file.
+TEST(NXHTTPPersistentConnection, APostOnADroppedKeptAliveConnectionIsSentAgainWhole)
+{
+    struct Case {
+        const char* name;
+        size_t size;
+        bool fromFile;
+    };
+    for (const Case& c : {Case{"small, in memory", 1000, false}, Case{"large, in memory", 300000, false},
+                          Case{"large, from a file", 300000, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string body(c.size, '\0');
+        for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 % 253);
+        Server server([&](const Request& r, Connection& conn) {
+            if (r.method == "GET") return (void)conn.send(200, "warm");  // leaves the connection kept alive
+            if (conn.index() == 0) return conn.close();                  // dropped without an answer
+            conn.send(200, std::to_string(r.body.size()) + (r.body == body ? " intact" : " changed"));
+        });
+        ASSERT_FALSE(run(server.url("/warm"))->error());
+        auto post = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/upload"))));
+        post->setShouldStreamPostDataFromDisk(c.fromFile);
+        post->appendPostData(NSData(body.begin(), body.end()));
+        post->startSynchronous();
+        ASSERT_FALSE(post->error()) << post->error()->localizedDescription().str();
+        EXPECT_EQ(post->responseString(), NSString(std::to_string(c.size) + " intact"));
+        EXPECT_EQ(server.connectionsAccepted(), 2u);
+        EXPECT_EQ(server.requestsServed(), 3u);  // the drop came after the whole first copy had arrived
+    }
+}

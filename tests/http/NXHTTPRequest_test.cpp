@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/testing/TempFolder.h"
@@ -320,6 +321,65 @@ TEST(NXHTTPRequestRun, StalledServerTimesOutAndRefusedConnectionFails)
     EXPECT_EQ(refused->error()->localizedDescription(), "A connection failure occurred");
     EXPECT_TRUE(refused->error()->underlyingError);
     server.stop();
+}
+
+// A download that stalls part way is retried after its time-out; the saved
+// file is the resource byte for byte, whether the retry resumes with a Range
+// (and the server answers 206) or starts the file anew.
+TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
+{
+    std::string resource(100, '\0');
+    for (size_t i = 0; i < resource.size(); ++i) resource[i] = static_cast<char>('a' + i % 26);
+    struct Case {
+        bool resume;
+        bool serverHonoursRange;
+        const char* range;  // sent by the retry; nullptr: none
+    };
+    for (const Case& c : {Case{false, true, nullptr}, Case{true, true, "bytes=40-"}, Case{true, false, "bytes=40-"}}) {
+        SCOPED_TRACE(std::string("resume ") + (c.resume ? "on" : "off") + (c.serverHonoursRange ? "" : ", range ignored"));
+        std::atomic<int> served{0};
+        Server server([&](const Request& req, Connection& conn) {
+            if (served++ == 0) {
+                conn.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + resource.substr(0, 40));
+                conn.stall();
+                return;
+            }
+            auto range = req.headers.get("Range");
+            if (range && c.serverHonoursRange) {
+                size_t from = std::stoul(range->substr(6));
+                conn.send(206, resource.substr(from),
+                          {{"Content-Range", "bytes " + std::to_string(from) + "-99/100"}});
+                return;
+            }
+            conn.send(200, resource);
+        });
+        NSClock::useVirtualClock();
+        TempDir dir;
+        fs::path dest = dir.path / "file.bin";
+        auto r = requestFor(server.url("/file"));
+        auto rec = std::make_shared<Recorder>();
+        r->setDelegate(rec);
+        r->setDownloadDestinationPath(NSString(dest.string()));
+        r->setAllowResumeForFileDownloads(c.resume);
+        r->setNumberOfTimesToRetryOnTimeout(1);
+        r->setTimeOutSeconds(10);
+        r->startAsynchronous();
+        auto main = NSRunLoop::mainRunLoop();
+        ASSERT_TRUE(main->runUntil([&] { return r->totalBytesRead() == 40; }, 10.0));
+        NSClock::advance(10.5);
+        ASSERT_TRUE(main->runUntil([&] { return rec->events.size() >= 2 && rec->events.back() != "headers" &&
+                                                rec->events.back() != "started"; }, 10.0));
+        EXPECT_FALSE(r->error());
+        EXPECT_EQ(r->retryCount(), 1);
+        EXPECT_EQ(std::count(rec->events.begin(), rec->events.end(), "finished"), 1);
+        EXPECT_EQ(std::count_if(rec->events.begin(), rec->events.end(), [](auto& e) { return e.rfind("failed", 0) == 0; }), 0);
+        EXPECT_TRUE(readFile(dest) == resource) << readFile(dest).size() << " bytes";
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].headers.get("Range"), c.range ? std::optional<std::string>(c.range) : std::nullopt);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no partial file left
+        server.stop();
+        NSClock::useRealClock();
+    }
 }
 
 TEST(NXHTTPRequestRun, BadURLsFailWithCodeFive)

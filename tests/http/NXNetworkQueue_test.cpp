@@ -309,3 +309,53 @@ TEST(NXNetworkQueue, ItsDelegateSuppliesTheCredentialsOfRequestsWithoutADelegate
         forgetCredentials();
     }
 }
+
+// One failure cancels the rest: every request reports exactly once, the count
+// of unfinished requests never drops below zero, and the queue says it
+// finished once, after the last report. The failing request may be the first
+// to run or come after the others started, with or without size requests.
+TEST(NXNetworkQueue, AFailureThatCancelsTheRestReportsEveryRequestOnce)
+{
+    Server server([](const Request& req, Connection& c) {
+        if (req.path == "/fail") return c.close();
+        if (req.method == "HEAD") return (void)c.send(200);
+        c.stall();
+    });
+    struct Case {
+        const char* name;
+        bool failFirst;
+        bool accurate;
+    };
+    for (const Case& c : {Case{"failing first", true, false}, Case{"failing last", false, false},
+                          Case{"failing first, with sizes", true, true}}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            auto d = std::make_shared<QueueDelegate>();
+            auto q = configuredQueue(d);
+            q->setShowAccurateProgress(c.accurate);
+            int lowest = 0;
+            auto watch = std::make_shared<NSObject>();
+            std::vector<std::shared_ptr<NXHTTPRequest>> requests;
+            for (const char* path : c.failFirst ? std::vector<const char*>{"/fail", "/a", "/b"}
+                                                : std::vector<const char*>{"/a", "/b", "/fail"})
+                requests.push_back(requestFor(server.url(path)));
+            for (auto& r : requests) q->addOperation(r);
+            q->go();
+            ASSERT_TRUE(pumpUntil([&] {
+                lowest = std::min(lowest, q->requestsCount());
+                return d->count("queue done") >= 1 && q->operationCount() == 0;
+            }));
+            // Whatever was still on its way to the main thread arrives now.
+            NSRunLoop::mainRunLoop()->runUntil([] { return false; }, 0.02);
+            EXPECT_EQ(d->count("failed"), 3u);
+            EXPECT_EQ(d->count("failed /fail"), 1u);
+            EXPECT_EQ(d->count("finished"), 0u);
+            EXPECT_EQ(d->count("queue done"), 1u);
+            EXPECT_EQ(d->events.back(), "queue done");
+            EXPECT_EQ(q->requestsCount(), 0);
+            EXPECT_GE(lowest, 0);
+            for (auto& r : requests) EXPECT_TRUE(r->isFinished()) << r->url()->path().str();
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
