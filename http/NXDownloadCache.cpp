@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "http/NXHTTPRequest.h"
@@ -161,9 +162,15 @@ std::optional<CFHTTPHeaderFields> NXDownloadCache::readHeaders(const NSString& p
     PlistValue stored = PlistValue::dictionaryWithContentsOfFile(path);
     if (stored.isNil()) return std::nullopt;
     CFHTTPHeaderFields headers;
+    auto add = [&](const NSString& name, const PlistValue& value) {
+        if (const NSString* text = value.string()) headers.addValue(name, *text);
+        else if (const NSData* bytes = value.data()) headers.addValue(name, NSString(std::string(bytes->begin(), bytes->end())));
+    };
     for (const auto& [name, value] : *stored.dictionary()) {
-        if (const NSString* text = value.string()) headers.setValue(name, *text);
-        else if (const NSData* bytes = value.data()) headers.setValue(name, NSString(std::string(bytes->begin(), bytes->end())));
+        if (const PlistValue::Array* values = value.array())
+            for (const PlistValue& each : *values) add(name, each);
+        else
+            add(name, value);
     }
     return headers;
 }
@@ -174,11 +181,26 @@ NSData NXDownloadCache::headersFileData(const CFHTTPHeaderFields& headers)
     // strings are UTF-8: a value that is not is kept as data so that it reads
     // back as it came. A name that is not cannot be a key, and no field the
     // program reads has one: such a field is left out.
+    //
+    // A field that came more than once is kept as an array of its values, each
+    // as it came: joined with ", " they could not be told apart again, and a
+    // Set-Cookie value holds commas of its own (in its Expires date).
+    auto plistValue = [](const NSString& value) {
+        return isUTF8(value) ? PlistValue(value) : PlistValue(NSData(value.str().begin(), value.str().end()));
+    };
     PlistValue::Dictionary fields;
-    for (const auto& [name, value] : headers.fields()) {
-        if (!isUTF8(name)) continue;
-        NSString joined = headers.objectForKey(name);
-        fields[name] = isUTF8(joined) ? PlistValue(joined) : PlistValue(NSData(joined.str().begin(), joined.str().end()));
+    std::set<std::string> seen;
+    for (const auto& field : headers.fields()) {
+        const NSString& name = field.first;
+        if (!isUTF8(name) || !seen.insert(name.lowercaseString().str()).second) continue;
+        std::vector<NSString> values = headers.valuesForKey(name);
+        if (values.size() == 1) {
+            fields[name] = plistValue(values.front());
+        } else {
+            PlistValue::Array each;
+            for (const NSString& value : values) each.push_back(plistValue(value));
+            fields[name] = PlistValue(std::move(each));
+        }
     }
     return PlistValue(fields).xmlData();
 }

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "http/NXHTTPRequest.h"
+#include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/testing/TempFolder.h"
@@ -282,6 +284,26 @@ TEST_F(CacheTest, HeaderValuesOfAnyBytesReadBackAndTheEntryIsServed)
     headersFile.replace(headersFile.rfind(".cacheddata"), std::string::npos, ".cachedheaders");
     std::ifstream in(headersFile);
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("<string>caf\xc3\xa9</string>"), std::string::npos);
+}
+
+TEST_F(CacheTest, RepeatedFieldsReadBackAsTheyCameAndACachedAnswerSetsEveryCookie)
+{
+    // The date's comma is where a ", " join would be split back wrongly.
+    const std::string cookies[] = {"session=abc; Path=/", "remember=1; Expires=Wed, 09 Jun 2100 10:18:14 GMT",
+                                   "theme=dark"};
+    for (const auto& c : cookies) versioned.extra.add("Set-Cookie", c);
+    auto first = run(versioned.server.url("/login"));
+    ASSERT_EQ(first->responseCookies().size(), 3u);
+
+    auto hit = run(versioned.server.url("/login"), NXCachePolicyCacheFirst);
+    ASSERT_TRUE(hit->didUseCachedResponse());
+    auto values = hit->responseHeaders()->valuesForKey("Set-Cookie");
+    ASSERT_EQ(values.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(values[i].str(), cookies[i]);
+    std::map<std::string, std::string> got;
+    for (const auto& c : hit->responseCookies()) got[c->name().str()] = c->value().str();
+    EXPECT_EQ(got, (std::map<std::string, std::string>{{"session", "abc"}, {"remember", "1"}, {"theme", "dark"}}));
+    for (const auto& c : hit->responseCookies()) EXPECT_EQ(c->expiresDate().has_value(), c->name() == "remember");
 }
 
 TEST_F(CacheTest, EntriesLiveInPrivateFoldersAndClearByStore)
