@@ -40,6 +40,29 @@ NSString lowerTrimmed(const NSString& v)
     return NSString(start == std::string::npos ? std::string() : s.substr(start));
 }
 
+// Whether a Cache-Control or Pragma value holds the directive, named alone or
+// with an argument ("no-cache=\"Set-Cookie\""), among the others a server
+// lists ("private, no-store"). Quoted arguments may hold commas of their own.
+bool hasDirective(const NSString& header, std::string_view directive)
+{
+    if (header.isNil()) return false;
+    std::string value = header.lowercaseString().str();
+    size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t' || value[i] == ',')) ++i;
+        size_t start = i;
+        while (i < value.size() && value[i] != '=' && value[i] != ',' && value[i] != ' ' && value[i] != '\t') ++i;
+        if (std::string_view(value).substr(start, i - start) == directive) return true;
+        // Skip the rest of this directive, its argument quoted or not.
+        bool quoted = false;
+        for (; i < value.size() && (quoted || value[i] != ','); ++i) {
+            if (quoted && value[i] == '\\') ++i;
+            else if (value[i] == '"') quoted = !quoted;
+        }
+    }
+    return false;
+}
+
 // Makes the folder (mode 0700: the cache holds what this user downloaded) or
 // checks the one there. Raises when it cannot be used.
 void prepareDirectory(const NSString& path)
@@ -151,9 +174,9 @@ bool NXDownloadCache::serverAllowsResponseCachingForRequest(const NXHTTPRequest&
 {
     const auto& headers = request.responseHeaders();
     if (!headers) return true;
-    NSString cacheControl = headers->objectForKey("Cache-Control").lowercaseString();
-    NSString pragma = headers->objectForKey("Pragma").lowercaseString();
-    return cacheControl != "no-cache" && cacheControl != "no-store" && pragma != "no-cache";
+    NSString cacheControl = headers->objectForKey("Cache-Control");
+    return !hasDirective(cacheControl, "no-store") && !hasDirective(cacheControl, "no-cache") &&
+           !hasDirective(headers->objectForKey("Pragma"), "no-cache");
 }
 
 std::optional<CFHTTPHeaderFields> NXDownloadCache::readHeaders(const NSString& path)

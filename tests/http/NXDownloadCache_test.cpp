@@ -209,7 +209,13 @@ TEST_F(CacheTest, ServerCacheControlDecidesWhetherToStore)
     };
     const Case cases[] = {
         {"Cache-Control", "no-store", true, false},     {"Cache-Control", "No-Cache", true, false},
-        {"Pragma", "no-cache", true, false},            {"Cache-Control", "max-age=5, no-store", true, true},
+        {"Pragma", "no-cache", true, false},            {"Cache-Control", "max-age=5, no-store", true, false},
+        {"Cache-Control", "private, no-store", true, false},
+        {"Cache-Control", "no-store, max-age=0", true, false},
+        {"Cache-Control", "public,NO-CACHE=\"Set-Cookie\"", true, false},
+        {"Pragma", "x-mode=\"a, b\", no-cache", true, false},
+        {"Cache-Control", "public, max-age=60", true, true},
+        {"Cache-Control", "private=\"x, no-store\", no-store-x", true, true},
         {"Cache-Control", "no-store", false, true},
     };
     int n = 0;
