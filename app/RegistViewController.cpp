@@ -12,6 +12,7 @@
 #include "protocol/Constant.h"
 #include "protocol/ValidateCode.h"
 #include "protocol/WebService.h"
+#include "protocol/XMLEscape.h"
 #include "ui/ProgressHUD.h"
 #include "ui/StringRegex.h"
 
@@ -140,8 +141,8 @@ void RegistViewController::sendRandomNumber(const id& sender)
         return;
     }
     const NSString type = resetMode() ? "1" : "0";
-    const NSString body = NSString::stringWithFormat("<BODY><Phone>%@</Phone><ValidateCode>%i</ValidateCode><Type>%@</Type></BODY></MSG>",
-                                                     number, code, type);
+    const NSString body = XMLFormat("<BODY><Phone>%@</Phone><ValidateCode>%@</ValidateCode><Type>%@</Type></BODY></MSG>",
+                                    number, NSString::stringWithFormat("%i", code), type);
     auto reply = ValidateCode::init()->RQValidateCode(body, number);
     const NSString result = reply ? reply->code() : NSString();
     NSString outcome;
@@ -181,7 +182,8 @@ void RegistViewController::regist(const id& sender)
     auto self = std::static_pointer_cast<RegistViewController>(shared_from_this());
     if (resetMode()) {
         flash("signup_resetting");
-        const NSString body = NSString::stringWithFormat("<BODY><UserID>%@</UserID><Password>%@</Password></BODY></MSG>", number, pass);
+        // Typed text goes through the writer, which escapes markup characters.
+        const NSString body = XMLFormat("<BODY><UserID>%@</UserID><Password>%@</Password></BODY></MSG>", number, pass);
         NSThread::detachNewThreadWithBlock([self, body] {
             const NSString code = WebService::editPassByPhone(body);
             const NSString text = code.isNil() ? localized("signup_connectfail")
@@ -192,7 +194,7 @@ void RegistViewController::regist(const id& sender)
     }
     phone->setText(number);
     flash("signup_regist");
-    const NSString body = NSString::stringWithFormat(
+    const NSString body = XMLFormat(
         "<BODY><UserID>%@</UserID><UserName>%@</UserName><Password>%@</Password><Phone>%@</Phone><Email>%@</Email>"
         "<QQ>%@</QQ><RegTime>%@</RegTime></BODY></MSG>",
         number, NSString(""), pass, number, NSString(""), NSString(""), Constant::currentTime());

@@ -4,11 +4,13 @@
 #include "app/LoginViewController.h"
 #include "app/NavigationBarImage.h"
 #include "app/Ulvo.h"
+#include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "mapsdk/VIZMapManager.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "protocol/Constant.h"
 #include "protocol/ServiceConfig.h"
@@ -53,6 +55,10 @@ void photoViewerOnScreen(bool onScreen)
 void installComponentHooks()
 {
     NXAuthenticationDialog::install();
+    // Service exchanges and downloads show the status bar's activity
+    // indicator while they run.
+    NXHTTPRequest::setNetworkActivityIndicatorPresenter(
+        [](bool visible) { UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(visible); });
     ImageDownload::setTimeOutSource(&ServiceConfig::timeOutSeconds);
     PixPhotoViewController::setOnScreenHook(&photoViewerOnScreen);
 }

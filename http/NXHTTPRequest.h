@@ -148,6 +148,10 @@ public:
     static void showNetworkActivityIndicator();
     static void hideNetworkActivityIndicator();
     static bool isNetworkActivityIndicatorVisible();
+    // The status bar that shows the indicator lies above this library and
+    // installs itself here; it is called on the main thread with the state
+    // as it is then. Without one the state is only kept.
+    static void setNetworkActivityIndicatorPresenter(void (*present)(bool visible));
 
     // ---- Asynchronous requests --------------------------------------------------
     // The queue of startAsynchronous (at most 4 at once).

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "http/NXHTTPRequest.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 
@@ -23,6 +24,19 @@ bool gShouldUpdateIndicator = true;
 // Every show moves it on, so a hide planned before that show does nothing.
 unsigned long gIndicatorGeneration = 0;
 std::atomic<bool> gIndicatorVisible{false};
+std::atomic<void (*)(bool)> gIndicatorPresenter{nullptr};
+
+// The status bar belongs to the main thread: a show from a worker or the
+// request thread is handed over there. The state is read when the block
+// runs, so shows and hides handed over in turn end as the last one left it.
+void presentIndicator()
+{
+    auto present = [] {
+        if (auto presenter = gIndicatorPresenter.load()) presenter(gIndicatorVisible);
+    };
+    if (NSThread::isMainThread()) present();
+    else NSRunLoop::mainRunLoop()->performBlock(present);
+}
 
 // On the main thread only. One hide is planned at a time: a newer one moves
 // it on, so a run of requests neither piles up timers nor makes one each.
@@ -140,9 +154,21 @@ void NXHTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update)
     gShouldUpdateIndicator = update;
 }
 
-void NXHTTPRequest::showNetworkActivityIndicator() { gIndicatorVisible = true; }
-void NXHTTPRequest::hideNetworkActivityIndicator() { gIndicatorVisible = false; }
+void NXHTTPRequest::showNetworkActivityIndicator()
+{
+    gIndicatorVisible = true;
+    presentIndicator();
+}
+
+void NXHTTPRequest::hideNetworkActivityIndicator()
+{
+    gIndicatorVisible = false;
+    presentIndicator();
+}
+
 bool NXHTTPRequest::isNetworkActivityIndicatorVisible() { return gIndicatorVisible; }
+
+void NXHTTPRequest::setNetworkActivityIndicatorPresenter(void (*present)(bool visible)) { gIndicatorPresenter = present; }
 
 void NXHTTPRequest::streamScheduled()
 {

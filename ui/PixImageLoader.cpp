@@ -184,6 +184,11 @@ void PixImageLoader::clearCacheForURL(const std::shared_ptr<NSURL>& url, const i
     PixCache::currentCache()->removeCacheForKey(keyForURL(url, style));
     // The download cache's copy goes too: a cleared URL is downloaded afresh
     // rather than served from the response the server sent last time.
+    forgetDownload(url);
+}
+
+void PixImageLoader::forgetDownload(const std::shared_ptr<NSURL>& url)
+{
     NXDownloadCache::sharedCache()->removeCachedDataForRequest(*NXHTTPRequest::requestWithURL(url));
 }
 
@@ -196,6 +201,10 @@ void PixImageLoader::imageLoadConnectionDidFinishLoading(PixImageLoadConnection*
         PixCache::currentCache()->setData(connection->responseData(), keyForURL(url), kCacheInterval);
         postOnMainThread(loadedNotificationName(url), {{"image", image}, {"imageURL", url}});
     } else {
+        // A reply that is no picture (an error page a server sent with 200)
+        // must not answer the next request for the URL from the download
+        // cache, or the placeholder would stay for good.
+        forgetDownload(url);
         auto error = NSError::errorWithDomain(url->host().isNil() ? NSString("") : url->host(), 406);
         postOnMainThread(loadFailedNotificationName(url), {{"error", error}, {"imageURL", url}});
     }

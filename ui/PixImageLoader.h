@@ -102,6 +102,8 @@ private:
     void removeConnection(PixImageLoadConnection* connection);
     void cleanUpConnection(PixImageLoadConnection* connection);
     void postOnMainThread(const NSString& name, std::map<NSString, id> userInfo);
+    // Drops the download cache's stored reply for the URL.
+    static void forgetDownload(const std::shared_ptr<NSURL>& url);
 
     // Every read and change of the table takes the lock; readers get copies.
     mutable std::mutex connectionsLock_;

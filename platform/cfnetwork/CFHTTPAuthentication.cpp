@@ -409,7 +409,9 @@ public:
             return hex(d.data(), d.size());
         };
         const std::string nonce = params["nonce"];
-        std::string uri = request->url->path().isNil() || request->url->path().str().empty() ? "/" : request->url->path().str();
+        // The request target as sent, so the server's own digest matches.
+        const NSString& path = request->url->percentEncodedPath();
+        std::string uri = path.isNil() || path.str().empty() ? "/" : path.str();
         if (!request->url->query().isNil()) uri += "?" + request->url->query().str();
         std::string cnonce = randomHex(8);
         std::string ha1 = H(user.str() + ":" + realm.str() + ":" + password.str());

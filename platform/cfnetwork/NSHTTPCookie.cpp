@@ -175,7 +175,7 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath)
 
 std::string urlPath(const NSURL& url)
 {
-    std::string p = url.path().isNil() ? "/" : url.path().str();
+    std::string p = url.percentEncodedPath().isNil() ? "/" : url.percentEncodedPath().str();
     return p.empty() ? "/" : p;
 }
 

@@ -51,6 +51,31 @@ std::shared_ptr<NSURL> NSURL::URLWithString(const NSString& text, const std::sha
     return fromHandle(u);
 }
 
+NSString NSURL::percentDecoded(const NSString& text)
+{
+    if (text.isNil()) return text;
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const std::string& in = text.str();
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        int high = in[i] == '%' && i + 2 < in.size() ? hex(in[i + 1]) : -1;
+        int low = high >= 0 ? hex(in[i + 2]) : -1;
+        if (low < 0) {
+            out += in[i];  // a stray "%" stands for itself
+            continue;
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return NSString(std::move(out));
+}
+
 NSString NSURL::absoluteStringWithoutCredentials() const
 {
     if (user_.isNil() && password_.isNil()) return absolute_;

@@ -19,7 +19,11 @@ public:
     const NSString& host() const { return host_; }
     // The explicit port, 0 when the URL names none.
     long port() const { return port_; }
+    // The path percent-decoded, as a file system names it ("/my reply.xml").
     const NSString& path() const { return path_; }
+    // The path as the URL writes it ("/my%20reply.xml"): what goes on the wire
+    // and what cookie paths and digest URIs are compared with.
+    const NSString& percentEncodedPath() const { return encodedPath_; }
     // The query without "?", the user and the password (percent-decoded); nil when absent.
     const NSString& query() const { return query_; }
     const NSString& user() const { return user_; }
@@ -32,12 +36,15 @@ public:
 
     NSURL(NSString absolute, NSString scheme, NSString host, long port, NSString path, NSString query = NSString(),
           NSString user = NSString(), NSString password = NSString())
-        : absolute_(std::move(absolute)), scheme_(std::move(scheme)), host_(std::move(host)), port_(port), path_(std::move(path)),
-          query_(std::move(query)), user_(std::move(user)), password_(std::move(password)) {}
+        : absolute_(std::move(absolute)), scheme_(std::move(scheme)), host_(std::move(host)), port_(port),
+          path_(percentDecoded(path)), encodedPath_(std::move(path)), query_(std::move(query)), user_(std::move(user)),
+          password_(std::move(password)) {}
 
 private:
+    static NSString percentDecoded(const NSString& text);
+
     NSString absolute_, scheme_, host_;
     long port_ = 0;
-    NSString path_;
+    NSString path_, encodedPath_;
     NSString query_, user_, password_;
 };

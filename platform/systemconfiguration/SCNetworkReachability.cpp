@@ -229,13 +229,16 @@ public:
         });
     }
 
-    // Hands the change to every loop the handle is scheduled on.
+    // Hands the change to every loop the handle is scheduled on. A provider
+    // event may concern another target, or come back to where it was before
+    // the loop ran: each schedule tells only flags that differ from the ones
+    // it last told (or found when it was scheduled).
     void report()
     {
         std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> loops;
         {
             std::lock_guard guard(lock_);
-            loops = schedules_;
+            for (const Schedule& s : schedules_) loops.emplace_back(s.loop, s.mode);
         }
         std::weak_ptr<SCNetworkReachability> weak = weak_from_this();
         for (const auto& schedule : loops) {
@@ -245,25 +248,41 @@ public:
                 [weak, loop = schedule.first, mode = schedule.second] {
                     auto me = weak.lock();
                     if (!me) return;
+                    const SCNetworkReachabilityFlags flags = me->currentFlags();
                     SCNetworkReachabilityCallBack cb;
                     {
                         std::lock_guard guard(me->lock_);
-                        bool still = std::find(me->schedules_.begin(), me->schedules_.end(), std::make_pair(loop, mode)) !=
-                                     me->schedules_.end();
-                        if (!still) return;
+                        Schedule* still = me->findSchedule(loop, mode);
+                        if (!still || still->told == flags) return;
+                        still->told = flags;
                         cb = me->callback_;
                     }
-                    if (cb) cb(me->provider_->flagsForTarget(me->target_).value_or(0));
+                    if (cb) cb(flags);
                 },
                 {schedule.second});
         }
+    }
+
+    SCNetworkReachabilityFlags currentFlags() const { return provider_->flagsForTarget(target_).value_or(0); }
+
+    struct Schedule {
+        std::shared_ptr<NSRunLoop> loop;
+        NSString mode;
+        SCNetworkReachabilityFlags told = 0;  // the flags this schedule last told, or found
+    };
+    // Under lock_.
+    Schedule* findSchedule(const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
+    {
+        auto it = std::find_if(schedules_.begin(), schedules_.end(),
+                               [&](const Schedule& s) { return s.loop == loop && s.mode == mode; });
+        return it == schedules_.end() ? nullptr : &*it;
     }
 
     SCNetworkReachabilityTarget target_;
     std::shared_ptr<SCNetworkReachabilityProvider> provider_;
     std::mutex lock_;
     SCNetworkReachabilityCallBack callback_;
-    std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> schedules_;
+    std::vector<Schedule> schedules_;
     long token_ = 0;
 };
 
@@ -311,9 +330,10 @@ bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& ta
                                               const std::shared_ptr<NSRunLoop>& runLoop, const NSString& mode)
 {
     if (!target || !runLoop) return false;
+    const SCNetworkReachabilityFlags now = target->currentFlags();
     {
         std::lock_guard guard(target->lock_);
-        target->schedules_.emplace_back(runLoop, mode);
+        target->schedules_.push_back({runLoop, mode, now});
     }
     target->listen();
     return true;
@@ -324,8 +344,8 @@ bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& 
 {
     if (!target) return false;
     std::lock_guard guard(target->lock_);
-    auto it = std::find(target->schedules_.begin(), target->schedules_.end(), std::make_pair(runLoop, mode));
-    if (it == target->schedules_.end()) return false;
-    target->schedules_.erase(it);
+    auto* schedule = target->findSchedule(runLoop, mode);
+    if (!schedule) return false;
+    target->schedules_.erase(target->schedules_.begin() + (schedule - target->schedules_.data()));
     return true;
 }

@@ -39,7 +39,8 @@ struct SCNetworkReachabilityTarget {
 };
 
 // Source of the flags. Providers call changed() (from any thread) when the
-// network may have changed; every scheduled handle then reports.
+// network may have changed; each scheduled handle then reports when its own
+// flags differ from the ones it last reported.
 class SCNetworkReachabilityProvider {
 public:
     virtual ~SCNetworkReachabilityProvider() = default;

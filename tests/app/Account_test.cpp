@@ -43,7 +43,8 @@ TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->signUpMode());
     driver.type(form->username.get(), "13912345678");
-    fillPasswords(form, "family8");
+    // Markup characters are the parent's text like any other.
+    fillPasswords(form, "a&b<c>d1");
     driver.tap(form->btnGetValidateCode.get());
     ASSERT_EQ(exchangesOf("RQValidateCode"), 1u);
     EXPECT_NE(service.exchanges().back().message.find("<Type>0</Type>"), std::string::npos);
@@ -68,7 +69,8 @@ TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, screen);
 
-    typeLogin(fresh, "13912345678", "family8");
+    EXPECT_EQ(accounts->password("13912345678"), "a&b<c>d1");
+    typeLogin(fresh, "13912345678", "a&b<c>d1");
     EXPECT_TRUE(driver.pumpUntil([&] { return fresh->equipSelecter() != nullptr; }));
 }
 
@@ -85,7 +87,8 @@ TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->resetMode());
     EXPECT_EQ(form->username->text(), NSString(apptest::kDemoUser));
-    fillPasswords(form, "newpass1");
+    // What looks like an entity is kept as typed.
+    fillPasswords(form, "x&lt;y&gt;12");
     driver.tap(form->btnGetValidateCode.get());
     EXPECT_NE(service.exchanges().back().message.find("<Type>1</Type>"), std::string::npos);
     EXPECT_TRUE(hudSaying("signup_waitformessage"));
@@ -100,7 +103,8 @@ TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)
     typeLogin(fresh, apptest::kDemoUser, apptest::kDemoPassword);
     ASSERT_TRUE(waitForHud("login_usernameorpasserr"));
     driver.advanceClock(2);
-    EXPECT_NE(logIn("newpass1"), nullptr);
+    EXPECT_EQ(accounts->password(apptest::kDemoUser), "x&lt;y&gt;12");
+    EXPECT_NE(logIn("x&lt;y&gt;12"), nullptr);
 }
 
 // On a fresh install no code was ever drawn: the stored code and the untouched

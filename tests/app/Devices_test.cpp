@@ -246,16 +246,17 @@ TEST_F(DevicesTest, ARenamedAndARemovedDeviceStaySoAfterARefreshAndANewLogin)
     list->showEditNick();
     auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Study PC"); });
     ASSERT_NE(field, nullptr);
-    field->setText("Den PC");
+    // Markup characters are the parent's text like any other.
+    field->setText("Den <&> PC");
     driver.pressAlertButton(0);
     ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("RQManageUser") == 2 && list->list().size() == 3; }));
-    EXPECT_EQ(list->list()[0]->typeNick(), NSString("DenPC"));
+    EXPECT_EQ(list->list()[0]->typeNick(), NSString("Den<&>PC"));
     driver.advanceClock(3);
     ASSERT_TRUE(list->tableView()->commitDelete(NSIndexPath::indexPathForRow(2, 0)));
     ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("RQManageUser") == 3 && list->list().size() == 2; }));
     driver.advanceClock(3);
 
-    const std::vector<std::string> kept{"PC-HOME-01 DenPC", "13900139000 Tom's phone"};
+    const std::vector<std::string> kept{"PC-HOME-01 Den<&>PC", "13900139000 Tom's phone"};
     UIButton* refresh = driver.buttonWithTitle("equipselect_refresh");
     ASSERT_NE(refresh, nullptr);
     ASSERT_TRUE(driver.tap(refresh));
@@ -268,7 +269,7 @@ TEST_F(DevicesTest, ARenamedAndARemovedDeviceStaySoAfterARefreshAndANewLogin)
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(shown(select->gameView()), kept);
     const std::string held = last("RQManageUser")->reply;
-    EXPECT_NE(held.find("<BID>PC-HOME-01</BID><Nick>DenPC</Nick>"), std::string::npos) << held;
+    EXPECT_NE(held.find("<BID>PC-HOME-01</BID><Nick>Den&lt;&amp;&gt;PC</Nick>"), std::string::npos) << held;
     EXPECT_EQ(held.find("PC-CLASS-07"), std::string::npos) << held;
 }
 

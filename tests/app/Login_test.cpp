@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/uikit/UIApplication.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 
@@ -168,6 +169,27 @@ TEST_F(AppTest, HeartbeatWithoutReplyShowsTheBrokenLinkAndStops)
     EXPECT_FALSE(hudSaying("login_netlinkexception"));
     driver.advanceClock(120);
     EXPECT_EQ(exchangesOf("keepAlive"), 2u);
+}
+
+// The status bar tells that the network is in use while the login's exchange
+// runs, and stops telling once the exchanges have ended.
+TEST_F(AppTest, TheStatusBarShowsNetworkActivityWhileTheLoginRuns)
+{
+    LoginViewController* screen = launchToLogin();
+    driver.pressAlertButton(1);
+    UIApplication& application = UIApplication::sharedApplication();
+    EXPECT_FALSE(application.networkActivityIndicatorVisible());
+    service.hold("Login");
+    typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);
+    ASSERT_TRUE(service.waitForHeld("Login"));
+    EXPECT_TRUE(driver.pumpUntil([&] { return application.networkActivityIndicatorVisible(); }));
+    service.release("Login");
+    ASSERT_TRUE(driver.pumpUntil([&] {
+        return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
+               !screen->equipSelecter()->gameView()->list().empty();
+    }));
+    driver.advanceClock(1);
+    EXPECT_FALSE(application.networkActivityIndicatorVisible());
 }
 
 // The interface file's switch outlet is there but never offered.

@@ -6,6 +6,7 @@
 #include "engine/root/EngineRoot.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/systemconfiguration/SCNetworkReachability.h"
 #include "app/FindPassViewController.h"
 #include "platform/uikit/UIImage.h"
@@ -156,6 +157,17 @@ TEST_F(AppTest, NetworkLossIsToldFirstAsNoNetworkThenAsLostOnceByOneMonitor)
     ASSERT_TRUE(driver.pumpUntil([&] { return reports == 2; }));
     fake->setFlags("127.0.0.1", 0);
     ASSERT_TRUE(driver.pumpUntil([&] { return reports == 3; }));
+    EXPECT_EQ(countHuds("tabbar_connectfail"), 1);
+
+    // While the service stays away, events about it or about other hosts
+    // tell the parent nothing more.
+    fake->setFlags("127.0.0.1", 0);
+    fake->setFlags("elsewhere.test", kSCNetworkReachabilityFlagsReachable);
+    fake->setFlags(kSCNetworkReachabilityFlagsReachable);
+    bool drained = false;  // anything queued before this block has run by then
+    NSRunLoop::mainRunLoop()->performBlock([&] { drained = true; });
+    ASSERT_TRUE(driver.pumpUntil([&] { return drained; }));
+    EXPECT_EQ(reports, 3);
     EXPECT_EQ(countHuds("tabbar_connectfail"), 1);
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
     SCNetworkReachabilitySetProvider(nullptr);

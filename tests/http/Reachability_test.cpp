@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
@@ -99,6 +101,55 @@ TEST_F(FakeNetwork, ChangesPostTheNotificationOnTheNotifiersLoop)
     NSRunLoop::mainRunLoop()->performBlock([&] { drained = true; });
     ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return drained; }, 5.0));
     EXPECT_EQ(seen.size(), 1u);
+    NSNotificationCenter::defaultCenter()->removeObserver(token.get());
+}
+
+TEST_F(FakeNetwork, AMonitorIsToldOnlyWhenItsOwnFlagsChange)
+{
+    fake->setFlags("watched.test", R);
+    auto watched = Reachability::reachabilityWithHostName("watched.test");
+    auto other = Reachability::reachabilityWithHostName("other.test");
+    std::vector<std::string> told;
+    auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kReachabilityChangedNotification, nullptr, [&](const std::shared_ptr<NSNotification>& n) {
+            told.push_back(n->object() == watched ? "watched" : "other");
+        });
+    ASSERT_TRUE(watched->startNotifier());
+    ASSERT_TRUE(other->startNotifier());
+    auto drain = [] {
+        bool drained = false;  // anything queued before this block has run by then
+        NSRunLoop::mainRunLoop()->performBlock([&] { drained = true; });
+        ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return drained; }, 5.0));
+    };
+    struct Step {
+        const char* target;  // nullptr: every target without flags of its own
+        SCNetworkReachabilityFlags flags;
+        std::vector<std::string> told;
+    };
+    const Step steps[] = {
+        {"watched.test", R, {}},               // as it was when started
+        {nullptr, R | W, {"other"}},           // the other's flags only
+        {"watched.test", 0, {"watched"}},
+        {"watched.test", 0, {}},               // again: no change
+        {nullptr, R | W, {}},
+        {"watched.test", R, {"watched"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.target ? step.target : "(default)") + " " + std::to_string(step.flags));
+        told.clear();
+        if (step.target) fake->setFlags(step.target, step.flags);
+        else fake->setFlags(step.flags);
+        drain();
+        EXPECT_EQ(told, step.told);
+    }
+    // Flags that change and change back before the loop runs tell nothing.
+    told.clear();
+    std::thread([&] {
+        fake->setFlags("watched.test", 0);
+        fake->setFlags("watched.test", R);
+    }).join();
+    drain();
+    EXPECT_EQ(told, std::vector<std::string>{});
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
 }
 

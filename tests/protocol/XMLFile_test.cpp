@@ -169,6 +169,13 @@ TEST_F(XMLFile, ReadsTheDocumentAtAUrl)
     write("reply.xml", bytes(kDocument));
     EXPECT_EQ(codeOf(XMLTree::initWithURL(NSURL::URLWithString(NSString("file://" + dir_ + "/reply.xml")))), "0");
     EXPECT_EQ(XMLTree::initWithURL(NSURL::URLWithString(NSString("file://" + dir_ + "/none.xml")))->rootXMLElement(), nullptr);
+
+    // A file URL carries its path percent-encoded; the file is read by the
+    // decoded name.
+    write("my reply.xml", bytes(kDocument));
+    write("\xe5\x9b\x9e\xe5\xa4\x8d.xml", bytes(kDocument));
+    for (const char* name : {"/my%20reply.xml", "/my reply.xml", "/%E5%9B%9E%E5%A4%8D.xml", "/\xe5\x9b\x9e\xe5\xa4\x8d.xml"})
+        EXPECT_EQ(codeOf(XMLTree::initWithURL(NSURL::URLWithString(NSString("file://" + dir_ + name)))), "0") << name;
 }
 
 }  // namespace

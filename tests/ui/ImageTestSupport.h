@@ -89,6 +89,8 @@ private:
         if (servicedouble::serveCaptureImage(r, c)) return;
         if (r.path == "/huge.png") {
             c.send(200, huge_, {{"Content-Type", "image/png"}});
+        } else if (r.path == "/errorpage.png") {
+            c.send(200, "<html><body>Please sign in</body></html>", {{"Content-Type", "text/html"}});
         } else if (r.path == "/silent") {
             c.stall();
         } else if (r.path == "/endless") {

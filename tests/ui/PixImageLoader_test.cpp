@@ -113,20 +113,26 @@ TEST_F(PixImageLoaderTest, RepliesThatAreNoUsablePictureFailAndCacheNothing)
         NSInteger code;
     } cases[] = {
         {"/notimage", 406},                  // an error page
+        {"/errorpage.png", 406},             // an error page sent as a success
         {"/huge.png", 406},                  // too large to decode
     };
     for (const auto& c : cases) {
-        auto recorder = std::make_shared<Recorder>();
-        auto view = PixImageView::initWithPlaceholderImage(placeholder(), recorder);
-        view->setImageURL(url(c.path));
-        ASSERT_TRUE(load([&] { return !recorder->failed.empty(); })) << c.path;
-        ASSERT_TRUE(recorder->failed.front()) << c.path;
-        EXPECT_EQ(recorder->failed.front()->code(), c.code) << c.path;
-        EXPECT_EQ(recorder->failed.front()->domain(), NSString("127.0.0.1")) << c.path;
-        EXPECT_EQ(view->image, placeholder()) << c.path;
-        EXPECT_EQ(recorder->loaded, 0) << c.path;
-        EXPECT_FALSE(loader->hasLoadedImageURL(url(c.path))) << c.path;
-        EXPECT_FALSE(loader->isLoadingImageURL(url(c.path))) << c.path;
+        // Asked twice: the second asks the server again rather than the
+        // download cache, which would answer with the same reply for good.
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            auto recorder = std::make_shared<Recorder>();
+            auto view = PixImageView::initWithPlaceholderImage(placeholder(), recorder);
+            view->setImageURL(url(c.path));
+            ASSERT_TRUE(load([&] { return !recorder->failed.empty(); })) << c.path;
+            ASSERT_TRUE(recorder->failed.front()) << c.path;
+            EXPECT_EQ(recorder->failed.front()->code(), c.code) << c.path;
+            EXPECT_EQ(recorder->failed.front()->domain(), NSString("127.0.0.1")) << c.path;
+            EXPECT_EQ(view->image, placeholder()) << c.path;
+            EXPECT_EQ(recorder->loaded, 0) << c.path;
+            EXPECT_FALSE(loader->hasLoadedImageURL(url(c.path))) << c.path;
+            EXPECT_FALSE(loader->isLoadingImageURL(url(c.path))) << c.path;
+            EXPECT_EQ(server.requestsFor(c.path), attempt) << c.path;
+        }
     }
 }
 

@@ -1,19 +1,22 @@
 #include "tools/service-double/AccountBook.h"
 
-#include <regex>
-
+#include "protocol/XMLTree.h"
 #include "tools/service-double/DemoAccount.h"
 
 namespace servicedouble {
 
 namespace {
 
-// The text of the first <name>...</name> of the inner message.
+// The text of the inner message's BODY element of that name, entities
+// decoded as the service's reader decodes them; empty when absent or when
+// the message does not read.
 std::string element(const std::string& message, const std::string& name)
 {
-    const std::regex pattern("<" + name + ">([^<]*)</" + name + ">");
-    std::smatch m;
-    return std::regex_search(message, m, pattern) ? m[1].str() : std::string();
+    auto tree = XMLTree::initWithXMLString(NSString(message));
+    const _XMLTreeElement* root = tree->rootXMLElement();
+    const _XMLTreeElement* body = root ? XMLTree::childElementNamed("BODY", root) : nullptr;
+    const _XMLTreeElement* field = body ? XMLTree::childElementNamed(name, body) : nullptr;
+    return field ? XMLTree::textForElement(field).str() : std::string();
 }
 
 // The text with the first <name>...</name> holding the value instead.

@@ -100,6 +100,10 @@ TEST(CFHTTPAuthentication, DigestHeaderCarriesTheChallengeAndCountsNonces)
     // Each use counts the nonce up.
     ASSERT_TRUE(CFHTTPMessageApplyCredentialDictionary(msg, auth, CFHTTPCredentialsCreate("Mufasa", "Circle of Life"), nullptr));
     EXPECT_NE(CFHTTPMessageCopyHeaderFieldValue(msg, "Authorization").str().find("nc=00000002"), std::string::npos);
+    // The URI is the request target as sent, percent-encoded.
+    auto encoded = CFHTTPMessageCreateRequest("GET", NSURL::URLWithString("http://127.0.0.1/my%20dir/a"), kCFHTTPVersion1_1);
+    ASSERT_TRUE(CFHTTPMessageApplyCredentialDictionary(encoded, auth, CFHTTPCredentialsCreate("Mufasa", "Circle of Life"), nullptr));
+    EXPECT_NE(CFHTTPMessageCopyHeaderFieldValue(encoded, "Authorization").str().find("uri=\"/my%20dir/a\""), std::string::npos);
     // Only auth-int offered: not spoken, nothing applied.
     auto intOnly = CFHTTPAuthenticationCreateFromResponse(response(401, {"Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\""}));
     EXPECT_FALSE(CFHTTPMessageApplyCredentialDictionary(msg, intOnly, CFHTTPCredentialsCreate("a", "b"), nullptr));

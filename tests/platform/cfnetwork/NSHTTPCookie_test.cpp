@@ -160,6 +160,8 @@ TEST_F(NSHTTPCookieTest, ParserFollowsRfc6265)
         {{"foo=bar; path=/COOKIE-parser-result"}, ""},
         {{"foo=bar; path=/a; path=/"}, "foo=bar"},
         {{"foo=bar; path=/; path=/a"}, ""},
+        // Paths compare as the URL writes them, percent-encoded
+        {{"foo=bar; path=/my%20dir"}, "foo=bar", "http://home.example.org:8888/my%20dir/x"},
     };
     for (const Case& c : cases) {
         std::string trace;
