@@ -71,35 +71,39 @@ void ImageViewListController::viewDidLoad()
 
 void ImageViewListController::refresh()
 {
-    ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
+    auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
     const auto strip = scrollview->subviews();  // a copy: each removal changes the list
     for (const auto& v : strip) v->removeFromSuperview();
     setCurrentPage(1);
-    ++generation_;
-    downList();
+    downList(std::move(hud));
 }
 
 void ImageViewListController::loadMore()
 {
-    if (fetching_) return;
+    if (gate_.busy()) return;
     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
     setCurrentPage(currentPage() + 1);
-    downList();
+    downList(nullptr);
 }
 
-void ImageViewListController::downList()
+void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud)
 {
-    fetching_ = true;
     const NSString day = selectDate();
     const long page = currentPage();
-    const unsigned generation = generation_;
+    const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ImageViewListController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, day, page, generation] {
-        auto receiver = std::make_shared<CaptureReceiver>([weak, generation](std::shared_ptr<CaptureReturnMessage> result) {
+    NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
+        auto receiver = std::make_shared<CaptureReceiver>([weak, ticket, hud](std::shared_ptr<CaptureReturnMessage> result) {
             auto screen = weak.lock();
-            if (!screen || generation != screen->generation_) return;
-            screen->fetching_ = false;
-            screen->didFinishRequest(result);
+            if (!screen) return;
+            screen->gate_.answer(
+                ticket,
+                [&] {
+                    closeRequestHud(hud);
+                    if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen->scrollview->viewWithTag(kLoadMoreSpinnerTag)))
+                        spinner->stopAnimating();
+                },
+                [&] { screen->didFinishRequest(result); });
         });
         auto request = GetCapture::init();
         request->setDelegate(receiver);
@@ -141,7 +145,6 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         scrollview->addSubview(thumb);
     }
     showViewerAt(0);
-    ProgressHUD::hideHUDForView(view().get(), false);
 
     const bool full = static_cast<int>(result->list().size()) == pageNum();
     UIView* more = scrollview->viewWithTag(kLoadMoreTag);

@@ -6,10 +6,12 @@
 
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Property.h"
 #include "ui/PixPhotoViewController.h"
+#include "ui/ProgressHUD.h"
 
 class ImageViewListController : public UIViewController {
 public:
@@ -51,14 +53,14 @@ private:
     {
         return std::static_pointer_cast<ImageViewListController>(shared_from_this());
     }
-    void downList();
+    // The HUD, when one was shown for the load, goes when its reply is back.
+    void downList(std::shared_ptr<ProgressHUD> hud);
     void showViewerAt(size_t index);
     void setStripWidth(bool withLoadMore);
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
-    bool fetching_ = false;
-    unsigned generation_ = 0;  // a refresh makes the fetch under way stale
+    ReplyGate gate_;  // a refresh makes the fetch under way stale
 };
 
 class ImageTimeSelectView : public UIViewController {

@@ -91,23 +91,27 @@ void LimitViewController::viewDidLoad()
 void LimitViewController::downList()
 {
     const int webPage = webPageIndex, softPage = softPageIndex;
-    const unsigned webEpoch = web_.epoch, softEpoch = soft_.epoch;
+    const ReplyGate::Ticket load = lists_.open(), webTicket = web_.gate.open(), softTicket = soft_.gate.open();
     std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, webPage, softPage, webEpoch, softEpoch] {
+    NSThread::detachNewThreadWithBlock([weak, webPage, softPage, load, webTicket, softTicket] {
         auto category = Category::init();
         auto web = category->RQUrlType(webPage);
         // Without the web list the program list is not asked for.
         auto soft = web ? category->RQGameType(softPage) : nullptr;
-        NSThread::performBlockOnMainThread([weak, web, soft, webEpoch, softEpoch] {
+        NSThread::performBlockOnMainThread([weak, web, soft, load, webTicket, softTicket] {
             auto screen = weak.lock();
             if (!screen) return;
-            auto fill = [](RuleList& list, unsigned epoch, const std::shared_ptr<CategoryVO>& page, bool soft) {
-                if (!hasRules(page) || list.epoch != epoch) return;
-                list.rules.clear();
-                append(list, page, soft);
+            auto fill = [](RuleList& list, ReplyGate::Ticket ticket, const std::shared_ptr<CategoryVO>& page, bool soft) {
+                list.gate.answer(ticket, [&] {
+                    if (!hasRules(page)) return;
+                    list.rules.clear();
+                    append(list, page, soft);
+                });
             };
-            fill(screen->web_, webEpoch, web, false);
-            fill(screen->soft_, softEpoch, soft, true);
+            fill(screen->web_, webTicket, web, false);
+            fill(screen->soft_, softTicket, soft, true);
+            // The loading box is the whole load's: it goes with the last one on its way.
+            screen->lists_.answer(load, [] {});
             screen->reloadData();
         }, false);
     });
@@ -133,21 +137,20 @@ void LimitViewController::append(RuleList& list, const std::shared_ptr<CategoryV
 void LimitViewController::downMore(bool soft)
 {
     RuleList& list = soft ? soft_ : web_;
-    list.fetching = true;
     const int page = soft ? ++softPageIndex : ++webPageIndex;
-    const unsigned epoch = list.epoch;
+    const ReplyGate::Ticket ticket = list.gate.open();
     std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, soft, page, epoch] {
+    NSThread::detachNewThreadWithBlock([weak, soft, page, ticket] {
         auto reply = soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page);
-        NSThread::performBlockOnMainThread([weak, soft, reply, epoch] {
+        NSThread::performBlockOnMainThread([weak, soft, reply, ticket] {
             auto screen = weak.lock();
             if (!screen) return;
             RuleList& into = soft ? screen->soft_ : screen->web_;
-            into.fetching = false;
-            // A page of the list as it was before a delete-all or a reload is dropped.
-            if (into.epoch != epoch) return;
-            // No reply keeps the loading row: its next display asks again.
-            if (reply) append(into, reply, soft);
+            // A page of the list as it was before a change or a reload is dropped.
+            into.gate.answer(ticket, [&] {
+                // No reply keeps the loading row: its next display asks again.
+                if (reply) append(into, reply, soft);
+            });
             screen->reloadData();
         }, false);
     });
@@ -156,7 +159,7 @@ void LimitViewController::downMore(bool soft)
 void LimitViewController::reloadData()
 {
     myTableview->reloadData();
-    loading->stopAnimating();
+    if (!lists_.busy()) loading->stopAnimating();
     UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
 }
 
@@ -171,7 +174,7 @@ std::shared_ptr<UITableViewCell> LimitViewController::tableView_cellForRowAtInde
     RuleList& list = shown();
     if (ip.row >= static_cast<NSInteger>(list.rules.size())) {
         auto cell = loadingRowCell(L("LimitViewctrl_loadingmore"), 80);
-        if (!list.fetching) downMore(softShown());
+        if (!list.gate.busy()) downMore(softShown());
         return cell;
     }
     auto cell = tv->cellForRowAtIndexPath(ip);
@@ -236,7 +239,7 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
     if (succeeded(reply)) {
         showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
         list.rules.erase(list.rules.begin() + ip.row);
-        ++list.epoch;  // a page asked for before the deletion still holds the rule
+        list.gate.supersede();  // a page asked for before the deletion still holds the rule
         tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
     } else {
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
@@ -316,7 +319,7 @@ void LimitViewController::addWebRule(const NSString& typed)
         rule->setTypeId(address);
         rule->setTypeName(address);
         web_.rules.push_back(rule);
-        ++web_.epoch;  // a page asked for before the addition lacks the rule
+        web_.gate.supersede();  // a page asked for before the addition lacks the rule
         showMessageForTwoSeconds(view(), L("LimitViewctrl_addwebblacklistsuccess"));
     } else {
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
@@ -349,7 +352,7 @@ void LimitViewController::deleteAll()
     if (succeeded(reply)) {
         list.rules.clear();
         list.loadingRow = false;
-        ++list.epoch;  // a page still on its way was asked for before the deletion
+        list.gate.supersede();  // a page still on its way was asked for before the deletion
         showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
     } else {
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
@@ -369,8 +372,6 @@ void LimitViewController::webOrSoftValueChanged(const id&)
 void LimitViewController::reload()
 {
     webPageIndex = softPageIndex = 1;
-    ++web_.epoch;
-    ++soft_.epoch;
     myTableview->setContentOffset(CGPointZero);
     loading->startAnimating();
     downList();

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -41,8 +42,8 @@ public:
     struct RuleList {
         std::vector<std::shared_ptr<CategoryTempVO>> rules;
         bool loadingRow = false;  // the marker: the list ends in a full page
-        bool fetching = false;
-        unsigned epoch = 0;       // moves on with every change the parent makes and every reload
+        ReplyGate gate;           // moves on with every change the parent makes and every load
+        bool fetching() const { return gate.busy(); }
     };
     const RuleList& webList() const { return web_; }
     const RuleList& softList() const { return soft_; }
@@ -91,6 +92,7 @@ private:
     NSString ruleElement(const CategoryTempVO& rule) const;
 
     RuleList web_, soft_;
+    ReplyGate lists_;  // the loads of both lists at once, which the loading box stands for
     std::shared_ptr<LoadingBoxView> loading;
     std::shared_ptr<UITextField> addField_;
 };

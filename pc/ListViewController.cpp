@@ -94,7 +94,7 @@ std::shared_ptr<UITableViewCell> ListViewController::moreCell()
 {
     auto cell = loadingRowCell(L("app_more"), 60);
     // Drawing the row asks for the next page, unless one is on its way.
-    if (!fetching_) {
+    if (!gate_.busy()) {
         const int limit = totalRecord() / pageNum();
         if (currentPage() + 1 > limit + 1) {
             flashHud(view().get(), L("listviewctrl_nomoredata"));
@@ -166,24 +166,22 @@ void ListViewController::refresh()
 {
     if (!list_.empty()) Ulvo::scrollToTableViewTop(tableview.get());
     setCurrentPage(1);
-    ProgressHUD::showHUDAddedTo(view().get(), true);
-    ++generation_;
-    downMore();
+    downMore(ProgressHUD::showHUDAddedTo(view().get(), true));
 }
 
-void ListViewController::downMore()
+void ListViewController::downMore(std::shared_ptr<ProgressHUD> hud)
 {
-    fetching_ = true;
     // What the worker needs is read here, on the main thread.
     const int t = type(), page = currentPage(), size = pageNum();
     const NSString day = selectdate();
-    const unsigned generation = generation_;
+    const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ListViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, t, page, size, day, generation] {
+    NSThread::detachNewThreadWithBlock([weak, t, page, size, day, ticket, hud] {
         Page result = fetch(t, day, page, size);
-        NSThread::performBlockOnMainThread([weak, page, generation, result] {
+        NSThread::performBlockOnMainThread([weak, page, ticket, hud, result] {
             auto screen = weak.lock();
-            if (screen && generation == screen->generation_) screen->merge(page, result);
+            if (!screen) return;
+            screen->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] { screen->merge(page, result); });
         }, false);
     });
 }
@@ -215,7 +213,6 @@ ListViewController::Page ListViewController::fetch(int type, const NSString& day
 
 void ListViewController::merge(int page, Page result)
 {
-    fetching_ = false;
     setTotalRecord(result.totalRecord);
     if (page == 1) list_.clear();
     const bool arrived = !result.rows.empty();
@@ -227,7 +224,6 @@ void ListViewController::merge(int page, Page result)
 void ListViewController::updateView()
 {
     Ulvo::setNetworkActivityIndicatorVisible(false);
-    ProgressHUD::hideHUDForView(view().get(), true);
     tableview->reloadData();
 }
 

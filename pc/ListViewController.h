@@ -10,9 +10,11 @@
 
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "protocol/Property.h"
+#include "ui/ProgressHUD.h"
 
 class ListViewCell : public UITableViewCell {
 public:
@@ -42,7 +44,7 @@ public:
     const std::vector<id>& list() const { return list_; }
     bool hasMoreRow() const { return moreRow_; }
     void setList(std::vector<id> records, bool endsWithMoreRow = false);
-    bool fetching() const { return fetching_; }
+    bool fetching() const { return gate_.busy(); }
 
     void viewDidLoad() override;
     void refresh();
@@ -63,8 +65,9 @@ private:
     std::shared_ptr<ListViewController> strong() { return std::static_pointer_cast<ListViewController>(shared_from_this()); }
     bool isWeb() const { return type() == 4 || type() == 6; }
     std::shared_ptr<UITableViewCell> moreCell();
-    // Starts the fetch of currentPage on a worker thread.
-    void downMore();
+    // Starts the fetch of currentPage on a worker thread; the HUD, when one
+    // was shown for it, goes when its reply is back.
+    void downMore(std::shared_ptr<ProgressHUD> hud = nullptr);
     // The type's request for the page, on the worker thread.
     static Page fetch(int type, const NSString& day, int page, int pageNum);
     void merge(int page, Page result);
@@ -72,6 +75,5 @@ private:
 
     std::vector<id> list_;
     bool moreRow_ = false;
-    bool fetching_ = false;
-    unsigned generation_ = 0;  // a refresh makes every earlier fetch stale
+    ReplyGate gate_;  // a refresh makes every earlier fetch stale
 };

@@ -83,8 +83,7 @@ void RecordPageController::viewDidLoad()
     pageSize = 20;
     list.clear();
     marker = false;
-    ProgressHUD::showHUDAddedTo(view().get(), true, text("loading"));
-    downList();
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")));
 }
 
 void RecordPageController::reload()
@@ -92,41 +91,40 @@ void RecordPageController::reload()
     currentPage = 1;
     list.clear();
     marker = false;
-    ++generation_;
     tableView()->reloadData();
-    ProgressHUD::showHUDAddedTo(view().get(), true, text("loading"));
-    downList();
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")));
 }
 
-void RecordPageController::downList()
+void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud)
 {
-    fetching_ = true;
     const NSString day = dateString;
     const int page = currentPage, size = pageSize;
-    const unsigned generation = generation_;
+    const ReplyGate::Ticket ticket = gate_.open();
     auto self = strong();  // the page stays while its load runs, as its thread's target did
-    NSThread::detachNewThreadWithBlock([self, day, page, size, generation] {
+    NSThread::detachNewThreadWithBlock([self, day, page, size, ticket, hud] {
         auto records = self->fetch(day, page, size);
-        NSThread::performBlockOnMainThread([self, records, generation] {
-            if (generation != self->generation_) return;
-            self->fetching_ = false;
-            // No reply leaves the list; a page without records ends it.
-            if (records) {
-                self->list.insert(self->list.end(), records->begin(), records->end());
-                self->marker = !records->empty() && self->list.size() >= size_t(self->pageSize) &&
-                               self->list.size() % 20 == 0;
-            }
-            self->tableView()->reloadData();
-            ProgressHUD::hideHUDForView(self->view().get(), true);
+        NSThread::performBlockOnMainThread([self, records, ticket, hud] {
+            self->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] {
+                // No reply leaves the list; a page without records ends it.
+                if (records) {
+                    self->list.insert(self->list.end(), records->begin(), records->end());
+                    self->marker = !records->empty() && self->list.size() >= size_t(self->pageSize) &&
+                                   self->list.size() % 20 == 0;
+                }
+                self->tableView()->reloadData();
+            });
         }, false);
     });
 }
 
-void RecordPageController::nextPage()
+void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
 {
-    if (fetching_) return;
+    if (gate_.busy()) {
+        closeRequestHud(hud);
+        return;
+    }
     ++currentPage;
-    downList();
+    downList(std::move(hud));
 }
 
 NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NSInteger)
@@ -138,15 +136,14 @@ std::shared_ptr<UITableViewCell> RecordPageController::tableView_cellForRowAtInd
 {
     if (ip.row < static_cast<NSInteger>(list.size())) return recordCell(tv, ip, list[static_cast<size_t>(ip.row)]);
     auto cell = loadingRowCell(L("app_more"), 60);
-    nextPage();
+    nextPage(nullptr);
     return cell;
 }
 
 void RecordPageController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip)
 {
-    if (ip.row < static_cast<NSInteger>(list.size()) || fetching_) return;
-    if (std::string(keys()) == "urlviewctrl") ProgressHUD::showHUDAddedTo(view().get(), true, text("loading"));
-    nextPage();
+    if (ip.row < static_cast<NSInteger>(list.size()) || gate_.busy()) return;
+    nextPage(std::string(keys()) == "urlviewctrl" ? ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")) : nullptr);
 }
 
 void RecordPageController::tableView_accessoryButtonTappedForRowWithIndexPath(UITableView*, NSIndexPath ip)

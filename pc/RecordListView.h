@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableViewController.h"
+#include "ui/ProgressHUD.h"
 
 // What both pages share. One load runs per page at a time: the page number
 // advances when it starts, the records are merged on the main thread into the
@@ -23,7 +25,7 @@ public:
     int pageSize = 20;
     NSString dateString;
     std::optional<NSIndexPath> selectedIndex;
-    bool fetching() const { return fetching_; }
+    bool fetching() const { return gate_.busy(); }
 
     void viewDidLoad() override;
     // Starts again from page 1.
@@ -48,12 +50,12 @@ protected:
 
 private:
     std::shared_ptr<RecordPageController> strong() { return std::static_pointer_cast<RecordPageController>(shared_from_this()); }
-    void downList();
-    void nextPage();
+    // The HUD, when one was shown for the load, goes when its reply is back.
+    void downList(std::shared_ptr<ProgressHUD> hud);
+    void nextPage(std::shared_ptr<ProgressHUD> hud);
     void finishAddToBlackList(const NSString& message);
 
-    bool fetching_ = false;
-    unsigned generation_ = 0;  // a reload makes the load under way stale
+    ReplyGate gate_;  // a reload makes the load under way stale
 };
 
 class UrlViewController : public RecordPageController {

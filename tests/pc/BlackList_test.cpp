@@ -201,9 +201,9 @@ TEST_F(BlackList, APageArrivingAfterADeleteAllIsDropped)
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
     EXPECT_TRUE(model.webRules(kDevice).empty());
-    EXPECT_TRUE(limits->webList().fetching) << "the page is still on its way";
+    EXPECT_TRUE(limits->webList().fetching()) << "the page is still on its way";
     release.now();
-    ASSERT_TRUE(driver->pumpUntil([&] { return !limits->webList().fetching; }, 10));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !limits->webList().fetching(); }, 10));
     EXPECT_TRUE(limits->webList().rules.empty());
     EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
 }

@@ -1,0 +1,110 @@
+// The PC's lists as the network treats them: a refresh overtaking a slow
+// one, a service that fails for a while and comes back, and lists longer
+// than a page, deleted from and loaded further, against the double that
+// keeps the PC's records and black lists in pages.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "app/PCTimeCommon.h"
+#include "pc/ImageViewListController.h"
+#include "pc/LimitViewController.h"
+#include "pc/ListViewController.h"
+#include "pc/RecordListView.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "protocol/Constant.h"
+#include "protocol/Internet.h"
+#include "tests/pc/PCRecordFixture.h"
+#include "ui/ProgressHUD.h"
+
+namespace {
+
+class ListLoading : public PCRecordFixture {
+protected:
+    void SetUp() override
+    {
+        PCRecordFixture::SetUp();
+        Constant::setServerTime("2026-12-07 08:55:00");
+    }
+
+    // The records tab's search of the kind (0 web, 1 software) on today.
+    ListViewController* search(int kind)
+    {
+        tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        if (!tab_) return nullptr;
+        if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
+        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        driver->advanceClock(1);
+        return top<ListViewController>();
+    }
+    // The HUDs still over a view.
+    static size_t huds(UIView* view)
+    {
+        size_t n = 0;
+        for (const auto& v : view->subviews())
+            if (dynamic_cast<ProgressHUD*>(v.get())) ++n;
+        return n;
+    }
+    // Two refreshes, the first one's reply held back by the service until the
+    // second one's has been shown: the late reply is dropped, and neither
+    // leaves its HUD over the screen.
+    void twoRefreshesTheFirstOvertaken(const std::string& type, UIView* screen, const std::function<void()>& refresh,
+                                       const std::function<bool()>& settled)
+    {
+        const size_t before = sent(type).size();
+        service.hold(type);
+        refresh();
+        ASSERT_TRUE(service.waitForHeld(type));
+        refresh();
+        ASSERT_TRUE(waitFor(type, before + 2));
+        ASSERT_TRUE(driver->pumpUntil(settled, 10)) << "the second refresh is shown";
+        service.release(type);
+        driver->advanceClock(1);
+        EXPECT_TRUE(driver->pumpUntil([&] {
+            driver->advanceClock(0.5);
+            return huds(screen) == 0;
+        }, 10)) << "no HUD is left covering the list";
+    }
+
+    std::shared_ptr<SwRecordHomeViewController> tab_;
+};
+
+}  // namespace
+
+TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheRecordList)
+{
+    auto* list = search(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->list().size(), 20u);
+    twoRefreshesTheFirstOvertaken("RQUrlAccess", list->view().get(), [&] { tapItem(list->navigationItem()->rightBarButtonItem); },
+                                  [&] { return list->list().size() == 20u; });
+    EXPECT_EQ(list->list().size(), 20u);
+    EXPECT_FALSE(list->fetching());
+}
+
+TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheCaptures)
+{
+    auto captures = ImageViewListController::init();
+    captures->setSelectDate("2026-12-07");
+    nav = UINavigationController::initWithRootViewController(captures);
+    driver->show(nav);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !captures->picUrlArray().empty(); }, 10));
+    const size_t day = captures->picUrlArray().size();
+    twoRefreshesTheFirstOvertaken("RQCapturePic", captures->view().get(),
+                                  [&] { tapItem(captures->navigationItem()->rightBarButtonItem); },
+                                  [&] { return captures->picUrlArray().size() == day; });
+    EXPECT_EQ(captures->picUrlArray().size(), day);
+}
+
+TEST_F(ListLoading, AReloadOvertakingAnotherLeavesNoHudOverTheDaysRecords)
+{
+    auto screen = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto* web = screen->urlView();
+    ASSERT_TRUE(driver->pumpUntil([&] { return web && !web->fetching() && web->list.size() == 20u; }, 10));
+    twoRefreshesTheFirstOvertaken("RQUrlAccess", web->view().get(), [&] { tapItem(screen->navigationItem()->rightBarButtonItem); },
+                                  [&] { return web->list.size() == 20u; });
+    EXPECT_EQ(web->list.size(), 20u) << "the late page is not added to the new one";
+}
