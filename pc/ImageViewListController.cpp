@@ -75,25 +75,24 @@ void ImageViewListController::refresh()
     const auto strip = scrollview->subviews();  // a copy: each removal changes the list
     for (const auto& v : strip) v->removeFromSuperview();
     setCurrentPage(1);
-    downList(std::move(hud));
+    downList(std::move(hud), 1);
 }
 
 void ImageViewListController::loadMore()
 {
     if (gate_.busy()) return;
     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
-    setCurrentPage(currentPage() + 1);
-    downList(nullptr);
+    // The page after the captures held; the page counter moves when it came.
+    downList(nullptr, PageCursor::pageAfter(picUrlArray_.size(), pageNum()));
 }
 
-void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud)
+void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
     const NSString day = selectDate();
-    const long page = currentPage();
     const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ImageViewListController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
-        auto receiver = std::make_shared<CaptureReceiver>([weak, ticket, hud](std::shared_ptr<CaptureReturnMessage> result) {
+        auto receiver = std::make_shared<CaptureReceiver>([weak, page, ticket, hud](std::shared_ptr<CaptureReturnMessage> result) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->gate_.answer(
@@ -103,7 +102,14 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud)
                     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen->scrollview->viewWithTag(kLoadMoreSpinnerTag)))
                         spinner->stopAnimating();
                 },
-                [&] { screen->didFinishRequest(result); });
+                [&] {
+                    // A later page that did not come changes nothing: the
+                    // load-more button stays for the next tap.
+                    const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
+                    if (!came && page > 1) return;
+                    screen->setCurrentPage(page);
+                    screen->didFinishRequest(result);
+                });
         });
         auto request = GetCapture::init();
         request->setDelegate(receiver);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "app/ListPaging.h"
 #include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/GetCapture.h"
@@ -53,8 +54,9 @@ private:
     {
         return std::static_pointer_cast<ImageViewListController>(shared_from_this());
     }
-    // The HUD, when one was shown for the load, goes when its reply is back.
-    void downList(std::shared_ptr<ProgressHUD> hud);
+    // Loads the page; the HUD, when one was shown for it, goes when its reply
+    // is back.
+    void downList(std::shared_ptr<ProgressHUD> hud, int page);
     void showViewerAt(size_t index);
     void setStripWidth(bool withLoadMore);
 

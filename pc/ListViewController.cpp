@@ -93,17 +93,24 @@ std::shared_ptr<UIView> ListViewController::tableView_viewForHeaderInSection(UIT
 std::shared_ptr<UITableViewCell> ListViewController::moreCell()
 {
     auto cell = loadingRowCell(L("app_more"), 60);
-    // Drawing the row asks for the next page, unless one is on its way.
-    if (!gate_.busy()) {
-        const int limit = totalRecord() / pageNum();
-        if (currentPage() + 1 > limit + 1) {
-            flashHud(view().get(), L("listviewctrl_nomoredata"));
-        } else {
-            setCurrentPage(currentPage() + 1);
-            downMore();
-        }
-    }
+    askNextPage();
     return cell;
+}
+
+void ListViewController::askNextPage()
+{
+    // Drawing the more row asks for the next page, unless one is on its way
+    // or a page that did not come waits for its back-off.
+    if (gate_.busy() || !cursor_.mayAsk()) return;
+    const int next = PageCursor::pageAfter(list_.size(), pageNum());
+    const int limit = totalRecord() / pageNum();
+    // A last page that came short has nothing behind it.
+    if (next > limit + 1 || list_.size() % static_cast<size_t>(pageNum()) != 0) {
+        flashHud(view().get(), L("listviewctrl_nomoredata"));
+        return;
+    }
+    setCurrentPage(next);
+    downMore();
 }
 
 std::shared_ptr<UITableViewCell> ListViewController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
@@ -166,6 +173,7 @@ void ListViewController::refresh()
 {
     if (!list_.empty()) Ulvo::scrollToTableViewTop(tableview.get());
     setCurrentPage(1);
+    cursor_.pulled();
     downMore(ProgressHUD::showHUDAddedTo(view().get(), true));
 }
 
@@ -192,6 +200,7 @@ ListViewController::Page ListViewController::fetch(int type, const NSString& day
     auto body = Body::initWithDataDate(day, NSString::stringWithFormat("%d", page), NSString::stringWithFormat("%d", size));
     auto take = [](const auto& reply) {
         Page p;
+        p.answered = reply != nullptr;
         if (reply) {
             p.totalRecord = reply->totalRecord().intValue();
             p.rows = ids(reply->list());
@@ -213,6 +222,16 @@ ListViewController::Page ListViewController::fetch(int type, const NSString& day
 
 void ListViewController::merge(int page, Page result)
 {
+    if (!result.answered && page > 1) {
+        // The rows and the more row stay; the same page is asked again after a while.
+        std::weak_ptr<ListViewController> weak = strong();
+        cursor_.failed([weak] {
+            if (auto again = weak.lock(); again && again->moreRow_) again->askNextPage();
+        });
+        updateView();
+        return;
+    }
+    cursor_.arrived();
     setTotalRecord(result.totalRecord);
     if (page == 1) list_.clear();
     const bool arrived = !result.rows.empty();

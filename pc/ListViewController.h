@@ -4,12 +4,14 @@
 // opener hands over the first page; the trailing more row fetches the next.
 //
 // Rows are the records, followed by the more row while the last page came
-// full. One fetch runs at a time: the page advances only when a fetch
-// starts, its rows are merged on the main thread, and a fetch that a refresh
-// has overtaken is dropped, so no page is skipped and no row comes twice.
+// full. One fetch runs at a time: the page asked is the one after the rows
+// held, its rows are merged on the main thread, a page that did not come is
+// asked again after a back-off, and a fetch that a refresh has overtaken is
+// dropped, so no page is skipped and no row comes twice.
 
 #include <vector>
 
+#include "app/ListPaging.h"
 #include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -59,12 +61,15 @@ public:
 
 private:
     struct Page {
+        bool answered = false;  // a reply came
         int totalRecord = 0;
         std::vector<id> rows;
     };
     std::shared_ptr<ListViewController> strong() { return std::static_pointer_cast<ListViewController>(shared_from_this()); }
     bool isWeb() const { return type() == 4 || type() == 6; }
     std::shared_ptr<UITableViewCell> moreCell();
+    // The page after the rows held, when none is on its way and no back-off runs.
+    void askNextPage();
     // Starts the fetch of currentPage on a worker thread; the HUD, when one
     // was shown for it, goes when its reply is back.
     void downMore(std::shared_ptr<ProgressHUD> hud = nullptr);
@@ -76,4 +81,5 @@ private:
     std::vector<id> list_;
     bool moreRow_ = false;
     ReplyGate gate_;  // a refresh makes every earlier fetch stale
+    PageCursor cursor_;
 };

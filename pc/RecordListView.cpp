@@ -83,33 +83,42 @@ void RecordPageController::viewDidLoad()
     pageSize = 20;
     list.clear();
     marker = false;
-    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")));
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
 }
 
 void RecordPageController::reload()
 {
     currentPage = 1;
+    cursor_.pulled();
     list.clear();
     marker = false;
     tableView()->reloadData();
-    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")));
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
 }
 
-void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud)
+void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
     const NSString day = dateString;
-    const int page = currentPage, size = pageSize;
+    const int size = pageSize;
     const ReplyGate::Ticket ticket = gate_.open();
     auto self = strong();  // the page stays while its load runs, as its thread's target did
     NSThread::detachNewThreadWithBlock([self, day, page, size, ticket, hud] {
         auto records = self->fetch(day, page, size);
-        NSThread::performBlockOnMainThread([self, records, ticket, hud] {
+        NSThread::performBlockOnMainThread([self, records, page, ticket, hud] {
             self->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] {
-                // No reply leaves the list; a page without records ends it.
+                // No reply leaves the list and its marker, and the same page is
+                // asked again after a while; a page without records ends it.
                 if (records) {
+                    self->cursor_.arrived();
+                    self->currentPage = page;
                     self->list.insert(self->list.end(), records->begin(), records->end());
                     self->marker = !records->empty() && self->list.size() >= size_t(self->pageSize) &&
                                    self->list.size() % 20 == 0;
+                } else if (self->marker) {
+                    std::weak_ptr<RecordPageController> weak = self;
+                    self->cursor_.failed([weak] {
+                        if (auto again = weak.lock(); again && again->marker) again->nextPage(nullptr);
+                    });
                 }
                 self->tableView()->reloadData();
             });
@@ -119,12 +128,11 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud)
 
 void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
 {
-    if (gate_.busy()) {
+    if (gate_.busy() || !cursor_.mayAsk()) {
         closeRequestHud(hud);
         return;
     }
-    ++currentPage;
-    downList(std::move(hud));
+    downList(std::move(hud), PageCursor::pageAfter(list.size(), pageSize));
 }
 
 NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NSInteger)
