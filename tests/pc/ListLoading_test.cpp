@@ -12,6 +12,7 @@
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordListView.h"
+#include "pc/RecordViewController.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
@@ -107,4 +108,28 @@ TEST_F(ListLoading, AReloadOvertakingAnotherLeavesNoHudOverTheDaysRecords)
     twoRefreshesTheFirstOvertaken("RQUrlAccess", web->view().get(), [&] { tapItem(screen->navigationItem()->rightBarButtonItem); },
                                   [&] { return web->list.size() == 20u; });
     EXPECT_EQ(web->list.size(), 20u) << "the late page is not added to the new one";
+}
+
+// The paged browser's categories, arriving while the browser shows its
+// second page, are on the first page when the parent swipes back.
+TEST_F(ListLoading, CategoriesThatCameWhileAnotherPageShowedAreListedOnTheFirstPage)
+{
+    service.reply("RQUrlTypeBrowse", "<TotalRecord>3</TotalRecord><List><Type>Study</Type><Num>12</Num></List>"
+                                     "<List><Type>News</Type><Num>5</Num></List><List><Type>Games</Type><Num>3</Num></List>");
+    service.hold("RQUrlTypeBrowse");
+    auto browser = UIViewController::init<RecordViewController>();
+    nav = UINavigationController::initWithRootViewController(browser);
+    driver->show(nav);
+    ASSERT_TRUE(service.waitForHeld("RQUrlTypeBrowse"));
+    driver->drag(browser->scrollView.get(), CGPointMake(-320, 0));
+    ASSERT_EQ(browser->pageControl->currentPage(), 1);
+    service.release("RQUrlTypeBrowse");
+    ASSERT_TRUE(driver->pumpUntil([&] { return browser->arrar1.size() == 3; }, 10));
+    driver->layout();
+
+    driver->drag(browser->scrollView.get(), CGPointMake(320, 0));
+    ASSERT_EQ(browser->pageControl->currentPage(), 0);
+    driver->layout();
+    EXPECT_EQ(browser->tableview1->numberOfRowsInSection(0), 3);
+    EXPECT_NE(browser->tableview1->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)), nullptr);
 }
