@@ -32,6 +32,8 @@ public:
 
 public:
     const std::vector<std::shared_ptr<CaptureMessage>>& picUrlArray() const { return picUrlArray_; }
+    // Whether a page is on its way.
+    bool fetching() const { return gate_.busy(); }
     // The viewer on screen; one at a time.
     PixPhotoViewController* viewer() const { return viewer_.get(); }
 

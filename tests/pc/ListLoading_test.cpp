@@ -17,6 +17,7 @@
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "tests/pc/PCRecordFixture.h"
+#include "ui/MonthCalendarView.h"
 #include "ui/ProgressHUD.h"
 
 namespace {
@@ -38,6 +39,25 @@ protected:
         driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
         driver->advanceClock(1);
         return top<ListViewController>();
+    }
+    // The day's captures (December 2026), chosen in the calendar of the
+    // capture day picker and searched.
+    ImageViewListController* captures(int day)
+    {
+        auto picker = ImageTimeSelectView::init();
+        nav = UINavigationController::initWithRootViewController(picker);
+        driver->show(nav);
+        auto* calendar = dynamic_cast<MonthCalendarView*>(picker->view()->viewWithTag(ImageTimeSelectView::kCalendarTag));
+        const int cell = day + calendar->getMonthWeekday(calendar->currentMonthDate()) - 2;
+        const CGFloat width = calendar->bounds().size.width / 7;
+        driver->tapAt(calendar->convertPoint(
+            CGPointMake(width * (cell % 7 + 0.5), MonthCalendarView::kTitleHeight + MonthCalendarView::kRowHeight * (cell / 7 + 0.5)), nullptr));
+        driver->tap(driver->buttonWithTitle(L("imagetimeselectview_searchrecord")));
+        driver->advanceClock(1);
+        auto* list = top<ImageViewListController>();
+        if (!list || !driver->pumpUntil([&] { return !list->picUrlArray().empty() && !list->fetching(); }, 10)) return nullptr;
+        driver->advanceClock(2);  // the loading HUD fades
+        return list;
     }
     // The HUDs still over a view.
     static size_t huds(UIView* view)
@@ -86,16 +106,41 @@ TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheRecordList)
 
 TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheCaptures)
 {
-    auto captures = ImageViewListController::init();
-    captures->setSelectDate("2026-12-07");
-    nav = UINavigationController::initWithRootViewController(captures);
-    driver->show(nav);
-    ASSERT_TRUE(driver->pumpUntil([&] { return !captures->picUrlArray().empty(); }, 10));
-    const size_t day = captures->picUrlArray().size();
-    twoRefreshesTheFirstOvertaken("RQCapturePic", captures->view().get(),
-                                  [&] { tapItem(captures->navigationItem()->rightBarButtonItem); },
-                                  [&] { return captures->picUrlArray().size() == day; });
-    EXPECT_EQ(captures->picUrlArray().size(), day);
+    auto* list = captures(7);
+    ASSERT_NE(list, nullptr);
+    const size_t day = list->picUrlArray().size();
+    twoRefreshesTheFirstOvertaken("RQCapturePic", list->view().get(), [&] { tapItem(list->navigationItem()->rightBarButtonItem); },
+                                  [&] { return list->picUrlArray().size() == day; });
+    EXPECT_EQ(list->picUrlArray().size(), day);
+}
+
+// A page of captures that did not come keeps the load-more button and the
+// page count; the next tap, with the service back, brings that page.
+TEST_F(ListLoading, ACapturePageThatDidNotComeIsAskedAgainOnTheNextTap)
+{
+    auto* list = captures(6);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->picUrlArray().size(), 20u);
+    UIView* more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
+    ASSERT_NE(more, nullptr);
+    service.fault("RQCapturePic", servicedouble::Fault::Http500);
+    list->scrollview->setContentOffset(CGPointMake(list->scrollview->contentSize().width - 320, 0));
+    driver->layout();
+    ASSERT_TRUE(driver->tap(more));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->currentPage(), 1);
+    EXPECT_EQ(list->picUrlArray().size(), 20u);
+    more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
+    ASSERT_NE(more, nullptr) << "the button stays";
+
+    service.fault("RQCapturePic", servicedouble::Fault::None);
+    driver->advanceClock(3);
+    driver->layout();
+    ASSERT_TRUE(driver->tap(more));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->picUrlArray().size(), 26u);
+    EXPECT_EQ(list->currentPage(), 2);
+    EXPECT_NE(sent("RQCapturePic").back().message.find("<PageIndex>2</PageIndex>"), std::string::npos);
 }
 
 TEST_F(ListLoading, AReloadOvertakingAnotherLeavesNoHudOverTheDaysRecords)
