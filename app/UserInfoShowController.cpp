@@ -87,20 +87,26 @@ void UserInfoShowController::viewDidLoad()
 }
 
 // The fetch runs on a worker; everything it changes on screen, the loading
-// box included, is changed on the main thread, and only while the screen lives.
+// box included, is changed on the main thread, and only while the screen
+// lives. A reply overtaken by a later reload only stops its box.
 void UserInfoShowController::reload()
 {
     std::weak_ptr<UserInfoShowController> weak = std::static_pointer_cast<UserInfoShowController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([weak] {
+    const ReplyGate::Ticket ticket = gate_.open();
+    NSThread::detachNewThreadWithBlock([weak, ticket] {
         auto reply = UserInfo::init()->RQUserInfo();
-        NSThread::performBlockOnMainThread([weak, reply] {
+        NSThread::performBlockOnMainThread([weak, reply, ticket] {
             if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
             auto screen = weak.lock();
             if (!screen) return;
-            if (reply)
-                screen->updateView(reply);
-            else
-                screen->updateView();
+            screen->gate_.answer(
+                ticket,
+                [&] {
+                    if (!screen->gate_.busy()) screen->updateView();
+                },
+                [&] {
+                    if (reply) screen->updateView(reply);
+                });
         }, false);
     });
 }

@@ -3,6 +3,7 @@
 // e-mail, QQ number, the package and the package's end date. From here the
 // parent opens the booked package page and the password change.
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/UserInfo.h"
@@ -16,6 +17,8 @@ public:
     std::shared_ptr<UIButton> btnTaocan;
 
     LoadingBoxView* loading() const { return loading_.get(); }
+    // Whether a fetch is on its way.
+    bool fetching() const { return gate_.busy(); }
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -36,4 +39,5 @@ private:
     void reload();
 
     std::shared_ptr<LoadingBoxView> loading_;
+    ReplyGate gate_;  // a reload makes the reply of an earlier one stale
 };

@@ -71,35 +71,45 @@ void ImageViewListController::viewDidLoad()
 
 void ImageViewListController::refresh()
 {
-    ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
+    auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
     const auto strip = scrollview->subviews();  // a copy: each removal changes the list
     for (const auto& v : strip) v->removeFromSuperview();
     setCurrentPage(1);
-    ++generation_;
-    downList();
+    downList(std::move(hud), 1);
 }
 
 void ImageViewListController::loadMore()
 {
-    if (fetching_) return;
+    if (gate_.busy()) return;
     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
-    setCurrentPage(currentPage() + 1);
-    downList();
+    // The page after the captures held; the page counter moves when it came.
+    downList(nullptr, PageCursor::pageAfter(picUrlArray_.size(), pageNum()));
 }
 
-void ImageViewListController::downList()
+void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
-    fetching_ = true;
     const NSString day = selectDate();
-    const long page = currentPage();
-    const unsigned generation = generation_;
+    const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ImageViewListController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, day, page, generation] {
-        auto receiver = std::make_shared<CaptureReceiver>([weak, generation](std::shared_ptr<CaptureReturnMessage> result) {
+    NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
+        auto receiver = std::make_shared<CaptureReceiver>([weak, page, ticket, hud](std::shared_ptr<CaptureReturnMessage> result) {
             auto screen = weak.lock();
-            if (!screen || generation != screen->generation_) return;
-            screen->fetching_ = false;
-            screen->didFinishRequest(result);
+            if (!screen) return;
+            screen->gate_.answer(
+                ticket,
+                [&] {
+                    closeRequestHud(hud);
+                    if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen->scrollview->viewWithTag(kLoadMoreSpinnerTag)))
+                        spinner->stopAnimating();
+                },
+                [&] {
+                    // A later page that did not come changes nothing: the
+                    // load-more button stays for the next tap.
+                    const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
+                    if (!came && page > 1) return;
+                    screen->setCurrentPage(page);
+                    screen->didFinishRequest(result);
+                });
         });
         auto request = GetCapture::init();
         request->setDelegate(receiver);
@@ -141,7 +151,6 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         scrollview->addSubview(thumb);
     }
     showViewerAt(0);
-    ProgressHUD::hideHUDForView(view().get(), false);
 
     const bool full = static_cast<int>(result->list().size()) == pageNum();
     UIView* more = scrollview->viewWithTag(kLoadMoreTag);

@@ -6,10 +6,13 @@
 
 #include <vector>
 
+#include "app/ListPaging.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Property.h"
 #include "ui/PixPhotoViewController.h"
+#include "ui/ProgressHUD.h"
 
 class ImageViewListController : public UIViewController {
 public:
@@ -29,6 +32,8 @@ public:
 
 public:
     const std::vector<std::shared_ptr<CaptureMessage>>& picUrlArray() const { return picUrlArray_; }
+    // Whether a page is on its way.
+    bool fetching() const { return gate_.busy(); }
     // The viewer on screen; one at a time.
     PixPhotoViewController* viewer() const { return viewer_.get(); }
 
@@ -51,14 +56,15 @@ private:
     {
         return std::static_pointer_cast<ImageViewListController>(shared_from_this());
     }
-    void downList();
+    // Loads the page; the HUD, when one was shown for it, goes when its reply
+    // is back.
+    void downList(std::shared_ptr<ProgressHUD> hud, int page);
     void showViewerAt(size_t index);
     void setStripWidth(bool withLoadMore);
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
-    bool fetching_ = false;
-    unsigned generation_ = 0;  // a refresh makes the fetch under way stale
+    ReplyGate gate_;  // a refresh makes the fetch under way stale
 };
 
 class ImageTimeSelectView : public UIViewController {

@@ -60,6 +60,10 @@ const bool kNib = (UINib::registerNib("LimitViewController", [](NSObject* owner)
 
 bool hasRules(const std::shared_ptr<CategoryVO>& page) { return page && !page->list().empty(); }
 
+// Whether a page came: the program request gives an empty record, never nil,
+// when no reply came; a reply carries its total.
+bool came(const std::shared_ptr<CategoryVO>& page) { return page && (hasRules(page) || !page->totalRecord().isNil()); }
+
 bool fullPages(size_t count) { return count > 0 && count % 20 == 0; }
 
 bool succeeded(const std::shared_ptr<UserUrlRuleReturnMessage>& reply) { return reply && reply->code() == "0"; }
@@ -91,23 +95,28 @@ void LimitViewController::viewDidLoad()
 void LimitViewController::downList()
 {
     const int webPage = webPageIndex, softPage = softPageIndex;
-    const unsigned webEpoch = web_.epoch, softEpoch = soft_.epoch;
+    const ReplyGate::Ticket load = lists_.open(), webTicket = web_.gate.open(), softTicket = soft_.gate.open();
     std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, webPage, softPage, webEpoch, softEpoch] {
+    NSThread::detachNewThreadWithBlock([weak, webPage, softPage, load, webTicket, softTicket] {
         auto category = Category::init();
         auto web = category->RQUrlType(webPage);
         // Without the web list the program list is not asked for.
         auto soft = web ? category->RQGameType(softPage) : nullptr;
-        NSThread::performBlockOnMainThread([weak, web, soft, webEpoch, softEpoch] {
+        NSThread::performBlockOnMainThread([weak, web, soft, load, webTicket, softTicket] {
             auto screen = weak.lock();
             if (!screen) return;
-            auto fill = [](RuleList& list, unsigned epoch, const std::shared_ptr<CategoryVO>& page, bool soft) {
-                if (!hasRules(page) || list.epoch != epoch) return;
-                list.rules.clear();
-                append(list, page, soft);
+            auto fill = [](RuleList& list, ReplyGate::Ticket ticket, const std::shared_ptr<CategoryVO>& page, bool soft) {
+                list.gate.answer(ticket, [&] {
+                    if (!hasRules(page)) return;
+                    list.cursor.arrived();
+                    list.rules.clear();
+                    append(list, page, soft);
+                });
             };
-            fill(screen->web_, webEpoch, web, false);
-            fill(screen->soft_, softEpoch, soft, true);
+            fill(screen->web_, webTicket, web, false);
+            fill(screen->soft_, softTicket, soft, true);
+            // The loading box is the whole load's: it goes with the last one on its way.
+            screen->lists_.answer(load, [] {});
             screen->reloadData();
         }, false);
     });
@@ -115,39 +124,56 @@ void LimitViewController::downList()
 
 void LimitViewController::append(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft)
 {
-    size_t added = 0;
+    size_t added = 0, came = 0;
     if (page)
         for (const auto& item : page->list()) {
             auto rule = std::dynamic_pointer_cast<CategoryTempVO>(item);
             if (!rule) continue;
-            const bool listed = !soft && std::any_of(list.rules.begin(), list.rules.end(), [&](const auto& r) {
-                return r->typeId() == rule->typeId();
-            });
+            ++came;
+            const bool listed = std::any_of(list.rules.begin(), list.rules.end(), [&](const auto& r) { return sameRule(*r, *rule, soft); });
             if (listed) continue;
             list.rules.push_back(rule);
             ++added;
         }
-    list.loadingRow = added > 0 && fullPages(list.rules.size());
+    // A full page may have more behind it; a page that brought nothing new ends the list.
+    list.loadingRow = added > 0 && fullPages(came);
+}
+
+bool LimitViewController::sameRule(const CategoryTempVO& a, const CategoryTempVO& b, bool soft)
+{
+    if (!soft) return a.typeId() == b.typeId();
+    return a.gameName() == b.gameName() && a.procName() == b.procName();
 }
 
 void LimitViewController::downMore(bool soft)
 {
     RuleList& list = soft ? soft_ : web_;
-    list.fetching = true;
-    const int page = soft ? ++softPageIndex : ++webPageIndex;
-    const unsigned epoch = list.epoch;
+    // The page of the first rule not listed: after a deletion the service's
+    // pages have shifted, and the rules listed already are left out.
+    const int page = PageCursor::pageAfter(list.rules.size());
+    const ReplyGate::Ticket ticket = list.gate.open();
     std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, soft, page, epoch] {
+    NSThread::detachNewThreadWithBlock([weak, soft, page, ticket] {
         auto reply = soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page);
-        NSThread::performBlockOnMainThread([weak, soft, reply, epoch] {
+        NSThread::performBlockOnMainThread([weak, soft, page, reply, ticket] {
             auto screen = weak.lock();
             if (!screen) return;
             RuleList& into = soft ? screen->soft_ : screen->web_;
-            into.fetching = false;
-            // A page of the list as it was before a delete-all or a reload is dropped.
-            if (into.epoch != epoch) return;
-            // No reply keeps the loading row: its next display asks again.
-            if (reply) append(into, reply, soft);
+            // A page of the list as it was before a change or a reload is dropped.
+            into.gate.answer(ticket, [&] {
+                if (came(reply)) {
+                    into.cursor.arrived();
+                    (soft ? screen->softPageIndex : screen->webPageIndex) = page;
+                    append(into, reply, soft);
+                    return;
+                }
+                // No reply keeps the loading row; the page is asked again after a while.
+                into.cursor.failed([weak, soft] {
+                    auto again = weak.lock();
+                    RuleList* list = again ? (soft ? &again->soft_ : &again->web_) : nullptr;
+                    if (list && list->loadingRow && !list->gate.busy()) again->downMore(soft);
+                });
+            });
             screen->reloadData();
         }, false);
     });
@@ -156,7 +182,7 @@ void LimitViewController::downMore(bool soft)
 void LimitViewController::reloadData()
 {
     myTableview->reloadData();
-    loading->stopAnimating();
+    if (!lists_.busy()) loading->stopAnimating();
     UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
 }
 
@@ -171,7 +197,7 @@ std::shared_ptr<UITableViewCell> LimitViewController::tableView_cellForRowAtInde
     RuleList& list = shown();
     if (ip.row >= static_cast<NSInteger>(list.rules.size())) {
         auto cell = loadingRowCell(L("LimitViewctrl_loadingmore"), 80);
-        if (!list.fetching) downMore(softShown());
+        if (!list.gate.busy() && list.cursor.mayAsk()) downMore(softShown());
         return cell;
     }
     auto cell = tv->cellForRowAtIndexPath(ip);
@@ -236,7 +262,7 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
     if (succeeded(reply)) {
         showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
         list.rules.erase(list.rules.begin() + ip.row);
-        ++list.epoch;  // a page asked for before the deletion still holds the rule
+        list.gate.supersede();  // a page asked for before the deletion still holds the rule
         tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
     } else {
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
@@ -316,7 +342,7 @@ void LimitViewController::addWebRule(const NSString& typed)
         rule->setTypeId(address);
         rule->setTypeName(address);
         web_.rules.push_back(rule);
-        ++web_.epoch;  // a page asked for before the addition lacks the rule
+        web_.gate.supersede();  // a page asked for before the addition lacks the rule
         showMessageForTwoSeconds(view(), L("LimitViewctrl_addwebblacklistsuccess"));
     } else {
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
@@ -337,21 +363,48 @@ void LimitViewController::delAllUrlOrSoft(const id&)
 
 void LimitViewController::deleteAll()
 {
+    const bool soft = softShown();
     RuleList& list = shown();
     const NSString bid = MessageExchange::deviceId();
-    NSString body;
-    if (!bid.isNil()) {
-        body = XMLFormat("<BODY><BID>%@</BID>", bid);
-        for (const auto& rule : list.rules) body = NSString::stringWithFormat("%@%@", body, ruleElement(*rule));
-        body = NSString::stringWithFormat("%@</BODY></MSG>", body);
+    auto firstPage = [soft] { return soft ? Category::init()->RQGameType(1) : Category::init()->RQUrlType(1); };
+    // Every rule the service holds goes, also those no page has brought yet:
+    // its first page is read and deleted until it comes back empty (each
+    // deletion shifts the pages behind it forward).
+    bool done = false;
+    std::shared_ptr<CategoryVO> left;  // the rules read and not deleted when it stopped
+    int rounds = 1;
+    for (int round = 0; round < rounds && !bid.isNil(); ++round) {
+        auto page = firstPage();
+        if (!came(page)) break;
+        if (round == 0) rounds = page->totalRecord().intValue() / 20 + 2;
+        left = page;
+        NSString body = XMLFormat("<BODY><BID>%@</BID>", bid);
+        size_t count = 0;
+        for (const auto& item : page->list())
+            if (auto rule = std::dynamic_pointer_cast<CategoryTempVO>(item)) {
+                body = NSString::stringWithFormat("%@%@", body, ruleElement(*rule));
+                ++count;
+            }
+        if (count == 0) {
+            done = true;
+            break;
+        }
+        auto reply = soft ? Internet::init()->DLGameByType(NSString::stringWithFormat("%@</BODY></MSG>", body))
+                          : Internet::init()->DLUrlByType(NSString::stringWithFormat("%@</BODY></MSG>", body));
+        if (!succeeded(reply)) break;
+        left = nullptr;
     }
-    auto reply = softShown() ? Internet::init()->DLGameByType(body) : Internet::init()->DLUrlByType(body);
-    if (succeeded(reply)) {
-        list.rules.clear();
+    list.rules.clear();
+    list.gate.supersede();  // a page still on its way was asked for before the deletion
+    list.cursor.pulled();
+    if (done) {
         list.loadingRow = false;
-        ++list.epoch;  // a page still on its way was asked for before the deletion
         showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
     } else {
+        // Stopped part way: the list shows what is left, as far as it was
+        // read; the loading row brings the rest.
+        list.loadingRow = true;
+        if (left) append(list, left, soft);
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
     }
     std::weak_ptr<LimitViewController> weak = strong();
@@ -369,8 +422,8 @@ void LimitViewController::webOrSoftValueChanged(const id&)
 void LimitViewController::reload()
 {
     webPageIndex = softPageIndex = 1;
-    ++web_.epoch;
-    ++soft_.epoch;
+    web_.cursor.pulled();
+    soft_.cursor.pulled();
     myTableview->setContentOffset(CGPointZero);
     loading->startAnimating();
     downList();

@@ -7,14 +7,19 @@
 //
 // Each list holds its rules and whether the loading row follows them; one
 // load-more runs per list at a time, its rules are merged on the main
-// thread into the list that asked, and a web rule already listed is not
-// appended again (the web request carries no page, so every page repeats it).
+// thread into the list that asked, and a rule already listed is not
+// appended again (the web request carries no page, so every page repeats
+// it; a program page asked again after a deletion repeats the rules before
+// the gap). Delete-all deletes what the service holds, page by page, not
+// only the rules loaded.
 // A load answers only the list as it was when the load started: after an
 // addition, a deletion, a delete-all or a reload its late page is dropped,
 // so rules deleted on the service never come back and added ones never go.
 
 #include <vector>
 
+#include "app/ListPaging.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -41,8 +46,9 @@ public:
     struct RuleList {
         std::vector<std::shared_ptr<CategoryTempVO>> rules;
         bool loadingRow = false;  // the marker: the list ends in a full page
-        bool fetching = false;
-        unsigned epoch = 0;       // moves on with every change the parent makes and every reload
+        ReplyGate gate;           // moves on with every change the parent makes and every load
+        PageCursor cursor;        // when a page that did not come is asked again
+        bool fetching() const { return gate.busy(); }
     };
     const RuleList& webList() const { return web_; }
     const RuleList& softList() const { return soft_; }
@@ -82,8 +88,9 @@ private:
     RuleList& shown() { return softShown() ? soft_ : web_; }
     void downList();
     void downMore(bool soft);
-    // Rules of a page joined to a list: web rules already listed are left out.
+    // Rules of a page joined to a list: rules already listed are left out.
     static void append(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft);
+    static bool sameRule(const CategoryTempVO& a, const CategoryTempVO& b, bool soft);
     void reloadData();
     void setEditTitle();
     void addWebRule(const NSString& typed);
@@ -91,6 +98,7 @@ private:
     NSString ruleElement(const CategoryTempVO& rule) const;
 
     RuleList web_, soft_;
+    ReplyGate lists_;  // the loads of both lists at once, which the loading box stands for
     std::shared_ptr<LoadingBoxView> loading;
     std::shared_ptr<UITextField> addField_;
 };

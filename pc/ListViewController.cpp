@@ -93,17 +93,24 @@ std::shared_ptr<UIView> ListViewController::tableView_viewForHeaderInSection(UIT
 std::shared_ptr<UITableViewCell> ListViewController::moreCell()
 {
     auto cell = loadingRowCell(L("app_more"), 60);
-    // Drawing the row asks for the next page, unless one is on its way.
-    if (!fetching_) {
-        const int limit = totalRecord() / pageNum();
-        if (currentPage() + 1 > limit + 1) {
-            flashHud(view().get(), L("listviewctrl_nomoredata"));
-        } else {
-            setCurrentPage(currentPage() + 1);
-            downMore();
-        }
-    }
+    askNextPage();
     return cell;
+}
+
+void ListViewController::askNextPage()
+{
+    // Drawing the more row asks for the next page, unless one is on its way
+    // or a page that did not come waits for its back-off.
+    if (gate_.busy() || !cursor_.mayAsk()) return;
+    const int next = PageCursor::pageAfter(list_.size(), pageNum());
+    const int limit = totalRecord() / pageNum();
+    // A last page that came short has nothing behind it.
+    if (next > limit + 1 || list_.size() % static_cast<size_t>(pageNum()) != 0) {
+        flashHud(view().get(), L("listviewctrl_nomoredata"));
+        return;
+    }
+    setCurrentPage(next);
+    downMore();
 }
 
 std::shared_ptr<UITableViewCell> ListViewController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
@@ -166,24 +173,23 @@ void ListViewController::refresh()
 {
     if (!list_.empty()) Ulvo::scrollToTableViewTop(tableview.get());
     setCurrentPage(1);
-    ProgressHUD::showHUDAddedTo(view().get(), true);
-    ++generation_;
-    downMore();
+    cursor_.pulled();
+    downMore(ProgressHUD::showHUDAddedTo(view().get(), true));
 }
 
-void ListViewController::downMore()
+void ListViewController::downMore(std::shared_ptr<ProgressHUD> hud)
 {
-    fetching_ = true;
     // What the worker needs is read here, on the main thread.
     const int t = type(), page = currentPage(), size = pageNum();
     const NSString day = selectdate();
-    const unsigned generation = generation_;
+    const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ListViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, t, page, size, day, generation] {
+    NSThread::detachNewThreadWithBlock([weak, t, page, size, day, ticket, hud] {
         Page result = fetch(t, day, page, size);
-        NSThread::performBlockOnMainThread([weak, page, generation, result] {
+        NSThread::performBlockOnMainThread([weak, page, ticket, hud, result] {
             auto screen = weak.lock();
-            if (screen && generation == screen->generation_) screen->merge(page, result);
+            if (!screen) return;
+            screen->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] { screen->merge(page, result); });
         }, false);
     });
 }
@@ -194,6 +200,7 @@ ListViewController::Page ListViewController::fetch(int type, const NSString& day
     auto body = Body::initWithDataDate(day, NSString::stringWithFormat("%d", page), NSString::stringWithFormat("%d", size));
     auto take = [](const auto& reply) {
         Page p;
+        p.answered = reply != nullptr;
         if (reply) {
             p.totalRecord = reply->totalRecord().intValue();
             p.rows = ids(reply->list());
@@ -215,7 +222,16 @@ ListViewController::Page ListViewController::fetch(int type, const NSString& day
 
 void ListViewController::merge(int page, Page result)
 {
-    fetching_ = false;
+    if (!result.answered && page > 1) {
+        // The rows and the more row stay; the same page is asked again after a while.
+        std::weak_ptr<ListViewController> weak = strong();
+        cursor_.failed([weak] {
+            if (auto again = weak.lock(); again && again->moreRow_) again->askNextPage();
+        });
+        updateView();
+        return;
+    }
+    cursor_.arrived();
     setTotalRecord(result.totalRecord);
     if (page == 1) list_.clear();
     const bool arrived = !result.rows.empty();
@@ -227,7 +243,6 @@ void ListViewController::merge(int page, Page result)
 void ListViewController::updateView()
 {
     Ulvo::setNetworkActivityIndicatorVisible(false);
-    ProgressHUD::hideHUDForView(view().get(), true);
     tableview->reloadData();
 }
 

@@ -4,15 +4,19 @@
 // opener hands over the first page; the trailing more row fetches the next.
 //
 // Rows are the records, followed by the more row while the last page came
-// full. One fetch runs at a time: the page advances only when a fetch
-// starts, its rows are merged on the main thread, and a fetch that a refresh
-// has overtaken is dropped, so no page is skipped and no row comes twice.
+// full. One fetch runs at a time: the page asked is the one after the rows
+// held, its rows are merged on the main thread, a page that did not come is
+// asked again after a back-off, and a fetch that a refresh has overtaken is
+// dropped, so no page is skipped and no row comes twice.
 
 #include <vector>
 
+#include "app/ListPaging.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "protocol/Property.h"
+#include "ui/ProgressHUD.h"
 
 class ListViewCell : public UITableViewCell {
 public:
@@ -42,7 +46,7 @@ public:
     const std::vector<id>& list() const { return list_; }
     bool hasMoreRow() const { return moreRow_; }
     void setList(std::vector<id> records, bool endsWithMoreRow = false);
-    bool fetching() const { return fetching_; }
+    bool fetching() const { return gate_.busy(); }
 
     void viewDidLoad() override;
     void refresh();
@@ -57,14 +61,18 @@ public:
 
 private:
     struct Page {
+        bool answered = false;  // a reply came
         int totalRecord = 0;
         std::vector<id> rows;
     };
     std::shared_ptr<ListViewController> strong() { return std::static_pointer_cast<ListViewController>(shared_from_this()); }
     bool isWeb() const { return type() == 4 || type() == 6; }
     std::shared_ptr<UITableViewCell> moreCell();
-    // Starts the fetch of currentPage on a worker thread.
-    void downMore();
+    // The page after the rows held, when none is on its way and no back-off runs.
+    void askNextPage();
+    // Starts the fetch of currentPage on a worker thread; the HUD, when one
+    // was shown for it, goes when its reply is back.
+    void downMore(std::shared_ptr<ProgressHUD> hud = nullptr);
     // The type's request for the page, on the worker thread.
     static Page fetch(int type, const NSString& day, int page, int pageNum);
     void merge(int page, Page result);
@@ -72,6 +80,6 @@ private:
 
     std::vector<id> list_;
     bool moreRow_ = false;
-    bool fetching_ = false;
-    unsigned generation_ = 0;  // a refresh makes every earlier fetch stale
+    ReplyGate gate_;  // a refresh makes every earlier fetch stale
+    PageCursor cursor_;
 };

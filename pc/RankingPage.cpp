@@ -83,14 +83,21 @@ void RankingPage::reloadData(const NSString& day)
 {
     const NSString shown = day.isNil() ? NSString(Constant::currentTime().str().substr(0, 10)) : day;
     if (loading) loading->startAnimating();
-    const unsigned long number = ++loadNumber_;
+    const ReplyGate::Ticket ticket = loads_.open();
     std::weak_ptr<RankingPage> weak = std::static_pointer_cast<RankingPage>(shared_from_this());
     auto body = Body::initWithDataDate(shown, "1", "20");
-    NSThread::detachNewThreadWithBlock([weak, body, number, fetch = request()] {
+    NSThread::detachNewThreadWithBlock([weak, body, ticket, fetch = request()] {
         auto entries = fetch(body);
-        NSThread::performBlockOnMainThread([weak, entries, number] {
+        NSThread::performBlockOnMainThread([weak, entries, ticket] {
             auto p = weak.lock();
-            if (p && p->loadNumber_ == number) p->apply(entries);
+            if (!p) return;
+            // A load a later one overtook only stops the box, once none is left.
+            p->loads_.answer(
+                ticket,
+                [&] {
+                    if (!p->loads_.busy()) p->updateView();
+                },
+                [&] { p->apply(entries); });
         }, false);
     });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIControl.h"
@@ -91,7 +92,7 @@ private:
     // The chart of the list shown, fetched once when the list arrives.
     std::shared_ptr<PixImageView> piePic;
     PercentRows percentRows_;
-    unsigned long loadNumber_ = 0;
+    ReplyGate loads_;  // a later load makes the reply of an earlier one stale
 };
 
 class UrlRankingViewController : public RankingPage {

@@ -83,50 +83,56 @@ void RecordPageController::viewDidLoad()
     pageSize = 20;
     list.clear();
     marker = false;
-    ProgressHUD::showHUDAddedTo(view().get(), true, text("loading"));
-    downList();
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
 }
 
 void RecordPageController::reload()
 {
     currentPage = 1;
+    cursor_.pulled();
     list.clear();
     marker = false;
-    ++generation_;
     tableView()->reloadData();
-    ProgressHUD::showHUDAddedTo(view().get(), true, text("loading"));
-    downList();
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
 }
 
-void RecordPageController::downList()
+void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
-    fetching_ = true;
     const NSString day = dateString;
-    const int page = currentPage, size = pageSize;
-    const unsigned generation = generation_;
+    const int size = pageSize;
+    const ReplyGate::Ticket ticket = gate_.open();
     auto self = strong();  // the page stays while its load runs, as its thread's target did
-    NSThread::detachNewThreadWithBlock([self, day, page, size, generation] {
+    NSThread::detachNewThreadWithBlock([self, day, page, size, ticket, hud] {
         auto records = self->fetch(day, page, size);
-        NSThread::performBlockOnMainThread([self, records, generation] {
-            if (generation != self->generation_) return;
-            self->fetching_ = false;
-            // No reply leaves the list; a page without records ends it.
-            if (records) {
-                self->list.insert(self->list.end(), records->begin(), records->end());
-                self->marker = !records->empty() && self->list.size() >= size_t(self->pageSize) &&
-                               self->list.size() % 20 == 0;
-            }
-            self->tableView()->reloadData();
-            ProgressHUD::hideHUDForView(self->view().get(), true);
+        NSThread::performBlockOnMainThread([self, records, page, ticket, hud] {
+            self->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] {
+                // No reply leaves the list and its marker, and the same page is
+                // asked again after a while; a page without records ends it.
+                if (records) {
+                    self->cursor_.arrived();
+                    self->currentPage = page;
+                    self->list.insert(self->list.end(), records->begin(), records->end());
+                    self->marker = !records->empty() && self->list.size() >= size_t(self->pageSize) &&
+                                   self->list.size() % 20 == 0;
+                } else if (self->marker) {
+                    std::weak_ptr<RecordPageController> weak = self;
+                    self->cursor_.failed([weak] {
+                        if (auto again = weak.lock(); again && again->marker) again->nextPage(nullptr);
+                    });
+                }
+                self->tableView()->reloadData();
+            });
         }, false);
     });
 }
 
-void RecordPageController::nextPage()
+void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
 {
-    if (fetching_) return;
-    ++currentPage;
-    downList();
+    if (gate_.busy() || !cursor_.mayAsk()) {
+        closeRequestHud(hud);
+        return;
+    }
+    downList(std::move(hud), PageCursor::pageAfter(list.size(), pageSize));
 }
 
 NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NSInteger)
@@ -138,15 +144,14 @@ std::shared_ptr<UITableViewCell> RecordPageController::tableView_cellForRowAtInd
 {
     if (ip.row < static_cast<NSInteger>(list.size())) return recordCell(tv, ip, list[static_cast<size_t>(ip.row)]);
     auto cell = loadingRowCell(L("app_more"), 60);
-    nextPage();
+    nextPage(nullptr);
     return cell;
 }
 
 void RecordPageController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip)
 {
-    if (ip.row < static_cast<NSInteger>(list.size()) || fetching_) return;
-    if (std::string(keys()) == "urlviewctrl") ProgressHUD::showHUDAddedTo(view().get(), true, text("loading"));
-    nextPage();
+    if (ip.row < static_cast<NSInteger>(list.size()) || gate_.busy()) return;
+    nextPage(std::string(keys()) == "urlviewctrl" ? ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")) : nullptr);
 }
 
 void RecordPageController::tableView_accessoryButtonTappedForRowWithIndexPath(UITableView*, NSIndexPath ip)

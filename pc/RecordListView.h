@@ -8,13 +8,17 @@
 #include <optional>
 #include <vector>
 
+#include "app/ListPaging.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableViewController.h"
+#include "ui/ProgressHUD.h"
 
-// What both pages share. One load runs per page at a time: the page number
-// advances when it starts, the records are merged on the main thread into the
-// list of the day that asked, and only the marker row is ever taken away.
+// What both pages share. One load runs per page at a time: the page asked is
+// the one after the records held, the records are merged on the main thread
+// into the list of the day that asked, a page that did not come is asked
+// again after a back-off, and only the marker row is ever taken away.
 class RecordPageController : public UITableViewController, public UIAlertViewDelegate {
 public:
     std::vector<id> list;      // the records
@@ -23,7 +27,7 @@ public:
     int pageSize = 20;
     NSString dateString;
     std::optional<NSIndexPath> selectedIndex;
-    bool fetching() const { return fetching_; }
+    bool fetching() const { return gate_.busy(); }
 
     void viewDidLoad() override;
     // Starts again from page 1.
@@ -48,12 +52,14 @@ protected:
 
 private:
     std::shared_ptr<RecordPageController> strong() { return std::static_pointer_cast<RecordPageController>(shared_from_this()); }
-    void downList();
-    void nextPage();
+    // Loads the page; the HUD, when one was shown for it, goes when its reply
+    // is back, and currentPage becomes the page once it came.
+    void downList(std::shared_ptr<ProgressHUD> hud, int page);
+    void nextPage(std::shared_ptr<ProgressHUD> hud);
     void finishAddToBlackList(const NSString& message);
 
-    bool fetching_ = false;
-    unsigned generation_ = 0;  // a reload makes the load under way stale
+    ReplyGate gate_;  // a reload makes the load under way stale
+    PageCursor cursor_;
 };
 
 class UrlViewController : public RecordPageController {

@@ -74,7 +74,11 @@ void RecordViewController::scrollViewDidScroll(UIScrollView* sv)
 {
     if (sv != scrollView.get()) return;
     const NSInteger page = pageOfScrollView(sv);
+    const bool turned = page != pageControl->currentPage();
     pageControl->setCurrentPage(page);
+    // The table's rows follow the page shown: categories that came while
+    // another page showed appear once the first page is back.
+    if (turned && tableview1) tableview1->reloadData();
     if (page == 1) setTitle(localized("recviewctrl_web"));
     if (page == 0) setTitle(localized("recviewctrl_webtype"));
 }

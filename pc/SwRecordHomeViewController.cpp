@@ -171,8 +171,10 @@ void SwRecordHomeViewController::sureBtnCallBack(const id&)
         auto rows = reply->list();
         sortByCount(rows);
         // A page that is not full ends in the more row, which then tells
-        // that nothing more is there (no total comes with software records).
+        // that nothing more is there. The total goes with the rows, so the
+        // list pages on to the last program the reply counted.
         list->setList(ids(rows), rows.size() % 20 != 0);
+        list->setTotalRecord(reply->totalRecord().intValue());
         list->setNavTitle(L("swrechomeviewctrl_soft"));
         list->setSelectdate(NSString::stringWithFormat("%@", selectDate_));
     }

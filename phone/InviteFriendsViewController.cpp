@@ -163,26 +163,41 @@ void InviteFriendsViewController::viewWillAppear(bool animated)
     reload(segmentText());
 }
 
-void InviteFriendsViewController::reload(const NSString& segment)
+void InviteFriendsViewController::reload(const NSString& segment) { load(segment, currentPage); }
+
+void InviteFriendsViewController::load(const NSString& segment, int page)
 {
-    const int page = currentPage;
     const NSString body = MessageExchange::body(
         "<BODY><BID>%@</BID><Valid>%@</Valid><PageIndex>%@</PageIndex><PageSize>%@</PageSize></BODY></MSG>",
         Constant::userName(), segment, NSString::stringWithFormat("%i", page), NSString::stringWithFormat("%i", pageNum));
-    ++listsInFlight_;
+    // A list asked later (another segment, the first page again) makes this one stale.
+    const ReplyGate::Ticket ticket = lists_.open();
+    if (page == 1) pages_.pulled();
     std::weak_ptr<InviteFriendsViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body, page] {
+    NSThread::detachNewThreadWithBlock([weak, body, page, ticket] {
         auto reply = body.isNil() ? nullptr : Invite::init()->RQShareFriend(body);
-        NSThread::performBlockOnMainThread([weak, reply, page] {
+        NSThread::performBlockOnMainThread([weak, reply, page, ticket] {
+            if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
             auto screen = weak.lock();
             if (!screen) return;
-            --screen->listsInFlight_;
-            if (reply) {
-                screen->updateView(reply, page);
-            } else {
-                Ulvo::setNetworkActivityIndicatorVisible(false);
-                screen->updateView();
-            }
+            screen->lists_.answer(
+                ticket,
+                [&] {
+                    if (!screen->lists_.busy()) screen->updateView();
+                },
+                [&] {
+                    if (reply) {
+                        screen->pages_.arrived();
+                        screen->currentPage = page;
+                        screen->updateView(reply, page);
+                    } else if (screen->hasPlaceholder()) {
+                        // The page is asked again after a while, or on the next pull.
+                        std::weak_ptr<InviteFriendsViewController> again = screen;
+                        screen->pages_.failed([again] {
+                            if (auto s = again.lock()) s->table->reloadData();
+                        });
+                    }
+                });
         }, false);
     });
 }
@@ -208,15 +223,15 @@ void InviteFriendsViewController::updateView() { loading->stopAnimating(); }
 
 void InviteFriendsViewController::nextPage(bool checkLast)
 {
-    if (listsInFlight_ > 0) return;
+    if (lists_.busy() || !pages_.mayAsk()) return;
     const long lastPage = total_ / pageNum + 1;
     if (checkLast && currentPage > lastPage) {
         flashHud(view().get(), L("inviteviewctrl_nomoredata"));
         return;
     }
-    ++currentPage;
     loading->startAnimating();
-    reload(segmentText());
+    // The page counter moves when the page has come.
+    load(segmentText(), currentPage + 1);
 }
 
 std::shared_ptr<UITableViewCell> InviteFriendsViewController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "app/ListPaging.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/UINavigationController.h"
@@ -40,6 +42,8 @@ public:
     NSString phoneSelected, friendSelected;
 
     LoadingBoxView* loadingBox() const { return loading.get(); }
+    // Whether a list request is on its way.
+    bool fetching() const { return lists_.busy(); }
     bool hasPlaceholder() const { return !tableData.empty() && !tableData.back(); }
 
     void viewDidLoad() override;
@@ -83,15 +87,18 @@ private:
     }
     // Asks for the page after the current one, unless a list request is
     // still on its way (the placeholder is drawn again on every scroll past
-    // it); with checkLast, not past the last page.
+    // it) or a page that did not come waits for its back-off; with
+    // checkLast, not past the last page.
     void nextPage(bool checkLast);
+    // Asks for the page of the segment; `currentPage` becomes it when it came.
+    void load(const NSString& segment, int page);
     NSString segmentText() const { return currentSeg == 1 ? "1" : "0"; }
 
     std::shared_ptr<LoadingBoxView> loading;
     // The latest list reply's total.
     long total_ = 0;
-    // List requests on their way.
-    int listsInFlight_ = 0;
+    ReplyGate lists_;   // the list asked last is the one shown
+    PageCursor pages_;  // when a page that did not come is asked again
 };
 
 class InviteFriendByManualController : public UIViewController, public MFMessageComposeViewControllerDelegate {

@@ -105,13 +105,21 @@ MapController::MapController() : MapController(Variant::Pushed) {}
 MapController::MapController(Variant variant) : variant_(variant), _search(VIZSearch::init()) {}
 
 template <class Reply>
-void MapController::exchange(std::function<Reply()> request, void (MapController::*step)(const Reply&))
+void MapController::exchange(std::function<Reply()> request, void (MapController::*step)(const Reply&),
+                             ReplyGate MapController::*gate)
 {
     std::weak_ptr<MapController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step] {
+    const ReplyGate::Ticket ticket = gate ? (this->*gate).open() : 0;
+    NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step, gate, ticket] {
         Reply reply = request();
-        NSThread::performBlockOnMainThread([weak, reply, step] {
-            if (auto screen = weak.lock()) ((*screen).*step)(reply);
+        NSThread::performBlockOnMainThread([weak, reply, step, gate, ticket] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (!gate) {
+                ((*screen).*step)(reply);
+                return;
+            }
+            ((*screen).*gate).answer(ticket, [&] { ((*screen).*step)(reply); });
         }, false);
     });
 }
@@ -369,7 +377,7 @@ void MapController::requestDesHistory(const NSString& day)
 {
     const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", day);
     exchange<std::shared_ptr<MapReturnMessage>>([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
-                                                &MapController::dayCame);
+                                                &MapController::dayCame, &MapController::days_);
 }
 
 void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)

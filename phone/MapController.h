@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "app/ReplyGate.h"
 #include "mapsdk/VIZMapView.h"
 #include "mapsdk/VIZSearch.h"
 #include "phone/MapDatePickerView.h"
@@ -119,9 +120,11 @@ protected:
 private:
     std::shared_ptr<MapController> strong() { return std::static_pointer_cast<MapController>(shared_from_this()); }
     // Runs the request on a worker and hands its reply to the step on the main
-    // thread while the screen lives.
+    // thread while the screen lives; with a gate, only while no later request
+    // of that gate started.
     template <class Reply>
-    void exchange(std::function<Reply()> request, void (MapController::*step)(const Reply&));
+    void exchange(std::function<Reply()> request, void (MapController::*step)(const Reply&),
+                  ReplyGate MapController::*gate = nullptr);
     void modeQueried(const std::shared_ptr<MapCmdMessage>& reply);
     void modeCommanded(const std::shared_ptr<MessageInfo>& reply, bool switchedOn);
     void onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& reply);
@@ -144,6 +147,7 @@ private:
     std::shared_ptr<UIView> _disableViewOverlay;
     bool _isOpening = false;
     std::optional<MapPlaceList> _desLocationList;
+    ReplyGate days_;  // the day chosen last is the one shown, whichever reply comes last
     std::optional<MapPlaces> _timePosDic;
     std::optional<std::map<NSString, std::shared_ptr<MapPointAnnotion>>> _timeAnnotionDic;
     std::shared_ptr<VIZSearch> _search;

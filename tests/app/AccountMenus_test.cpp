@@ -313,6 +313,30 @@ TEST_F(AccountMenusTest, ReloadShowsTheBoxAndFetchesAgain)
     EXPECT_TRUE(account->loading()->boxHidden());
 }
 
+// A reload overtaking a slow one: the late first reply, read before the
+// package changed, does not put the old end date back, and the box stops.
+TEST_F(AccountMenusTest, ALateReplyDoesNotUndoANewerReload)
+{
+    toPcTabs();
+    UserInfoShowController* account = openAccount();
+    ASSERT_NE(account, nullptr);
+    driver.advanceClock(2);
+    service.hold("RQUserInfo");
+    account->reload(nullptr);
+    ASSERT_TRUE(service.waitForHeld("RQUserInfo"));
+    ASSERT_TRUE(accounts->setPackage(apptest::kDemoUser, {"A", "31", "1"}));
+    account->reload(nullptr);
+    ASSERT_TRUE(driver.pumpUntil([&] { return account->userPackLeft->text() == NSString(localDate(30)); }));
+
+    const size_t fetches = exchangesOf("RQUserInfo");
+    service.release("RQUserInfo");
+    ASSERT_TRUE(driver.pumpUntil([&] { return !account->fetching(); }));
+    EXPECT_EQ(exchangesOf("RQUserInfo"), fetches);
+    EXPECT_EQ(account->userPackLeft->text(), NSString(localDate(30)));
+    driver.advanceClock(2);
+    EXPECT_TRUE(account->loading()->boxHidden());
+}
+
 TEST(UserInfoShowDate, EndDateOfTheDaysLeft)
 {
     struct Case {

@@ -165,20 +165,16 @@ TEST_F(BlackList, TheEditButtonLeavesEditingModeAndASwipedRuleStaysDeletedAfterA
 // so the deleted rules do not come back.
 TEST_F(BlackList, APageArrivingAfterADeleteAllIsDropped)
 {
-    std::string page = "<TotalRecord>20</TotalRecord>";
     std::vector<servicedouble::WebRule> twenty;
-    for (int i = 1; i <= 20; ++i) {
-        const std::string site = "blocked-" + std::to_string(i) + ".example.com";
-        twenty.push_back({site, "Games", "Blocked"});
-        page += "<List><UrlBlack>" + site + "</UrlBlack><UrlType>Games</UrlType><UrlName>Blocked</UrlName></List>";
-    }
+    for (int i = 1; i <= 20; ++i) twenty.push_back({"blocked-" + std::to_string(i) + ".example.com", "Games", "Blocked"});
     model.setWebRules(kDevice, twenty);
     auto gate = std::make_shared<std::promise<void>>();
     std::shared_future<void> opened = gate->get_future().share();
     // The second read (the loading row's) waits for the gate with its answer made.
     auto reads = std::make_shared<std::atomic<int>>(0);
-    service.on("RQUrlRuleSelf", [page, opened, reads](const servicedouble::Exchange& e) {
-        servicedouble::Reply reply{servicedouble::ServiceDouble::innerReply(e, page)};
+    auto read = service.script("RQUrlRuleSelf");
+    service.on("RQUrlRuleSelf", [read, opened, reads](const servicedouble::Exchange& e) {
+        servicedouble::Reply reply = read(e);
         if (++*reads == 2) opened.wait_for(std::chrono::seconds(20));
         return reply;
     });
@@ -201,9 +197,9 @@ TEST_F(BlackList, APageArrivingAfterADeleteAllIsDropped)
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
     EXPECT_TRUE(model.webRules(kDevice).empty());
-    EXPECT_TRUE(limits->webList().fetching) << "the page is still on its way";
+    EXPECT_TRUE(limits->webList().fetching()) << "the page is still on its way";
     release.now();
-    ASSERT_TRUE(driver->pumpUntil([&] { return !limits->webList().fetching; }, 10));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !limits->webList().fetching(); }, 10));
     EXPECT_TRUE(limits->webList().rules.empty());
     EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
 }

@@ -195,7 +195,7 @@ TEST_F(PCRecords, TheWebBlackListEndsWhenItsNextPageRepeatsTheRules)
     EXPECT_TRUE(limits->webList().loadingRow);
     // The loading row's display asks again; the same twenty rules end the list.
     limits->myTableview->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(20, 0), UITableViewScrollPositionBottom, false);
-    ASSERT_TRUE(driver->pumpUntil([&] { return !limits->webList().loadingRow && !limits->webList().fetching; }, 10));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !limits->webList().loadingRow && !limits->webList().fetching(); }, 10));
     EXPECT_EQ(limits->webList().rules.size(), 20u);
     EXPECT_EQ(sent("RQUrlRuleSelf").size(), 2u);
 }

@@ -2,6 +2,7 @@
 // contact picked from the address book or a number typed, the SMS composer,
 // and the invitation recorded once the SMS has gone.
 
+#include "app/ListPaging.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "tests/phone/PhoneFixture.h"
@@ -58,6 +59,13 @@ protected:
         std::vector<NSString> out;
         for (const auto& row : list->tableData) out.push_back(row ? row->fID() : NSString("more"));
         return out;
+    }
+    // A tap on segment i of the list switch, where the finger lands.
+    bool tapSegment(UISegmentedControl* seg, NSInteger i)
+    {
+        const CGRect b = seg->bounds();
+        const CGFloat w = b.size.width / static_cast<CGFloat>(seg->numberOfSegments());
+        return driver.tapAt(seg->convertPoint(CGPointMake(w * (static_cast<CGFloat>(i) + 0.5), b.size.height / 2), nullptr));
     }
     // Scrolls the list to its end, where the placeholder asks for the next
     // page, and lets the page arrive.
@@ -290,6 +298,63 @@ TEST_F(InviteSnapshot, ComposerAndInvitations)
     ASSERT_TRUE(driver.tap(list->btnAdd.get()));  // the invite panel goes
     settle();
     EXPECT_TRUE(snapshot::viewMatchesExpected(app()->window.get(), "tests/phone/snapshots/invitations"));
+}
+
+// The "all" list asked, then the "succeeded" one: the "all" list arriving
+// late does not replace the list chosen last.
+TEST_F(InviteTest, ALateListOfAllInvitationsDoesNotReplaceTheSucceededOnes)
+{
+    std::vector<servicedouble::Invitation> sent = records.invitations(kPhoneUser);
+    for (size_t i = 0; i < sent.size(); i += 3) sent[i].succeeded = true;
+    records.setInvitations(kPhoneUser, sent);
+    const std::vector<NSString> succeeded{NSString(sent[0].fID), NSString(sent[3].fID), NSString(sent[6].fID), NSString(sent[9].fID)};
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(tapSegment(list->seg.get(), 1));
+    ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching() && numbersShown(list) == succeeded; }));
+
+    service.hold("RQSHF");
+    ASSERT_TRUE(tapSegment(list->seg.get(), 0));
+    ASSERT_TRUE(service.waitForHeld("RQSHF"));
+    ASSERT_TRUE(tapSegment(list->seg.get(), 1));
+    service.release("RQSHF");
+    ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
+    EXPECT_EQ(numbersShown(list), succeeded);
+    settle();
+    EXPECT_TRUE(list->loadingBox()->boxHidden());
+}
+
+// While the service fails the placeholder asks again only after a back-off;
+// back in service the next page comes, none skipped.
+TEST_F(InviteTest, AFailingServiceIsNotHammeredByThePlaceholderAndNoPageIsSkipped)
+{
+    std::vector<servicedouble::Invitation> many;
+    for (int i = 0; i < 25; ++i) many.push_back({"1360000" + std::to_string(1000 + i), "F", "2026-12-01 10:00:00"});
+    records.setInvitations(kPhoneUser, many);
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->hasPlaceholder());
+    service.fault("RQSHF", servicedouble::Fault::Http500);
+    const size_t before = pagesAsked().size();
+    UITableView* table = list->table.get();
+    for (int i = 0; i < 8; ++i) {
+        driver.scrollTo(table, CGPointMake(0, 0));
+        driver.scrollTo(table, CGPointMake(0, table->contentSize().height - table->bounds().size.height));
+        ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
+        driver.advanceClock(0.25);
+    }
+    EXPECT_LE(pagesAsked().size() - before, 2u) << "asked at once and once after a second";
+    EXPECT_EQ(list->currentPage, 1) << "the page counter moves only when a page came";
+
+    service.fault("RQSHF", servicedouble::Fault::None);
+    for (int i = 0; i < 3 && list->tableData.size() != 25u; ++i) {
+        driver.advanceClock(PageCursor::kLongestDelay);
+        ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
+        scrollToEnd(list);
+    }
+    EXPECT_EQ(list->tableData.size(), 25u);
+    const auto pages = pagesAsked();
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "4"), 0);
 }
 
 }  // namespace

@@ -364,6 +364,33 @@ TEST_F(MapScreenTest, ThePositioningModeIsSwitchedOnBeforeAPositionIsAsked)
     EXPECT_TRUE(hudSaying("serviceBackMessage_ok"));
 }
 
+// Today's places asked first and answered last do not replace the day the
+// picker chose last.
+TEST_F(MapScreenTest, ADayAnsweredLateDoesNotReplaceTheDayChosenLast)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    answered();
+    service.hold("RQLocation");
+    MapDatePickerView* picker = openPicker(map);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
+    ASSERT_TRUE(service.waitForHeld("RQLocation"));
+    picker = openPicker(map);
+    ASSERT_NE(picker, nullptr);
+    static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag))->pick(kEvening - 86400);
+    ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
+    ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("mapctrl_nohis") != nullptr; }, 10)) << "the day before, which has no places";
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09</DataDate>"), std::string::npos);
+
+    service.release("RQLocation");
+    answered();
+    answered();
+    EXPECT_TRUE(pins(map).empty()) << "today's late places are not shown";
+    EXPECT_EQ(timeButtons(map), 0u);
+}
+
 TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
 {
     PhoneHomeViewCtrl* home = openPhone();

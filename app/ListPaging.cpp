@@ -1,0 +1,38 @@
+#include "app/ListPaging.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NSTimer.h"
+
+PageCursor::~PageCursor() { stopTimer(); }
+
+void PageCursor::stopTimer()
+{
+    if (retry_) retry_->invalidate();
+    retry_.reset();
+}
+
+void PageCursor::arrived()
+{
+    stopTimer();
+    failures_ = 0;
+    waiting_ = false;
+}
+
+NSTimeInterval PageCursor::failed(std::function<void()> askAgain)
+{
+    stopTimer();
+    NSTimeInterval delay = kFirstDelay;
+    for (int i = 0; i < failures_ && delay < kLongestDelay; ++i) delay *= 2;
+    delay = std::min(delay, kLongestDelay);
+    ++failures_;
+    waiting_ = true;
+    // The block holds no owner: the screen's own weak reference inside
+    // `askAgain` decides whether anyone is still there to ask.
+    retry_ = NSTimer::scheduledTimerWithTimeInterval(delay, false, [this, askAgain = std::move(askAgain)](NSTimer&) {
+        waiting_ = false;
+        retry_.reset();
+        if (askAgain) askAgain();
+    });
+    return delay;
+}

@@ -1,0 +1,180 @@
+// The PC's lists as the network treats them: a refresh overtaking a slow
+// one, a service that fails for a while and comes back, and lists longer
+// than a page, deleted from and loaded further, against the double that
+// keeps the PC's records and black lists in pages.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "app/PCTimeCommon.h"
+#include "pc/ImageViewListController.h"
+#include "pc/LimitViewController.h"
+#include "pc/ListViewController.h"
+#include "pc/RecordListView.h"
+#include "pc/RecordViewController.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "protocol/Constant.h"
+#include "protocol/Internet.h"
+#include "tests/pc/PCRecordFixture.h"
+#include "ui/MonthCalendarView.h"
+#include "ui/ProgressHUD.h"
+
+namespace {
+
+class ListLoading : public PCRecordFixture {
+protected:
+    void SetUp() override
+    {
+        PCRecordFixture::SetUp();
+        Constant::setServerTime("2026-12-07 08:55:00");
+    }
+
+    // The records tab's search of the kind (0 web, 1 software) on today.
+    ListViewController* search(int kind)
+    {
+        tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        if (!tab_) return nullptr;
+        if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
+        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        driver->advanceClock(1);
+        return top<ListViewController>();
+    }
+    // The day's captures (December 2026), chosen in the calendar of the
+    // capture day picker and searched.
+    ImageViewListController* captures(int day)
+    {
+        auto picker = ImageTimeSelectView::init();
+        nav = UINavigationController::initWithRootViewController(picker);
+        driver->show(nav);
+        auto* calendar = dynamic_cast<MonthCalendarView*>(picker->view()->viewWithTag(ImageTimeSelectView::kCalendarTag));
+        const int cell = day + calendar->getMonthWeekday(calendar->currentMonthDate()) - 2;
+        const CGFloat width = calendar->bounds().size.width / 7;
+        driver->tapAt(calendar->convertPoint(
+            CGPointMake(width * (cell % 7 + 0.5), MonthCalendarView::kTitleHeight + MonthCalendarView::kRowHeight * (cell / 7 + 0.5)), nullptr));
+        driver->tap(driver->buttonWithTitle(L("imagetimeselectview_searchrecord")));
+        driver->advanceClock(1);
+        auto* list = top<ImageViewListController>();
+        if (!list || !driver->pumpUntil([&] { return !list->picUrlArray().empty() && !list->fetching(); }, 10)) return nullptr;
+        driver->advanceClock(2);  // the loading HUD fades
+        return list;
+    }
+    // The HUDs still over a view.
+    static size_t huds(UIView* view)
+    {
+        size_t n = 0;
+        for (const auto& v : view->subviews())
+            if (dynamic_cast<ProgressHUD*>(v.get())) ++n;
+        return n;
+    }
+    // Two refreshes, the first one's reply held back by the service until the
+    // second one's has been shown: the late reply is dropped, and neither
+    // leaves its HUD over the screen.
+    void twoRefreshesTheFirstOvertaken(const std::string& type, UIView* screen, const std::function<void()>& refresh,
+                                       const std::function<bool()>& settled)
+    {
+        const size_t before = sent(type).size();
+        service.hold(type);
+        refresh();
+        ASSERT_TRUE(service.waitForHeld(type));
+        refresh();
+        ASSERT_TRUE(waitFor(type, before + 2));
+        ASSERT_TRUE(driver->pumpUntil(settled, 10)) << "the second refresh is shown";
+        service.release(type);
+        driver->advanceClock(1);
+        EXPECT_TRUE(driver->pumpUntil([&] {
+            driver->advanceClock(0.5);
+            return huds(screen) == 0;
+        }, 10)) << "no HUD is left covering the list";
+    }
+
+    std::shared_ptr<SwRecordHomeViewController> tab_;
+};
+
+}  // namespace
+
+TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheRecordList)
+{
+    auto* list = search(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->list().size(), 20u);
+    twoRefreshesTheFirstOvertaken("RQUrlAccess", list->view().get(), [&] { tapItem(list->navigationItem()->rightBarButtonItem); },
+                                  [&] { return list->list().size() == 20u; });
+    EXPECT_EQ(list->list().size(), 20u);
+    EXPECT_FALSE(list->fetching());
+}
+
+TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheCaptures)
+{
+    auto* list = captures(7);
+    ASSERT_NE(list, nullptr);
+    const size_t day = list->picUrlArray().size();
+    twoRefreshesTheFirstOvertaken("RQCapturePic", list->view().get(), [&] { tapItem(list->navigationItem()->rightBarButtonItem); },
+                                  [&] { return list->picUrlArray().size() == day; });
+    EXPECT_EQ(list->picUrlArray().size(), day);
+}
+
+// A page of captures that did not come keeps the load-more button and the
+// page count; the next tap, with the service back, brings that page.
+TEST_F(ListLoading, ACapturePageThatDidNotComeIsAskedAgainOnTheNextTap)
+{
+    auto* list = captures(6);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->picUrlArray().size(), 20u);
+    UIView* more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
+    ASSERT_NE(more, nullptr);
+    service.fault("RQCapturePic", servicedouble::Fault::Http500);
+    list->scrollview->setContentOffset(CGPointMake(list->scrollview->contentSize().width - 320, 0));
+    driver->layout();
+    ASSERT_TRUE(driver->tap(more));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->currentPage(), 1);
+    EXPECT_EQ(list->picUrlArray().size(), 20u);
+    more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
+    ASSERT_NE(more, nullptr) << "the button stays";
+
+    service.fault("RQCapturePic", servicedouble::Fault::None);
+    driver->advanceClock(3);
+    driver->layout();
+    ASSERT_TRUE(driver->tap(more));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->picUrlArray().size(), 26u);
+    EXPECT_EQ(list->currentPage(), 2);
+    EXPECT_NE(sent("RQCapturePic").back().message.find("<PageIndex>2</PageIndex>"), std::string::npos);
+}
+
+TEST_F(ListLoading, AReloadOvertakingAnotherLeavesNoHudOverTheDaysRecords)
+{
+    auto screen = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto* web = screen->urlView();
+    ASSERT_TRUE(driver->pumpUntil([&] { return web && !web->fetching() && web->list.size() == 20u; }, 10));
+    twoRefreshesTheFirstOvertaken("RQUrlAccess", web->view().get(), [&] { tapItem(screen->navigationItem()->rightBarButtonItem); },
+                                  [&] { return web->list.size() == 20u; });
+    EXPECT_EQ(web->list.size(), 20u) << "the late page is not added to the new one";
+}
+
+// The paged browser's categories, arriving while the browser shows its
+// second page, are on the first page when the parent swipes back.
+TEST_F(ListLoading, CategoriesThatCameWhileAnotherPageShowedAreListedOnTheFirstPage)
+{
+    service.reply("RQUrlTypeBrowse", "<TotalRecord>3</TotalRecord><List><Type>Study</Type><Num>12</Num></List>"
+                                     "<List><Type>News</Type><Num>5</Num></List><List><Type>Games</Type><Num>3</Num></List>");
+    service.hold("RQUrlTypeBrowse");
+    auto browser = UIViewController::init<RecordViewController>();
+    nav = UINavigationController::initWithRootViewController(browser);
+    driver->show(nav);
+    ASSERT_TRUE(service.waitForHeld("RQUrlTypeBrowse"));
+    driver->drag(browser->scrollView.get(), CGPointMake(-320, 0));
+    ASSERT_EQ(browser->pageControl->currentPage(), 1);
+    service.release("RQUrlTypeBrowse");
+    ASSERT_TRUE(driver->pumpUntil([&] { return browser->arrar1.size() == 3; }, 10));
+    driver->layout();
+
+    driver->drag(browser->scrollView.get(), CGPointMake(320, 0));
+    ASSERT_EQ(browser->pageControl->currentPage(), 0);
+    driver->layout();
+    EXPECT_EQ(browser->tableview1->numberOfRowsInSection(0), 3);
+    EXPECT_NE(browser->tableview1->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)), nullptr);
+}

@@ -1,0 +1,266 @@
+// Lists longer than a page as a parent pages through them: every record
+// listed once after deletions and "load more", delete-all reaching the rules
+// not loaded yet, and a service that fails for a while and comes back,
+// against the double that keeps the PC's records and black lists in pages.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/ListPaging.h"
+#include "app/PCTimeCommon.h"
+#include "pc/LimitViewController.h"
+#include "pc/ListViewController.h"
+#include "pc/RecordListView.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "protocol/Constant.h"
+#include "protocol/Internet.h"
+#include "tests/pc/PCRecordFixture.h"
+
+namespace {
+
+using servicedouble::Fault;
+
+class ListPaging : public PCRecordFixture {
+protected:
+    void SetUp() override
+    {
+        PCRecordFixture::SetUp();
+        Constant::setServerTime("2026-12-07 08:55:00");
+    }
+
+    std::shared_ptr<SwRecordHomeViewController> records()
+    {
+        if (!tab_) tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        return tab_;
+    }
+    // The records tab's search of the kind (0 web, 1 software) on today.
+    ListViewController* search(int kind)
+    {
+        if (!records()) return nullptr;
+        if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
+        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        driver->advanceClock(1);
+        return top<ListViewController>();
+    }
+    // The program black list, opened from the records tab's link and loaded.
+    LimitViewController* programRules()
+    {
+        if (!records()) return nullptr;
+        UIView* link = tab_->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
+        driver->tapAt(link->convertPoint(CGPointMake(link->bounds().size.width - 6, 12), nullptr));
+        driver->advanceClock(1);
+        auto* limits = top<LimitViewController>();
+        if (!limits || !driver->pumpUntil([&] { return !limits->softList().rules.empty() && !limits->softList().fetching(); }, 10))
+            return nullptr;
+        driver->advanceClock(2);
+        tapSegment(limits->webOrSoft.get(), 1);
+        driver->layout();
+        return limits;
+    }
+    // Scrolls the table to its end, so its last row is drawn.
+    void toEnd(UITableView* table)
+    {
+        table->layoutSubviews();
+        driver->scrollTo(table, CGPointMake(0, std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height)));
+        table->layoutSubviews();
+    }
+    // Scrolls to the end until the list stops growing and no page is on its way.
+    template <class Busy, class Count>
+    void pageToTheEnd(UITableView* table, Busy busy, Count count)
+    {
+        for (size_t before = SIZE_MAX; before != count();) {
+            before = count();
+            toEnd(table);
+            ASSERT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
+        }
+    }
+    // The virtual clock moves `seconds` in quarter seconds, the exchanges
+    // under way ending before each step.
+    template <class Busy>
+    void runFor(NSTimeInterval seconds, Busy busy)
+    {
+        for (int i = 0; i < static_cast<int>(seconds * 4); ++i) {
+            driver->pumpUntil([&] { return !busy(); }, 3);
+            driver->advanceClock(0.25);
+        }
+        driver->pumpUntil([&] { return !busy(); }, 3);
+    }
+    static std::vector<servicedouble::GameRule> programs(int n)
+    {
+        std::vector<servicedouble::GameRule> out;
+        for (int i = 1; i <= n; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Program %02d", i);
+            out.push_back({name, "p" + std::to_string(i) + ".exe", "Maker", "Game", "1", "sha" + std::to_string(i), "C:\\p.exe"});
+        }
+        return out;
+    }
+    static std::vector<std::string> names(const LimitViewController::RuleList& list)
+    {
+        std::vector<std::string> out;
+        for (const auto& r : list.rules) out.push_back(r->gameName().str());
+        return out;
+    }
+    std::vector<std::string> held() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : model.gameRules(kDevice)) out.push_back(r.gameName);
+        return out;
+    }
+    bool deleteRow(LimitViewController* limits, NSInteger r)
+    {
+        driver->layout();
+        auto cell = limits->myTableview->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(r, 0));
+        if (!cell || !driver->tap(cell->deleteControl())) return false;
+        driver->layout();
+        const bool tapped = driver->tap(cell->deleteButton());
+        driver->advanceClock(4);
+        return tapped;
+    }
+
+    std::shared_ptr<SwRecordHomeViewController> tab_;
+};
+
+}  // namespace
+
+TEST(PageCursor, ThePageAskedHoldsTheFirstRecordNotListed)
+{
+    const struct {
+        size_t held;
+        int page;
+    } cases[] = {{0, 1}, {19, 1}, {20, 2}, {39, 2}, {40, 3}};
+    for (const auto& c : cases) EXPECT_EQ(PageCursor::pageAfter(c.held), c.page) << c.held;
+}
+
+// Rules deleted between pages: the service's pages shift under the list, and
+// still every rule it holds is listed once, in its order.
+TEST_F(ListPaging, AfterDeletionsAndLoadMoreEveryProgramRuleIsListedOnce)
+{
+    model.setGameRules(kDevice, programs(45));
+    auto* limits = programRules();
+    ASSERT_NE(limits, nullptr);
+    ASSERT_EQ(limits->softList().rules.size(), 20u);
+    ASSERT_TRUE(limits->softList().loadingRow);
+    ASSERT_TRUE(deleteRow(limits, 0));
+    ASSERT_TRUE(deleteRow(limits, 5));
+    ASSERT_EQ(held().size(), 43u);
+
+    pageToTheEnd(limits->myTableview.get(), [&] { return limits->softList().fetching(); },
+                 [&] { return limits->softList().rules.size(); });
+    EXPECT_EQ(names(limits->softList()), held());
+    EXPECT_FALSE(limits->softList().loadingRow);
+}
+
+// Delete all reaches the rules no page has brought yet, and says it
+// succeeded only when the service holds none.
+TEST_F(ListPaging, DeleteAllOfALongProgramListDeletesEveryRuleOnTheService)
+{
+    model.setGameRules(kDevice, programs(47));
+    auto* limits = programRules();
+    ASSERT_NE(limits, nullptr);
+    ASSERT_EQ(limits->softList().rules.size(), 20u);
+    ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
+    ASSERT_TRUE(driver->pressAlertButton(0));
+    EXPECT_TRUE(held().empty());
+    EXPECT_TRUE(driver->pumpUntil([&] { return hudText(limits->view().get()) == L("LimitViewctrl_deletesuccess"); }, 10));
+    EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
+}
+
+// A delete-all the service stops part way: it is not reported done, and the
+// list shows the rules the service still holds.
+TEST_F(ListPaging, DeleteAllStoppedPartWayShowsWhatIsLeft)
+{
+    model.setGameRules(kDevice, programs(47));
+    auto* limits = programRules();
+    ASSERT_NE(limits, nullptr);
+    auto deletions = std::make_shared<int>(0);
+    auto keep = service.script("DLGameRuleSelf");
+    service.on("DLGameRuleSelf", [keep, deletions](const servicedouble::Exchange& e) {
+        if (++*deletions > 1) return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, ""), Fault::Http500};
+        return keep(e);
+    });
+    ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
+    ASSERT_TRUE(driver->pressAlertButton(0));
+    ASSERT_EQ(held().size(), 27u);
+    EXPECT_TRUE(driver->pumpUntil([&] { return hudText(limits->view().get()) == L("serviceBackMessage_failed"); }, 10));
+    pageToTheEnd(limits->myTableview.get(), [&] { return limits->softList().fetching(); },
+                 [&] { return limits->softList().rules.size(); });
+    EXPECT_EQ(names(limits->softList()), held());
+}
+
+// While the service fails the loading row asks again only after a back-off,
+// not in a loop; back in service the rest of the list comes, no page skipped.
+TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheBlackListsLoadingRow)
+{
+    model.setGameRules(kDevice, programs(45));
+    auto* limits = programRules();
+    ASSERT_NE(limits, nullptr);
+    const size_t before = sent("RQGameRuleSelf").size();
+    service.fault("RQGameRuleSelf", Fault::Http500);
+    toEnd(limits->myTableview.get());
+    auto busy = [&] { return limits->softList().fetching(); };
+    runFor(2, busy);
+    EXPECT_LE(sent("RQGameRuleSelf").size() - before, 2u) << "asked at once and once after a second";
+
+    service.fault("RQGameRuleSelf", Fault::None);
+    runFor(PageCursor::kLongestDelay, busy);
+    pageToTheEnd(limits->myTableview.get(), busy, [&] { return limits->softList().rules.size(); });
+    EXPECT_EQ(names(limits->softList()), held());
+}
+
+// The record list's more row: the same rule, and the page that failed is the
+// one asked again.
+TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheRecordListsMoreRow)
+{
+    auto* list = search(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->hasMoreRow());
+    const size_t before = sent("RQUrlAccess").size();
+    service.fault("RQUrlAccess", Fault::Http500);
+    toEnd(list->tableview.get());
+    auto busy = [&] { return list->fetching(); };
+    runFor(2, busy);
+    EXPECT_LE(sent("RQUrlAccess").size() - before, 2u);
+    EXPECT_TRUE(list->hasMoreRow()) << "a page that did not come ends nothing";
+
+    service.fault("RQUrlAccess", Fault::None);
+    runFor(PageCursor::kLongestDelay, busy);
+    pageToTheEnd(list->tableview.get(), busy, [&] { return list->list().size(); });
+    std::set<std::string> urls;
+    for (const auto& item : list->list()) urls.insert(std::dynamic_pointer_cast<InternetMessage>(item)->url().str());
+    EXPECT_EQ(list->list().size(), size_t(servicedouble::PCModel::kWebRecords));
+    EXPECT_EQ(urls.size(), size_t(servicedouble::PCModel::kWebRecords));
+}
+
+// The day's access records: the same rule on the web page's more row.
+TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheDaysRecords)
+{
+    auto screen = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto* web = screen->urlView();
+    ASSERT_TRUE(driver->pumpUntil([&] { return web && !web->fetching() && web->list.size() == 20u; }, 10));
+    const size_t before = sent("RQUrlAccess").size();
+    service.fault("RQUrlAccess", Fault::Http500);
+    toEnd(web->tableView());
+    auto busy = [&] { return web->fetching(); };
+    runFor(2, busy);
+    EXPECT_LE(sent("RQUrlAccess").size() - before, 2u);
+
+    service.fault("RQUrlAccess", Fault::None);
+    runFor(PageCursor::kLongestDelay, busy);
+    pageToTheEnd(web->tableView(), busy, [&] { return web->list.size(); });
+    EXPECT_EQ(web->list.size(), size_t(servicedouble::PCModel::kWebRecords));
+}
+
+// A day's programs are scrollable to the last one the reply counted.
+TEST_F(ListPaging, ADaysProgramsListEveryProgramTheReplyCounted)
+{
+    auto* list = search(1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->list().size(), 20u);
+    EXPECT_EQ(list->totalRecord(), servicedouble::PCModel::kGameRecords);
+    pageToTheEnd(list->tableview.get(), [&] { return list->fetching(); }, [&] { return list->list().size(); });
+    EXPECT_EQ(list->list().size(), size_t(servicedouble::PCModel::kGameRecords));
+    EXPECT_FALSE(list->hasMoreRow());
+}
