@@ -206,6 +206,13 @@ void TimeLimitViewController::viewWillAppear(bool animated)
         syncControls->setFrame(CGRectMake(10, 306, 300, 30));
         view()->addSubview(syncControls);
     }
+    if (appeared_) refreshProtectMode();  // the first load reads it already
+    appeared_ = true;
+}
+
+void TimeLimitViewController::refreshProtectMode()
+{
+    if (!protectModeEdited_) loadProtectSet();
 }
 
 void TimeLimitViewController::didStarRequest()
@@ -365,6 +372,7 @@ void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSett
 {
     if (reply) {
         const int v = reply->cmdType().intValue();
+        protectModeEdited_ = false;
         btnScr->setSelected(v > 0);
         btnNet->setSelected(v % 2 == 0);
         NX_LOG("cmdType %i", v);
@@ -377,12 +385,14 @@ void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSett
 void TimeLimitViewController::toProtectModeScr(const id&)
 {
     NX_LOG("toProtectModeScr");
+    protectModeEdited_ = true;
     btnScr->setSelected(!btnScr->selected());
 }
 
 void TimeLimitViewController::toProtectModeNet(const id&)
 {
     NX_LOG("toProtectModeNet");
+    protectModeEdited_ = true;
     btnNet->setSelected(!btnNet->selected());
 }
 
