@@ -330,14 +330,15 @@ void TimeLimitViewController::commit()
             else
                 request->UDGamePeriod(week);
         }
-        NSThread::performBlockOnMainThread([weak, saved, synced] {
+        NSThread::performBlockOnMainThread([weak, saved] {
             auto screen = weak.lock();
             if (!screen) return;
             if (saved) {
                 addHud(screen->view().get(), L("timelimitviewctrl_editsuccess"));
                 screen->updateCommit();
-            } else if (!synced) {
-                // A week the service did not take never ends with the protect mode's "ok".
+            } else {
+                // A week the service did not take is told, sync or not, and
+                // never ends with the protect mode's "ok".
                 flashHud(screen->view().get(), resultText(false));
             }
         }, false);

@@ -110,13 +110,23 @@ TEST_F(TimeTab, AWeekTheServiceRefusedEndsWithTheFailureAndSendsNoProtectMode)
     showTab();
     ASSERT_TRUE(waitForGrid());
     rules.refuse("UDGamePeriod");
-    ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
-    grid()->prepareCommit(nullptr);
-    ASSERT_TRUE(waitFor("UDGamePeriod"));
-    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(grid()->view().get()) == L("serviceBackMessage_failed"); }));
-    settle();
-    EXPECT_TRUE(sent("UDTimeConfig").empty());
-    EXPECT_EQ(rules.gamePeriod(kDevice), servicedouble::TimeRules::openWeek());
+    // Without the sync and with it: the refusal is told either way.
+    for (const bool synced : {false, true}) {
+        SCOPED_TRACE(synced);
+        if (grid()->syncWebAndSoft->on() != synced) {
+            ASSERT_TRUE(driver->tap(grid()->syncWebAndSoft.get()));
+        }
+        const size_t saves = sent("UDGamePeriod").size();
+        ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
+        grid()->prepareCommit(nullptr);
+        ASSERT_TRUE(waitFor("UDGamePeriod", saves + 1));
+        ASSERT_TRUE(driver->pumpUntil([&] { return hudText(grid()->view().get()) == L("serviceBackMessage_failed"); }));
+        settle();
+        EXPECT_EQ(sent("UDGamePeriod").size(), saves + 1) << "no second save";
+        EXPECT_TRUE(sent("UDUrlPeriod").empty());
+        EXPECT_TRUE(sent("UDTimeConfig").empty());
+        EXPECT_EQ(rules.gamePeriod(kDevice), servicedouble::TimeRules::openWeek());
+    }
 }
 
 TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
