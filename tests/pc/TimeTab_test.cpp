@@ -329,6 +329,52 @@ TEST_F(TimeTab, ThePeriodSwitchShowsAndChangesTheChosenPCsOwnRule)
     EXPECT_EQ(rules.config(kStudy).timeType, "2");
 }
 
+// Two PCs with different settings, chosen in turn: every page of the tab
+// shows the chosen PC's own.
+TEST_F(TimeTab, EveryPageShowsTheChosenPCsOwnSettingsWhenPCsAreSwitched)
+{
+    struct PC {
+        const char* id;
+        int forbiddenHour;        // on Monday
+        const char* cmdType;      // protect mode
+        const char* timeType;
+        int allowance;            // minutes
+        size_t periods;
+    };
+    const PC pcs[] = {{kDevice, 8, "1", "4", 90, 1}, {"PC-STUDY-02", 10, "0", "-1", 30, 0}};
+    for (const PC& pc : pcs) {
+        rules.setGamePeriod(pc.id, weekWith({{24 + pc.forbiddenHour, "0000"}}));
+        rules.setConfig(pc.id, {pc.cmdType, pc.timeType, std::to_string(pc.allowance), "0", ""});
+        if (pc.periods) rules.setPeriods(pc.id, {{"1,2,3,4,5", "08:00", "16:00", "0", "", "0"}});
+    }
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    auto show = [&](NSInteger segment) {
+        const size_t loads = sent("RQTimeConfig").size();
+        EXPECT_TRUE(tapSegment(seg(), segment));
+        EXPECT_TRUE(waitFor("RQTimeConfig", loads + 1));
+        applyReplies();
+        settle();
+    };
+    for (const PC& pc : {pcs[1], pcs[0], pcs[1]}) {
+        SCOPED_TRACE(pc.id);
+        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(pc.id)), "DeviceId");  // as the chooser does
+        show(1);
+        auto* allowance = dynamic_cast<SwTimeLenSetting*>(tab->view()->viewWithTag(TimeSetViewController::kAllowanceTag));
+        ASSERT_NE(allowance, nullptr);
+        EXPECT_EQ(allowance->selectedAllowance(), pc.allowance);
+        show(0);
+        for (int h : {8, 10}) EXPECT_EQ(grid()->hourCell(h)->stat(), h == pc.forbiddenHour ? 15u : 0u) << h;
+        EXPECT_EQ(grid()->btnScr->selected(), NSString(pc.cmdType).intValue() > 0);
+        EXPECT_EQ(grid()->btnNet->selected(), NSString(pc.cmdType).intValue() % 2 == 0);
+        show(2);
+        auto* list = dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(static_cast<size_t>(list->getTableViewDataCount()), pc.periods);
+        EXPECT_EQ(list->switchBtn()->on(), NSString(pc.timeType) == "4");
+    }
+}
+
 TEST_F(TimeTab, ARefusedPeriodSwitchGoesBackAndTheNextTapAsksForWhatItShows)
 {
     showTab();
