@@ -31,14 +31,18 @@ bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply)
 
 NSString resultText(bool succeeded) { return L(succeeded ? "serviceBackMessage_ok" : "serviceBackMessage_failed"); }
 
-void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, const NSString& typeToStore)
+void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, const NSString& typeToStore,
+                    std::function<void(bool)> done)
 {
     std::weak_ptr<UIView> weak = view;
-    NSThread::detachNewThreadWithBlock([weak, body, typeToStore] {
+    NSThread::detachNewThreadWithBlock([weak, body, typeToStore, done] {
         const bool succeeded = timeConfigSucceeded(ProtectSetting::init()->UDTimeConfig(body));
         if (succeeded && !typeToStore.isNil()) TimeSettingConstant::setTimeType(typeToStore);
-        NSThread::performBlockOnMainThread([weak, succeeded] {
-            if (auto v = weak.lock()) flashHud(v.get(), resultText(succeeded));
+        NSThread::performBlockOnMainThread([weak, succeeded, done] {
+            auto v = weak.lock();
+            if (!v) return;
+            flashHud(v.get(), resultText(succeeded));
+            if (done) done(succeeded);
         }, false);
     });
 }

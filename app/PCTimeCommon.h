@@ -2,6 +2,7 @@
 // What the time-rule screens share: texts, the HUD pair, reply judgements,
 // bar buttons in the application's style and the bodies they write.
 
+#include <functional>
 #include <memory>
 
 #include "app/AppText.h"
@@ -56,8 +57,10 @@ void loadTimeConfig(const std::shared_ptr<T>& receiver,
 
 // Sends a time-configuration body ("UDTimeConfig") on a worker thread and
 // flashes the result on the view while it lives; a type given is stored when
-// the service took the change.
-void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, const NSString& typeToStore = NSString());
+// the service took the change. `done`, when given, hears on the main thread
+// whether it was taken, while the view lives.
+void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, const NSString& typeToStore = NSString(),
+                    std::function<void(bool)> done = nullptr);
 
 // A tinted bar button (UIBarButtonItem(Tint)), bordered, of the given width.
 std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, const NSString& title, const id& target,

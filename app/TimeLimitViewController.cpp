@@ -206,6 +206,13 @@ void TimeLimitViewController::viewWillAppear(bool animated)
         syncControls->setFrame(CGRectMake(10, 306, 300, 30));
         view()->addSubview(syncControls);
     }
+    if (appeared_) refreshProtectMode();  // the first load reads it already
+    appeared_ = true;
+}
+
+void TimeLimitViewController::refreshProtectMode()
+{
+    if (!protectModeEdited_) loadProtectSet();
 }
 
 void TimeLimitViewController::didStarRequest()
@@ -323,14 +330,15 @@ void TimeLimitViewController::commit()
             else
                 request->UDGamePeriod(week);
         }
-        NSThread::performBlockOnMainThread([weak, saved, synced] {
+        NSThread::performBlockOnMainThread([weak, saved] {
             auto screen = weak.lock();
             if (!screen) return;
             if (saved) {
                 addHud(screen->view().get(), L("timelimitviewctrl_editsuccess"));
                 screen->updateCommit();
-            } else if (!synced) {
-                // A week the service did not take never ends with the protect mode's "ok".
+            } else {
+                // A week the service did not take is told, sync or not, and
+                // never ends with the protect mode's "ok".
                 flashHud(screen->view().get(), resultText(false));
             }
         }, false);
@@ -365,6 +373,7 @@ void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSett
 {
     if (reply) {
         const int v = reply->cmdType().intValue();
+        protectModeEdited_ = false;
         btnScr->setSelected(v > 0);
         btnNet->setSelected(v % 2 == 0);
         NX_LOG("cmdType %i", v);
@@ -377,12 +386,14 @@ void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSett
 void TimeLimitViewController::toProtectModeScr(const id&)
 {
     NX_LOG("toProtectModeScr");
+    protectModeEdited_ = true;
     btnScr->setSelected(!btnScr->selected());
 }
 
 void TimeLimitViewController::toProtectModeNet(const id&)
 {
     NX_LOG("toProtectModeNet");
+    protectModeEdited_ = true;
     btnNet->setSelected(!btnNet->selected());
 }
 

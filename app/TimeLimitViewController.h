@@ -64,7 +64,13 @@ public:
     static NSString weekString(const std::vector<NSString>& list);
 
     void viewDidLoad() override;
+    // Shown again (from under a pushed screen, or with its host): the protect
+    // mode is read again, see refreshProtectMode.
     void viewWillAppear(bool animated) override;
+    // The save sends the protect mode with the week: it is read again from
+    // the service, as another screen may have changed it meanwhile, unless the
+    // parent has changed it here since it was read.
+    void refreshProtectMode();
     void didStarRequest();
     void loadDataFinished(std::shared_ptr<TimeSettingReturnMessage> result) override;
     void dayValueChanged(const id& sender);
@@ -110,6 +116,8 @@ private:
 
     std::shared_ptr<UILabel> labExactTime;
     bool shouldLoadSchool_ = false;
+    bool protectModeEdited_ = false;  // changed here since it was read
+    bool appeared_ = false;
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> mSchoolData;
     std::vector<SchoolDay> mSchoolSet;
 };

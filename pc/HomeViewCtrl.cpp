@@ -229,6 +229,18 @@ void HomeViewCtrl::resetAlertBtnImageByShowTag(bool alerts)
         alertBar_->setImage(UIImage::imageNamed("useingnow_vesk.png"));
         mTopAlertClewLabel->setText(L("homeviewctrl_todaynoalert"));
         mTopAlertClewLabel->textColor = UIColor::whiteColor();
+        // No alerts: the bar opens nothing, and no earlier device's counts or
+        // rows stay behind it.
+        bool removed = false;
+        for (NSInteger tag : {kAlertBarButtonTag, kAlertPanelTag, kFirstAlertRowTag, kFirstAlertRowTag + 1, kFirstAlertRowTag + 2})
+            if (auto* v = mRootScrollView->viewWithTag(tag)) {
+                v->removeFromSuperview();
+                removed = true;
+            }
+        mTopAlertDetailClewFirst.reset();
+        mTopAlertDetailClewSecond.reset();
+        mTopAlertDetailClewThird.reset();
+        if (removed) resetAlertClewViewState(false);
         return;
     }
     alertBar_->setImage(UIImage::imageNamed("immesinfo_normal.png"));

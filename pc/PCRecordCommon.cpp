@@ -43,7 +43,9 @@ std::optional<NSDate> dayOf(const NSString& text)
 bool inRecordDayWindow(const NSString& day)
 {
     auto chosen = dayOf(day);
-    auto server = dayOf(Constant::serverTime());
+    // The service's day moves on with the clock: a login before midnight
+    // still has today after it.
+    auto server = dayOf(Constant::serverDay());
     if (!server) server = dayOf(Constant::currentTime());
     if (!chosen || !server) return false;
     const long days = NSCalendar::currentCalendar()->components(NSDayCalendarUnit, *chosen, *server, 0).day();

@@ -82,6 +82,15 @@ void RankingPage::dateChanged(const id&)
 void RankingPage::reloadData(const NSString& day)
 {
     const NSString shown = day.isNil() ? NSString(Constant::currentTime().str().substr(0, 10)) : day;
+    // The day shown before goes at once: a day that fails must not keep it.
+    whiteList.clear();
+    topTenList.clear();
+    percentRows_.removeAll();
+    totalRecord = 0;
+    piePic.reset();
+    imgURL = NSString("");
+    dataNotFound->setHidden(true);
+    tableview->reloadData();
     if (loading) loading->startAnimating();
     const ReplyGate::Ticket ticket = loads_.open();
     std::weak_ptr<RankingPage> weak = std::static_pointer_cast<RankingPage>(shared_from_this());
@@ -104,8 +113,10 @@ void RankingPage::reloadData(const NSString& day)
 
 void RankingPage::apply(const std::optional<std::vector<RankEntry>>& entries)
 {
+    // No reply: the screen says the day could not be loaded.
+    lblNoData->setText(key(entries ? "nodata" : "loadfail"));
+    dataNotFound->setHidden(entries && !entries->empty());
     if (entries) {
-        dataNotFound->setHidden(!entries->empty());
         whiteList = *entries;
         std::stable_sort(whiteList.begin(), whiteList.end(),
                          [](const RankEntry& a, const RankEntry& b) { return a.count > b.count; });

@@ -83,7 +83,7 @@ void RequestTimeSelect::sureBtnCallBack(const id&)
     auto* calendar = dynamic_cast<MonthCalendarView*>(view()->viewWithTag(kCalendarTag));
     if (!calendar) return;
     const NSString day = calendar->getCurSelectData();
-    const auto days = daysBefore(day, Constant::serverTime());
+    const auto days = daysBefore(day, Constant::serverDay());
     if (!days || *days < 0 || *days > kWindowDays - 1) {
         Constant_alert(NSString::stringWithFormat("%@%d%@", localized("requestTimeselect_infostart"), kWindowDays,
                                                   localized("requestTimeselect_infoend")),

@@ -172,5 +172,13 @@ void SwTimeLenSetting::switchValueChanged(const id&)
     isSwitchOn = !isSwitchOn;
     NSString type = TimeSettingConstant::nextTimeType(TimeSettingConstant::timeType(), 0);
     if (type.isNil() || type.length() == 0 || type == "(null)") type = isSwitchOn ? "0" : "-1";
-    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type);
+    // A refused change puts the switch back to the rule the service kept.
+    std::weak_ptr<SwTimeLenSetting> weak = strong();
+    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type,
+                   [weak](bool taken) {
+                       auto page = weak.lock();
+                       if (!page || taken) return;
+                       page->isSwitchOn = !page->isSwitchOn;
+                       page->switchBtn_->setOn(page->isSwitchOn);
+                   });
 }

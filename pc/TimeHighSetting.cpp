@@ -171,7 +171,32 @@ void TimeHighSetting::switchValueChanged(const id&)
     isSwitchOn = !isSwitchOn;
     NSString type = TimeSettingConstant::nextTimeType(TimeSettingConstant::timeType(), 2);
     if (type.isNil() || type.length() == 0 || type == "(null)") type = isSwitchOn ? "2" : "-1";
-    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type);
+    // A refused change puts the switch back to the rule the service kept, so
+    // the next tap asks for what the switch then shows.
+    std::weak_ptr<TimeHighSetting> weak = strong();
+    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type,
+                   [weak](bool taken) {
+                       auto page = weak.lock();
+                       if (!page || taken) return;
+                       page->isSwitchOn = !page->isSwitchOn;
+                       page->switchBtn_->setOn(page->isSwitchOn);
+                   });
+}
+
+// The switch shows this device's rule as the service keeps it: the stored
+// type may be another device's, or older than a change made elsewhere.
+void TimeHighSetting::loadTimeType() { loadTimeConfig(strong(), &TimeHighSetting::applyTimeConfig); }
+
+void TimeHighSetting::applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+{
+    if (!reply || reply->timeType().isNil()) return;
+    TimeSettingConstant::setCmdType(reply->cmdType());
+    TimeSettingConstant::setTimeType(reply->timeType());
+    TimeSettingConstant::setTimeLength(reply->timeLength());
+    TimeSettingConstant::setUnlimited(reply->unlimited());
+    const int type = reply->timeType().intValue();
+    isSwitchOn = type == 2 || type == 4;
+    switchBtn_->setOn(isSwitchOn);
 }
 
 void TimeHighSetting::showOrHiddenSubmission(bool show)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
+#include "protocol/ProtectSetting.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 
@@ -51,6 +52,8 @@ public:
     NSString getSubmissionStr() const;
     NSString getSubmissionStrByIndex(NSInteger row) const;
     void switchValueChanged(const id& sender);
+    // Reads the device's time rule from the service and sets the switch from it.
+    void loadTimeType();
     void showOrHiddenSubmission(bool show);
     // timehighsetting_monday ... timehighsetting_sunday for 1 ... 7, else nil.
     static NSString getDateStrByIndex(int day);
@@ -75,6 +78,7 @@ private:
     // Sends "DLPeriod" with the body; true when the service took it.
     bool submissionDeletInfo(const NSString& body);
     NSString periodBody(size_t from, size_t to) const;
+    void applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
 
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> rows_;
     UIViewController* host_ = nullptr;

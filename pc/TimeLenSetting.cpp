@@ -1,6 +1,8 @@
 #include "pc/TimeLenSetting.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "app/PCTimeCommon.h"
 #include "platform/foundation/NSDateFormatter.h"
@@ -8,6 +10,7 @@
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIImage.h"
+#include "protocol/MessageExchange.h"
 #include "protocol/TimeInfo.h"
 
 namespace {
@@ -42,8 +45,26 @@ std::shared_ptr<TimeLenSetting> TimeLenSetting::initWithFrame(CGRect frame)
 
 NSString TimeLenSetting::countDownFile()
 {
+    // A countdown granted to one PC is that PC's alone: each device has its
+    // own file, in a folder named after it (any character that could leave
+    // the folder written as %XX).
+    const NSString device = MessageExchange::deviceId();
     auto folders = NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true);
-    return folders.empty() ? NSString() : folders[0].stringByAppendingPathComponent("curCountDownTime.plist");
+    if (folders.empty() || device.isNil() || device.length() == 0) return NSString();
+    std::string folder;
+    for (const unsigned char c : device.str()) {
+        if (std::isalnum(c) || c == '-' || c == '_') {
+            folder += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            folder += escaped;
+        }
+    }
+    return folders[0]
+        .stringByAppendingPathComponent("CountDown")
+        .stringByAppendingPathComponent(folder)
+        .stringByAppendingPathComponent("curCountDownTime.plist");
 }
 
 void TimeLenSetting::addTimeLenSettingUI()
@@ -98,7 +119,10 @@ bool TimeLenSetting::writeCountDownFile(double seconds)
     PlistValue entries(std::vector<NSString>{NSString::stringWithFormat("%f", seconds),
                                             NSString::stringWithFormat("%lld", now),
                                             NSString::stringWithFormat("%f", seconds)});
-    return entries.writeToFile(countDownFile(), true);
+    const NSString file = countDownFile();
+    if (file.isNil()) return false;
+    NSFileManager::defaultManager()->createDirectoryAtPath(file.stringByDeletingLastPathComponent(), true);
+    return entries.writeToFile(file, true);
 }
 
 void TimeLenSetting::readCurCountDownTimeFromeFile()
@@ -209,6 +233,8 @@ void TimeLenSetting::reduceCountDownTimeValue()
 }
 
 void TimeLenSetting::editTableView(bool editing) { table()->setEditing(editing, true); }
+
+bool TimeLenSetting::isTableViewEdit() const { return table()->editing(); }
 
 // ---- The row -------------------------------------------------------------------------
 

@@ -21,7 +21,8 @@ public:
     static constexpr NSInteger kTableTag = 20013;
     static constexpr NSInteger kTextTag = 20001;
     static std::shared_ptr<TimeLenSetting> initWithFrame(CGRect frame);
-    // Documents/curCountDownTime.plist.
+    // The chosen device's Documents/CountDown/DEVICE/curCountDownTime.plist;
+    // nil while no device is chosen.
     static NSString countDownFile();
 
     std::weak_ptr<TimeLenSettingDelegate> delegate;
@@ -39,6 +40,7 @@ public:
     void deleteCountDownTime();
     void reduceCountDownTimeValue();
     void editTableView(bool editing);
+    bool isTableViewEdit() const;
     // The four digits as shown.
     NSString digits() const;
     bool counting() const { return static_cast<bool>(mCountDownTimer); }

@@ -36,6 +36,16 @@ void TimeSetViewController::viewDidLoad()
     showSettingTimeHour();
 }
 
+void TimeSetViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    // The grid is a page of this screen, not on the stack: it hears of the
+    // return from here. Its first load reads the mode already.
+    if (appeared_)
+        if (auto* hours = dynamic_cast<TimeHourSetting*>(view()->viewWithTag(kHourTag))) hours->grid()->refreshProtectMode();
+    appeared_ = true;
+}
+
 void TimeSetViewController::callBackSegmentValueChange(const id&)
 {
     clearNavigatonItem();
@@ -114,6 +124,7 @@ void TimeSetViewController::showHightSetting()
     view()->addSubview(list);
     hideHUD(view().get());
     list->reloadTableViewData();
+    list->loadTimeType();
 }
 
 // ---- Bar buttons --------------------------------------------------------------------
@@ -185,7 +196,9 @@ void TimeSetViewController::editTimeLenSettingTableView()
 {
     auto* countDown = dynamic_cast<TimeLenSetting*>(view()->viewWithTag(kCountDownTag));
     if (!countDown) return;
-    mIsEditTimeLenSetTableView = !mIsEditTimeLenSetTableView;
+    // The row leaves editing on its own when the countdown is removed: the
+    // button turns from what the row shows, never from a remembered state.
+    mIsEditTimeLenSetTableView = !countDown->isTableViewEdit();
     countDown->editTableView(mIsEditTimeLenSetTableView);
 }
 

@@ -20,8 +20,11 @@ public:
     std::shared_ptr<UISegmentedControl> seg;  // outlet
     bool mIsEditTimeLenSetTableView = false;
     bool mIsEditTimeHighSetTableView = false;
+    bool appeared_ = false;
 
     void viewDidLoad() override;
+    // Shown again: the hour grid reads the protect mode again.
+    void viewWillAppear(bool animated) override;
     void callBackSegmentValueChange(const id& sender);
     void showSettingTimeHour();
     void showSettingTimeLen();

@@ -145,6 +145,9 @@ void TypeStatisticsPage::showLoading()
 
 void TypeStatisticsPage::getDataByType(const NSString& typeName)
 {
+    // A search tapped again while the records are on their way opens no second list.
+    if (fetchingRecords_) return;
+    fetchingRecords_ = true;
     // The day and the request are read here, on the main thread.
     std::weak_ptr<TypeStatisticsPage> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, fetch = recordsRequest(), typeName, day = chosenDay()] {
@@ -164,15 +167,17 @@ void TypeStatisticsPage::didStartGetDataByType(const std::weak_ptr<TypeStatistic
 void TypeStatisticsPage::didFinishGetDataByType(const NSString& typeName, const NSString& day,
                                                 const CategoryRecords& records)
 {
+    fetchingRecords_ = false;
     auto list = UIViewController::init<ListViewController>();
     list->setType(recordListType());
     list->setByTypeName(typeName);
     list->setDate(dateString);
+    // Without records the list still asks for that day when refreshed.
+    list->setSelectdate(day);
     if (records.arrived) {
         list->setList(records.rows, records.endsWithMoreRow);
         list->setTotalRecord(records.totalRecord);
         list->setNavTitle(typeName);
-        list->setSelectdate(day);
     }
     if (auto d = delegate.lock()) d->getDataByType(list);
     updateView();

@@ -112,6 +112,7 @@ private:
     PercentRows percentRows_;
     unsigned long loadNumber_ = 0;
     NSString selectedType_;
+    bool fetchingRecords_ = false;  // one list per search, however often it is tapped
 };
 
 // Web sites by category; the day chosen for a category's records goes to

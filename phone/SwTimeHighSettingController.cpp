@@ -115,6 +115,9 @@ void SwTimeHighSettingController::viewDidLoad()
     tableView_->sectionHeaderHeight = 5;
     tableView_->sectionFooterHeight = 0;
     tableView_->setEditing(true, true);
+    // The table is in editing mode whenever it holds periods: the days'
+    // title rows must still open and close their sections.
+    tableView_->allowsSelectionDuringEditing = true;
 }
 
 void SwTimeHighSettingController::viewDidAppear(bool animated)
@@ -195,14 +198,21 @@ void SwTimeHighSettingController::getData()
     // Which periods are kept is read now, on the main thread.
     const bool school = showsSchool();
     const unsigned generation = generation_;
+    ++loadsOnTheirWay_;
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, school, generation] {
         auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList();
         NSThread::performBlockOnMainThread([weak, reply, school, generation] {
             auto screen = weak.lock();
+            if (!screen) return;
+            --screen->loadsOnTheirWay_;
             // A list read before a later refresh or change of the parent's is
-            // no longer the truth: it would bring a deleted period back.
-            if (screen && screen->generation_ == generation) screen->showPeriods(reply, school);
+            // no longer the truth: it would bring a deleted period back. Its
+            // loading HUD still ends, unless a newer list is on its way.
+            if (screen->generation_ == generation)
+                screen->showPeriods(reply, school);
+            else if (screen->loadsOnTheirWay_ == 0)
+                screen->hideHUD();
         }, false);
     });
 }
@@ -386,12 +396,23 @@ void SwTimeHighSettingController::AddTimeViewCtrl_addTimeViewCallBack(AddTimeVie
 void SwTimeHighSettingController::addData(const NSString& body)
 {
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body] {
+    const unsigned generation = generation_;
+    NSThread::detachNewThreadWithBlock([weak, body, generation] {
         auto reply = body.isNil() ? nullptr : TimeInfo::shareTimeInfo()->ADTimePeriod(body);
-        if (!commandSucceeded(reply)) return;  // the table shows the truth at the next refresh
-        NX_LOG("ADTimePeriod:%@", reply->desc());
-        NSThread::performBlockOnMainThread([weak] {
-            if (auto screen = weak.lock()) flashHud(screen->view().get(), L("serviceBackMessage_ok"));
+        const bool added = commandSucceeded(reply);
+        if (added) NX_LOG("ADTimePeriod:%@", reply->desc());
+        NSThread::performBlockOnMainThread([weak, added, generation] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (added) flashHud(screen->view().get(), L("serviceBackMessage_ok"));
+            // A list read while the addition was on its way (the refresh when
+            // the editor goes) may predate it: the side is read again.
+            if (screen->generation_ != generation && screen->showsSchool()) {
+                ++screen->generation_;
+                screen->destroyTableViewDataArray();
+                screen->reloadTableViewData();
+                screen->getData();
+            }
         }, false);
     });
 }

@@ -126,6 +126,7 @@ private:
     std::vector<std::shared_ptr<ArraySectionController>> mTableSectionData;
     NSInteger lastIndex = 0;  // of the period whose single deletion is under way
     unsigned generation_ = 0;  // moves on with every refresh and every change: older lists are stale
+    unsigned loadsOnTheirWay_ = 0;  // period lists asked for and not yet come; the last one ends the HUD
     // The home side's hour grid: its controller loads and edits what its view
     // shows, so it lives as long as that view is in the container.
     std::shared_ptr<TimeLimitViewController> homeGrid_;

@@ -1,6 +1,8 @@
 #include "protocol/Constant.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 
 #include "http/Reachability.h"
 #include "platform/foundation/NSCalendar.h"
@@ -28,6 +30,20 @@ std::shared_ptr<NSDateFormatter> formatter(const char* pattern)
 
 constexpr char kDateTime[] = "yyyy-MM-dd HH:mm:ss";
 
+// The calendar day a "yyyy-MM-dd..." text begins with.
+std::optional<std::chrono::sys_days> calendarDay(const NSString& text)
+{
+    if (text.isNil()) return std::nullopt;
+    int y = 0;
+    unsigned m = 0, d = 0;
+    char tail = 0;
+    const int read = std::sscanf(text.UTF8String(), "%4d-%2u-%2u%c", &y, &m, &d, &tail);
+    if (read < 3 || (read == 4 && tail != ' ' && tail != 'T') || text.length() < 10) return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
+    if (!ymd.ok()) return std::nullopt;
+    return std::chrono::sys_days(ymd);
+}
+
 std::atomic<bool> gFirstTime{true};
 std::atomic<bool> gAutoLogin{true};
 std::atomic<bool> gImageView{false};
@@ -51,7 +67,25 @@ void Constant::setRecordDays(const NSString& value) { setString(value, "recordDa
 NSString Constant::taocanDays() { return stringFor("taocanDays"); }
 void Constant::setTaocanDays(const NSString& value) { setString(value, "taocanDays"); }
 NSString Constant::serverTime() { return stringFor("serverTime"); }
-void Constant::setServerTime(const NSString& value) { setString(value, "serverTime"); }
+void Constant::setServerTime(const NSString& value)
+{
+    setString(value, "serverTime");
+    setString(value.isNil() ? NSString() : formatter("yyyy-MM-dd")->stringFromDate(NSDate::date()), "serverTimeLocalDay");
+}
+
+NSString Constant::serverDay()
+{
+    const auto service = calendarDay(serverTime());
+    if (!service) return NSString();
+    const auto storedOn = calendarDay(stringFor("serverTimeLocalDay"));
+    const auto today = calendarDay(formatter("yyyy-MM-dd")->stringFromDate(NSDate::date()));
+    const std::chrono::sys_days day = storedOn && today ? *service + (*today - *storedOn) : *service;
+    const std::chrono::year_month_day ymd{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return NSString(text);
+}
 NSString Constant::mobileCount() { return stringFor("mobileCount"); }
 void Constant::setMobileCount(const NSString& value) { setString(value, "mobileCount"); }
 NSString Constant::taoCanType() { return stringFor("taoCanType"); }

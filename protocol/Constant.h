@@ -28,7 +28,12 @@ public:
     static NSString taocanDays();
     static void setTaocanDays(const NSString& value);
     static NSString serverTime();
+    // Also notes the local day it was stored on, for serverDay.
     static void setServerTime(const NSString& value);
+    // The service's day now, "yyyy-MM-dd": the day serverTime begins with,
+    // moved on by the local days passed since it was stored (a login before
+    // midnight still knows today after it); nil when serverTime names no day.
+    static NSString serverDay();
     static NSString mobileCount();
     static void setMobileCount(const NSString& value);
     static NSString taoCanType();

@@ -1,12 +1,13 @@
 #pragma once
-// The last time-setting state, kept enciphered in the user defaults, and the
-// step between time types.
+// The last time-setting state of the chosen device, kept enciphered in the
+// user defaults, and the step between time types.
 
 #include "platform/foundation/NSString.h"
 
 class TimeSettingConstant {
 public:
-    // nil when absent or not decipherable; setting nil removes the entry.
+    // nil when absent, not decipherable or stored for another device than
+    // the chosen one ("DeviceId"); setting nil removes the entry.
     static NSString cmdType();
     static void setCmdType(const NSString& value);
     static NSString timeType();

@@ -176,6 +176,42 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
     EXPECT_EQ(top<HomeDetailAlertInfoView>()->tableDataArray()[0]->name(), "Space Blaster");
 }
 
+// Chosen after a PC with alerts, a PC without any shows none: the bar opens
+// nothing and no count of the other PC stays behind it; chosen again, the
+// first PC's alerts open as before.
+TEST_F(PCHome, APCWithoutAlertsKeepsNoneOfTheOtherPCsAlerts)
+{
+    servicedouble::PCStatus quiet;
+    quiet.badUrls = quiet.limitUrls = quiet.limitGames = "0";
+    model.setStatus("PC-STUDY-02", quiet);
+    ASSERT_TRUE(showHome());
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
+    ASSERT_FALSE(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertPanelTag)->hidden());
+
+    const NSString noAlert = L("homeviewctrl_todaynoalert");
+    const NSString fourAlerts = NSString::stringWithFormat("%@  %d %@", L("homeviewctrl_todayalert"), 4, L("homeviewctrl_times"));
+    auto choose = [&](const char* device, const NSString& bar) {
+        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(device)), "DeviceId");  // as the chooser does
+        home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
+        EXPECT_TRUE(driver->pumpUntil([&] { return home->mTopAlertClewLabel->text() == bar; }, 10));
+        EXPECT_TRUE(loadingEnds());
+    };
+    choose("PC-STUDY-02", noAlert);
+    EXPECT_EQ(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertPanelTag), nullptr);
+    EXPECT_EQ(driver->viewWithText(NSString::stringWithFormat("2 %@", L("homeviewctrl_times"))), nullptr);
+    EXPECT_EQ(home->mRootScrollView->viewWithTag(HomeViewCtrl::kInfoPanelTag)->center().y, 144);
+    const CGRect bar = home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarTag)->frame();
+    driver->tapAt(home->mRootScrollView->convertPoint(CGPointMake(CGRectGetMidX(bar), CGRectGetMidY(bar)), nullptr));
+    driver->tapAt(home->mRootScrollView->convertPoint(CGPointMake(CGRectGetMidX(bar), CGRectGetMaxY(bar) + 60), nullptr));
+    driver->advanceClock(1);
+    EXPECT_EQ(top<HomeViewCtrl>(), home.get());
+    EXPECT_TRUE(sent("RQCurLimit").empty());
+
+    choose(kDevice, fourAlerts);
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
+    EXPECT_EQ(home->mTopAlertDetailClewSecond->text(), NSString::stringWithFormat("2 %@", L("homeviewctrl_times")));
+}
+
 TEST_F(PCHome, ALateReplyForTheDeviceLeftNeverFillsThePage)
 {
     // The first device's page answers only when the test lets it.

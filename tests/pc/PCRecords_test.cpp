@@ -94,6 +94,18 @@ TEST(RecordDayWindow, TheServersDayAndTheTwoBeforeItAreSearched)
     EXPECT_EQ(clockPartOfVisit("14:03"), "14:03");
 }
 
+// Logged in before midnight, the parent still searches today after it.
+TEST_F(PCRecords, TodayIsSearchedAfterMidnight)
+{
+    driver->advanceClock(15 * 3600);  // Tuesday 00:00
+    auto* list = search(0);
+    EXPECT_EQ(driver->visibleAlert(), nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor("RQUrlAccess"));
+    EXPECT_NE(sent("RQUrlAccess").back().message.find("<DataDate>2026-12-08</DataDate>"), std::string::npos);
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(PCRecords, WebRecordsScrolledToTheEndFiveTimesHoldEveryRowOnce)
 {
     auto* list = search(0);

@@ -113,6 +113,20 @@ protected:
     {
         return PlistValue::arrayWithContentsOfFile(TimeLenSetting::countDownFile()).stringArray().value_or(std::vector<NSString>{});
     }
+    // The user's way to a countdown: the row, the picker, the length, submit.
+    void grant(std::shared_ptr<TimeLenSetting> view, double seconds)
+    {
+        dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag))->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        auto picker = std::dynamic_pointer_cast<TimeSelectViewController>(nav->topViewController());
+        ASSERT_NE(picker, nullptr);
+        dynamic_cast<UIDatePicker*>(picker->view()->viewWithTag(TimeSelectViewController::kPickerTag))->pick(seconds);
+        ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("timeselectviewctrl_submit"))));
+        EXPECT_EQ(nav->topViewController(), tab);
+    }
+    static void choose(const char* device)
+    {
+        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(device)), "DeviceId");  // as the chooser does
+    }
     std::string sttm(const servicedouble::Exchange& e) const
     {
         const auto a = e.message.find("<STTM>") + 6;
@@ -211,4 +225,48 @@ TEST_F(CountDown, CountsDownByTheMinuteAndIgnoresMalformedFiles)
     EXPECT_EQ(view->digits(), NSString("00:50"));
     view->setTimeLabelValue(-30);
     EXPECT_EQ(view->digits(), NSString("00:00"));
+}
+
+// A countdown granted to one PC is that PC's: another PC shows none and
+// offers none to remove, and the first PC's stays.
+TEST_F(CountDown, ACountdownShowsOnThePCItWasGrantedToAlone)
+{
+    grant(place(), 5400);
+    ASSERT_TRUE(waitFor("ADCmd"));
+    settle();
+
+    driver->advanceClock(30);  // off a minute's edge: 1 h 29 min 28 s left
+
+    choose("PC-STUDY-02");
+    auto other = place();
+    EXPECT_FALSE(other->counting());
+    EXPECT_EQ(other->digits(), NSString("00:00"));
+    EXPECT_EQ(other->timeInfoStr(), L("timelensetting_info"));
+
+    choose(kDevice);
+    auto view = place();
+    EXPECT_TRUE(view->counting());
+    EXPECT_EQ(view->digits(), NSString("01:29"));
+    EXPECT_TRUE(sent("DLCmd").empty());
+}
+
+// After a countdown is removed from editing, the next one's Edit button puts
+// its row into editing at the first tap.
+TEST_F(CountDown, EditWorksAtTheFirstTapAfterARemoval)
+{
+    auto view = place();
+    grant(view, 5400);
+    auto* row = dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag));
+    ASSERT_TRUE(tapItem(tab->navigationItem()->rightBarButtonItem));
+    ASSERT_TRUE(row->editing());
+    ASSERT_TRUE(row->commitDelete(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(waitFor("DLCmd"));
+    settle();
+    EXPECT_FALSE(row->editing());
+
+    grant(view, 3600);
+    ASSERT_TRUE(tapItem(tab->navigationItem()->rightBarButtonItem));
+    EXPECT_TRUE(row->editing());
+    ASSERT_TRUE(waitFor("ADCmd", 2));
+    settle();
 }

@@ -332,6 +332,86 @@ TEST_F(RecordsHome, ARowAsksForADayAndThePickerAcceptsOnlyTheServicesLastThreeDa
     EXPECT_TRUE(programs->hasMoreRow());
 }
 
+// The web page's category row 2 ("News") asks for a day: the picker on top.
+static std::shared_ptr<RequestTimeSelect> pickerOfRow2(NXUITestDriver& driver, UINavigationController& nav,
+                                                       RecordHomeViewController& home)
+{
+    home.utvc->tableview->tapRow(NSIndexPath::indexPathForRow(2, 0));
+    driver.pumpUntil([&] { return nav.topViewController().get() != &home; });
+    driver.advanceClock(0.5);
+    return std::dynamic_pointer_cast<RequestTimeSelect>(nav.topViewController());
+}
+
+static const char* const kNewsOfTheDay =
+    "<TotalRecord>1</TotalRecord><List><Url>news.example.org</Url><Num>2</Num><VisitedTime>2026-12-07 08:00:00</VisitedTime></List>";
+
+TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
+    service.fault("RQUrlAccess", servicedouble::Fault::Http500);
+    open();
+    ASSERT_TRUE(loaded());
+    auto picker = pickerOfRow2(*driver, *nav, *home);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
+    driver->advanceClock(0.5);
+    auto records = std::dynamic_pointer_cast<ListViewController>(nav->topViewController());
+    ASSERT_NE(records, nullptr);
+    EXPECT_TRUE(records->list().empty());
+
+    service.fault("RQUrlAccess", servicedouble::Fault::None);
+    service.reply("RQUrlAccess", kNewsOfTheDay);
+    driver->tapBarButtonItem(records->navigationItem()->rightBarButtonItem.get());
+    ASSERT_TRUE(waitFor("RQUrlAccess", 2));
+    EXPECT_NE(sent("RQUrlAccess")[1].message.find("<DataDate>2026-12-07</DataDate>"), std::string::npos);
+    ASSERT_TRUE(driver->pumpUntil([&] { return records->list().size() == 1; }, 10));
+    driver->advanceClock(2);
+}
+
+TEST_F(RecordsHome, ASearchTappedAgainWhileItsRecordsComeOpensOneList)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
+    service.reply("RQUrlAccess", kNewsOfTheDay);
+    open();
+    ASSERT_TRUE(loaded());
+    auto picker = pickerOfRow2(*driver, *nav, *home);
+    ASSERT_NE(picker, nullptr);
+    service.hold("RQUrlAccess");
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(service.waitForHeld("RQUrlAccess"));
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    driver->advanceClock(0.5);
+    service.release("RQUrlAccess");
+    ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
+    // Every fetch has ended and handed its list over.
+    ASSERT_TRUE(NSThread::joinDetachedThreads(10));
+    driver->pumpUntil([] { return false; }, 0.1);
+    driver->advanceClock(1);
+    size_t lists = 0;
+    for (const auto& screen : nav->viewControllers()) lists += std::dynamic_pointer_cast<ListViewController>(screen) != nullptr;
+    EXPECT_EQ(lists, 1u);
+    EXPECT_EQ(sent("RQUrlAccess").size(), 1u);
+}
+
+// Logged in before midnight, the parent still has today (and the two days
+// before it) after midnight.
+TEST_F(RecordsHome, TodayIsAcceptedAfterMidnight)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
+    service.reply("RQUrlAccess", kNewsOfTheDay);
+    open();
+    ASSERT_TRUE(loaded());
+    driver->advanceClock(15 * 3600);  // Tuesday 00:00
+    auto picker = pickerOfRow2(*driver, *nav, *home);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));  // untouched: today
+    EXPECT_EQ(driver->visibleAlert(), nullptr);
+    EXPECT_EQ(home->utvc->curSelectShowTime, "2026-12-08");
+    ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
+    driver->advanceClock(1);
+}
+
 TEST_F(RecordsHome, TheListsButtonOpensTheDaysFourListsOrSaysNothingLoaded)
 {
     service.reply("RQUrlTypeBrowse", "<TotalRecord>0</TotalRecord>");
@@ -521,6 +601,33 @@ TEST_F(Ranking, AMissingChartLeavesItsRowEmptyAndAnEmptyDaySaysSo)
     ASSERT_TRUE(driver->pumpUntil([&] { return !screen->dataNotFound->hidden(); }, 10));
     EXPECT_EQ(screen->lblNoData->text(), localized("urlrankkingviewctrl_nodata"));
     EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
+}
+
+// A day picked after another whose ranking does not load: the screen says so
+// and lists none of the day before.
+TEST_F(Ranking, ADayThatFailsSaysSoAndShowsNoOtherDaysEntries)
+{
+    service.reply("RQUrlBrowse", listBody("Url", {{"www.example.edu", 3}, {"www.example.org", 2}}));
+    open<UrlRankingViewController>();
+    ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 3; }, 10));
+    driver->advanceClock(2);
+
+    service.fault("RQUrlBrowse", servicedouble::Fault::Http500);
+    driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+    screen->datePicker->pick(kMonday0900 - 86400);
+    ASSERT_TRUE(driver->tap(screen->btnOk.get()));
+    ASSERT_TRUE(waitFor("RQUrlBrowse", 2));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !screen->dataNotFound->hidden(); }, 10));
+    driver->advanceClock(2);
+    EXPECT_EQ(screen->lblNoData->text(), localized("urlrankkingviewctrl_loadfail"));
+    EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(percentRows(screen->view().get()).empty());
+
+    // The day loads once the service answers again.
+    service.fault("RQUrlBrowse", servicedouble::Fault::None);
+    screen->reloadData("2026-12-06");
+    ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 3; }, 10));
+    EXPECT_TRUE(screen->dataNotFound->hidden());
 }
 
 // ---- The chart server of the double ------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PCTimeCommon.h"
+#include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tests/pc/ScreenLint.h"
@@ -23,6 +24,12 @@ protected:
     // The grid has its week and its protect mode.
     bool waitForGrid(size_t loads = 1) { return waitFor("RQTimeConfig", loads) && settle(); }
     UISegmentedControl* seg() const { return tab->seg.get(); }
+    // The workers have ended and what they handed to the main thread is applied.
+    void applyReplies()
+    {
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        driver->pumpUntil([] { return false; }, 0.05);
+    }
     std::string body(const servicedouble::Exchange& e) const
     {
         const auto at = e.message.find("<BODY>");
@@ -103,13 +110,23 @@ TEST_F(TimeTab, AWeekTheServiceRefusedEndsWithTheFailureAndSendsNoProtectMode)
     showTab();
     ASSERT_TRUE(waitForGrid());
     rules.refuse("UDGamePeriod");
-    ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
-    grid()->prepareCommit(nullptr);
-    ASSERT_TRUE(waitFor("UDGamePeriod"));
-    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(grid()->view().get()) == L("serviceBackMessage_failed"); }));
-    settle();
-    EXPECT_TRUE(sent("UDTimeConfig").empty());
-    EXPECT_EQ(rules.gamePeriod(kDevice), servicedouble::TimeRules::openWeek());
+    // Without the sync and with it: the refusal is told either way.
+    for (const bool synced : {false, true}) {
+        SCOPED_TRACE(synced);
+        if (grid()->syncWebAndSoft->on() != synced) {
+            ASSERT_TRUE(driver->tap(grid()->syncWebAndSoft.get()));
+        }
+        const size_t saves = sent("UDGamePeriod").size();
+        ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
+        grid()->prepareCommit(nullptr);
+        ASSERT_TRUE(waitFor("UDGamePeriod", saves + 1));
+        ASSERT_TRUE(driver->pumpUntil([&] { return hudText(grid()->view().get()) == L("serviceBackMessage_failed"); }));
+        settle();
+        EXPECT_EQ(sent("UDGamePeriod").size(), saves + 1) << "no second save";
+        EXPECT_TRUE(sent("UDUrlPeriod").empty());
+        EXPECT_TRUE(sent("UDTimeConfig").empty());
+        EXPECT_EQ(rules.gamePeriod(kDevice), servicedouble::TimeRules::openWeek());
+    }
 }
 
 TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
@@ -266,6 +283,156 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
     EXPECT_EQ(sent("RQPeriod").size(), 2u);
     EXPECT_EQ(list()->getTableViewDataCount(), 1);
     settle();
+}
+
+// Two PCs with different rules: the period switch of each shows that PC's rule,
+// and turning it on for a PC without rules changes that PC alone.
+TEST_F(TimeTab, ThePeriodSwitchShowsAndChangesTheChosenPCsOwnRule)
+{
+    const char* const kStudy = "PC-STUDY-02";
+    rules.setConfig(kDevice, {"2", "4", "90", "0", ""});
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    auto list = [&] { return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag)); };
+    // The periods page reached from another page, each of which reads the
+    // time configuration as well (the allowance page stores its rule).
+    auto showPeriods = [&](NSInteger from) {
+        for (NSInteger segment : {from, NSInteger(2)}) {
+            const size_t loads = sent("RQTimeConfig").size();
+            EXPECT_TRUE(tapSegment(seg(), segment));
+            EXPECT_TRUE(waitFor("RQTimeConfig", loads + 1)) << "segment " << segment;
+            applyReplies();
+            settle();
+        }
+    };
+    showPeriods(1);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_TRUE(list()->switchBtn()->on()) << "allowance and periods";
+
+    NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(kStudy)), "DeviceId");  // as the chooser does
+    showPeriods(0);
+    EXPECT_FALSE(list()->switchBtn()->on()) << "the second PC has no rule";
+    ASSERT_TRUE(driver->tap(list()->switchBtn()));
+    ASSERT_TRUE(waitFor("UDTimeConfig"));
+    settle();
+    EXPECT_NE(body(sent("UDTimeConfig")[0]).find("<BID>PC-STUDY-02</BID><TimeType>2</TimeType>"), std::string::npos);
+    EXPECT_EQ(rules.config(kStudy).timeType, "2");
+    EXPECT_EQ(rules.config(kDevice).timeType, "4");
+
+    NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(kDevice)), "DeviceId");
+    showPeriods(0);
+    EXPECT_TRUE(list()->switchBtn()->on());
+    ASSERT_TRUE(driver->tap(list()->switchBtn()));
+    ASSERT_TRUE(waitFor("UDTimeConfig", 2));
+    settle();
+    EXPECT_EQ(rules.config(kDevice).timeType, "0") << "the allowance stays, the periods go";
+    EXPECT_EQ(rules.config(kStudy).timeType, "2");
+}
+
+// Two PCs with different settings, chosen in turn: every page of the tab
+// shows the chosen PC's own.
+TEST_F(TimeTab, EveryPageShowsTheChosenPCsOwnSettingsWhenPCsAreSwitched)
+{
+    struct PC {
+        const char* id;
+        int forbiddenHour;        // on Monday
+        const char* cmdType;      // protect mode
+        const char* timeType;
+        int allowance;            // minutes
+        size_t periods;
+    };
+    const PC pcs[] = {{kDevice, 8, "1", "4", 90, 1}, {"PC-STUDY-02", 10, "0", "-1", 30, 0}};
+    for (const PC& pc : pcs) {
+        rules.setGamePeriod(pc.id, weekWith({{24 + pc.forbiddenHour, "0000"}}));
+        rules.setConfig(pc.id, {pc.cmdType, pc.timeType, std::to_string(pc.allowance), "0", ""});
+        if (pc.periods) rules.setPeriods(pc.id, {{"1,2,3,4,5", "08:00", "16:00", "0", "", "0"}});
+    }
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    auto show = [&](NSInteger segment) {
+        const size_t loads = sent("RQTimeConfig").size();
+        EXPECT_TRUE(tapSegment(seg(), segment));
+        EXPECT_TRUE(waitFor("RQTimeConfig", loads + 1));
+        applyReplies();
+        settle();
+    };
+    for (const PC& pc : {pcs[1], pcs[0], pcs[1]}) {
+        SCOPED_TRACE(pc.id);
+        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(pc.id)), "DeviceId");  // as the chooser does
+        show(1);
+        auto* allowance = dynamic_cast<SwTimeLenSetting*>(tab->view()->viewWithTag(TimeSetViewController::kAllowanceTag));
+        ASSERT_NE(allowance, nullptr);
+        EXPECT_EQ(allowance->selectedAllowance(), pc.allowance);
+        show(0);
+        for (int h : {8, 10}) EXPECT_EQ(grid()->hourCell(h)->stat(), h == pc.forbiddenHour ? 15u : 0u) << h;
+        EXPECT_EQ(grid()->btnScr->selected(), NSString(pc.cmdType).intValue() > 0);
+        EXPECT_EQ(grid()->btnNet->selected(), NSString(pc.cmdType).intValue() % 2 == 0);
+        show(2);
+        auto* list = dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(static_cast<size_t>(list->getTableViewDataCount()), pc.periods);
+        EXPECT_EQ(list->switchBtn()->on(), NSString(pc.timeType) == "4");
+    }
+}
+
+TEST_F(TimeTab, ARefusedPeriodSwitchGoesBackAndTheNextTapAsksForWhatItShows)
+{
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_TRUE(tapSegment(seg(), 2));
+    ASSERT_TRUE(waitFor("RQTimeConfig", 2));
+    applyReplies();
+    settle();
+    auto* list = dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->switchBtn()->on());
+
+    rules.refuse("UDTimeConfig");
+    ASSERT_TRUE(driver->tap(list->switchBtn()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(list) == L("serviceBackMessage_failed"); }));
+    settle();
+    EXPECT_FALSE(list->switchBtn()->on()) << "the rule stayed off at the service";
+
+    rules.refuse("UDTimeConfig", false);
+    ASSERT_TRUE(driver->tap(list->switchBtn()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(list) == L("serviceBackMessage_ok"); }));
+    settle();
+    EXPECT_TRUE(list->switchBtn()->on());
+    EXPECT_EQ(rules.config(kDevice).timeType, "2");
+}
+
+// The protect mode changed on its own screen while the grid stays on the
+// stack: a week saved on the grid afterwards keeps the new mode.
+TEST_F(TimeTab, AWeekSavedAfterTheProtectModeChangedElsewhereKeepsTheNewMode)
+{
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    EXPECT_FALSE(grid()->btnNet->selected());
+
+    auto protect = UIViewController::init<ProtectSettingViewController>();
+    nav->pushViewController(protect, true);
+    ASSERT_TRUE(waitFor("RQTimeConfig", 2));
+    applyReplies();
+    settle();
+    ASSERT_TRUE(driver->tap(protect->netStop.get()));
+    ASSERT_TRUE(driver->tap(protect->btnSave.get()));
+    ASSERT_TRUE(waitFor("UDTimeConfig"));
+    settle();
+    ASSERT_EQ(rules.config(kDevice).cmdType, "2");
+    nav->popViewControllerAnimated(true);
+    ASSERT_TRUE(waitFor("RQTimeConfig", 3));
+    applyReplies();
+    settle();
+    EXPECT_TRUE(grid()->btnNet->selected());
+
+    ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
+    UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(grid()->view().get()); });
+    ASSERT_TRUE(tapItem(bar->items().back()));
+    ASSERT_TRUE(waitFor("UDTimeConfig", 2));
+    settle();
+    EXPECT_NE(body(sent("UDTimeConfig")[1]).find("<CmdType>2</CmdType>"), std::string::npos);
+    EXPECT_EQ(rules.config(kDevice).cmdType, "2");
 }
 
 TEST_F(TimeTab, EditorRefusesPeriodsWithoutDaysOrWithoutLength)

@@ -1,6 +1,9 @@
 // The phone's time tab: the school side lists the school periods in seven
 // weekday sections and tells the school protect mode.
 
+#include <condition_variable>
+#include <mutex>
+
 #include "app/TimeLimitViewController.h"
 #include "phone/SwTimeHighSettingController.h"
 #include "ui/ProgressHUD.h"
@@ -60,6 +63,35 @@ protected:
         driver.advanceClock(1);
         ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
         settle();
+    }
+    // The editor's result handed back as Done does, then the editor gone, as
+    // addPeriod, without waiting for the workers.
+    void addPeriodAndReturn(SwTimeHighSettingController* tab, double start, double end, std::vector<int> days)
+    {
+        ASSERT_TRUE(driver.tap(tab->toolBar->items()[1]->barView().get()));
+        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(tab->navigationController()->topViewController());
+        ASSERT_NE(editor, nullptr);
+        driver.advanceClock(1);
+        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
+        picker->pick(start);
+        ASSERT_TRUE(driver.tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
+        picker->pick(end);
+        ASSERT_TRUE(driver.tap(driver.find<UIButton>([&](UIButton& b) {
+            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
+        })));
+        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(tab->navigationController()->topViewController());
+        ASSERT_NE(chooser, nullptr);
+        driver.advanceClock(1);
+        for (int day : days) ASSERT_TRUE(driver.tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
+        ASSERT_TRUE(driver.tap(chooser->navigationItem()->leftBarButtonItem->barView().get()));
+        driver.advanceClock(1);
+        ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
+        driver.advanceClock(1);  // the pop's animation
+    }
+    // A loading HUD still shows on the screen.
+    bool hudShown(SwTimeHighSettingController* tab) const
+    {
+        return driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.isDescendantOfView(tab->view().get()) && h.alpha() > 0.05; }) != nullptr;
     }
     // The last reply of a TYPE: what the double held when it was asked.
     std::string lastReply(const std::string& type) const
@@ -249,6 +281,65 @@ TEST_F(PhonePeriodsTest, APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDelet
     ASSERT_EQ(tab->getTableViewDataCount(), 1);
     EXPECT_EQ(tab->periods()[0]->titleStr(), NSString("08:00"));
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
+}
+
+// The list is read again when the editor goes while the addition is still
+// on its way to the service: the period is listed once the service has it.
+TEST_F(PhonePeriodsTest, APeriodAddedIsListedWhenTheReadOnReturnOvertookTheAddition)
+{
+    SwTimeHighSettingController* tab = openSchoolSide();
+    ASSERT_NE(tab, nullptr);
+    std::mutex m;
+    std::condition_variable cv;
+    bool letAdd = false;
+    auto add = service.script("ADPeriod");
+    ASSERT_TRUE(add);
+    service.on("ADPeriod", [&, add](const servicedouble::Exchange& e) {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return letAdd; });
+        return add(e);
+    });
+    const size_t reads = exchangesOf("RQPeriod");
+    // The editor's Done: the addition waits at the service, the read on
+    // return is answered without the new period.
+    addPeriodAndReturn(tab, 14 * 3600, 16 * 3600 + 30 * 60, {5});
+    // The read on return has been applied: the local row of the addition is gone.
+    ASSERT_TRUE(driver.pumpUntil([&] {
+        return exchangesOf("RQPeriod") > reads && tab->getTableViewDataCount() == 1 && tab->sections().size() == 7;
+    }, 10));
+    EXPECT_EQ(rowsPerDay(tab)[5], 0);
+    {
+        std::lock_guard lock(m);
+        letAdd = true;
+    }
+    cv.notify_all();
+    settle();
+    EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_FALSE(hudShown(tab));
+}
+
+// Periods put the table into editing mode; a finger on a day's title row
+// still opens its section and closes it again.
+TEST_F(PhonePeriodsTest, ADaysTitleRowOpensAndClosesItInEditingMode)
+{
+    SwTimeHighSettingController* tab = openSchoolSide();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isTableViewEdit());
+    UITableView* table = tab->tableView();
+    ASSERT_FALSE(tab->sections()[0]->isOpen());
+    auto tapTitle = [&] {
+        driver.layout();
+        auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(driver.tap(cell.get()));
+        driver.advanceClock(1);
+    };
+    tapTitle();
+    EXPECT_TRUE(tab->sections()[0]->isOpen());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    tapTitle();
+    EXPECT_FALSE(tab->sections()[0]->isOpen());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
 }
 
 TEST_F(PhonePeriodsTest, AHomeManagedPhoneShowsTheHourGridWithoutTheChoice)

@@ -87,6 +87,29 @@ TEST_F(SettingsStore, EncipheredValuesSurviveARestartAndAreNeverStoredInClear)
     }
 }
 
+// The time settings describe the chosen device: another device's never show
+// while it is chosen, and storing for it drops the other device's values.
+TEST_F(SettingsStore, TimeSettingsAreThoseOfTheChosenDevice)
+{
+    auto choose = [](const char* device) {
+        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(device)), "DeviceId");
+    };
+    choose("PC-1");
+    TimeSettingConstant::setTimeType("4");
+    TimeSettingConstant::setTimeLength("90");
+    restart();
+    EXPECT_EQ(TimeSettingConstant::timeType(), "4");
+    choose("PC-2");
+    EXPECT_TRUE(TimeSettingConstant::timeType().isNil());
+    EXPECT_TRUE(TimeSettingConstant::timeLength().isNil());
+    TimeSettingConstant::setTimeType("2");
+    EXPECT_EQ(TimeSettingConstant::timeType(), "2");
+    EXPECT_TRUE(TimeSettingConstant::timeLength().isNil()) << "the first PC's allowance is not the second's";
+    choose("PC-1");
+    EXPECT_TRUE(TimeSettingConstant::timeType().isNil());
+    EXPECT_TRUE(TimeSettingConstant::timeLength().isNil());
+}
+
 TEST_F(SettingsStore, SettingNilRemovesTheEncipheredEntry)
 {
     for (const auto& e : kEnciphered) {
