@@ -245,6 +245,10 @@ void EquipSelectController::goBack()
 {
     login_ = UIViewController::init<LoginViewController>();
     login_->view()->setTag(kLoginViewTag);
+    // Its interface file places it below the status bar on the screen; laid
+    // on this screen, which lies there already, it covers this screen exactly,
+    // as the first login covers its own.
+    login_->view()->setFrame(view()->bounds());
     UIView::beginAnimations(NSString(), nullptr);
     UIView::setAnimationDuration(0.5);
     UIView::setAnimationTransition(UIViewAnimationTransitionCurlUp, view().get(), true);

@@ -196,7 +196,10 @@ void ImageViewListController::showViewerAt(size_t index)
     const auto time = in->dateFromString(picUrlArray_[index]->captureTime());
     mTimeLabel->setText(NSString::stringWithFormat("%@ %@", L("imageviewlistctrl_time"), time ? out->stringFromDate(*time) : NSString("")));
     // The viewer shown before goes: one viewer at a time.
-    if (viewer_) viewer_->view()->removeFromSuperview();
+    if (viewer_) {
+        viewer_->showBarsWhenLeaving(false);
+        viewer_->view()->removeFromSuperview();
+    }
     viewer_ = PixPhotoViewController::initWithPhotoSource(MyPhotoSource::initWithPhotos(std::move(photos)));
     viewer_->view()->setFrame(CGRectMake(0, 96, 320, 300));
     viewer_->view()->setClipsToBounds(true);
@@ -219,7 +222,11 @@ void ImageViewListController::viewWillAppear(bool animated)
 void ImageViewListController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
-    if (viewer_) NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
+    if (!viewer_) return;
+    NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
+    // The status bar a tap on the capture hid is the application's: the
+    // screens after this one keep theirs.
+    viewer_->showBarsWhenLeaving(animated);
 }
 
 void ImageViewListController::viewDidAppear(bool)

@@ -262,7 +262,7 @@ void NXAuthenticationDialog::keyboardWillShow(const id& notification)
     auto* frame = it == n->userInfo().end() ? nullptr : dynamic_cast<NSBox<CGRect>*>(it->second.get());
     if (!frame) return;
     const UIEdgeInsets insets = UIEdgeInsetsMake(0, 0, frame->value.size.height, 0);
-    tableView_->contentInset = insets;
+    tableView_->setContentInset(insets);
     tableView_->scrollIndicatorInsets = insets;
 }
 

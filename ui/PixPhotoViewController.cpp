@@ -148,6 +148,7 @@ void PixPhotoViewController::viewWillAppear(bool animated)
 void PixPhotoViewController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
+    showBarsWhenLeaving(animated);
     tellOnScreen(false);
     NSNotificationCenter::defaultCenter()->postNotificationName(kBringCustomTabBarToFront, nullptr);
     auto* nav = navigationController();
@@ -237,6 +238,11 @@ void PixPhotoViewController::setBarsHidden_animated(bool hidden, bool animated)
     }
     captionView_->setCaptionHidden(hidden);
     barsHidden_ = hidden;
+}
+
+void PixPhotoViewController::showBarsWhenLeaving(bool animated)
+{
+    if (barsHidden_) setBarsHidden_animated(false, animated);
 }
 
 void PixPhotoViewController::setStatusBarHidden_animated(bool hidden, bool)

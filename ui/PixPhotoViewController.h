@@ -63,6 +63,10 @@ public:
     void setBarsHidden_animated(bool hidden, bool animated);
     void toggleBarsNotification(const id& notification) { setBarsHidden_animated(!barsHidden_, true); }
     void setStatusBarHidden_animated(bool hidden, bool animated);
+    // The viewer leaves the screen: the bars a tap hid, the status bar among
+    // them, come back, so the screens after it keep theirs. A host that
+    // embeds the viewer's view calls it when its own screen goes.
+    void showBarsWhenLeaving(bool animated);
     void setupToolbar();
     void done(const id&) { dismissModalViewControllerAnimated(true); }
     void photoViewDidFinishLoading(const id& notification);

@@ -30,7 +30,7 @@ std::shared_ptr<UILabel> makeLabel(CGRect frame, UIFontRef font)
     return label;
 }
 
-void setContentTop(UIScrollView* scrollView, CGFloat top) { scrollView->contentInset = UIEdgeInsetsMake(top, 0, 0, 0); }
+void setContentTop(UIScrollView* scrollView, CGFloat top) { scrollView->setContentInset(UIEdgeInsetsMake(top, 0, 0, 0)); }
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void PixRefreshTableHeaderView::pixRefreshScrollViewDidScroll(UIScrollView* scro
     const bool loading = dataSourceIsLoading();
     if (state_ == PixPullRefreshPulling && y > -kTriggerOffset && y < 0 && !loading) setState(PixPullRefreshNormal);
     else if (state_ == PixPullRefreshNormal && y < -kTriggerOffset && !loading) setState(PixPullRefreshPulling);
-    if (scrollView->contentInset.top != 0) scrollView->contentInset = UIEdgeInsetsZero;
+    if (scrollView->contentInset().top != 0) scrollView->setContentInset(UIEdgeInsetsZero);
 }
 
 void PixRefreshTableHeaderView::pixRefreshScrollViewDidEndDragging(UIScrollView* scrollView)
@@ -153,7 +153,7 @@ void PixRefreshTableHeaderView::pixRefreshScrollViewDataSourceDidFinishedLoading
     if (!scrollView) return;
     UIView::beginAnimations(NSString(), nullptr);
     UIView::setAnimationDuration(kCloseDuration);
-    scrollView->contentInset = UIEdgeInsetsZero;
+    scrollView->setContentInset(UIEdgeInsetsZero);
     UIView::commitAnimations();
     setState(PixPullRefreshNormal);
 }

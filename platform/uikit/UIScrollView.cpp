@@ -28,25 +28,33 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated)
     }
 }
 
+void UIScrollView::setContentInset(UIEdgeInsets inset)
+{
+    contentInset_ = inset;
+    if (dragging_) return;
+    const CGPoint o = clampedOffset(contentOffset());
+    if (!(o == contentOffset())) setContentOffset(o);
+}
+
 // The offset within the content (and its insets).
 CGPoint UIScrollView::clampedOffset(CGPoint o) const
 {
     const CGSize s = bounds().size;
-    const CGFloat maxX = std::max(contentSize_.width + contentInset.right - s.width, -contentInset.left);
-    const CGFloat maxY = std::max(contentSize_.height + contentInset.bottom - s.height, -contentInset.top);
-    return CGPointMake(std::clamp(o.x, -contentInset.left, maxX), std::clamp(o.y, -contentInset.top, maxY));
+    const CGFloat maxX = std::max(contentSize_.width + contentInset_.right - s.width, -contentInset_.left);
+    const CGFloat maxY = std::max(contentSize_.height + contentInset_.bottom - s.height, -contentInset_.top);
+    return CGPointMake(std::clamp(o.x, -contentInset_.left, maxX), std::clamp(o.y, -contentInset_.top, maxY));
 }
 
 // The offset within the content (and its insets), on a page when paging.
 CGPoint UIScrollView::restingOffset(CGPoint o) const
 {
     const CGSize s = bounds().size;
-    const CGFloat maxX = std::max(contentSize_.width + contentInset.right - s.width, -contentInset.left);
-    const CGFloat maxY = std::max(contentSize_.height + contentInset.bottom - s.height, -contentInset.top);
+    const CGFloat maxX = std::max(contentSize_.width + contentInset_.right - s.width, -contentInset_.left);
+    const CGFloat maxY = std::max(contentSize_.height + contentInset_.bottom - s.height, -contentInset_.top);
     o = clampedOffset(o);
     if (pagingEnabled) {
-        if (s.width > 0) o.x = std::clamp(std::round(o.x / s.width) * s.width, -contentInset.left, maxX);
-        if (s.height > 0) o.y = std::clamp(std::round(o.y / s.height) * s.height, -contentInset.top, maxY);
+        if (s.width > 0) o.x = std::clamp(std::round(o.x / s.width) * s.width, -contentInset_.left, maxX);
+        if (s.height > 0) o.y = std::clamp(std::round(o.y / s.height) * s.height, -contentInset_.top, maxY);
     }
     return o;
 }
@@ -100,10 +108,15 @@ void UIScrollView::fling(CGPoint translation, CGPoint velocity)
     decelerating_ = false;
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
-    CGPoint o{contentOffset().x - translation.x, contentOffset().y - translation.y};
+    const CGPoint began = contentOffset();
+    CGPoint o{began.x - translation.x, began.y - translation.y};
     if (!bounces) o = restingOffset(o);
     setContentOffset(o);
     dragging_ = false;
+    if (pagingEnabled) {
+        flingToPage(run, began, velocity);
+        return;
+    }
     // Speed falls as rate^(milliseconds): exponentially, at this decay per second.
     const double speed = std::hypot(velocity.x, velocity.y);
     const double decay = decelerationRate > 0 && decelerationRate < 1 ? -1000 * std::log(decelerationRate) : 0;
@@ -118,6 +131,53 @@ void UIScrollView::fling(CGPoint translation, CGPoint velocity)
     if (run != glideRun_) return;  // the delegate took the content
     // The content moves against the finger's coordinates: its offset falls as the finger moves on.
     glide(run, contentOffset(), CGPointMake(-velocity.x, -velocity.y), decay, 0, std::log(speed / kSlowestGlide) / decay);
+}
+
+// A paging view turns at most one page from where the drag began: the way the
+// finger moved when it lifted chooses the page, a finger lifted at rest the
+// nearest one. The content then glides there on the clock.
+void UIScrollView::flingToPage(unsigned run, CGPoint began, CGPoint velocity)
+{
+    const CGSize s = bounds().size;
+    const CGPoint at = contentOffset();
+    auto page = [&](CGFloat start, CGFloat now, CGFloat fingerSpeed, CGFloat size) {
+        if (size <= 0) return now;
+        const CGFloat first = std::round(start / size);
+        CGFloat target = std::round(now / size);
+        if (fingerSpeed < -kSlowestGlide) target = first + 1;  // the content follows the finger backwards
+        else if (fingerSpeed > kSlowestGlide) target = first - 1;
+        return std::clamp(target, first - 1, first + 1) * size;
+    };
+    const CGPoint target = restingOffset(CGPointMake(page(began.x, at.x, velocity.x, s.width), page(began.y, at.y, velocity.y, s.height)));
+    const bool glides = !(target == at);
+    if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, glides);
+    if (!glides || run != glideRun_) return;
+    decelerating_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
+    if (run != glideRun_) return;  // the delegate took the content
+    settleOnPage(run, at, target, 0);
+}
+
+// One step of the glide onto a page: the content slows as it arrives.
+void UIScrollView::settleOnPage(unsigned run, CGPoint from, CGPoint to, int step)
+{
+    if (run != glideRun_) return;
+    const int steps = static_cast<int>(std::lround(kScrollAnimationDuration / kGlideStep));
+    if (step >= steps) {
+        setContentOffset(to);
+        decelerating_ = false;
+        if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
+        return;
+    }
+    if (step > 0) {
+        const double left = 1 - static_cast<double>(step) / steps;
+        const double done = 1 - left * left;
+        setContentOffset(CGPointMake(from.x + (to.x - from.x) * done, from.y + (to.y - from.y) * done));
+    }
+    std::weak_ptr<UIView> weak = self();
+    nxuiAfterDelay(kGlideStep, [weak, run, from, to, step] {
+        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->settleOnPage(run, from, to, step + 1);
+    });
 }
 
 // One step of a glide, t seconds after the lift: the offset the decaying

@@ -41,7 +41,10 @@ public:
     // Moves the content at once; animated, the end of the scrolling animation
     // is reported on the clock.
     void setContentOffset(CGPoint offset, bool animated = false);
-    UIEdgeInsets contentInset;
+    UIEdgeInsets contentInset() const { return contentInset_; }
+    // Out of a finger's hold, an offset the new insets leave outside the
+    // content comes back within it, as a released pull does.
+    void setContentInset(UIEdgeInsets inset);
     UIEdgeInsets scrollIndicatorInsets;
     void scrollRectToVisible(CGRect rect, bool animated);
 
@@ -79,7 +82,8 @@ public:
     // velocity (points per second, the finger's). The content glides on, its
     // speed falling by the deceleration rate, a step each 1/60 s of the run
     // loop's clock, and stops at an edge, below the slowest speed the eye
-    // follows or when a finger takes it again (resting on a page when paging).
+    // follows or when a finger takes it again. Paging, it turns at most one
+    // page from where the drag began and glides onto that page.
     void fling(CGPoint translation, CGPoint velocity);
     // Test driver: a pinch ending at a scale.
     void pinch(CGFloat scale);
@@ -95,9 +99,12 @@ protected:
 private:
     CGPoint clampedOffset(CGPoint offset) const;
     void glide(unsigned run, CGPoint start, CGPoint velocity, double decay, NSTimeInterval t, NSTimeInterval duration);
+    void flingToPage(unsigned run, CGPoint began, CGPoint velocity);
+    void settleOnPage(unsigned run, CGPoint from, CGPoint to, int step);
     unsigned glideRun_ = 0;
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     CGSize contentSize_;
+    UIEdgeInsets contentInset_;
     CGFloat zoomScale_ = 1;
     bool dragging_ = false;
     bool decelerating_ = false;

@@ -194,7 +194,7 @@ TEST_F(DevicesTest, OverlappingUpdatesOfTwoRowsLeaveTheChosenDeviceAlone)
 }
 
 // The chooser's switch-account button lays a fresh login screen over the
-// chooser, curling up; signing in there lays that login's own chooser on top.
+// chooser, curling up, where the first login lies; signing in there lays that login's own chooser on top.
 TEST_F(DevicesTest, SwitchAccountLaysAFreshLoginOverTheChooser)
 {
     EquipSelectController* select = chooser();
@@ -209,6 +209,12 @@ TEST_F(DevicesTest, SwitchAccountLaysAFreshLoginOverTheChooser)
     auto* fresh = dynamic_cast<LoginViewController*>(login->viewController());
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, first);
+    // It lies on the screen where the first login lies: its fields where the
+    // first login's are, clear of the keyboard, and nothing of the chooser
+    // shows above it.
+    EXPECT_EQ(login->convertRect(login->bounds(), nullptr), first->view()->convertRect(first->view()->bounds(), nullptr));
+    EXPECT_EQ(fresh->userNameTextField->convertRect(fresh->userNameTextField->bounds(), nullptr),
+              first->userNameTextField->convertRect(first->userNameTextField->bounds(), nullptr));
 
     const size_t logins = exchangesOf("Login");
     typeLogin(fresh, apptest::kDemoUser, apptest::kDemoPassword);

@@ -48,6 +48,23 @@ TEST_F(HelpTest, PagesNamedByThePrefixAndTheEndComesOncePastTheLastPage)
     EXPECT_EQ(help->theEndAlert(), nullptr);
 }
 
+TEST_F(HelpTest, AFlickTurnsOnePageAndTheDotsFollow)
+{
+    HelpViewController* help = openHelp();
+    UIScrollView* pages = help->scrollView.get();
+    for (int page = 1; page <= 3; ++page) {
+        driver.fling(pages, CGPointMake(-60, 0), CGPointMake(-2500, 0));
+        driver.advanceClock(1);
+        EXPECT_EQ(pages->contentOffset().x, page * 320);
+        EXPECT_EQ(help->pageControl()->currentPage(), page);
+    }
+    driver.fling(pages, CGPointMake(60, 0), CGPointMake(2500, 0));
+    driver.advanceClock(1);
+    EXPECT_EQ(pages->contentOffset().x, 2 * 320);
+    EXPECT_EQ(help->pageControl()->currentPage(), 2);
+    EXPECT_FALSE(help->ended());
+}
+
 TEST_F(HelpTest, TheDotsScrollToTheirPage)
 {
     HelpViewController* help = openHelp();

@@ -4,6 +4,7 @@
 
 #include "app/PCTimeCommon.h"
 #include "pc/ImageViewListController.h"
+#include "platform/uikit/UIApplication.h"
 #include "protocol/Constant.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tools/snapshot/Snapshot.h"
@@ -137,6 +138,35 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
     list->refresh();
     ASSERT_TRUE(thumbnailsLoaded(list, 20));
     EXPECT_EQ(list->picUrlArray().size(), 20u);
+}
+
+// A tap on the capture hides the bars and the status bar with them; they come
+// back with the next capture's viewer and when the parent leaves the list.
+TEST_F(PCCaptures, TheStatusBarATapHidesComesBackWhenTheViewerGoes)
+{
+    auto& app = UIApplication::sharedApplication();
+    auto* list = open(6);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    auto tapCapture = [&] {
+        ASSERT_TRUE(whileClockMoves([&] {
+            auto page = list->viewer()->photoViews()[list->viewer()->currentPhotoIndex()];
+            return page && page->imageView()->image && page->imageView()->image->size().width == 640;
+        }));
+        UIView* viewer = list->viewer()->view().get();
+        const CGRect at = viewer->convertRect(viewer->bounds(), nullptr);
+        ASSERT_TRUE(driver->tapAt(CGPointMake(CGRectGetMidX(at), CGRectGetMidY(at))));
+        driver->advanceClock(0.5);
+        ASSERT_TRUE(app.statusBarHidden());
+    };
+    tapCapture();
+    ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 2)));
+    EXPECT_FALSE(app.statusBarHidden()) << "the next capture's viewer shows its bars";
+    tapCapture();
+    driver->tapBarButtonItem(list->navigationItem()->leftBarButtonItem.get());
+    driver->advanceClock(1);
+    ASSERT_EQ(nav->topViewController().get(), picker.get());
+    EXPECT_FALSE(app.statusBarHidden());
 }
 
 TEST_F(PCCaptures, ADayOutsideTheWindowOpensNothingAndADayOfFewCapturesHasNoLoadMore)

@@ -248,7 +248,7 @@ TEST_F(NXAuthenticationDialogTest, ServerDialogOnScreen)
     EXPECT_EQ(d->tableView()->frame().origin.y, 74);
     EXPECT_TRUE(d->usernameField()->isFirstResponder());
     // The keyboard's height is kept clear below the form.
-    EXPECT_EQ(d->tableView()->contentInset, UIEdgeInsetsMake(0, 0, 216, 0));
+    EXPECT_EQ(d->tableView()->contentInset(), UIEdgeInsetsMake(0, 0, 216, 0));
     typeCredentials("ann", "secret");
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver.window(), "tests/ui/snapshots/authentication-dialog-basic-http"));
 

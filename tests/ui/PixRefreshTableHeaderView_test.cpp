@@ -131,15 +131,15 @@ TEST_F(PixRefresh, ThresholdOf65Points)
             EXPECT_EQ(header->statusLabel()->text(), "Loading...");
             EXPECT_TRUE(header->arrowImage()->hidden);
             EXPECT_TRUE(header->activityView()->isAnimating());
-            EXPECT_EQ(table->contentInset, UIEdgeInsetsMake(60, 0, 0, 0));
+            EXPECT_EQ(table->contentInset(), UIEdgeInsetsMake(60, 0, 0, 0));
             EXPECT_EQ(table->contentOffset().y, -60);  // the header stays open
             header->pixRefreshScrollViewDataSourceDidFinishedLoading(table.get());
         }
         EXPECT_EQ(header->state(), PixPullRefreshNormal);
-        EXPECT_EQ(table->contentInset, UIEdgeInsetsZero);
+        EXPECT_EQ(table->contentInset(), UIEdgeInsetsZero);
         EXPECT_FALSE(header->activityView()->isAnimating());
         EXPECT_FALSE(arrowFlipped(*header));
-        table->setContentOffset(CGPointZero);
+        EXPECT_EQ(table->contentOffset().y, 0) << "the list comes back up when the load ends";
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(PixRefresh, PullingFlipsTheArrowAndLoadingKeepsTheInsetWithin60)
     EXPECT_EQ(UIView::committedAnimations()[0].duration, 0.2);
     for (auto [offset, inset] : {std::pair<CGFloat, CGFloat>{-100, 60}, {-30, 30}, {0, 0}, {50, 0}, {-60, 60}}) {
         driver.scrollTo(table.get(), CGPointMake(0, offset));
-        EXPECT_EQ(table->contentInset.top, inset) << offset;
+        EXPECT_EQ(table->contentInset().top, inset) << offset;
     }
     header->pixRefreshScrollViewDataSourceDidFinishedLoading(table.get());
     EXPECT_EQ(UIView::committedAnimations().back().duration, 0.3);

@@ -36,10 +36,12 @@ void settle(Tour& tour, NSTimeInterval quiet)
 {
     NSThread::joinDetachedThreads(10);
     tour.driver.pumpUntil([] { return false; }, quiet);
+    // Real-data tiles are drawn as they are asked for: a screen of them takes
+    // longer than the other answers.
     tour.waitFor([] {
         mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
         return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
-    }, "the map's tiles");
+    }, "the map's tiles", 180);
     letExchangesEnd(tour);
     tour.driver.advanceClock(0.5);
     tour.driver.pumpUntil([] { return false; }, quiet);

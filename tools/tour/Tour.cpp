@@ -8,6 +8,7 @@
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "tools/tour/AppState.h"
 #include "tools/tour/MapRoad.h"
 
 namespace tour {
@@ -52,9 +53,9 @@ void Tour::stop(const std::string& name, const std::string& what)
     std::fflush(stdout);
 }
 
-void Tour::waitFor(const std::function<bool()>& done, const std::string& what)
+void Tour::waitFor(const std::function<bool()>& done, const std::string& what, NSTimeInterval bound)
 {
-    if (!driver.pumpUntil(done, 30)) throw Failure("waited in vain for " + what);
+    if (!driver.pumpUntil(done, bound)) throw Failure("waited in vain for " + what);
 }
 
 std::filesystem::path Tour::writeContactSheet() const
@@ -88,14 +89,33 @@ bool runSteps(Tour& tour)
     auto ordered = steps();
     std::stable_sort(ordered.begin(), ordered.end(), [](const StepEntry& a, const StepEntry& b) { return a.order < b.order; });
     for (const auto& step : ordered) {
+        const AppState before = recordAppState(tour.driver);
+        const size_t firstStop = tour.captions_.size();
+        tour.movesOn_ = false;
         try {
             step.run(tour);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tour: step %d \"%s\" failed: %s\n", step.order, step.name.c_str(), e.what());
+            tour.stoppedEarly_ = true;
             return false;
         }
+        // What the screen started (exchanges, fades, tiles) is let end
+        // before the application is looked at.
+        try {
+            settle(tour);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tour: after step %d \"%s\": %s\n", step.order, step.name.c_str(), e.what());
+            tour.stoppedEarly_ = true;
+            return false;
+        }
+        std::string stops;
+        for (size_t i = firstStop; i < tour.captions_.size(); ++i) stops += (stops.empty() ? "" : ", ") + tour.captions_[i];
+        for (const auto& change : appStateChanges(before, recordAppState(tour.driver), tour.movesOn_)) {
+            tour.leftChanged_.push_back("screen \"" + step.name + "\" (" + stops + ") left " + change);
+            std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
+        }
     }
-    return true;
+    return tour.leftChanged_.empty();
 }
 
 }  // namespace tour

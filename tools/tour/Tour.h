@@ -45,9 +45,20 @@ public:
     std::filesystem::path writeContactSheet() const;
     const std::vector<std::filesystem::path>& pictures() const { return pictures_; }
 
+    // The screen of the step under way leads the user on to another screen on
+    // purpose (the splash to the login, a device to its tab set): the
+    // navigation bars, alerts and boxes after it are that screen's. The rest
+    // that belongs to the whole application it must still put back.
+    void movesOn() { movesOn_ = true; }
+    // The screens that left the application changed, one line each, with the
+    // screen's name and what it left.
+    const std::vector<std::string>& leftChanged() const { return leftChanged_; }
+    // A step could not go on and the steps after it did not run.
+    bool stoppedEarly() const { return stoppedEarly_; }
+
     // Runs the main loop until the condition holds (workers answer), else
     // throws Failure with the text.
-    void waitFor(const std::function<bool()>& done, const std::string& what);
+    void waitFor(const std::function<bool()>& done, const std::string& what, NSTimeInterval bound = 30);
     // Throws Failure with the text when the view is missing.
     template <class T>
     T* require(T* view, const std::string& what)
@@ -62,6 +73,9 @@ private:
     std::vector<std::string> captions_;
     ListedFindings listed_;
     size_t lintFindings_ = 0, listedFindings_ = 0;
+    bool movesOn_ = false, stoppedEarly_ = false;
+    std::vector<std::string> leftChanged_;
+    friend bool runSteps(Tour& tour);
 };
 
 using Step = std::function<void(Tour&)>;
@@ -78,7 +92,9 @@ struct StepRegistrar {
     StepRegistrar(int order, std::string name, Step run) { steps().push_back({order, std::move(name), std::move(run)}); }
 };
 
-// Runs every registered step in order; false (after printing why) when one fails.
+// Runs every registered step in order; false (after printing why) when one
+// fails or a screen leaves the application changed (application-wide state
+// recorded before and after each step: AppState.h).
 bool runSteps(Tour& tour);
 
 }  // namespace tour

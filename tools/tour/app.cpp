@@ -1,5 +1,6 @@
 // The app shell's stops: splash, help, login errors, sign-up, forgotten
-// password, the device chooser with its rename sheet, the guide, logout, and
+// password, the device chooser with its rename sheet, the guide, logout,
+// another account's login from the chooser, and
 // the PC (orders 200-299 follow on it) and phone (400-499) tab sets.
 
 #include "app/AppText.h"
@@ -54,6 +55,7 @@ void pressAlert(tour::Tour& tour, NSInteger index)
 NX_TOUR_STEP(100, "splash")
 {
     tour.stop("splash", "Splash screen: name, version and spinner");
+    tour.movesOn();  // to the login, which offers the help
     tour.driver.advanceClock(3.0);
     tour.driver.advanceClock(1.0);
 }
@@ -67,7 +69,11 @@ NX_TOUR_STEP(110, "help")
     tour.stop("help-page", "Help, page 1 of 7");
     UIScrollView* pages = help->scrollView.get();
     const CGFloat width = pages->bounds().size.width;
-    tour.driver.scrollTo(pages, CGPointMake(width * 2, 0));
+    // Two quick flicks to the left, a page each.
+    for (int flick = 0; flick < 2; ++flick) {
+        tour.driver.fling(pages, CGPointMake(-60, 0), CGPointMake(-2500, 0));
+        tour.driver.advanceClock(1);
+    }
     tour.stop("help-page-3", "Help, page 3 of 7");
     tour.driver.scrollTo(pages, CGPointMake(width * (HelpViewController::kPages - 1) + HelpViewController::kEndPull + 1, 0));
     tour.stop("help-end", "Pulling past the last page ends the help");
@@ -175,6 +181,16 @@ NX_TOUR_STEP(170, "logout")
     tour.stop("login-after-logout", "Back at the login, name and password remembered");
 }
 
+NX_TOUR_STEP(172, "switch account")
+{
+    EquipSelectController* chooser = tour::logIn(tour);
+    tour.driver.tap(chooser->btnSwitchAccount.get());
+    tour.driver.advanceClock(1.0);
+    tour.stop("switch-account", "Switch account: a fresh login over the chooser, laid as the first");
+    // The parent changes their mind and logs out instead, as from the chooser.
+    tour::backToLogin(tour);
+}
+
 NX_TOUR_STEP(190, "PC tab set")
 {
     // The tab set is pictured loading: its home page's reply is held until
@@ -183,6 +199,7 @@ NX_TOUR_STEP(190, "PC tab set")
     tour::chooseDevice(tour, tour::logIn(tour), "PC-HOME-01");
     tour.waitFor([&] { return tour.service.waitForHeld("RQHomePage", testserver::Millis{0}); }, "the home page's request");
     tour.stop("pc-tabs", "The PC's tab set");
+    tour.movesOn();
     tour.service.release("RQHomePage");
 }
 
@@ -191,4 +208,5 @@ NX_TOUR_STEP(300, "phone tab set")
     tour::backToLogin(tour);
     tour::chooseDevice(tour, tour::logIn(tour), tour::kDemoPhone);
     tour.stop("phone-tabs", "The phone's tab set");
+    tour.movesOn();
 }

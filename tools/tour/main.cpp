@@ -27,6 +27,12 @@ namespace {
 int run(const std::filesystem::path& folder)
 {
     mapdouble::MapDouble maps;
+    // The map screens show a map: sea, land, borders and rivers drawn from
+    // the geography packages scripts/setup installs.
+    if (!mapdouble::addRealDataTileService(maps)) {
+        std::fprintf(stderr, "tour: the geography packages (gmt-dcw, gmt-gshhg-low) are missing; run scripts/setup\n");
+        return 1;
+    }
     mapdouble::LocationService locations;
     servicedouble::ServiceDouble service;
     servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
@@ -56,9 +62,11 @@ int run(const std::filesystem::path& folder)
     service.stop();
     std::printf("%-32s %s\n", "client.log", "what the client logged (copied at the end)");
     for (const auto& entry : tour.listed().unmet()) std::printf("tour: listed as designed but not found: %s\n", entry.c_str());
-    std::printf("tour: %zu screens, %zu exchanges with the service double%s, %zu lint findings, %zu of them listed as designed\n",
-                tour.pictures().size(), service.exchanges().size(), ok ? "" : " (stopped early)", tour.lintFindings(),
-                tour.listedFindings());
+    for (const auto& line : tour.leftChanged()) std::printf("tour: %s\n", line.c_str());
+    std::printf("tour: %zu screens, %zu exchanges with the service double%s, %zu lint findings, %zu of them listed as designed, "
+                "%zu changes left behind by screens\n",
+                tour.pictures().size(), service.exchanges().size(), tour.stoppedEarly() ? " (stopped early)" : "", tour.lintFindings(),
+                tour.listedFindings(), tour.leftChanged().size());
     return ok ? 0 : 1;
 }
 

@@ -116,6 +116,12 @@ NX_TOUR_STEP(240, "PC screen captures")
         return page && page->imageView()->image && page->imageView()->image->size().width > 300;
     }, "the third capture");
     tour.stop("pc-capture-viewer", "The third capture with its time");
+    // A tap on the capture hides the bars, the status bar among them.
+    UIView* viewer = captures->viewer()->view().get();
+    const CGRect shown = viewer->convertRect(viewer->bounds(), nullptr);
+    tour.driver.tapAt(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+    tour.driver.advanceClock(1);
+    tour.stop("pc-capture-bars-hidden", "A tap on the capture hides the status bar");
     back(tour, nav);
 }
 

@@ -74,6 +74,18 @@ T* openRow(tour::Tour& tour, UILabel* caption)
     return tour.require(screen<T>(tour), "screen of the row");
 }
 
+// The user leaves the screen on top of the tab chosen by its back button.
+void goBack(tour::Tour& tour)
+{
+    auto* nav = static_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
+    UIViewController* top = tour.require(nav, "tab")->topViewController().get();
+    auto back = top ? top->navigationItem()->leftBarButtonItem : nullptr;
+    if (!back || top == nav->viewControllers().front().get()) throw tour::Failure("no way back from the screen on top");
+    tour.driver.tapBarButtonItem(back.get());
+    settle(tour);
+    if (nav->topViewController().get() == top) throw tour::Failure("the back button left the screen on top");
+}
+
 }  // namespace
 
 NX_TOUR_STEP(400, "phone home")
@@ -152,6 +164,7 @@ NX_TOUR_STEP(420, "phone more")
     tour.stop("phone-more", "Phone more menu");
     openRow<DisclaimerViewController>(tour, menu->lblDisclaimer.get());
     tour.stop("phone-disclaimer", "Disclaimer with the service's address and hotline");
+    goBack(tour);
 }
 
 NX_TOUR_STEP(430, "family numbers")
@@ -166,6 +179,7 @@ NX_TOUR_STEP(430, "family numbers")
     tour.driver.pressAlertButton(0);
     settle(tour);
     tour.stop("family-added", "The new number in the list");
+    goBack(tour);
 }
 
 NX_TOUR_STEP(440, "sync interval")
@@ -178,6 +192,7 @@ NX_TOUR_STEP(440, "sync interval")
     tour.driver.tap(sync->btnSave.get());
     tour.stop("sync-zero", "An interval of 0 is refused");
     settle(tour);
+    goBack(tour);
 }
 
 NX_TOUR_STEP(450, "invitations")
@@ -209,4 +224,5 @@ NX_TOUR_STEP(450, "invitations")
     settle(tour);
     tour.stop("invitations", "The invitation recorded, first on page 1");
     ABAddressBook::setPeople({});
+    goBack(tour);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIScrollView.h"
 
@@ -60,6 +62,43 @@ TEST(UIScrollView, PagingRestsOnAPage)
     sv->scrollEnabled = false;
     driver.drag(sv.get(), CGPointMake(-400, 0), true);
     EXPECT_EQ(sv->contentOffset().x, 320);
+}
+
+TEST(UIScrollView, AFlickTurnsAtMostOnePageFromWhereTheDragBegan)
+{
+    NXUITestDriver driver;
+    struct Case {
+        int page;            // where the drag begins
+        CGFloat moved;       // the finger's way along x
+        CGFloat speed;       // the finger's speed along x as it lifts
+        int rests;           // the page the content comes to rest on
+    };
+    const Case cases[] = {
+        {0, -100, -3000, 1},  // a quick flick to the left: the next page, not three
+        {0, -100, -30000, 1},
+        {3, 100, 3000, 2},    // to the right: the page before
+        {0, -200, 0, 1},      // lifted at rest past the middle: the nearest page
+        {2, -100, 0, 2},      // short of the middle: back where it was
+        {1, -100, 500, 0},    // the finger turned back before lifting
+        {0, -700, -3000, 1},  // dragged over two pages: still one
+        {6, -100, -3000, 6},  // the last page stays the last
+        {0, 100, 3000, 0},
+    };
+    for (const Case& c : cases) {
+        auto log = std::make_shared<ScrollLog>();
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
+        sv->setContentSize(CGSizeMake(7 * 320, 400));
+        sv->pagingEnabled = true;
+        sv->setContentOffset(CGPointMake(c.page * 320, 0));
+        sv->setDelegate(log);
+        driver.window()->addSubview(sv);
+        driver.fling(sv.get(), CGPointMake(c.moved, 0), CGPointMake(c.speed, 0));
+        driver.advanceClock(2);
+        EXPECT_EQ(sv->contentOffset(), CGPointMake(c.rests * 320, 0)) << c.page << " " << c.moved << " " << c.speed;
+        EXPECT_FALSE(sv->decelerating());
+        EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "endDecel"), 1) << c.page << " " << c.moved << " " << c.speed;
+        sv->removeFromSuperview();
+    }
 }
 
 TEST(UIScrollView, ZoomStaysWithinItsLimits)
