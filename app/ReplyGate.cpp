@@ -2,10 +2,10 @@
 
 #include "ui/ProgressHUD.h"
 
-void closeRequestHud(const std::shared_ptr<ProgressHUD>& hud)
+void closeRequestHud(const std::shared_ptr<ProgressHUD>& hud, bool animated)
 {
     UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
     if (!hud) return;
     hud->removeFromSuperViewOnHide = true;
-    hud->hide(true);
+    hud->hide(animated);
 }

@@ -60,5 +60,6 @@ private:
 
 // Ends the HUD one request showed, and no other: a stale reply closing its
 // own HUD never takes away the one of the request still on its way. Also
-// turns the network activity indicator off. Nothing for no HUD.
-void closeRequestHud(const std::shared_ptr<ProgressHUD>& hud);
+// turns the network activity indicator off. Nothing for no HUD. Animated,
+// the HUD fades as the screen always let it fade.
+void closeRequestHud(const std::shared_ptr<ProgressHUD>& hud, bool animated = true);

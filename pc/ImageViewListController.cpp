@@ -98,7 +98,9 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
             screen->gate_.answer(
                 ticket,
                 [&] {
-                    closeRequestHud(hud);
+                    // At once: a fading HUD would still take the taps on
+                    // the thumbnails under it.
+                    closeRequestHud(hud, false);
                     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen->scrollview->viewWithTag(kLoadMoreSpinnerTag)))
                         spinner->stopAnimating();
                 },
