@@ -125,11 +125,9 @@ protected:
             s.change(*this, i);
             s.save(*this);
             if (HasFatalFailure()) return;
-            if (fault == Fault::Stall) {
-                // The request is in; the service's time-out passes without a word.
-                ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount(s.saveType) > start + static_cast<size_t>(i); }, 10));
-                driver->advanceClock(kTimeOut + 1);
-            }
+            ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount(s.saveType) > start + static_cast<size_t>(i); }, 10));
+            // A request that is in and never answered: the service's time-out passes.
+            if (fault == Fault::Stall) driver->advanceClock(kTimeOut + 1);
             ASSERT_TRUE(driver->pumpUntil([&] { return hudText(s.resultView(*this)) == L("serviceBackMessage_failed"); }, 10));
             EXPECT_TRUE(settle());
             EXPECT_EQ(service.exchangeCount(s.saveType), start + static_cast<size_t>(i) + 1) << "one request per tap";
