@@ -239,6 +239,46 @@ TEST_F(AccountMenusTest, ServiceAnswersToThePasswordChange)
     }
 }
 
+TEST_F(AccountMenusTest, APasswordChangeWhileTheServiceFailsIsToldEachTimeAndTakenOnceItIsBack)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* name;
+        servicedouble::Fault fault;
+        size_t times;
+    } outages[] = {
+        {"an error reply", servicedouble::Fault::Http500, 3},
+        {"no reply", servicedouble::Fault::Stall, 1},
+    };
+    for (const auto& outage : outages) {
+        SCOPED_TRACE(outage.name);
+        const std::string old = Constant::password().str();
+        service.failNext("UDPassword", outage.fault, outage.times);
+        const size_t before = service.exchangeCount("UDPassword");
+        for (size_t i = 0; i < outage.times; ++i) {
+            typePasswords(edit, old.c_str(), "outage99", "outage99");
+            ASSERT_TRUE(driver.tap(edit->btnOk.get()));
+            const auto isTold = [&] { return hudSaying("userpasswordeditctrl_connectfail") != nullptr; };
+            if (outage.fault == servicedouble::Fault::Stall) {
+                ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("UDPassword") > before + i; }));
+                ASSERT_TRUE(passTimeOutUntil(isTold));
+            }
+            ASSERT_TRUE(waitForHud("userpasswordeditctrl_connectfail"));
+            driver.advanceClock(2);
+            EXPECT_EQ(service.exchangeCount("UDPassword"), before + i + 1) << "one request per tap";
+            EXPECT_EQ(Constant::password().str(), old);
+            EXPECT_EQ(accounts->password(apptest::kDemoUser), old);
+        }
+        const std::string fresh = std::string("back") + std::to_string(outage.times) + "pass";
+        changePassword(edit, old.c_str(), fresh.c_str(), fresh.c_str(), "userpasswordeditctrl_passeditsuccess");
+        EXPECT_EQ(service.exchangeCount("UDPassword"), before + outage.times + 1);
+        EXPECT_EQ(Constant::password().str(), fresh);
+        EXPECT_EQ(accounts->password(apptest::kDemoUser), fresh);
+    }
+}
+
 TEST_F(AccountMenusTest, RepeatFieldShiftsTheViewUpAndReturnBringsItBackOnce)
 {
     toPcTabs();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -141,6 +142,19 @@ protected:
         return driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.labelText() == NSString(text); });
     }
     bool waitForHud(const char* text) { return driver.pumpUntil([&] { return hudSaying(text) != nullptr; }); }
+
+    // Lets the service's time-out pass for a request that never hears back
+    // (30 s, half as long again for a message the transport cannot tell has
+    // all gone out), a second at a time so that what the time-out shows is
+    // seen before it fades; true once `shown` holds.
+    bool passTimeOutUntil(const std::function<bool()>& shown)
+    {
+        for (int second = 0; second < 50 && !shown(); ++second) {
+            driver.advanceClock(1);
+            driver.pumpUntil(shown, 0.05);
+        }
+        return driver.pumpUntil(shown, 10);
+    }
 
     size_t exchangesOf(const std::string& type) const
     {

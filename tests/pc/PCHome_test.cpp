@@ -105,6 +105,31 @@ TEST_F(PCHome, ShowsTodayAndTheOneKeyCommandsChangeThePC)
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/pc-home"));
 }
 
+TEST_F(PCHome, ACommandTappedWhileTheServiceFailsIsToldEachTimeAndTakenOnceItIsBack)
+{
+    ASSERT_TRUE(showHome());
+    const auto tapLock = [&](const NSString& told) {
+        ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+        ASSERT_TRUE(driver->pumpUntil([&] { return hudText(home->view().get()) == told; }, 5));
+        driver->advanceClock(2.0);  // the message goes
+        ASSERT_TRUE(settle());
+    };
+    service.failNext("ADCmd", servicedouble::Fault::Http500, 3);
+    const size_t before = service.exchangeCount("ADCmd");
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        tapLock(L("serviceBackMessage_failed"));
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(service.exchangeCount("ADCmd"), before + i + 1) << "one command per tap";
+        EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_lockscreen"));
+        EXPECT_EQ(model.status(kDevice).screenStatus, "2");
+    }
+    tapLock(L("homeviewctrl_setsuccesstolock"));
+    EXPECT_EQ(service.exchangeCount("ADCmd"), before + 4);
+    EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_unlockscreen"));
+    EXPECT_EQ(model.status(kDevice).screenStatus, "1");
+}
+
 TEST_F(PCHome, AnOfflinePCRefusesTheCommandsAndAPCWithoutStatusOffersToUndo)
 {
     servicedouble::PCStatus offline;

@@ -86,6 +86,36 @@ TEST_F(ProtectMode, NoModeIsRefusedAndAnUnsuccessfulReplyIsAFailure)
     settle();
 }
 
+TEST_F(ProtectMode, EachPCShowsAndKeepsItsOwnModeWhenPCsAreSwitched)
+{
+    static constexpr const char* kStudy = "PC-STUDY-02";
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock only
+    rules.setConfig(kStudy, {"0", "-1", "0", "0", ""});   // cut only
+    const auto choose = [](const char* device) {
+        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(device)), "DeviceId");  // as the chooser does
+    };
+    open();
+    EXPECT_FALSE(screen->netStop->on());
+    EXPECT_TRUE(screen->screenHold->on());
+
+    choose(kStudy);
+    open();
+    EXPECT_TRUE(screen->netStop->on());
+    EXPECT_FALSE(screen->screenHold->on());
+    ASSERT_TRUE(driver->tap(screen->screenHold.get()));
+    ASSERT_TRUE(driver->tap(screen->btnSave.get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(screen->view().get()) == L("serviceBackMessage_ok"); }));
+    settle();
+    EXPECT_NE(lastBody("UDTimeConfig").find(std::string("<BID>") + kStudy + "</BID>"), std::string::npos);
+    EXPECT_EQ(rules.config(kStudy).cmdType, "2");
+    EXPECT_EQ(rules.config(kDevice).cmdType, "1");
+
+    choose(kDevice);
+    open();
+    EXPECT_FALSE(screen->netStop->on());
+    EXPECT_TRUE(screen->screenHold->on());
+}
+
 namespace {
 
 class CountDown : public PCTimeFixture {

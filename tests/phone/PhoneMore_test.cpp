@@ -322,6 +322,45 @@ TEST_F(PhoneMoreTest, TheSyncIntervalRefusesZeroAndStoresFifteen)
     EXPECT_TRUE(hudSaying("serviceBackMessage_failed"));
 }
 
+TEST_F(PhoneMoreTest, TheSyncIntervalSavedWhileTheServiceFailsIsToldEachTimeAndKeptOnceItIsBack)
+{
+    UserSettingController* sync = openSync();
+    ASSERT_NE(sync, nullptr);
+    const struct {
+        const char* name;
+        servicedouble::Fault fault;
+        size_t times;
+    } outages[] = {
+        {"an error reply", servicedouble::Fault::Http500, 3},
+        {"the connection dropped", servicedouble::Fault::CloseConnection, 2},
+        {"no reply", servicedouble::Fault::Stall, 1},
+    };
+    int minutes = 40;
+    for (const auto& outage : outages) {
+        SCOPED_TRACE(outage.name);
+        const std::string held = records.syncTime(kPhone);
+        service.failNext("UDUserSetting", outage.fault, outage.times);
+        const size_t before = service.exchangeCount("UDUserSetting");
+        for (size_t i = 0; i <= outage.times; ++i) {
+            const bool down = i < outage.times;
+            ++minutes;
+            sync->textTime->setText("");
+            driver.type(sync->textTime.get(), std::to_string(minutes).c_str());
+            ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+            const char* told = down ? "serviceBackMessage_failed" : "serviceBackMessage_ok";
+            const auto isTold = [&] { return hudSaying(told) != nullptr; };
+            if (down && outage.fault == servicedouble::Fault::Stall) {
+                ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("UDUserSetting") > before + i; }));
+                ASSERT_TRUE(passTimeOutUntil(isTold)) << i;
+            }
+            ASSERT_TRUE(driver.pumpUntil(isTold, 10)) << i;
+            settle();
+            EXPECT_EQ(service.exchangeCount("UDUserSetting"), before + i + 1) << "one request per tap";
+            EXPECT_EQ(records.syncTime(kPhone), down ? held : std::to_string(minutes)) << i;
+        }
+    }
+}
+
 TEST_F(PhoneMoreTest, AReadWithoutMinutesShowsTen)
 {
     service.reply("RQUserSetting", "");

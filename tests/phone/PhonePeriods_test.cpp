@@ -401,6 +401,52 @@ TEST_F(PhonePeriodsTest, AnHourForbiddenOnTheHomeSideIsSavedAndShownOnReturn)
     EXPECT_NE(lastReply("RQGamePeriod").find(week), std::string::npos) << "the service holds the week saved";
 }
 
+TEST_F(PhonePeriodsTest, AWeekSavedWhileTheServiceFailsIsToldEachTimeAndKeptOnceItIsBack)
+{
+    ASSERT_NE(openPhone(), nullptr);
+    auto* tab = openTab<SwTimeHighSettingController>();
+    ASSERT_NE(tab, nullptr);
+    auto grid = [&] { return tab->setHomeView->viewWithTag(SwTimeHighSettingController::kTimeLimitTag); };
+    auto hour = [&](int h) { return dynamic_cast<CustomButton*>(grid()->viewWithTag(TimeLimitViewController::kFirstHourTag + h)); };
+    ASSERT_NE(hour(10), nullptr);
+    const std::string held = lastReply("RQGamePeriod");
+    const auto save = [&] {
+        UIToolbar* bar = driver.find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(grid()); });
+        return bar && driver.tap(bar->items().back()->barView().get());
+    };
+    const auto told = [&](const char* text) { return [this, text] { return hudSaying(text) != nullptr; }; };
+
+    // Down: two error replies, then one that never comes. Each tap is one
+    // request and ends as a failure; nothing reaches the service.
+    service.failNext("UDGamePeriod", servicedouble::Fault::Http500, 2);
+    const size_t before = service.exchangeCount("UDGamePeriod");
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 2) service.failNext("UDGamePeriod", servicedouble::Fault::Stall, 1);
+        ASSERT_TRUE(driver.tap(hour(10 + static_cast<int>(i))->btn()));
+        ASSERT_TRUE(save());
+        ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("UDGamePeriod") > before + i; }));
+        if (i == 2) {
+            ASSERT_TRUE(passTimeOutUntil(told("serviceBackMessage_failed")));
+        }
+        ASSERT_TRUE(driver.pumpUntil(told("serviceBackMessage_failed"), 10));
+        settle();
+        EXPECT_EQ(service.exchangeCount("UDGamePeriod"), before + i + 1) << "one request per tap";
+    }
+    EXPECT_EQ(exchangesOf("UDTimeConfig"), 0u) << "no protect mode after a failed week";
+
+    // Back: the next save is kept, with every hour changed while it was down.
+    const unsigned changed[] = {hour(10)->stat(), hour(11)->stat(), hour(12)->stat()};
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(driver.pumpUntil(told("serviceBackMessage_ok"), 10));
+    settle();
+    EXPECT_EQ(service.exchangeCount("UDGamePeriod"), before + 4);
+    ASSERT_NE(openTab<PhoneHomeViewCtrl>(), nullptr);
+    ASSERT_EQ(openTab<SwTimeHighSettingController>(), tab);
+    EXPECT_NE(lastReply("RQGamePeriod"), held);
+    for (int h = 10; h <= 12; ++h) EXPECT_EQ(hour(h)->stat(), changed[h - 10]) << h;
+}
+
 class PhonePeriodsSnapshot : public PhonePeriodsTest {
 protected:
     PhonePeriodsSnapshot() : PhonePeriodsTest(true) {}

@@ -181,6 +181,13 @@ void ServiceDouble::fault(const std::string& type, Fault fault)
     else faults_[type] = fault;
 }
 
+void ServiceDouble::failNext(const std::string& type, Fault fault, size_t times)
+{
+    std::lock_guard lock(mutex_);
+    if (fault == Fault::None || times == 0) failing_.erase(type);
+    else failing_[type] = {fault, times};
+}
+
 std::vector<Exchange> ServiceDouble::exchanges() const
 {
     std::lock_guard lock(mutex_);
@@ -191,6 +198,13 @@ size_t ServiceDouble::exchangeCount() const
 {
     std::lock_guard lock(mutex_);
     return exchangeCount_;
+}
+
+size_t ServiceDouble::exchangeCount(const std::string& type) const
+{
+    std::lock_guard lock(mutex_);
+    auto at = countByType_.find(type);
+    return at == countByType_.end() ? 0 : at->second;
 }
 
 bool ServiceDouble::waitForExchanges(size_t n, testserver::Millis timeout) const
@@ -204,6 +218,7 @@ void ServiceDouble::record(Exchange exchange)
     {
         std::lock_guard lock(mutex_);
         ++exchangeCount_;
+        ++countByType_[exchange.type];
         exchanges_.push_back(std::move(exchange));
         if (exchanges_.size() > recordLimit_) exchanges_.pop_front();
     }
@@ -310,14 +325,21 @@ void ServiceDouble::handle(const testserver::Request& request, testserver::Conne
 
     Script script;
     Fault fault = Fault::None;
+    bool down = false;
     {
         std::lock_guard lock(mutex_);
         if (auto s = scripts_.find(exchange.type); s != scripts_.end()) script = s->second;
         if (auto f = faults_.find(exchange.type); f != faults_.end()) fault = f->second;
         else if (auto any = faults_.find(""); any != faults_.end()) fault = any->second;
+        if (auto d = failing_.find(exchange.type); d != failing_.end()) {
+            down = true;
+            fault = d->second.first;
+            if (--d->second.second == 0) failing_.erase(d);
+        }
     }
     Reply answer;
-    if (script) answer = script(exchange);
+    if (down) answer.fault = fault;
+    else if (script) answer = script(exchange);
     else if (operation == "Login") answer.inner = loginDocument({{"RetNo", "1"}, {"RetMsg", "unknown account"}});
     else if (operation == "SendMessage") answer.inner = innerReply(exchange, "<Code>-1</Code><Desc>unknown request</Desc>");
     if (fault == Fault::None) fault = answer.fault;

@@ -91,6 +91,10 @@ public:
     // A fault for every exchange of the TYPE ("" for every exchange), over
     // what the script says; Fault::None removes it.
     void fault(const std::string& type, Fault fault);
+    // A service down for a while: the next `times` exchanges of the TYPE are
+    // recorded and answered with the fault alone (their script is not run, so
+    // nothing changes), then the TYPE is served as before.
+    void failNext(const std::string& type, Fault fault, size_t times);
 
     // Holds back the next reply of a TYPE: that exchange is answered by its
     // script and recorded as it comes (so the reply is the one of that moment),
@@ -105,6 +109,8 @@ public:
     std::vector<Exchange> exchanges() const;
     // Every exchange so far, also those no longer kept.
     size_t exchangeCount() const;
+    // Every exchange of a TYPE so far, also those no longer kept.
+    size_t exchangeCount(const std::string& type) const;
     // Waits until n exchanges are recorded or the time passes; false on time-out.
     bool waitForExchanges(size_t n, testserver::Millis timeout = testserver::Millis{5000}) const;
 
@@ -129,6 +135,8 @@ private:
     mutable std::condition_variable recorded_;
     std::map<std::string, Script> scripts_;
     std::map<std::string, Fault> faults_;
+    std::map<std::string, std::pair<Fault, size_t>> failing_;  // TYPE: the fault, the exchanges it still meets
+    std::map<std::string, size_t> countByType_;
     std::map<std::string, bool> held_;  // TYPEs whose next reply is held back: whether it waits
     bool letGo_ = false;                  // stopping: nothing is held any more
     mutable std::condition_variable released_;
