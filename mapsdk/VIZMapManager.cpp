@@ -1,5 +1,6 @@
 #include "mapsdk/VIZMapManager.h"
 
+#include "engine/base/EngineEnv.h"
 #include "engine/base/VCMMap.h"
 #include "engine/base/VFile.h"
 #include "engine/base/VGlobalMan.h"
@@ -74,6 +75,8 @@ void InitScreenMetrics()
         ScreenWidthPixels = 320;
         ScreenHeightPixels = 480;
     }
+    // The engine tells the map service the screen the SDK draws for.
+    SetStartupScreenMetrics(ScreenWidthPixels, ScreenHeightPixels, ScreenDensity[0], ScreenDensity[1]);
 }
 
 void InitDataPaths()

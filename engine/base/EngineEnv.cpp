@@ -38,7 +38,21 @@ int SizeSetting(EngineHost* host, const char* key, int fallback) {
   return v > 0 && v <= 0xFFFF ? static_cast<int>(v) : fallback;
 }
 
+constexpr double kFirstModeSystem = 3.2;
+
+struct tagScreenMetrics {
+  int width = 0;
+  int height = 0;
+  int densityX = 0;
+  int densityY = 0;
+};
+tagScreenMetrics g_startupScreen;
+
 }  // namespace
+
+void SetStartupScreenMetrics(int width, int height, int densityX, int densityY) {
+  g_startupScreen = {width, height, densityX, densityY};
+}
 
 tagDeviceSettings ReadDeviceSettings() {
   EngineHost* defaults = GetEngineHost();
@@ -47,7 +61,7 @@ tagDeviceSettings ReadDeviceSettings() {
 }
 
 bool IsRetinaScreen(double systemVersion, double screenWidth, double screenHeight) {
-  if (systemVersion < 3.2) {
+  if (systemVersion < kFirstModeSystem) {
     return false;
   }
   return std::fabs(screenWidth - 640) < 0.1 && std::fabs(screenHeight - 960) < 0.1;
@@ -83,9 +97,15 @@ void CEngineEnv::Init() {
   tagDeviceSettings device = ReadDeviceSettings();
   m_version.model = FromUtf8(device.model);
   m_version.systemVersion = FromUtf8(device.systemVersion);
-  m_version.screenSize.SetSize(device.screenWidth, device.screenHeight);
-  int dpi = IsRetinaScreen(device) ? kRetinaDpi : kPlainDpi;
-  m_version.density.SetSize(dpi, dpi);
+  tagScreenMetrics screen = g_startupScreen;
+  if (screen.width <= 0 || screen.height <= 0) {
+    // A system without screen modes reports the first phones' screen.
+    bool modes = device.systemVersion.doubleValue() >= kFirstModeSystem;
+    int dpi = IsRetinaScreen(device) ? kRetinaDpi : kPlainDpi;
+    screen = {modes ? device.screenWidth : 320, modes ? device.screenHeight : 480, dpi, dpi};
+  }
+  m_version.screenSize.SetSize(screen.width, screen.height);
+  m_version.density.SetSize(screen.densityX, screen.densityY);
   m_resourceId = "01";
 }
 

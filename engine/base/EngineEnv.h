@@ -41,6 +41,13 @@ tagDeviceSettings ReadDeviceSettings();
 bool IsRetinaScreen(double systemVersion, double screenWidth, double screenHeight);
 bool IsRetinaScreen(const tagDeviceSettings& device);
 
+// The screen as the SDK worked it out when it started (pixels of the current
+// mode, dots per inch of each axis), which the environment takes over so
+// that the engine and the SDK see one screen. Until it is set the device
+// settings apply, read by the same rule: below system 3.2 a screen is
+// 320 x 480 whatever its mode.
+void SetStartupScreenMetrics(int width, int height, int densityX, int densityY);
+
 class CEngineEnv {
 public:
   // Reads the Documents folder (backslashes made '/', kept up to its last
@@ -51,8 +58,8 @@ public:
   CEngineEnv(const CEngineEnv&) = delete;
   CEngineEnv& operator=(const CEngineEnv&) = delete;
 
-  // Device id, the 15-digit placeholder, resource id "01" and the device
-  // settings: model, system version, screen size and densities.
+  // Device id, the 15-digit placeholder, resource id "01", the device
+  // settings model and system version, and the start-up screen metrics.
   void Init();
 
   tagVersionInfo m_version;

@@ -61,14 +61,20 @@ CVString NameFromBytes(const char* name, int maxUnits) {
   return result;
 }
 
+bool IsFolder(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates each missing folder of the path up to its last '/'; false when one
+// cannot be made or a file stands where a folder should be.
 bool MakeFolders(char* path) {
   for (char* p = path + 1; *p; ++p) {
     if (*p != '/') {
       continue;
     }
     *p = 0;
-    struct stat st;
-    bool ok = stat(path, &st) == 0 || mkdir(path, 0755) == 0 || errno == EEXIST;
+    bool ok = IsFolder(path) || mkdir(path, 0755) == 0 || (errno == EEXIST && IsFolder(path));
     *p = '/';
     if (!ok) {
       return false;
@@ -225,6 +231,8 @@ int CreateFolderPath(const CVString& path) {
 
 namespace {
 
+void SyncParentFolder(const char* path);
+
 // The UTF-8 paths of a move, the destination's folder created; false when
 // either path does not fit.
 bool MovePaths(const CVString& source, const CVString& destination, char (&from)[kFilePathBytes],
@@ -247,11 +255,24 @@ int MoveFile(const CVString& source, const CVString& destination) {
   if (!MovePaths(source, destination, from, to)) {
     return 0;
   }
+  // The copy goes beside the destination and replaces it only when whole: a
+  // disk that fills up mid-copy leaves the old destination as it was.
+  const std::string temp = std::string(to) + ".tmp";
   std::error_code error;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) {
+  std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, error);
+  bool ok = !error;
+  if (ok) {
+    int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  if (!ok || std::rename(temp.c_str(), to) != 0) {
+    std::remove(temp.c_str());
     return 0;
   }
+  SyncParentFolder(to);
   std::remove(from);
   return 1;
 }

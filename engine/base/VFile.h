@@ -64,10 +64,12 @@ void SetVFileWriteHook(VFileWriteHook hook);
 int ListFolderFiles(CVString& folder, const CVString& filter, CVArray<CVString, CVString&>& names);
 // 1 when the path with a '/' appended is accessible (a folder).
 int FolderExists(const CVString& path);
-// Creates the folder and its missing parents (0755). 1, or 0.
+// Creates the folder and its missing parents (0755). 1, or 0 (also when a
+// file stands where one of the folders should be).
 int CreateFolderPath(const CVString& path);
-// Creates the destination's folder, copies the source over the destination and
-// removes the source. 1, or 0 when the copy fails (the source then stays).
+// Creates the destination's folder, copies the source to destination + ".tmp",
+// flushes it, renames it over the destination and removes the source. 1, or 0
+// when the copy fails (the source and the old destination then stay).
 int MoveFile(const CVString& source, const CVString& destination);
 // 1 when the file was deleted.
 int RemoveFile(const CVString& path);

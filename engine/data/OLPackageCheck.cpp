@@ -68,9 +68,10 @@ bool ReadRecordElement(const VJson* object, char prefix, COLUpdateElement& e) {
   return true;
 }
 
-// A tile file name "x_y..." of the package: its sub-folder "x/10_y/10/".
-// Only names without a folder part that end in ".map" are taken.
-bool TileSubFolder(const CVString& name, CVString& folder) {
+// A tile file name "x_y..." of the package: its sub-folder "x/10_y/10/" and
+// its grid "x_y". Only names without a folder part that end in ".map" are
+// taken.
+bool TileParts(const CVString& name, CVString& folder, CVString& grid) {
   const unsigned short* at = name.GetBuffer();
   int length = name.GetLength();
   if (!at || length < 7 || name.Find(VStr(u"..")) >= 0 || name.Find(static_cast<unsigned short>('/')) >= 0 ||
@@ -83,7 +84,7 @@ bool TileSubFolder(const CVString& name, CVString& folder) {
   }
   int rest = name.Find(static_cast<unsigned short>('_'), bar + 1);
   int end = rest >= 0 ? rest : name.Find(static_cast<unsigned short>('.'), bar + 1);
-  CVString grid = name.Left(end);
+  grid = name.Left(end);
   int x = 0;
   int y = 0;
   if (!ParseGridNameStrict(grid.GetBuffer(), &x, &y)) {
@@ -91,6 +92,32 @@ bool TileSubFolder(const CVString& name, CVString& folder) {
   }
   folder.Format(VStr(u"%d_%d/"), x / 10, y / 10);
   return true;
+}
+
+bool TileSubFolder(const CVString& name, CVString& folder) {
+  CVString grid;
+  return TileParts(name, folder, grid);
+}
+
+bool ListsGrid(const COLUpdateElement& element, const CVString& grid) {
+  for (int i = 0; i < element.grids.GetSize(); ++i) {
+    if (element.grids[i].Compare(grid.GetBuffer()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A tile file of one of the city's own grids.
+bool IsOwnTileName(const COLUpdateRecord& record, const CVString& name) {
+  CVString folder;
+  CVString grid;
+  return TileParts(name, folder, grid) && ListsGrid(record.local, grid);
+}
+
+CVString CheckFileName(const CVString& recordName) {
+  int dot = recordName.ReverseFind('.');
+  return (dot >= 0 ? recordName.Left(dot) : recordName) + CVString(".chk");
 }
 
 // The MD5 of count bytes at the offset, lowercase hex; false on a short read.
@@ -138,6 +165,64 @@ bool Contains(const CVArray<CVString, CVString&>& names, const CVString& name) {
 }
 
 }  // namespace
+
+CVString COLPackageMan::PackageRecordName(const CVString& zipPath) {
+  const CVString folder("VurivMap/Mapdata/");
+  CVString found;
+  CZipReader zip(zipPath);
+  zip.Walk([&](const char* name, unsigned long long) {
+    if (!std::strstr(name, ".cfg")) {
+      return true;
+    }
+    CVString entry(name);
+    if (entry.GetLength() > folder.GetLength() && entry.Left(folder.GetLength()).Compare(folder.GetBuffer()) == 0) {
+      CVString rest = entry.Mid(folder.GetLength(), entry.GetLength() - folder.GetLength());
+      if (rest.Find(static_cast<unsigned short>('/')) < 0 && rest.Find(static_cast<unsigned short>('\\')) < 0 &&
+          rest.Find(VStr(u"..")) < 0) {
+        found = rest;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+bool COLPackageMan::IsOwnPackageEntry(const COLUpdateRecord& record, const CVString& recordName,
+                                      const CVString& name) {
+  const CVString top("VurivMap/");
+  const CVString folder("VurivMap/Mapdata/");
+  if (name.Compare(top.GetBuffer()) == 0 || name.Compare(folder.GetBuffer()) == 0) {
+    return true;
+  }
+  if (name.GetLength() <= folder.GetLength() || name.Left(folder.GetLength()).Compare(folder.GetBuffer()) != 0) {
+    return false;
+  }
+  CVString rest = name.Mid(folder.GetLength(), name.GetLength() - folder.GetLength());
+  if (!recordName.IsEmpty() &&
+      (rest.Compare(recordName.GetBuffer()) == 0 || rest.Compare(CheckFileName(recordName).GetBuffer()) == 0)) {
+    return true;
+  }
+  int slash = rest.Find(static_cast<unsigned short>('/'));
+  if (slash <= 0) {
+    return false;
+  }
+  CVString sub = rest.Left(slash + 1);
+  CVString file = rest.Mid(slash + 1, rest.GetLength() - slash - 1);
+  if (file.IsEmpty()) {
+    // The sub-folder of one of its grids.
+    for (int g = 0; g < record.local.grids.GetSize(); ++g) {
+      CVString own;
+      if (TileSubFolder(record.local.grids[g] + CVString(".map"), own) && own.Compare(sub.GetBuffer()) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+  CVString tileFolder;
+  CVString grid;
+  return TileParts(file, tileFolder, grid) && tileFolder.Compare(sub.GetBuffer()) == 0 &&
+         ListsGrid(record.local, grid);
+}
 
 int COLPackageMan::ReadPackageRecord(const CVString& path, COLUpdateRecord& record) {
   COLJsonFile file(path);
@@ -236,14 +321,20 @@ bool COLPackageMan::VerifyEntry(const tag_CheckInfo& entry, bool* alreadyMoved) 
   return false;
 }
 
-void COLPackageMan::RemoveUnpackedCity(int cityId, const CVString& recordFile, const CVArray<tag_CheckInfo>& entries) {
-  // The zip tells what was unpacked, even under names the check file gets wrong.
+void COLPackageMan::RemoveUnpackedCity(const COLUpdateRecord& record, const CVString& recordFile,
+                                       const CVArray<tag_CheckInfo>& entries) {
+  // The zip tells what was unpacked, even under names the check file gets
+  // wrong; of either list only the city's own files go, never another
+  // city's waiting beside them or anything outside the unpacked folder.
+  const CVString unpacked = UnpackFolder(m_sdkFolder);
+  const CVString recordName = recordFile.Mid(unpacked.GetLength(), recordFile.GetLength() - unpacked.GetLength());
   for (int i = 0; i < m_unpacked.GetSize(); ++i) {
-    if (m_unpacked[i].cityId == cityId) {
+    if (m_unpacked[i].cityId == record.local.cityId) {
       CZipReader zip(m_documentsFolder + m_unpacked[i].zipName);
       zip.Walk([&](const char* name, unsigned long long) {
         CVString path = EntryPathBelow(m_sdkFolder, name);
-        if (!path.IsEmpty()) {
+        if (!path.IsEmpty() && path[path.GetLength() - 1] != '/' &&
+            IsOwnPackageEntry(record, recordName, CVString(name))) {
           RemoveFile(path);
         }
         return true;
@@ -252,7 +343,8 @@ void COLPackageMan::RemoveUnpackedCity(int cityId, const CVString& recordFile, c
   }
   for (int i = 0; i < entries.GetSize(); ++i) {
     CVString sub;
-    if (TileSubFolder(entries[i].name, sub) && !Contains(m_movedNames, entries[i].name)) {
+    if (IsOwnTileName(record, entries[i].name) && TileSubFolder(entries[i].name, sub) &&
+        !Contains(m_movedNames, entries[i].name)) {
       RemoveFile(UnpackFolder(m_sdkFolder) + sub + entries[i].name);
     }
   }
@@ -270,14 +362,17 @@ int COLPackageMan::CheckPackage(const CVString& recordFile) {
   CVArray<tag_CheckInfo> entries;
   if (!ReadCheckFile(checkFile, entries)) {
     // Files that cannot be verified are never merged as a finished city.
-    RemoveUnpackedCity(record.local.cityId, recordFile, entries);
+    RemoveUnpackedCity(record, recordFile, entries);
     return 0;
   }
   CVArray<int, int> moved;  // per entry: 1 when it is already in the grid folder
   for (int i = 0; i < entries.GetSize(); ++i) {
     bool alreadyMoved = false;
-    if (!Contains(m_movedNames, entries[i].name) && !VerifyEntry(entries[i], &alreadyMoved)) {
-      RemoveUnpackedCity(record.local.cityId, recordFile, entries);
+    // A city moves only files of its own grids into the grid folder: a
+    // check file naming another city's grid would replace that city's data.
+    if (!IsOwnTileName(record, entries[i].name) ||
+        (!Contains(m_movedNames, entries[i].name) && !VerifyEntry(entries[i], &alreadyMoved))) {
+      RemoveUnpackedCity(record, recordFile, entries);
       return 0;
     }
     moved.Add(alreadyMoved ? 1 : 0);

@@ -132,7 +132,9 @@ int COLPackageMan::BuildImportList() {
 }
 
 int COLPackageMan::ClassifyPackage(const CVString& zipPath, tagOffLineFileInfo* info) {
-  if (!UnzipConfigFiles(zipPath.GetBuffer(), m_sdkFolder.GetBuffer(), nullptr)) {
+  // The record file is unpacked only where a package's files belong.
+  if (PackageRecordName(zipPath).IsEmpty() ||
+      !UnzipConfigFiles(zipPath.GetBuffer(), m_sdkFolder.GetBuffer(), nullptr)) {
     return 0;
   }
   if (!ReadPackageConfig(zipPath)) {
@@ -183,7 +185,20 @@ int COLPackageMan::ReadPackageConfig(const CVString& zipPath) {
 }
 
 int COLPackageMan::ImportPackage(const CVString& zipPath) {
-  return ClassifyPackage(zipPath, nullptr) == 3 && UnzipAllFiles(zipPath.GetBuffer(), m_sdkFolder.GetBuffer()) ? 1 : 0;
+  if (ClassifyPackage(zipPath, nullptr) != 3) {
+    return 0;
+  }
+  // Every entry must be one of the city's own files, or nothing is
+  // unpacked: a package that names another city's grid files or the
+  // store's files is refused whole, before a byte is written.
+  const CVString recordName = PackageRecordName(zipPath);
+  bool own = !recordName.IsEmpty();
+  CZipReader zip(zipPath);
+  own = zip.Walk([&](const char* name, unsigned long long) {
+    own = own && IsOwnPackageEntry(m_packageRecord, recordName, CVString(name));
+    return own;
+  }) && own;
+  return own && UnzipAllFiles(zipPath.GetBuffer(), m_sdkFolder.GetBuffer()) ? 1 : 0;
 }
 
 void COLPackageMan::DeleteImportedZip(int cityId) {

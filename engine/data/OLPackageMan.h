@@ -159,6 +159,17 @@ public:
   static int ReadPackageRecord(const CVString& path, COLUpdateRecord& record);
   static int ReadCheckFile(const CVString& path, CVArray<tag_CheckInfo>& list);
   int IsPackageNewer(const COLUpdateRecord& record);
+  // The name of a package's record file: its first entry whose name holds
+  // ".cfg", which must lie directly in the unpacked-package folder; empty
+  // when there is none or it lies elsewhere.
+  static CVString PackageRecordName(const CVString& zipPath);
+  // Whether an entry name of a package (relative to the SDK data folder) is
+  // one of the city's own files in the unpacked-package folder: its record
+  // file, the check file beside it, a tile file of one of the record's grids
+  // in that grid's sub-folder, or a folder on the way to them. A package
+  // may write nothing else: not another city's files, not the store's, not
+  // the grid data folder.
+  static bool IsOwnPackageEntry(const COLUpdateRecord& record, const CVString& recordName, const CVString& name);
   // The unpacked-package folder under the SDK data folder.
   static CVString UnpackFolder(const CVString& sdkFolder) { return sdkFolder + CVString("VurivMap/Mapdata/"); }
 
@@ -185,8 +196,9 @@ private:
   // Whether a listed tile file is sound in the unpacked folder or, moved by
   // an earlier pass that did not get to its merge, in the grid folder.
   bool VerifyEntry(const tag_CheckInfo& entry, bool* alreadyMoved);
-  // Removes a refused city's unpacked files (its zip stays).
-  void RemoveUnpackedCity(int cityId, const CVString& recordFile, const CVArray<tag_CheckInfo>& entries);
+  // Removes a refused city's own unpacked files (its zip stays).
+  void RemoveUnpackedCity(const COLUpdateRecord& record, const CVString& recordFile,
+                          const CVArray<tag_CheckInfo>& entries);
   // Deletes the zip the running import unpacked for the city.
   void DeleteImportedZip(int cityId);
 

@@ -77,7 +77,19 @@ void CSearchMan::MergeOfflineTasks(const CVArray<tag_OfflineTask>& tasks) {
   store->DoCommand(kOLGetVersions, &versions, nullptr);
   CVArray<COLUpdateRecord> list;
   COLRecordMan::ServerListFromTasks(tasks, versions, list);
-  store->DoCommand(kOLMergeServerList, &list, nullptr);
+  // The list is asked for the cities the store holds; one it no longer holds
+  // was removed while the list was on its way, and the list is stale for it:
+  // merged, it would come back and download again.
+  for (int i = list.GetSize() - 1; i >= 0; --i) {
+    int id = list[i].server.cityId;
+    COLUpdateRecord held;
+    if (!store->DoCommand(kOLGetUpdateRecord, &id, &held)) {
+      list.RemoveAt(i);
+    }
+  }
+  if (list.GetSize() > 0) {
+    store->DoCommand(kOLMergeServerList, &list, nullptr);
+  }
 }
 
 void* CSearchMan::GetResult(int type) {

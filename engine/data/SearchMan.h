@@ -95,6 +95,8 @@ private:
   static void OnRecordReleased(void* context, const void* data, int type);
   // The offline service's task list into the record store, at the
   // versions the store holds (commands 17 and 18); dropped without a store.
+  // Only cities the store still holds are merged: a city removed since the
+  // list was asked stays removed.
   void MergeOfflineTasks(const CVArray<tag_OfflineTask>& tasks);
   // Files an immediate answer and announces it with (type, error).
   void Answer(void* record, int type, int error);

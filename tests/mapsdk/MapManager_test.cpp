@@ -14,6 +14,7 @@
 #include "mapsdk/VIZOfflineMap.h"
 #include "mapsdk/VIZOfflineParts.h"
 #include "mapsdk/VIZSearch.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/mapsdk/MapViewFixture.h"
 
 using namespace mapengine;
@@ -63,6 +64,32 @@ TEST_F(MapManagerTest, BootsOnceIntoCachesAndTearsTheEngineDown)
     ASSERT_NE(GetEngineRoot(), nullptr);
     EXPECT_TRUE(manager->start("", nullptr));
     EXPECT_NE(VIZMapView::initWithFrame(CGRectMake(0, 0, 320, 416)), nullptr);
+}
+
+// A 640 x 960 device below system 3.2 has no screen modes: the SDK draws for
+// 320 x 480, and the engine tells the map service the same screen.
+TEST_F(MapManagerTest, TheEngineReportsTheScreenTheSdkStartedWith)
+{
+    ASSERT_TRUE(manager->stop());
+    manager.reset();
+    struct OldSystem {
+        NSString saved = UIDevice::currentDevice().systemVersion;
+        OldSystem() { UIDevice::currentDevice().systemVersion = "3.1"; }
+        ~OldSystem() { UIDevice::currentDevice().systemVersion = saved; }
+    } oldSystem;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(PlistValue(NSString("3.1")), kSystemVersionKey);
+    defaults->setInteger(640, kScreenWidthKey);
+    defaults->setInteger(960, kScreenHeightKey);
+    manager = VIZMapManager::init();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(ScreenWidthPixels, 320);
+    EXPECT_EQ(ScreenHeightPixels, 480);
+    const tagVersionInfo& reported = GetEngineRoot()->m_env.m_version;
+    EXPECT_EQ(reported.screenSize.cx, 320);
+    EXPECT_EQ(reported.screenSize.cy, 480);
+    EXPECT_EQ(reported.density.cx, ScreenDensity[0]);
+    EXPECT_EQ(reported.density.cy, ScreenDensity[1]);
 }
 
 TEST_F(MapManagerTest, MessagesReachTheNotifierOnTheMainThreadAfterTheStart)

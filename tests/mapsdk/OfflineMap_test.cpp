@@ -14,6 +14,7 @@
 
 #include "engine/base/VMem.h"
 #include "engine/data/OLPackageMan.h"
+#include "engine/data/SearchMan.h"
 #include "engine/data/UpdateReqMan.h"
 #include "engine/render/GridDataFile.h"
 #include "engine/model/Projection.h"
@@ -452,6 +453,27 @@ TEST_F(OfflineMapTest, ATaskListInFlightWhenTheUserSearchesIsTaken)
     auto city = offline->getUpdateInfo(kBeijing);
     ASSERT_NE(city, nullptr);
     EXPECT_EQ(city->serversize, mapdemo::BeijingPackage().size);
+    EXPECT_EQ(TaskListRequests(), std::vector<std::string>{"131"});
+}
+
+// The user removes the city while the task list that names it is on its
+// way: the list answers for a city the user no longer has, so it neither
+// brings the city back nor starts its download.
+TEST_F(OfflineMapTest, ACityRemovedWhileItsTaskListIsOnItsWayStaysRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(HaveOldBeijing());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    service->holdAnswers("taskcity-list");
+    ASSERT_TRUE(AfterTicks([&] { return !TaskListRequests().empty(); }));
+    ASSERT_TRUE(offline->remove(kBeijing));
+    const size_t mark = Asked().size();
+    service->release("taskcity-list");
+    CSearchMan* engineSearch = GetEngineRoot()->m_pSearchMan;
+    ASSERT_NE(engineSearch, nullptr);
+    ASSERT_TRUE(driver.pumpUntil([&] { return engineSearch->GetResult(507) != nullptr; }, 20)) << "the reply came";
+    Idle(3);
+    EXPECT_FALSE(offline->getAllUpdateInfo().has_value());
+    EXPECT_TRUE(CityTilesAsked(mark).empty()) << "no download of the removed city";
     EXPECT_EQ(TaskListRequests(), std::vector<std::string>{"131"});
 }
 

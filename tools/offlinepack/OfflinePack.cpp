@@ -201,6 +201,7 @@ bool writeZip(const std::string &path, const std::vector<Entry> &entries) {
     bool ok = true;
     for (const Entry &entry : entries) {
         zip_fileinfo info{};
+        info.external_fa = static_cast<uLong>(entry.mode) << 16;
         ok = ok && zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                          Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
              zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) == ZIP_OK &&

@@ -38,6 +38,7 @@ enum class Variant {
 struct Entry {
     std::string name;   // path inside the zip
     std::string bytes;
+    unsigned mode = 0;  // Unix mode stored with the entry (S_IFLNK: a link to the path in bytes)
 };
 
 // A UTF-8 text as GBK (the map service's and the packages' texts).

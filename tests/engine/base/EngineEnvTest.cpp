@@ -33,11 +33,12 @@ TEST_F(EngineEnvTest, InitTakesTheDeviceSettings) {
   struct Case {
     const char* version;
     int width, height, dpi;
+    int screenWidth, screenHeight;  // what the engine reports
   };
-  const Case cases[] = {{nullptr, 0, 0, 326},  // defaults: a 640 x 960 screen, system 4.0
-                        {"4.0", 640, 960, 326},
-                        {"4.0", 320, 480, 163},
-                        {"3.1", 640, 960, 163}};
+  const Case cases[] = {{nullptr, 0, 0, 326, 640, 960},  // defaults: a 640 x 960 screen, system 4.0
+                        {"4.0", 640, 960, 326, 640, 960},
+                        {"4.0", 320, 480, 163, 320, 480},
+                        {"3.1", 640, 960, 163, 320, 480}};  // no screen modes before 3.2
   for (const Case& c : cases) {
     NSUserDefaults::resetStandardUserDefaults();
     std::filesystem::remove_all(m_root + "/Library");
@@ -52,7 +53,8 @@ TEST_F(EngineEnvTest, InitTakesTheDeviceSettings) {
     env.Init();
     EXPECT_EQ(env.m_version.density.cx, c.dpi) << (c.version ? c.version : "defaults");
     EXPECT_EQ(env.m_version.density.cy, c.dpi);
-    EXPECT_EQ(env.m_version.screenSize.cx, c.version ? c.width : 640);
+    EXPECT_EQ(env.m_version.screenSize.cx, c.screenWidth);
+    EXPECT_EQ(env.m_version.screenSize.cy, c.screenHeight);
     EXPECT_EQ(U16(env.m_version.model), c.version ? u"iPod touch" : u"iPhone");
     EXPECT_EQ(U16(env.m_version.systemVersion), c.version ? std::u16string(c.version, c.version + 3) : u"4.0");
     EXPECT_EQ(U16(env.m_resourceId), u"01");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +151,10 @@ TEST_F(FileTest, FoldersAreCreatedWithTheirParents) {
   EXPECT_EQ((fs::status(root + "/x/y").permissions() & fs::perms::owner_all), fs::perms::owner_all);
   EXPECT_EQ(CreateFolderPath(Path("x/y/z/")), 1);
   EXPECT_EQ(CreateFolderPath(Path("plain/sub")), 0);
+  // A file where the folder itself should be is no folder made.
+  EXPECT_EQ(CreateFolderPath(Path("plain")), 0);
+  EXPECT_EQ(CreateFolderPath(Path("plain/")), 0);
+  EXPECT_EQ(Read("plain"), "");
 }
 
 TEST_F(FileTest, MoveCopiesOverTheTargetAndRemovesTheSource) {
@@ -162,6 +169,29 @@ TEST_F(FileTest, MoveCopiesOverTheTargetAndRemovesTheSource) {
   EXPECT_EQ(MoveFile(Path("absent"), Path("other")), 0);
   EXPECT_EQ(RemoveFile(Path("target")), 1);
   EXPECT_EQ(RemoveFile(Path("target")), 0);
+}
+
+// The disk fills up while a move copies: the target keeps its old content
+// and the source stays. A child process whose files may not grow past 4 KiB
+// stands for the full disk.
+TEST_F(FileTest, AMoveThatCannotCopyWholeKeepsTheOldTarget) {
+  Touch("src", std::string(64 * 1024, 'n'));
+  Touch("target", "old content");
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(MoveFile(Path("src"), Path("target")) == 0 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the move reports its failure";
+  EXPECT_TRUE(Read("target") == "old content") << "the old target is kept";
+  EXPECT_EQ(Read("src").size(), 64u * 1024);
+  EXPECT_FALSE(fs::exists(root + "/target.tmp"));
 }
 
 TEST_F(FileTest, DownloadedPackagesAreListedFromTheDocumentsFolder) {

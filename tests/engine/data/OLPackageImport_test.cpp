@@ -101,6 +101,99 @@ TEST_F(PackageImportTest, RefusedPackagesKeepTheirZipAndLeaveNoResidue) {
   }
 }
 
+// A package may write only its own city's files, and only in the unpacked
+// folder: one that also names another city's grid file (directly in the
+// grid folder, or through its check file), the store's city search index,
+// a parent folder, an absolute path or a link is refused whole. The other
+// city's data and the index stay as they were, and nothing is unpacked.
+TEST_F(PackageImportTest, APackageTouchesNothingButItsOwnCitysFiles) {
+  packages.SetDiskFreeProbe([](double* free) {
+    *free = 1e9;
+    return 1;
+  });
+  ASSERT_NO_FATAL_FAILURE(Zip("first.zip", City(100, 100, {"100_200"})));
+  Import();
+  ASSERT_TRUE(Held(100));
+  const std::string otherGrid = ReadBytes(Path("data/10_20/100_200.dat"));
+  ASSERT_FALSE(otherGrid.empty());
+  WriteBytes(Path("OfflineSearch.dat"), "index");
+
+  // The other city's grid at other levels: a file that passes its own check.
+  offlinepack::City other = City(100, 100, {"100_200"});
+  other.endLevel = 12;
+  offlinepack::Entry otherTiles;
+  std::string otherCheck;
+  for (const offlinepack::Entry& e : offlinepack::packageEntries(other)) {
+    if (e.name.ends_with(".map")) otherTiles = e;
+    if (e.name.ends_with(".chk")) otherCheck = e.bytes;
+  }
+  struct Case {
+    offlinepack::Entry extra;
+    bool listed;  // also in the check file, so the check pass would move it
+  } cases[] = {
+      {{"data/10_20/100_200.dat", "overwritten"}, false},
+      {{"OfflineSearch.dat", "overwritten"}, false},
+      {otherTiles, true},
+      {{"VurivMap/Mapdata/../../OfflineSearch.dat", "overwritten"}, false},
+      {{m_folder + "OfflineSearch.dat", "overwritten"}, false},
+      {{"VurivMap/Mapdata/10_20/101_200_18.map", "../../../OfflineSearch.dat", 0120777}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra.name);
+    std::vector<offlinepack::Entry> entries = offlinepack::packageEntries(City(150, 100, {"101_200"}));
+    for (offlinepack::Entry& e : entries) {
+      if (c.listed && e.name.ends_with(".chk")) {
+        e.bytes = e.bytes.substr(0, e.bytes.size() - 1) + "," + otherCheck.substr(1);
+      }
+    }
+    entries.insert(entries.begin(), c.extra);
+    ASSERT_TRUE(offlinepack::writeZip(documents + "city.zip", entries));
+    EXPECT_EQ(Events(Import()).back(), (std::pair<int, int>{3, 1}));
+    EXPECT_TRUE(Exists(documents + "city.zip"));
+    EXPECT_FALSE(Held(150));
+    EXPECT_TRUE(ReadBytes(Path("data/10_20/100_200.dat")) == otherGrid) << "the other city's grid is kept";
+    EXPECT_EQ(ReadBytes(Path("OfflineSearch.dat")), "index");
+    EXPECT_FALSE(Exists(Path("data/10_20/101_200.dat")));
+    EXPECT_EQ(Unpacked(), 0u);
+    std::filesystem::remove(documents + "city.zip");
+  }
+}
+
+// The check pass moves and, refusing a city, removes only that city's own
+// files: a check file that lists another city's grid waiting in the
+// unpacked folder neither moves it into the grid folder nor deletes it.
+TEST_F(PackageImportTest, TheCheckPassLeavesAnotherCitysWaitingFileAlone) {
+  offlinepack::City waiting = City(100, 100, {"100_200"});
+  std::string waitingCheck;
+  std::string waitingTiles;
+  for (const offlinepack::Entry& e : offlinepack::packageEntries(waiting)) {
+    if (e.name.ends_with(".chk")) waitingCheck = e.bytes;
+    if (e.name.ends_with(".map")) waitingTiles = e.bytes;
+  }
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "digests match" : "a digest is off");
+    WriteBytes(Path("VurivMap/Mapdata/10_20/100_200.map"), waitingTiles);
+    std::vector<std::string> own;
+    for (offlinepack::Entry e : offlinepack::packageEntries(City(150, 100, {"101_200"}))) {
+      if (e.name.ends_with(".chk")) {
+        std::string listed = waitingCheck.substr(1);
+        if (!sound) {
+          const size_t digit = listed.find("\"smd5\":\"") + 8;
+          listed[digit] = listed[digit] == '0' ? '1' : '0';
+        }
+        e.bytes = e.bytes.substr(0, e.bytes.size() - 1) + "," + listed;
+      }
+      WriteBytes(Path(e.name), e.bytes);
+      own.push_back(e.name);
+    }
+    EXPECT_EQ(packages.CheckPackages(Folder()), 0);
+    EXPECT_FALSE(Held(150));
+    EXPECT_TRUE(ReadBytes(Path("VurivMap/Mapdata/10_20/100_200.map")) == waitingTiles) << "the waiting file is kept";
+    EXPECT_FALSE(Exists(Path("data/10_20/100_200.dat")));
+    for (const std::string& name : own) EXPECT_FALSE(Exists(Path(name))) << name;
+  }
+}
+
 // Too little room for the second package: it stays for later.
 TEST_F(PackageImportTest, TooLittleSpaceLeavesThePackage) {
   ASSERT_NO_FATAL_FAILURE(Zip("a.zip", City(100, 100, {"100_200"})));
