@@ -4,16 +4,23 @@
 // then mending. Each path ends whole: the map shows the right tiles, every
 // search ends in one answer to the delegate and, once the service is well,
 // the right one.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "engine/data/SearchMan.h"
+#include "engine/data/UpdateReqMan.h"
 #include "engine/model/Projection.h"
+#include "mapsdk/VIZOfflineMap.h"
 #include "mapsdk/VIZSearch.h"
+#include "tests/engine/data/OfflineTestSupport.h"
 #include "tests/mapsdk/MapViewFixture.h"
 #include "tools/mapdemo/DemoData.h"
 
 using namespace mapengine;
+using mapengine::test::Element;
+using mapengine::test::Record;
 using mapdouble::Fault;
 
 namespace {
@@ -76,11 +83,15 @@ protected:
     void TearDown() override
     {
         search.reset();
+        offline.reset();
+        VIZNotifier::setOfflineDelegate(nullptr);
         MapViewFixture::TearDown();
     }
 
-    // The row's weather, from the next answer on.
-    void Bring(const Weather& weather, bool tiles)
+    // The row's weather, from the next answer on (of the kind given, else
+    // of any kind). A short answer is cut and chunked at a tenth of the
+    // row's sizes, so the weather falls inside its body.
+    void Bring(const Weather& weather, bool tiles, const std::string& only = {}, size_t shorten = 1)
     {
         if (weather.away) {
             service->stop();
@@ -90,9 +101,10 @@ protected:
         if (fault.kind == Fault::Kind::CorruptTile && !tiles) {
             fault.kind = Fault::Kind::NotJson;
         }
-        fault.after = weather.after;
+        fault.after = weather.after / shorten;
         fault.millis = weather.millis;
         fault.drops = weather.drops;
+        fault.only = only;
         service->pushFault(fault);
     }
     // The service mends: it is back, and it makes its answers anew.
@@ -168,8 +180,78 @@ protected:
         search->setDelegate(recorder);
     }
 
+    std::string SdkFolder() const { return home + "/Library/Caches/VurivMapSdk/"; }
+    // The process ends and starts again on a store that holds the city,
+    // downloaded at an older release than the service's: the versions make
+    // the store ask for its task list, which offers the update. The
+    // service makes its answers anew.
+    void RelaunchWithOldCity()
+    {
+        offline.reset();
+        mapView.reset();
+        manager.reset();
+        std::filesystem::remove_all(SdkFolder());
+        service->relay().forgetProvided();
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        std::filesystem::create_directories(SdkFolder());
+        COLUpdateFile stored;
+        stored.m_folder = CVString(SdkFolder().c_str());
+        COLUpdateElement city = Element(kCity, u"北京市", kCityStatusFinished, {u"2530_942", u"2531_942"}, "1,1,1");
+        city.ratio = kCityRatioFinished;
+        stored.m_records.Add(Record(city, city));
+        ASSERT_EQ(stored.Save(), 1);
+    }
+    // The map view and the offline interface as an application makes them.
+    void OpenOffline()
+    {
+        ASSERT_NO_FATAL_FAILURE(ShowMap());
+        offline = VIZOfflineMap::init();
+        ASSERT_NE(offline, nullptr);
+        offline->setDelegate(offlineStates);
+    }
+    // Runs the engine, the clock moving on by the update requests' tick
+    // while the condition does not hold. A tick too early is harmless here
+    // (the versions and the list are asked once per start), so the engine
+    // is given a short while before each.
+    bool AfterTicks(const std::function<bool()>& done, int rounds = 60)
+    {
+        for (int tick = 0; tick < rounds; ++tick) {
+            if (driver.pumpUntil(done, 0.3)) return true;
+            driver.advanceClock(CUpdateReqMan::kTickMs / 1000.0);
+        }
+        return done();
+    }
+    size_t TaskListsAsked() const
+    {
+        const auto log = service->log();
+        return static_cast<size_t>(
+            std::count_if(log.begin(), log.end(), [](const auto& entry) { return entry.type == "taskcity-list"; }));
+    }
+    // An offline download begins with its grids' level-11 tiles; the map
+    // view shows another level.
+    size_t CityDownloadsAsked() const
+    {
+        const auto log = service->log();
+        return static_cast<size_t>(std::count_if(
+            log.begin(), log.end(), [](const auto& entry) { return entry.service == "tile" && entry.level == 11; }));
+    }
+    int NewerDataHeard() const { return offlineStates->count; }
+    bool TaskListIdle() const
+    {
+        return !GetEngineRoot()->m_pSearchMan->Service().Client(kOfflineTasksClient)->IsRequestRunning();
+    }
+
+    class OfflineStates : public VIZOfflineMapDelegate {
+    public:
+        void onGetOfflineMapState_withState(int kind, int) override { count += kind == kOLEventNewerData; }
+        int count = 0;
+    };
+    static constexpr int kCity = 131;
+
     std::shared_ptr<SearchRecorder> recorder = std::make_shared<SearchRecorder>();
     std::shared_ptr<VIZSearch> search;
+    std::shared_ptr<OfflineStates> offlineStates = std::make_shared<OfflineStates>();
+    std::shared_ptr<VIZOfflineMap> offline;
 };
 
 TEST_F(WeatherTest, MapTiles)
@@ -258,6 +340,72 @@ TEST_F(WeatherTest, RoutePlans)
         ASSERT_NO_FATAL_FAILURE(SearchThrough(
             weather, [&] { return search->drivingSearch("北京", from, "北京", to); },
             [&] { return recorder->lastError == 0 && recorder->plans > 0; }));
+    }
+}
+
+// The task list of the cities the user holds, in the weather, with the city
+// kept or removed by the user while the list is on its way (the list's
+// answer held by the service until then). The list is taken once: the
+// update is offered once, within the request or at the next start after
+// the service mended; a removed city never comes back and nothing of it is
+// fetched.
+TEST_F(WeatherTest, OfflineTaskList)
+{
+    for (const Weather& weather : kWeather) {
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(std::string(weather.name) + (removed ? ", the city removed" : ", the city kept"));
+            ASSERT_NO_FATAL_FAILURE(RelaunchWithOldCity());
+            offlineStates->count = 0;
+            service->holdAnswers("taskcity-list");
+            if (!weather.away) {
+                Bring(weather, false, "taskcity-list", 10);
+            }
+            ASSERT_NO_FATAL_FAILURE(OpenOffline());
+            const size_t asked = TaskListsAsked();
+            ASSERT_TRUE(AfterTicks([&] { return TaskListsAsked() > asked; })) << "the list goes out at start-up";
+            if (removed) {
+                ASSERT_TRUE(offline->remove(kCity));
+            }
+            const size_t packs = CityDownloadsAsked();
+            if (weather.away) {
+                service->stop();
+            }
+            service->release("taskcity-list");
+            ASSERT_TRUE(driver.pumpUntil([&] { return TaskListIdle(); }, 20)) << "the list's request ends";
+            EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the list";
+            auto taken = [&] { return removed ? TaskListIdle() : NewerDataHeard() > 0; };
+            EXPECT_EQ(driver.pumpUntil(taken, weather.riddenOut ? 5 : 0.2), weather.riddenOut || removed)
+                << "ridden out within the request, or a failure";
+
+            // The service mends; the next start asks again for a list not
+            // taken.
+            Mend(weather);
+            if (!weather.riddenOut) {
+                offline.reset();
+                mapView.reset();
+                manager.reset();
+                ASSERT_NO_FATAL_FAILURE(Boot());
+                ASSERT_NO_FATAL_FAILURE(OpenOffline());
+            }
+            if (!removed) {
+                ASSERT_TRUE(AfterTicks([&] { return NewerDataHeard() > 0; }));
+            }
+            for (int tick = 0; tick < 3; ++tick) {
+                driver.pumpUntil([] { return false; }, 0.2);
+                driver.advanceClock(CUpdateReqMan::kTickMs / 1000.0);
+            }
+            EXPECT_EQ(NewerDataHeard(), removed ? 0 : 1) << "the list is taken once";
+            auto city = offline->getUpdateInfo(kCity);
+            if (removed) {
+                EXPECT_EQ(city, nullptr) << "the removed city came back";
+                EXPECT_FALSE(offline->getAllUpdateInfo().has_value());
+                EXPECT_EQ(CityDownloadsAsked(), packs) << "the removed city is downloaded";
+            } else {
+                ASSERT_NE(city, nullptr);
+                EXPECT_EQ(city->serversize, mapdemo::BeijingPackage().size);
+                EXPECT_EQ(city->status, kCityStatusFinished);
+            }
+        }
     }
 }
 
