@@ -5,13 +5,16 @@
 // search ends in one answer to the delegate and, once the service is well,
 // the right one.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "engine/data/OLPackageMan.h"
 #include "engine/data/SearchMan.h"
 #include "engine/data/UpdateReqMan.h"
 #include "engine/model/Projection.h"
+#include "engine/render/GridDataFile.h"
 #include "mapsdk/VIZOfflineMap.h"
 #include "mapsdk/VIZSearch.h"
 #include "tests/engine/data/OfflineTestSupport.h"
@@ -20,6 +23,8 @@
 
 using namespace mapengine;
 using mapengine::test::Element;
+using mapengine::test::ReadBytes;
+using mapengine::test::W;
 using mapengine::test::Record;
 using mapdouble::Fault;
 
@@ -241,6 +246,86 @@ protected:
         return !GetEngineRoot()->m_pSearchMan->Service().Client(kOfflineTasksClient)->IsRequestRunning();
     }
 
+    // The city's one grid, stored as a process that ended near the end of
+    // its download left it: every tile but the last few (all of level 17),
+    // which the download fetches. The bytes are made once by the engine's
+    // own grid files, with the service's tiles.
+    static constexpr const char16_t* kGrid = u"2530_942";
+    static constexpr int kGridX = 2530;
+    static constexpr int kGridY = 942;
+    static constexpr int kGridTiles = 5461;  // levels 11..17 of a level-11 grid
+    static constexpr int kLeftTiles = 15;    // two batches of the download
+    std::string GridPath() const { return SdkFolder() + "data/253_94/2530_942.dat"; }
+    void MakeNearlyDownloadedGrid()
+    {
+        ASSERT_NO_FATAL_FAILURE(ShowMap());
+        COfflineDataCache& files = control()->GetOfflineCache();
+        int written = -1;
+        ASSERT_TRUE(files.CreateOfflineDat(11, W(kGrid), 11, 17, &written));
+        ASSERT_EQ(written, 0);
+        int tiles = 0;
+        for (int level = 11; level <= 17 && tiles < kGridTiles - kLeftTiles; ++level) {
+            const int side = 1 << (level - 11);
+            for (int n = 0; n < side * side && tiles < kGridTiles - kLeftTiles; ++n, ++tiles) {
+                const int column = kGridX * side + n / side;
+                const int row = kGridY * side + n % side;
+                const std::string bytes = mapdouble::patternTile(mapdouble::TileKind::Map, level, column, row);
+                CVString key;
+                key.Format(VStr(u"%d_%d"), column, row);
+                ASSERT_TRUE(files.WriteGridData(11, key, 11, 17, level,
+                                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size())));
+            }
+        }
+        mapView.reset();
+        manager.reset();
+        nearlyDownloaded = ReadBytes(GridPath());
+        ASSERT_FALSE(nearlyDownloaded.empty());
+    }
+    // The process starts again on a store that holds the city queued at the
+    // service's versions, its grid nearly downloaded.
+    void RelaunchWithNearlyDownloadedCity()
+    {
+        offline.reset();
+        mapView.reset();
+        manager.reset();
+        std::filesystem::remove_all(SdkFolder());
+        service->relay().forgetProvided();
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        std::filesystem::create_directories(SdkFolder() + "data/253_94");
+        {
+            std::ofstream grid(GridPath(), std::ios::binary);
+            grid << nearlyDownloaded;
+            ASSERT_TRUE(grid.good());
+        }
+        COLUpdateFile stored;
+        stored.m_folder = CVString(SdkFolder().c_str());
+        COLUpdateElement city = Element(kCity, u"北京市", kCityStatusQueued, {kGrid}, "8,9,7");
+        stored.m_records.Add(Record(city, city));
+        ASSERT_EQ(stored.Save(), 1);
+    }
+    bool Downloaded() const
+    {
+        auto city = offline ? offline->getUpdateInfo(kCity) : nullptr;
+        return city && city->status == kCityStatusFinished;
+    }
+    // Whether the download's level was asked after the log's first entries.
+    bool LastTilesAsked(size_t from) const
+    {
+        const auto log = service->log();
+        return std::any_of(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end(),
+                           [](const auto& entry) { return entry.service == "tile" && entry.level == 17; });
+    }
+    // The grid as the download left it, read once the process ended.
+    std::string GridAfterDownload()
+    {
+        offline.reset();
+        mapView.reset();
+        manager.reset();
+        return ReadBytes(GridPath());
+    }
+    std::string nearlyDownloaded;
+
     class OfflineStates : public VIZOfflineMapDelegate {
     public:
         void onGetOfflineMapState_withState(int kind, int) override { count += kind == kOLEventNewerData; }
@@ -406,6 +491,59 @@ TEST_F(WeatherTest, OfflineTaskList)
                 EXPECT_EQ(city->status, kCityStatusFinished);
             }
         }
+    }
+}
+
+// The last tiles of a city's download in the weather, the map view's own
+// tiles in fair weather (the weather waits for the download's level). The
+// download ends finished once the service mended, the watchdog's ticks
+// sending a failed batch again, and its grid holds the same bytes as after
+// a download in fair weather.
+TEST_F(WeatherTest, OfflineCityDownloads)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeNearlyDownloadedGrid());
+    ASSERT_NO_FATAL_FAILURE(RelaunchWithNearlyDownloadedCity());
+    ASSERT_NO_FATAL_FAILURE(OpenOffline());
+    ASSERT_TRUE(driver.pumpUntil([&] { return Downloaded() && TilesIdle(); }, 20));
+    EXPECT_NE(state().nLevel, 17) << "the map view shows the download's level";
+    const std::string fair = GridAfterDownload();
+    ASSERT_GT(fair.size(), nearlyDownloaded.size());
+
+    for (const Weather& weather : kWeather) {
+        SCOPED_TRACE(weather.name);
+        ASSERT_NO_FATAL_FAILURE(RelaunchWithNearlyDownloadedCity());
+        if (weather.away) {
+            // Away from the start: the map view does not paint either.
+            service->stop();
+            mapView = VIZMapView::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+            driver.window()->addSubview(mapView);
+            offline = VIZOfflineMap::init();
+            ASSERT_NE(offline, nullptr);
+            driver.pumpUntil([] { return false; }, 0.5);
+        } else {
+            Fault fault{*weather.kind};
+            fault.after = weather.after;
+            fault.millis = weather.millis;
+            fault.drops = weather.drops;
+            fault.level = 17;
+            const size_t mark = service->log().size();
+            service->pushFault(fault);
+            ASSERT_NO_FATAL_FAILURE(OpenOffline());
+            ASSERT_TRUE(driver.pumpUntil([&] { return (LastTilesAsked(mark) && TilesIdle()) || Downloaded(); }, 20));
+            if (weather.riddenOut) {
+                EXPECT_TRUE(driver.pumpUntil([&] { return Downloaded() && TilesIdle(); }, 20))
+                    << "ridden out within the request";
+            }
+            EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the download";
+        }
+        EXPECT_EQ(Downloaded(), weather.riddenOut) << "ridden out, or the download waits for the service";
+        Mend(weather);
+        for (int tick = 0; tick < 8 && !(Downloaded() && TilesIdle()); ++tick) {
+            driver.advanceClock(COLPackageMan::kWatchdogMs / 1000.0);
+            driver.pumpUntil([&] { return Downloaded() && TilesIdle(); }, 2);
+        }
+        ASSERT_TRUE(Downloaded() && TilesIdle());
+        EXPECT_TRUE(GridAfterDownload() == fair) << "the grid differs from a download in fair weather";
     }
 }
 

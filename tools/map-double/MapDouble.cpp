@@ -87,10 +87,10 @@ std::optional<Fault> MapDouble::takeFault() {
     return fault;
 }
 
-std::optional<Fault> MapDouble::takeFault(const std::string &kind) {
+std::optional<Fault> MapDouble::takeFault(const std::string &kind, int level) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (it->only.empty() || it->only == kind) {
+        if ((it->only.empty() || it->only == kind) && (it->level < 0 || it->level == level)) {
             Fault fault = *it;
             faults_.erase(it);
             return fault;

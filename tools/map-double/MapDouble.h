@@ -76,6 +76,8 @@ struct Fault {
     // e.g. "taskcity-list"); answers of other kinds pass it by. Empty: the
     // next answer of any kind.
     std::string only = {};
+    // Tiles: the level of the pack it waits for (-1: any).
+    int level = -1;
 };
 
 // What the double was asked: one entry per answer made.
@@ -138,7 +140,7 @@ public:
     // The next scripted fault, taken off the script. With a kind: the next
     // one for an answer of that kind (one for any kind, or for that kind).
     std::optional<Fault> takeFault();
-    std::optional<Fault> takeFault(const std::string &kind);
+    std::optional<Fault> takeFault(const std::string &kind, int level = -1);
     void record(LoggedRequest entry);
     // The latest recordLimit entries, oldest first.
     std::vector<LoggedRequest> log() const;
