@@ -538,11 +538,17 @@ TEST_F(WeatherTest, OfflineCityDownloads)
         }
         EXPECT_EQ(Downloaded(), weather.riddenOut) << "ridden out, or the download waits for the service";
         Mend(weather);
-        for (int tick = 0; tick < 8 && !(Downloaded() && TilesIdle()); ++tick) {
+        // The clock moves on only while no batch is on its way: a batch
+        // slow on a loaded machine is not taken for a stalled one. The
+        // pause after failures is at most 31 ticks.
+        auto done = [&] { return Downloaded() && TilesIdle(); };
+        for (int tick = 0; tick < 40 && !done(); ++tick) {
+            driver.pumpUntil([&] { return TilesIdle(); }, 20);
+            if (done()) break;
             driver.advanceClock(COLPackageMan::kWatchdogMs / 1000.0);
-            driver.pumpUntil([&] { return Downloaded() && TilesIdle(); }, 2);
+            driver.pumpUntil([&] { return done() || !TilesIdle(); }, 0.2);
         }
-        ASSERT_TRUE(Downloaded() && TilesIdle());
+        ASSERT_TRUE(done());
         EXPECT_TRUE(GridAfterDownload() == fair) << "the grid differs from a download in fair weather";
     }
 }
