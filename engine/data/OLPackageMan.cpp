@@ -7,6 +7,7 @@
 #include "engine/base/VMsgMan.h"
 #include "engine/data/OLRecordMan.h"
 #include "engine/render/GridDataFile.h"
+#include "engine/render/GridReq.h"
 #include "engine/render/TileDownloader.h"
 
 namespace mapengine {
@@ -258,11 +259,25 @@ void COLPackageMan::OnTileMessage(int message, int requestId) {
     PauseAfterFailure();
     return;
   }
+  // A tile that came but does not decode would be stored for good and the
+  // city counted finished with it: the pack counts as failed, the tiles
+  // before it are kept, and the batch is asked again after the pause.
+  int usable = table.nDone;
+  for (int i = table.nPrevDone; i < table.nDone; ++i) {
+    if (table.pData[i] && table.nSize[i] > 0 && !GridReq::IsDrawableTile(table.pData[i], table.nSize[i])) {
+      usable = i;
+      break;
+    }
+  }
   bool whole = true;
-  for (int i = table.nPrevDone; i < table.nDone && whole; ++i) {
+  for (int i = table.nPrevDone; i < usable && whole; ++i) {
     int level = m_batchTiles.GetSize() > 0 ? m_batchTiles[0].level : 0;
     whole = table.pData[i] && WriteGridData(table.pData[i], table.nSize[i], keys[i], level);
     m_failures = whole ? 0 : m_failures;
+  }
+  if (whole && usable < table.nDone) {
+    PauseAfterFailure();
+    return;
   }
   if (!whole) {
     CloseConnection();

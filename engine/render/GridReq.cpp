@@ -234,6 +234,25 @@ int GridReq::DecodeInto(int slot, const unsigned char* data, int size, int level
   return result;
 }
 
+bool GridReq::IsDrawableTile(const unsigned char* data, int size) {
+  if (!data || IsMarker(data, size)) {
+    return data != nullptr;
+  }
+  size_t decoded = 0;
+  int width = 0;
+  int height = 0;
+  uint8_t* pixels = nullptr;
+  if (IsPng(data, size)) {
+    pixels = DecodePngTile(data, static_cast<size_t>(size), &decoded, &width, &height);
+  } else if (IsJfif(data, size)) {
+    size_t length = static_cast<size_t>(size);
+    int bits = 0;
+    pixels = DecodeJpegTile(data, &length, &width, &height, &bits);
+  }
+  CVMem::Deallocate(pixels);
+  return pixels && width == kTilePixels && height == kTilePixels;
+}
+
 void GridReq::DecodeFound(CGirdDataArray& working, CVStringArray* keys) {
   m_passList.RemoveAll();
   for (int i = 0; i < working.GetSize(); ++i) {

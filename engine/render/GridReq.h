@@ -68,6 +68,9 @@ public:
   int GetRequestLevel() const { return m_nRequestLevel; }
   CGridDataCache& GetCache() { return m_cache; }
   int GetTileBufferCount() const { return m_buffers.GetSize(); }
+  // Whether tile bytes as the service sends them can be shown: an
+  // empty-tile marker, or an image that decodes to a whole tile.
+  static bool IsDrawableTile(const unsigned char* data, int size);
 
 protected:
   // The key text "x_y".

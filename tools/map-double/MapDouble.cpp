@@ -87,6 +87,18 @@ std::optional<Fault> MapDouble::takeFault() {
     return fault;
 }
 
+std::optional<Fault> MapDouble::takeFault(const std::string &kind, int level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if ((it->only.empty() || it->only == kind) && (it->level < 0 || it->level == level)) {
+            Fault fault = *it;
+            faults_.erase(it);
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
 void MapDouble::record(LoggedRequest entry) {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(std::move(entry));

@@ -72,6 +72,12 @@ struct Fault {
     int drops = 1;
     int value = 0;
     std::string text = {};
+    // The kind of answer it waits for (the type the answer is logged with,
+    // e.g. "taskcity-list"); answers of other kinds pass it by. Empty: the
+    // next answer of any kind.
+    std::string only = {};
+    // Tiles: the level of the pack it waits for (-1: any).
+    int level = -1;
 };
 
 // What the double was asked: one entry per answer made.
@@ -131,8 +137,10 @@ public:
     // A service asked before all the others (a mode that replaces answers).
     void addServiceFirst(Service service);
     void pushFault(Fault fault);
-    // The next scripted fault, taken off the script.
+    // The next scripted fault, taken off the script. With a kind: the next
+    // one for an answer of that kind (one for any kind, or for that kind).
     std::optional<Fault> takeFault();
+    std::optional<Fault> takeFault(const std::string &kind, int level = -1);
     void record(LoggedRequest entry);
     // The latest recordLimit entries, oldest first.
     std::vector<LoggedRequest> log() const;
@@ -155,6 +163,9 @@ private:
 // server errors) to a
 // resource; the tile-level faults are the service's.
 void applyTransportFault(const Fault &fault, Resource &resource);
+// Applies the body faults of a JSON answer (empty, not JSON, cut, oversized,
+// replaced, stalled), and otherwise the answer-level faults.
+void applySearchFault(const Fault &fault, Resource &resource);
 // A search service's answer: the JavaScript body with the next queued fault
 // applied (body faults, stall, transport), recorded as a search of its kind.
 Resource searchReply(MapDouble &self, const Query &query, const std::string &body, const std::string &kind);

@@ -73,8 +73,13 @@ std::optional<Resource> offlineAnswer(const Query &query, MapDouble &double_) {
         return refused;
     }
     Resource resource(*body);
-    if (std::optional<Fault> fault = double_.takeFault()) {
-        applyTransportFault(*fault, resource);
+    if (std::optional<Fault> fault = double_.takeFault(type)) {
+        // The versions and task lists are JSON, the data files are not.
+        if (update == std::string::npos) {
+            applySearchFault(*fault, resource);
+        } else {
+            applyTransportFault(*fault, resource);
+        }
     }
     return resource;
 }

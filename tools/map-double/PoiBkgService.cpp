@@ -94,7 +94,7 @@ std::optional<Resource> poiBackground(const Query &query, MapDouble &double_) {
     Resource resource("{\"result\":{\"type\":510,\"error\":0,\"count\":" + std::to_string(tiles) + ",\"wd\":" +
                       jsonText(keyword) + "},\"content\":[" + content + "]}");
     resource.headers = testserver::Headers{{"Content-Type", "text/javascript; charset=utf-8"}};
-    if (std::optional<Fault> fault = double_.takeFault()) {
+    if (std::optional<Fault> fault = double_.takeFault("bkg_data_ex")) {
         applyTransportFault(*fault, resource);
     }
     return resource;

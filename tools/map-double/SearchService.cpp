@@ -99,6 +99,8 @@ std::optional<std::string> reply(const Query &query, std::string &kind) {
     return std::nullopt;
 }
 
+} // namespace
+
 void applySearchFault(const Fault &fault, Resource &resource) {
     switch (fault.kind) {
     case Fault::Kind::EmptyBody:
@@ -126,12 +128,10 @@ void applySearchFault(const Fault &fault, Resource &resource) {
     }
 }
 
-} // namespace
-
 Resource searchReply(MapDouble &self, const Query &query, const std::string &body, const std::string &kind) {
     Resource resource(body);
     resource.headers.add("Content-Type", "text/javascript; charset=utf-8");
-    if (std::optional<Fault> fault = self.takeFault()) {
+    if (std::optional<Fault> fault = self.takeFault(kind)) {
         applySearchFault(*fault, resource);
     }
     LoggedRequest entry;

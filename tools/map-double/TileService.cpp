@@ -110,7 +110,7 @@ std::optional<Resource> tilePack(const Query &query, MapDouble &double_) {
             tiles.push_back({patternTile(*kind, entry.level, x, y)});
         }
     }
-    std::optional<Fault> fault = double_.takeFault();
+    std::optional<Fault> fault = double_.takeFault(entry.type, entry.level);
     if (fault) {
         applyPackFault(*fault, tiles);
     }
