@@ -1,14 +1,18 @@
 #include "mapsdk/EngineMsgDispatcher.h"
 
+#include <arpa/inet.h>
+
 #include "engine/base/EngineMessages.h"
 #include "engine/base/HttpClient.h"
 #include "engine/base/VGlobalMan.h"
 #include "engine/root/EngineRoot.h"
 #include "engine/render/MapControl.h"
 #include "http/NXHTTPRequest.h"
+#include "http/Reachability.h"
 #include "mapsdk/VIZEngineHost.h"
 #include "mapsdk/VIZNotifier.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/UIApplication.h"
 
 using namespace mapengine;
@@ -62,6 +66,7 @@ std::shared_ptr<EngineMsgDispatcher> EngineMsgDispatcher::getInstance()
         instance = std::make_shared<EngineMsgDispatcher>();
         instance->registerNotification();
         instance->createNetStatusMonitorTimer();
+        instance->startReachabilityMonitor();
     }
     return instance;
 }
@@ -75,9 +80,14 @@ void EngineMsgDispatcher::releaseInstance()
     if (instance->netStatusTimer_) instance->netStatusTimer_->invalidate();
     instance->netStatusTimer_.reset();
     instance->unRegisterNotification();
+    instance->stopReachabilityMonitor();
 }
 
-EngineMsgDispatcher::~EngineMsgDispatcher() { unRegisterNotification(); }
+EngineMsgDispatcher::~EngineMsgDispatcher()
+{
+    unRegisterNotification();
+    stopReachabilityMonitor();
+}
 
 void EngineMsgDispatcher::registerNotification()
 {
@@ -88,6 +98,41 @@ void EngineMsgDispatcher::registerNotification()
 void EngineMsgDispatcher::unRegisterNotification()
 {
     NSNotificationCenter::defaultCenter()->removeObserver(this, kNotificationEngineMessage, nullptr);
+}
+
+void EngineMsgDispatcher::startReachabilityMonitor()
+{
+    sockaddr_in anyAddress{};
+    anyAddress.sin_family = AF_INET;
+    anyAddress.sin_addr.s_addr = htonl(INADDR_ANY);
+    reachabilityRef_ = SCNetworkReachabilityCreateWithAddress(anyAddress);
+    reachability_ = Reachability::initWithReachabilityRef(reachabilityRef_);
+    if (!reachability_) return;
+    std::weak_ptr<EngineMsgDispatcher> weak = std::static_pointer_cast<EngineMsgDispatcher>(shared_from_this());
+    const bool watching =
+        SCNetworkReachabilitySetCallback(reachabilityRef_,
+                                         [weak](SCNetworkReachabilityFlags flags) {
+                                             if (auto me = weak.lock()) me->onReachabilityChanged(flags);
+                                         }) &&
+        SCNetworkReachabilityScheduleWithRunLoop(reachabilityRef_, NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
+    if (!watching) stopReachabilityMonitor();
+}
+
+void EngineMsgDispatcher::stopReachabilityMonitor()
+{
+    if (reachabilityRef_) {
+        SCNetworkReachabilityUnscheduleFromRunLoop(reachabilityRef_, NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
+        SCNetworkReachabilitySetCallback(reachabilityRef_, nullptr);
+    }
+    reachability_.reset();
+    reachabilityRef_.reset();
+}
+
+void EngineMsgDispatcher::onReachabilityChanged(SCNetworkReachabilityFlags flags)
+{
+    if (!reachability_ || reachability_->networkStatusForFlags(flags) == NotReachable) return;
+    CEngineRoot* root = GetGlobalMan() ? GetEngineRoot() : nullptr;
+    if (root) root->m_msgMan.PostMessage(1, kMsgNetworkReachable, 0, 0);
 }
 
 void EngineMsgDispatcher::onNotificationEngineMessage()

@@ -5,11 +5,15 @@
 // never waiting. The priority ring's handler turns repaints, animation
 // steps, search results and offline reports into interface effects. The
 // dispatcher also keeps the status-bar activity indicator in step with the
-// engine's downloads.
+// engine's downloads, and tells the engine when the network is reachable
+// again.
 
 #include <memory>
 
 #include "platform/foundation/NSTimer.h"
+#include "platform/systemconfiguration/SCNetworkReachability.h"
+
+class Reachability;
 
 class EngineMsgDispatcher : public NSObject {
 public:
@@ -31,6 +35,14 @@ public:
     // indicator it showed itself, and not while the application's own HTTP
     // requests show it, so the screens' indicator stays theirs.
     void onNetStatusMonitorTimer();
+    // Watches the internet connection on the main run loop; each report of
+    // it reachable has the engine ask its missing tiles at once. The handle
+    // reports to the dispatcher alone: a monitor's changed notification
+    // goes to every observer of its name, and the application takes any
+    // monitor's report as its own.
+    void startReachabilityMonitor();
+    void stopReachabilityMonitor();
+    void onReachabilityChanged(SCNetworkReachabilityFlags flags);
 
     static constexpr NSTimeInterval kNetStatusInterval = 1.0;
     static constexpr NSTimeInterval kSmoothMoveDelay = 0.01;
@@ -38,6 +50,9 @@ public:
 private:
     std::shared_ptr<NSTimer> netStatusTimer_;
     bool showingIndicator_ = false;
+    SCNetworkReachabilityRef reachabilityRef_;
+    // Reads the handle's flags as the application's monitors do.
+    std::shared_ptr<Reachability> reachability_;
 };
 
 // Engine messages the interface handler posts as notifications.

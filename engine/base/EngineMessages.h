@@ -29,6 +29,7 @@ enum : int {
   kMsgRouteStep = 8016,
   kMsgSmoothMoveEnd = 8018,
   kMsgMoveEnd = 8020,
+  kMsgNetworkReachable = 8021,
   kMsgOfflineProgress = 65289
 };
 

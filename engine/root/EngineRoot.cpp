@@ -263,6 +263,13 @@ int EngineMsgHandler(void*, int message, int wParam, int lParam) {
         root->m_pPackageMan->OnMessage(wParam, lParam);
       }
       break;
+    case kMsgNetworkReachable:
+      // The host saw the network come back: missing tiles need not wait out
+      // their pause.
+      if (root->m_pMapControl) {
+        root->m_pMapControl->OnServiceReached();
+      }
+      break;
     default:
       break;
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/systemconfiguration/SCNetworkReachability.h"
 #include "tests/mapsdk/MapViewFixture.h"
 #include "tools/map-double/MapProjection.h"
 #include "tools/map-double/TilePack.h"
@@ -131,6 +133,66 @@ TEST_F(MapTileRecoveryTest, ATileThatNeverDecodesShowsNoDataUntilItDoes)
     service->relay().forgetProvided();
     driver.advanceClock(FirstPause());
     EXPECT_TRUE(PumpUntilPainted());
+}
+
+// The platform tells when the network is reachable; the engine boots with
+// the network away.
+class MapTileReachabilityTest : public MapTileRecoveryTest {
+protected:
+    void SetUp() override
+    {
+        SCNetworkReachabilitySetProvider(network);
+        network->setFlags(SCNetworkReachabilityFlags(0));
+        MapTileRecoveryTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MapTileRecoveryTest::TearDown();
+        SCNetworkReachabilitySetProvider(nullptr);
+    }
+    // Until the reachability report queued now, and the engine message it
+    // may queue in turn, have run.
+    bool Drain()
+    {
+        for (int round = 0; round < 2; ++round) {
+            bool drained = false;
+            NSRunLoop::mainRunLoop()->performBlock([&] { drained = true; });
+            if (!driver.pumpUntil([&] { return drained; })) return false;
+        }
+        return true;
+    }
+    std::shared_ptr<SCFakeReachabilityProvider> network = std::make_shared<SCFakeReachabilityProvider>();
+};
+
+TEST_F(MapTileReachabilityTest, TheMapFillsAsSoonAsTheNetworkIsBackWithoutWaitingOutThePause)
+{
+    service->stop();
+    ASSERT_NO_FATAL_FAILURE(OpenMap());
+    ASSERT_TRUE(PumpUntilWaiting());
+    EXPECT_NE(ShownPixels(), ExpectedPixels());
+    // A change that leaves the network away asks nothing.
+    network->setFlags(SCNetworkReachabilityFlags(kSCNetworkReachabilityFlagsConnectionRequired));
+    ASSERT_TRUE(Drain());
+    EXPECT_TRUE(control()->IsTileRetryPending());
+    EXPECT_FALSE(IsTileRequestBusy(&control()->GetDownloader()));
+    // The network and the service come back; the clock stands.
+    service->restart();
+    network->setFlags(SCNetworkReachabilityFlags(kSCNetworkReachabilityFlagsReachable));
+    EXPECT_TRUE(PumpUntilPainted());
+}
+
+TEST_F(MapTileReachabilityTest, TheNetworkComingBackAsksNothingWhileTheMapIsWhole)
+{
+    network->setFlags(SCNetworkReachabilityFlags(kSCNetworkReachabilityFlagsReachable));
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    const size_t asked = TileRequests();
+    for (SCNetworkReachabilityFlags flags : {SCNetworkReachabilityFlags(0), SCNetworkReachabilityFlags(kSCNetworkReachabilityFlagsReachable)}) {
+        network->setFlags(flags);
+        ASSERT_TRUE(Drain());
+    }
+    EXPECT_EQ(TileRequests(), asked);
+    EXPECT_FALSE(control()->IsTileRetryPending());
+    EXPECT_FALSE(IsTileRequestBusy(&control()->GetDownloader()));
 }
 
 } // namespace
