@@ -1,7 +1,8 @@
 // The tour's stops on the location map: opened from the phone's home page on
 // the phone's latest position with its callout, the day picker, the day's
 // places with the time list, a time chosen, the list of places, the parent's
-// own position from a scripted fix and the satellite map; and the PC tab
+// own position from a scripted fix, the satellite map and the plane map
+// pinched out to the region around Beijing; and the PC tab
 // set's map tab. The map engine's hosts are the map-service and location
 // doubles on 127.0.0.1, from the tour's start (tools/tour/main.cpp).
 
@@ -25,6 +26,9 @@ UIButton* timeButton(MapController* map, const char* time)
         if (auto* b = dynamic_cast<UIButton*>(v.get()); b && b->titleForState(UIControlStateNormal) == NSString(time)) return b;
     return nullptr;
 }
+
+// The level at which the region around Beijing fills the screen.
+constexpr int kRegionLevel = 7;
 
 using tour::deliverFix;
 using tour::openLocationPanel;
@@ -98,6 +102,37 @@ NX_TOUR_STEP(460, "location map")
     tour.driver.tap(map->btnMapMode.get());
     settle(tour);
     tour.stop("map-satellite", "The satellite map");
+
+    // Back on the plane map with the panels closed, pinched out as a user
+    // would until the coast of the Bohai Sea, the rivers and the borders
+    // around Beijing show: at street level the coarse geography has nothing
+    // to draw.
+    if (!map->_verPanelOpt->isPopup()) map->optionClicked(nullptr);
+    tour.driver.advanceClock(0.5);
+    tour.driver.tap(map->btnMapMode.get());
+    map->optionClicked(nullptr);
+    if (map->_verPanelLoc->isPopup()) map->location();
+    tour.driver.advanceClock(0.5);
+    settle(tour);
+    auto* mapScroll = tour.require(tour.driver.find<UIScrollView>([&](UIScrollView& sv) {
+        return sv.isDescendantOfView(map->_mapView.get());
+    }), "the map's scroll view");
+    const int street = map->_mapView->zoomLevel();
+    const CGPoint middle = CGPointMake(mapScroll->frame().size.width / 2, mapScroll->frame().size.height / 2);
+    while (map->_mapView->zoomLevel() > kRegionLevel) {
+        const int before = map->_mapView->zoomLevel();
+        tour.driver.pinch(mapScroll, before - kRegionLevel >= 2 ? 0.3 : 0.7, middle);
+        settle(tour);
+        if (map->_mapView->zoomLevel() >= before) throw tour::Failure("the map does not zoom out on a pinch");
+    }
+    tour.stop("map-region", "Pinched out: Beijing between the mountains and the Bohai Sea");
+    // The engine is shared by every map screen: the street level is given back.
+    while (map->_mapView->zoomLevel() < street) {
+        const int before = map->_mapView->zoomLevel();
+        tour.driver.pinch(mapScroll, street - before >= 2 ? 3.0 : 1.3, middle);
+        settle(tour);
+        if (map->_mapView->zoomLevel() <= before) throw tour::Failure("the map does not zoom in on a pinch");
+    }
     map->goBack();
     settle(tour);
 }
