@@ -377,6 +377,36 @@ TEST_F(AccountMenusTest, ALateReplyDoesNotUndoANewerReload)
     EXPECT_TRUE(account->loading()->boxHidden());
 }
 
+// The details never come: once the service's time-out has passed the box is
+// down and nothing is waiting; opened again with the service healthy, the
+// screen shows the account from one fetch.
+TEST_F(AccountMenusTest, AccountInformationThatNeverComesTakesTheBoxDownAndComesWhenOpenedAgain)
+{
+    toPcTabs();
+    MoreViewVESKController* more = openMore();
+    ASSERT_NE(more, nullptr);
+    const size_t fetches = exchangesOf("RQUserInfo");
+    service.failNext("RQUserInfo", servicedouble::Fault::Stall, 1);
+    tapRow(more->lblName.get());
+    auto* account = top<UserInfoShowController>();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQUserInfo") > fetches; }));
+    EXPECT_FALSE(account->loading()->boxHidden());
+    ASSERT_TRUE(passTimeOutUntil([&] { return !account->fetching(); })) << "the fetch ends with the time-out";
+    driver.advanceClock(2);
+    EXPECT_TRUE(account->loading()->boxHidden()) << "no box is left covering the screen";
+    EXPECT_EQ(exchangesOf("RQUserInfo"), fetches + 1) << "nothing is asked again unbidden";
+
+    tapBack(account);
+    tapRow(more->lblName.get());
+    account = top<UserInfoShowController>();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(driver.pumpUntil([&] { return account->userName->text() == apptest::kDemoUser && !account->fetching(); }));
+    driver.advanceClock(2);
+    EXPECT_TRUE(account->loading()->boxHidden());
+    EXPECT_EQ(exchangesOf("RQUserInfo"), fetches + 2);
+}
+
 TEST(UserInfoShowDate, EndDateOfTheDaysLeft)
 {
     struct Case {

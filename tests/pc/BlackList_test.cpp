@@ -308,3 +308,42 @@ TEST_F(BlackList, DeletingEveryProgramRuleLeavesNoneOnReopening)
     EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
     EXPECT_EQ(sites(), (std::vector<std::string>{"games.example.com", "video.example.net"}));
 }
+
+// A refresh whose web list never hears back: once the service's time-out has
+// passed the loading box is down and nothing is waiting, and the next
+// refresh, with the service healthy, lists each rule once.
+TEST_F(BlackList, ARefreshThatNeverHearsBackTakesTheBoxDownAndTheNextListsEachRuleOnce)
+{
+    auto* limits = open();
+    ASSERT_NE(limits, nullptr);
+    ASSERT_EQ(limits->webList().rules.size(), 2u);
+    driver->advanceClock(2);
+    const size_t start = service.exchangeCount("RQUrlRuleSelf");
+    service.failNext("RQUrlRuleSelf", servicedouble::Fault::Stall, 1);
+    ASSERT_TRUE(driver->tap(limits->reloadButton.get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount("RQUrlRuleSelf") > start; }, 10));
+    auto* box = driver->find<LoadingBoxView>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->boxHidden());
+    // The service's time-out (30 s, 45 s for a body not known to have all
+    // gone out) passes a second at a time.
+    auto ended = [&] { return !limits->webList().fetching() && !limits->softList().fetching(); };
+    for (int second = 0; second < 50 && !ended(); ++second) {
+        driver->advanceClock(1);
+        driver->pumpUntil(ended, 0.05);
+    }
+    ASSERT_TRUE(driver->pumpUntil(ended, 10)) << "the refresh ends with the time-out";
+    driver->advanceClock(2);
+    EXPECT_TRUE(driver->pumpUntil([&] { return box->boxHidden(); }, 10)) << "no box is left covering the list";
+
+    ASSERT_TRUE(driver->tap(limits->reloadButton.get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount("RQUrlRuleSelf") > start + 1; }, 10));
+    ASSERT_TRUE(driver->pumpUntil([&] { return ended() && limits->webList().rules.size() == 2u; }, 10));
+    driver->advanceClock(2);
+    EXPECT_TRUE(driver->pumpUntil([&] { return box->boxHidden(); }, 10));
+    driver->layout();
+    EXPECT_EQ(limits->webList().rules.size(), 2u) << "each rule once";
+    ASSERT_EQ(limits->myTableview->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(ruleShown(limits, 0), "Example games");
+    EXPECT_EQ(service.exchangeCount("RQUrlRuleSelf"), start + 2);
+}

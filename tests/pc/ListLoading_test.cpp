@@ -178,3 +178,98 @@ TEST_F(ListLoading, CategoriesThatCameWhileAnotherPageShowedAreListedOnTheFirstP
     EXPECT_EQ(browser->tableview1->numberOfRowsInSection(0), 3);
     EXPECT_NE(browser->tableview1->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)), nullptr);
 }
+
+namespace {
+
+// A list screen whose refresh never hears back. (The records tab's search
+// asks for the first page itself, on the main thread, inside the tap.)
+struct StalledList {
+    const char* name;
+    const char* type;  // the request of the list's pages
+    enum Screen { Search, DaysRecords, Captures } screen;
+};
+
+const StalledList kStalledLists[] = {
+    {"RecordList", "RQUrlAccess", StalledList::Search},
+    {"DaysRecords", "RQUrlAccess", StalledList::DaysRecords},
+    {"Captures", "RQCapturePic", StalledList::Captures},
+};
+
+class ListNoReply : public ListLoading, public testing::WithParamInterface<StalledList> {
+protected:
+    // Shows the screen and points `rows`, `busy` and `refresh` at it; the
+    // view its HUDs cover.
+    UIView* open(const StalledList& s)
+    {
+        if (s.screen == StalledList::Captures) {
+            auto* list = captures(7);
+            if (!list) return nullptr;
+            rows = [list] { return list->picUrlArray().size(); };
+            busy = [list] { return list->fetching(); };
+            refresh = [this, list] { tapItem(list->navigationItem()->rightBarButtonItem); };
+            return list->view().get();
+        }
+        if (s.screen == StalledList::Search) {
+            auto* list = search(0);
+            if (!list) return nullptr;
+            rows = [list] { return list->list().size(); };
+            busy = [list] { return list->fetching(); };
+            refresh = [this, list] { tapItem(list->navigationItem()->rightBarButtonItem); };
+            return list->view().get();
+        }
+        day_ = UIViewController::init<RecordListView>();
+        nav = UINavigationController::initWithRootViewController(day_);
+        driver->show(nav);
+        auto* web = day_->urlView();
+        if (!web) return nullptr;
+        rows = [web] { return web->list.size(); };
+        busy = [web] { return web->fetching(); };
+        refresh = [this] { tapItem(day_->navigationItem()->rightBarButtonItem); };
+        return web->view().get();
+    }
+
+    std::function<size_t()> rows;
+    std::function<bool()> busy;
+    std::function<void()> refresh;
+    std::shared_ptr<RecordListView> day_;
+};
+
+}  // namespace
+
+// A refresh that never hears back: once the service's time-out has passed
+// nothing is left loading or covering the list, and the next refresh, with
+// the service healthy, lists the page whole, each record once.
+TEST_P(ListNoReply, ARefreshThatNeverHearsBackLeavesNoHudAndTheNextListsThePageOnce)
+{
+    const StalledList& s = GetParam();
+    UIView* screen = open(s);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !busy() && rows() > 0; }, 10));
+    const size_t whole = rows();
+    const size_t start = service.exchangeCount(s.type);
+    service.failNext(s.type, servicedouble::Fault::Stall, 1);
+    refresh();
+    ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount(s.type) > start; }, 10));
+    EXPECT_TRUE(busy());
+    // The service's time-out (30 s, 45 s for a body not known to have all
+    // gone out) passes a second at a time.
+    bool ended = false;
+    for (int second = 0; second < 50 && !ended; ++second) {
+        driver->advanceClock(1);
+        ended = driver->pumpUntil([&] { return !busy(); }, 0.05);
+    }
+    ASSERT_TRUE(ended || driver->pumpUntil([&] { return !busy(); }, 10)) << "the load ends with the time-out";
+    driver->advanceClock(2);
+    EXPECT_TRUE(driver->pumpUntil([&] { return huds(screen) == 0; }, 10)) << "no HUD is left covering the list";
+    EXPECT_EQ(service.exchangeCount(s.type), start + 1) << "nothing is asked again unbidden";
+
+    refresh();
+    ASSERT_TRUE(driver->pumpUntil([&] { return !busy() && rows() == whole; }, 10));
+    driver->advanceClock(2);
+    EXPECT_TRUE(driver->pumpUntil([&] { return huds(screen) == 0; }, 10));
+    EXPECT_EQ(rows(), whole) << "the page is listed once";
+    EXPECT_EQ(service.exchangeCount(s.type), start + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ListNoReply, testing::ValuesIn(kStalledLists),
+                         [](const testing::TestParamInfo<StalledList>& info) { return std::string(info.param.name); });

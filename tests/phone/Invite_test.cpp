@@ -357,4 +357,39 @@ TEST_F(InviteTest, AFailingServiceIsNotHammeredByThePlaceholderAndNoPageIsSkippe
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "4"), 0);
 }
 
+// A page that never comes: once the service's time-out has passed the
+// placeholder stays and nothing waits; with the service healthy, scrolling to
+// the end brings the rest, each invitation once.
+TEST_F(InviteTest, APageThatNeverComesKeepsThePlaceholderAndTheRestComeOnce)
+{
+    std::vector<servicedouble::Invitation> many;
+    for (int i = 0; i < 25; ++i) many.push_back({"1360000" + std::to_string(1000 + i), "F", "2026-12-01 10:00:00"});
+    records.setInvitations(kPhoneUser, many);
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->hasPlaceholder());
+    const size_t before = service.exchangeCount("RQSHF");
+    service.failNext("RQSHF", servicedouble::Fault::Stall, 1);
+    UITableView* table = list->table.get();
+    driver.scrollTo(table, CGPointMake(0, std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height)));
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQSHF") > before; }));
+    EXPECT_TRUE(list->fetching());
+    ASSERT_TRUE(passTimeOutUntil([&] { return !list->fetching(); })) << "the page ends with the time-out";
+    EXPECT_TRUE(list->hasPlaceholder()) << "the placeholder stays";
+    EXPECT_EQ(list->currentPage, 1);
+    EXPECT_EQ(list->tableData.size(), 11u) << "ten invitations and the placeholder";
+    driver.advanceClock(2);
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr) << "nothing covers the list";
+
+    for (int i = 0; i < 4 && list->tableData.size() != 25u; ++i) {
+        driver.advanceClock(PageCursor::kLongestDelay);
+        ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
+        scrollToEnd(list);
+    }
+    ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
+    EXPECT_EQ(list->tableData.size(), 25u) << "each invitation once";
+    EXPECT_FALSE(list->hasPlaceholder());
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr) << "nothing covers the list";
+}
+
 }  // namespace

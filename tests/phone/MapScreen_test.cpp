@@ -391,6 +391,41 @@ TEST_F(MapScreenTest, ADayAnsweredLateDoesNotReplaceTheDayChosenLast)
     EXPECT_EQ(timeButtons(map), 0u);
 }
 
+// The day's places never come: once the service's time-out has passed
+// nothing is left over the map, and the day chosen again with the service
+// healthy shows each place and time once.
+TEST_F(MapScreenTest, ADayThatNeverComesLeavesTheMapFreeAndTheDayChosenAgainShowsEachPlaceOnce)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    answered();
+    const size_t asked = service.exchangeCount("RQLocation");
+    service.failNext("RQLocation", servicedouble::Fault::Stall, 1);
+    MapDatePickerView* picker = openPicker(map);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQLocation") > asked; }, 10));
+    // The service's time-out (30 s, 45 s for a body not known to have all
+    // gone out) passes a second at a time.
+    for (int second = 0; second < 50; ++second) {
+        driver.advanceClock(1);
+        driver.pumpUntil([] { return false; }, 0.02);
+    }
+    answered();
+    EXPECT_TRUE(pins(map).empty());
+    EXPECT_EQ(timeButtons(map), 0u);
+    EXPECT_EQ(map->pickerView(), nullptr);
+    EXPECT_EQ(map->disableViewOverlay()->superview(), nullptr) << "nothing is left covering the map";
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+
+    chooseDay(map);
+    settleMap();
+    EXPECT_EQ(pins(map).size(), 6u);
+    EXPECT_EQ(timeButtons(map), 10u);
+    EXPECT_EQ(service.exchangeCount("RQLocation"), asked + 2);
+}
+
 TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
 {
     PhoneHomeViewCtrl* home = openPhone();
