@@ -38,6 +38,28 @@ void FillColor(unsigned char* buffer, uint32_t color) {
   }
 }
 
+// The pixels of a PNG or JPEG tile and their byte count, or null when the
+// bytes do not decode to a whole 256-pixel tile (a smaller image would leave
+// stale pixels). The caller frees them with CVMem::Deallocate.
+uint8_t* DecodeWholeTile(const unsigned char* data, int size, size_t* decoded) {
+  int width = 0;
+  int height = 0;
+  uint8_t* pixels = nullptr;
+  if (IsPng(data, size)) {
+    pixels = DecodePngTile(data, static_cast<size_t>(size), decoded, &width, &height);
+  } else if (IsJfif(data, size)) {
+    size_t length = static_cast<size_t>(size);
+    int bits = 0;
+    pixels = DecodeJpegTile(data, &length, &width, &height, &bits);
+    *decoded = length;
+  }
+  if (pixels && (width != GridReq::kTilePixels || height != GridReq::kTilePixels)) {
+    CVMem::Deallocate(pixels);
+    pixels = nullptr;
+  }
+  return pixels;
+}
+
 }  // namespace
 
 GridReq::GridReq() = default;
@@ -211,22 +233,9 @@ int GridReq::DecodeInto(int slot, const unsigned char* data, int size, int level
     return kTileBytes;
   }
   size_t decoded = 0;
-  int width = 0;
-  int height = 0;
-  uint8_t* pixels = nullptr;
-  if (IsPng(data, size)) {
-    pixels = DecodePngTile(data, static_cast<size_t>(size), &decoded, &width, &height);
-  } else if (IsJfif(data, size)) {
-    size_t length = static_cast<size_t>(size);
-    int bits = 0;
-    pixels = DecodeJpegTile(data, &length, &width, &height, &bits);
-    decoded = length;
-  } else {
-    return -1;
-  }
-  // Only whole 256-pixel tiles: a smaller image would leave stale pixels.
+  uint8_t* pixels = DecodeWholeTile(data, size, &decoded);
   int result = -1;
-  if (pixels && width == kTilePixels && height == kTilePixels && decoded <= static_cast<size_t>(m_nBufferSize)) {
+  if (pixels && decoded <= static_cast<size_t>(m_nBufferSize)) {
     std::memcpy(buffer, pixels, decoded);
     result = static_cast<int>(decoded);
   }
@@ -239,18 +248,9 @@ bool GridReq::IsDrawableTile(const unsigned char* data, int size) {
     return data != nullptr;
   }
   size_t decoded = 0;
-  int width = 0;
-  int height = 0;
-  uint8_t* pixels = nullptr;
-  if (IsPng(data, size)) {
-    pixels = DecodePngTile(data, static_cast<size_t>(size), &decoded, &width, &height);
-  } else if (IsJfif(data, size)) {
-    size_t length = static_cast<size_t>(size);
-    int bits = 0;
-    pixels = DecodeJpegTile(data, &length, &width, &height, &bits);
-  }
+  uint8_t* pixels = DecodeWholeTile(data, size, &decoded);
   CVMem::Deallocate(pixels);
-  return pixels && width == kTilePixels && height == kTilePixels;
+  return pixels != nullptr;
 }
 
 void GridReq::DecodeFound(CGirdDataArray& working, CVStringArray* keys) {
