@@ -57,32 +57,40 @@ std::string two(int n)
 // Capture pictures are numbered 1 to 99 (CaptureImages.h).
 int picture(int n) { return (n - 1) % 99 + 1; }
 
-std::string webRecord(int n, const std::string& day, const std::string& self)
+const char* const kSiteKinds[] = {"Study", "News", "Games", "Video"};
+
+std::string site(int n, const std::string& prefix)
 {
-    char site[40];
-    std::snprintf(site, sizeof site, "site-%03d.example.com", n);
-    static const char* const kinds[] = {"Study", "News", "Games", "Video"};
-    return "<List>" + element("Url", site) + element("Num", std::to_string(1000 - n)) + element("Allowed", "2") +
+    char name[40];
+    std::snprintf(name, sizeof name, "site-%03d.example.com", n);
+    return prefix + name;
+}
+
+std::string program(int n, const std::string& prefix) { return prefix + "Program " + two(n); }
+
+std::string webRecord(int n, const std::string& day, const std::string& self, const std::string& prefix)
+{
+    return "<List>" + element("Url", site(n, prefix)) + element("Num", std::to_string(1000 - n)) + element("Allowed", "2") +
            element("VisitedTime", day + " " + two(8 + n % 12) + ":" + two(n % 60) + ":" + two(n * 7 % 60)) +
-           element("Type", kinds[n % 4]) + element("Name", "Example site " + std::to_string(n)) +
+           element("Type", prefix + kSiteKinds[n % 4]) + element("Name", prefix + "Example site " + std::to_string(n)) +
            element("Path", self + "/captures/" + std::to_string(picture(n)) + "-full.png") + "</List>";
 }
 
-std::string gameRecord(int n, const std::string& day, const std::string& self)
+std::string gameRecord(int n, const std::string& day, const std::string& self, const std::string& prefix)
 {
-    const std::string name = "Program " + two(n);
+    const std::string name = program(n, prefix);
     return "<List>" + element("GameName", name) + element("Allowed", "2") + element("Num", std::to_string(500 - n)) +
            element("VisitedTime", day + " " + two(9 + n % 10) + ":" + two(n * 3 % 60) + ":00") +
            element("ProcName", "program" + two(n) + ".exe") + element("Author", n % 5 ? "Example Soft" : "") +
-           element("Type", n % 2 ? "Game" : "Tool") + element("Path", self + "/captures/" + std::to_string(picture(50 + n)) + "-full.png") +
+           element("Type", prefix + (n % 2 ? "Game" : "Tool")) + element("Path", self + "/captures/" + std::to_string(picture(50 + n)) + "-full.png") +
            element("Path1", "C:\\Programs\\" + name + "\\program" + two(n) + ".exe") +
            element("SHA1", "5ha1" + std::to_string(n)) + "</List>";
 }
 
-std::string capture(int number, int i, const std::string& day, const std::string& self)
+std::string capture(int number, int i, const std::string& day, const std::string& self, const std::string& prefix)
 {
     const std::string base = self + "/captures/" + std::to_string(number);
-    return "<List>" + element("PicName", "Capture " + std::to_string(i + 1)) + element("PicPath", base + "-full.png") +
+    return "<List>" + element("PicName", prefix + "Capture " + std::to_string(i + 1)) + element("PicPath", base + "-full.png") +
            element("PicMiddle", base + "-middle.png") + element("PicThumb", base + "-thumb.png") +
            element("CaptureTime", day + " " + two(8 + i / 4) + ":" + two(i % 4 * 15 + 1) + ":07") + "</List>";
 }
@@ -98,6 +106,19 @@ std::string page(int total, Node body, Make make)
     return element("TotalRecord", std::to_string(total)) + rows;
 }
 
+// The day's categories: how many of the records 1..count each one has.
+template <class Kind>
+std::string categories(int count, int kinds, Kind kind)
+{
+    std::string rows;
+    for (int k = 0; k < kinds; ++k) {
+        int n = 0;
+        for (int r = 1; r <= count; ++r) n += kind(r) == kind(k);
+        rows += "<List>" + element("Type", kind(k)) + element("Num", std::to_string(n)) + "</List>";
+    }
+    return element("TotalRecord", std::to_string(kinds)) + rows;
+}
+
 }  // namespace
 
 int PCModel::capturesOfDay(const std::string& day)
@@ -111,6 +132,13 @@ void PCModel::serve(ServiceDouble& service)
 {
     const std::string self = "http://127.0.0.1:" + std::to_string(service.port());
     for (const char* type : kTypes)
+        service.on(type, [this, self](const Exchange& e) { return answer(e, self); });
+}
+
+void PCModel::serveStatistics(ServiceDouble& service)
+{
+    const std::string self = "http://127.0.0.1:" + std::to_string(service.port());
+    for (const char* type : {"RQUrlTypeBrowse", "RQGameTypeBrowse", "RQUrlBrowse", "RQGameBrowse"})
         service.on(type, [this, self](const Exchange& e) { return answer(e, self); });
 }
 
@@ -160,6 +188,14 @@ std::vector<WebRule>& PCModel::webOf(const std::string& bid)
 std::vector<GameRule>& PCModel::gamesOf(const std::string& bid)
 {
     return games_.try_emplace(bid, startGames_).first->second;
+}
+
+PCRecords PCModel::recordsOf(const std::string& bid, const std::string& sender) const
+{
+    if (auto at = records_.find(bid); at != records_.end()) return at->second;
+    for (const auto& [device, records] : records_)
+        if (!records.userID.empty() && records.userID == sender) return records;
+    return PCRecords{};
 }
 
 Reply PCModel::answer(const Exchange& e, const std::string& self)
@@ -233,12 +269,32 @@ Reply PCModel::answer(const Exchange& e, const std::string& self)
         }
         content = result(true);
     } else if (e.type == "RQUrlAccess") {
-        content = page(kWebRecords, body, [&](int n) { return webRecord(n, day, self); });
+        const PCRecords r = recordsOf(bid, e.sender);
+        content = page(r.webRecords, body, [&](int n) { return webRecord(n, day, self, r.prefix); });
     } else if (e.type == "RQGameAccess") {
-        content = page(kGameRecords, body, [&](int n) { return gameRecord(n, day, self); });
+        const PCRecords r = recordsOf(bid, e.sender);
+        content = page(r.gameRecords, body, [&](int n) { return gameRecord(n, day, self, r.prefix); });
     } else if (e.type == "RQCapturePic") {
+        const PCRecords r = recordsOf(bid, e.sender);
         const int dayNumber = std::atoi(day.c_str() + std::min<size_t>(day.size(), 8));
-        content = page(capturesOfDay(day), body, [&](int n) { return capture(picture(dayNumber * 7 + n), n - 1, day, self); });
+        const int count = r.captures < 0 ? capturesOfDay(day) : r.captures;
+        content = page(count, body, [&](int n) { return capture(picture(dayNumber * 7 + n), n - 1, day, self, r.prefix); });
+    } else if (e.type == "RQUrlTypeBrowse") {
+        const PCRecords r = recordsOf(bid, e.sender);
+        content = categories(r.webRecords, 4, [&](int n) { return r.prefix + kSiteKinds[n % 4]; });
+    } else if (e.type == "RQGameTypeBrowse") {
+        const PCRecords r = recordsOf(bid, e.sender);
+        content = categories(r.gameRecords, 2, [&](int n) { return r.prefix + (n % 2 ? "Game" : "Tool"); });
+    } else if (e.type == "RQUrlBrowse" || e.type == "RQGameBrowse") {
+        // The most used first, twelve at most.
+        const PCRecords r = recordsOf(bid, e.sender);
+        const bool web = e.type == "RQUrlBrowse";
+        const int shown = std::min(12, web ? r.webRecords : r.gameRecords);
+        content = element("TotalRecord", std::to_string(shown));
+        for (int n = 1; n <= shown; ++n)
+            content += web ? "<List>" + element("Url", site(n, r.prefix)) + element("Num", std::to_string(1000 - n)) + "</List>"
+                           : "<List>" + element("GameName", program(n, r.prefix)) + element("Num", std::to_string(500 - n)) +
+                                 element("ProcName", "program" + two(n) + ".exe") + element("Author", "Example Soft") + "</List>";
     }
     return Reply{ServiceDouble::innerReply(e, content)};
 }
@@ -267,6 +323,12 @@ std::vector<WebRule> PCModel::webRules(const std::string& bid) const
     std::lock_guard lock(mutex_);
     auto at = web_.find(bid);
     return at == web_.end() ? startWeb_ : at->second;
+}
+
+void PCModel::setRecords(const std::string& bid, PCRecords records)
+{
+    std::lock_guard lock(mutex_);
+    records_[bid] = std::move(records);
 }
 
 void PCModel::setGameRules(const std::string& bid, std::vector<GameRule> rules)

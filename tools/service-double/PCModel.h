@@ -11,6 +11,12 @@
 // Records and captures are made from their number, so every page of every
 // day is the same on each read: the web record n (1-based) of a day is
 // "site-NNN.example.com" visited 1000 - n times, the program n "Program NN".
+// A device given records of its own (setRecords) has its own counts, and its
+// names begin with its prefix, so two devices never share a row. With
+// serveStatistics the double also answers the day's statistics from the
+// records: by type ("RQUrlTypeBrowse", "RQGameTypeBrowse") and by rank
+// ("RQUrlBrowse", "RQGameBrowse", which carry no device and are told apart
+// by the user ID that signs them).
 
 #include <map>
 #include <memory>
@@ -37,10 +43,19 @@ struct GameRule {
     std::string gameName, procName, author, gameType, type, sha1, path;
 };
 
+// What one device's records are made of; the defaults are every device's.
+struct PCRecords {
+    std::string prefix;    // begins every site, program, category and capture name
+    int webRecords = 110;  // page 1 and five more pages of 20, the last one of 10
+    int gameRecords = 47;
+    int captures = -1;     // of every day; -1: capturesOfDay
+    std::string userID;    // signs the requests that name no device; "" none
+};
+
 class PCModel {
 public:
-    static constexpr int kWebRecords = 110;   // page 1 and five more pages of 20, the last one of 10
-    static constexpr int kGameRecords = 47;
+    static constexpr int kWebRecords = PCRecords{}.webRecords;
+    static constexpr int kGameRecords = PCRecords{}.gameRecords;
     static constexpr int kCaptureDays = 3;    // the day asked and the two before it have captures
 
     // The number of captures of the day "yyyy-MM-dd": 26, 7 or 12 by the
@@ -49,6 +64,8 @@ public:
 
     // Scripts the double for the TYPEs above, replacing their scripts.
     void serve(ServiceDouble& service);
+    // Scripts the statistics TYPEs above, replacing their scripts.
+    void serveStatistics(ServiceDouble& service);
     // Scripts only the TYPEs whose answers change with what the user does
     // (status, one-key commands, black lists), the scripts holding the model.
     static void serveState(ServiceDouble& service, std::shared_ptr<PCModel> model);
@@ -63,16 +80,21 @@ public:
     std::vector<WebRule> webRules(const std::string& bid) const;
     void setGameRules(const std::string& bid, std::vector<GameRule> rules);
     std::vector<GameRule> gameRules(const std::string& bid) const;
+    void setRecords(const std::string& bid, PCRecords records);
 
 private:
     Reply answer(const Exchange& e, const std::string& self);
     std::vector<WebRule>& webOf(const std::string& bid);
     std::vector<GameRule>& gamesOf(const std::string& bid);
+    // The records of the device a request is about: by its BID, else by the
+    // user ID signing it.
+    PCRecords recordsOf(const std::string& bid, const std::string& sender) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, PCStatus> status_;
     std::map<std::string, std::vector<WebRule>> web_;
     std::map<std::string, std::vector<GameRule>> games_;
+    std::map<std::string, PCRecords> records_;
     PCStatus startStatus_;
     std::vector<WebRule> startWeb_ = {{"games.example.com", "Games", "Example games"},
                                       {"video.example.net", "Video", "Example video"}};
