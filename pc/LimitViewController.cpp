@@ -107,7 +107,9 @@ void LimitViewController::downList()
             if (!screen) return;
             auto fill = [](RuleList& list, ReplyGate::Ticket ticket, const std::shared_ptr<CategoryVO>& page, bool soft) {
                 list.gate.answer(ticket, [&] {
-                    if (!hasRules(page)) return;
+                    // A list that came empty empties what is shown: its rules
+                    // went, or another PC is chosen. One that did not come keeps it.
+                    if (!came(page)) return;
                     list.cursor.arrived();
                     list.rules.clear();
                     append(list, page, soft);
