@@ -23,6 +23,7 @@
 #include "protocol/MessageExchange.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tools/service-double/DeviceList.h"
+#include "ui/PixImageView.h"
 
 namespace {
 
@@ -159,12 +160,13 @@ TEST_F(TwoPCs, TheRecordsHomeShowsTheChosenPCsOwnStatisticsAndRecordsToTheLastPa
 {
     auto home = UIViewController::init<RecordHomeViewController>();
     nav = UINavigationController::initWithRootViewController(home);
-    driver->show(nav);
     for (const PC* pc : {&kHome, &kStudy, &kHome}) {
         SCOPED_TRACE(pc->id);
         const size_t types = sent("RQUrlTypeBrowse").size(), games = sent("RQGameTypeBrowse").size(),
                      records = sent("RQUrlAccess").size();
-        if (pc != &kHome || types > 0) {
+        if (!home->isViewLoaded()) {
+            driver->show(nav);
+        } else {
             choose(*pc);
             driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
         }
@@ -281,12 +283,14 @@ TEST_F(TwoPCs, TheBlackListsShowTheChosenPCsOwnRulesAndAnEmptyListStaysEmpty)
     model.setGameRules(kHome.id, {{"home-Blaster", "blaster.exe", "Arcade House", "Game", "1", "a1b2", "C:\\blaster.exe"}});
     model.setWebRules(kStudy.id, {{"study-chat.example.org", "Chat", "study-chat"}});
     model.setGameRules(kStudy.id, {});
-    auto limits = showTabNamed<LimitViewController>("LimitViewController");
-    ASSERT_NE(limits, nullptr);
+    std::shared_ptr<LimitViewController> limits;
     for (const PC* pc : {&kHome, &kStudy, &kHome}) {
         SCOPED_TRACE(pc->id);
         const size_t web = sent("RQUrlRuleSelf").size(), games = sent("RQGameRuleSelf").size();
-        if (web > 0) {
+        if (!limits) {
+            limits = showTabNamed<LimitViewController>("LimitViewController");
+            ASSERT_NE(limits, nullptr);
+        } else {
             choose(*pc);
             ASSERT_TRUE(driver->tap(limits->reloadButton.get()));
         }
@@ -353,11 +357,12 @@ TEST_F(TwoPCs, TheDaysAccessRecordsShowTheChosenPCsOwnPagesAfterItsRefresh)
 {
     auto screen = UIViewController::init<RecordListView>();
     nav = UINavigationController::initWithRootViewController(screen);
-    driver->show(nav);
     for (const PC* pc : {&kHome, &kStudy, &kHome}) {
         SCOPED_TRACE(pc->id);
         const size_t web = sent("RQUrlAccess").size(), games = sent("RQGameAccess").size();
-        if (web > 0) {
+        if (!screen->isViewLoaded()) {
+            driver->show(nav);
+        } else {
             choose(*pc);
             ASSERT_TRUE(driver->tap(screen->navigationItem()->rightBarButtonItem->customView.get()));
         }
@@ -399,6 +404,20 @@ TEST_F(TwoPCs, TheCapturesOfEachChosenPCAreItsOwn)
             ASSERT_TRUE(driver->tap(strip->viewWithTag(ImageViewListController::kLoadMoreTag)));
             ASSERT_TRUE(driver->pumpUntil([&] { return !captures->fetching(); }, 10));
         }
+        // The pictures come before the list is left, so no download outlives it.
+        auto loaded = [&] {
+            size_t shown = 0;
+            for (const auto& v : captures->scrollview->subviews())
+                if (auto* t = dynamic_cast<PixImageButton*>(v.get())) shown += t->currentImage() && t->currentImage()->size().width == 150;
+            auto* viewer = captures->viewer();
+            auto page = viewer && !viewer->photoViews().empty() ? viewer->photoViews()[0] : nullptr;
+            return shown == captures->picUrlArray().size() && (!viewer || (page && page->imageView()->image));
+        };
+        for (int step = 0; step < 100 && !loaded(); ++step) {
+            driver->advanceClock(0.05);
+            driver->pumpUntil(loaded, 0.1);
+        }
+        EXPECT_TRUE(loaded());
         settle();
         EXPECT_EQ(captures->picUrlArray().size(), size_t(pc->captures));
         std::vector<std::string> named;
