@@ -55,6 +55,12 @@ void TypeStatisticsPage::downList(const NSString& day)
     if (!topTenList.empty())
         tableview->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionTop, true);
     loading->startAnimating();
+    // What the last load brought goes at once, not only its rows: a day that
+    // comes back empty or fails, or another PC chosen meanwhile, must not
+    // leave its categories to the day's lists.
+    list.clear();
+    totalRecord = 0;
+    imgURL = NSString("");
     topTenList.clear();
     percentRows_.removeAll();
     for (auto subviews = scrollview->subviews(); const auto& v : subviews) v->removeFromSuperview();

@@ -25,7 +25,8 @@ public:
 
     // The percentage base and the chart list of the rows (see the subclasses).
     long long totalRecord = 0;
-    // The whole reply, largest count first.
+    // The whole reply of the last load, largest count first; emptied when a
+    // load starts.
     std::vector<std::shared_ptr<AnalysisMessage>> list;
     // The table's rows: element 0 (nullptr) is the empty head row, then the
     // first ten entries of the list.

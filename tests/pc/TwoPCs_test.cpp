@@ -154,10 +154,13 @@ bool allBegin(const std::vector<std::string>& names, const std::string& prefix)
 }  // namespace
 
 // The records home of each PC: its categories and their counts on both
-// pages, and a category's records of the day paged to the last one the
-// reply's total counts, each once.
+// pages and in the day's four lists, and a category's records of the day
+// paged to the last one the reply's total counts, each once. The study PC ran
+// no programs today: its software page and list have no categories at all.
 TEST_F(TwoPCs, TheRecordsHomeShowsTheChosenPCsOwnStatisticsAndRecordsToTheLastPage)
 {
+    model.setRecords(kStudy.id, {kStudy.prefix, kStudy.webRecords, 0, kStudy.captures, kStudy.userID});
+    auto programs = [](const PC* pc) { return pc == &kStudy ? 0 : pc->gameRecords; };
     auto home = UIViewController::init<RecordHomeViewController>();
     nav = UINavigationController::initWithRootViewController(home);
     for (const PC* pc : {&kHome, &kStudy, &kHome}) {
@@ -179,10 +182,27 @@ TEST_F(TwoPCs, TheRecordsHomeShowsTheChosenPCsOwnStatisticsAndRecordsToTheLastPa
             long long sum = 0;
             std::vector<std::string> kinds;
             for (const auto& entry : page->list) sum += countValue(entry->num()), kinds.push_back(entry->type().str());
-            EXPECT_TRUE(allBegin(kinds, pc->prefix));
-            EXPECT_EQ(sum, page == home->utvc.get() ? pc->webRecords : pc->gameRecords);
+            const int total = page == home->utvc.get() ? pc->webRecords : programs(pc);
+            EXPECT_TRUE(total == 0 ? kinds.empty() : allBegin(kinds, pc->prefix));
+            EXPECT_EQ(sum, total);
+            EXPECT_EQ(page->dataNotFound->hidden(), total > 0);
         }
         EXPECT_TRUE(showsOnly(*pc));
+
+        // The day's four lists: the web categories, then the software ones.
+        driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+        driver->advanceClock(0.5);
+        auto lists = std::dynamic_pointer_cast<RecordHomeListViewController>(nav->topViewController());
+        ASSERT_NE(lists, nullptr);
+        EXPECT_EQ(lists->listView->list().size(), 4u);
+        EXPECT_EQ(lists->listView2->list().size(), programs(pc) ? 2u : 0u);
+        EXPECT_TRUE(showsOnly(*pc));
+        driver->scrollTo(lists->scrollview.get(), CGPointMake(640, 0));
+        driver->layout();
+        EXPECT_TRUE(showsOnly(*pc, programs(pc) > 0));
+        ASSERT_TRUE(driver->tap(dynamic_cast<UIButton*>(lists->navigationItem()->leftBarButtonItem->customView.get())));
+        driver->advanceClock(0.5);
+        ASSERT_EQ(nav->topViewController(), home);
 
         // A category's records of today: the picker, then the list above it.
         home->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));

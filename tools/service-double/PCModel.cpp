@@ -106,17 +106,21 @@ std::string page(int total, Node body, Make make)
     return element("TotalRecord", std::to_string(total)) + rows;
 }
 
-// The day's categories: how many of the records 1..count each one has.
+// The day's categories: how many of the records 1..count each one has; a
+// category without records is not listed.
 template <class Kind>
 std::string categories(int count, int kinds, Kind kind)
 {
     std::string rows;
+    int listed = 0;
     for (int k = 0; k < kinds; ++k) {
         int n = 0;
         for (int r = 1; r <= count; ++r) n += kind(r) == kind(k);
+        if (n == 0) continue;
         rows += "<List>" + element("Type", kind(k)) + element("Num", std::to_string(n)) + "</List>";
+        ++listed;
     }
-    return element("TotalRecord", std::to_string(kinds)) + rows;
+    return element("TotalRecord", std::to_string(listed)) + rows;
 }
 
 }  // namespace
