@@ -426,6 +426,91 @@ TEST_F(MapScreenTest, ADayThatNeverComesLeavesTheMapFreeAndTheDayChosenAgainShow
     EXPECT_EQ(service.exchangeCount("RQLocation"), asked + 2);
 }
 
+// Two phones switched in turn through the device chooser: each map shows
+// only its own phone's positioning mode, latest position and day of places,
+// asked with that phone's IDs; the mode switched off on Amy's phone leaves
+// Tom's on.
+TEST_F(MapScreenTest, EachPhonesMapShowsItsOwnDayAndModeWhenPhonesAreSwitched)
+{
+    listTwoPhones();
+    records.setPositions(kPhoneB, {{"116.300000", "39.990000", "Summer Palace, Haidian District, Beijing", "2026-12-10 18:00:00"},
+                                   {"116.310000", "39.960000", "Haidian Park, Haidian District, Beijing", "2026-12-10 09:15:00"}});
+    records.setLocationMode(kPhoneB, false);
+    auto back = [&](MapController* map) {
+        ASSERT_TRUE(driver.tap(map->navigationItem()->leftBarButtonItem->customView.get()));
+        settle();
+    };
+    // Today's places on the map: their count, and all of them north of the
+    // latitude or all south of it (Amy's lie north of every one of Tom's).
+    auto dayShows = [&](MapController* map, size_t places, bool north) {
+        driver.advanceClock(2);
+        chooseDay(map);
+        settleMap();
+        EXPECT_EQ(pins(map).size(), places);
+        EXPECT_EQ(timeButtons(map), places == 6 ? 10u : places);
+        for (const auto& pin : pins(map)) EXPECT_EQ(pin->coordinate().latitude > 39.95, north) << pin->title();
+    };
+    auto showsTom = [&](MapController* map) {
+        EXPECT_TRUE(map->isOpening());
+        const auto shown = pins(map);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->title(), NSString("Dongsi, Dongcheng District, Beijing"));
+        dayShows(map, 6, false);
+    };
+
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    showsTom(map);
+    EXPECT_TRUE(sentFor(0, "RQLocation", "BID", kPhone, kPhoneUser));
+    back(map);
+
+    ASSERT_NE(choosePhone(kPhoneB), nullptr);
+    size_t mark = service.exchanges().size();
+    ASSERT_TRUE(driver.tap(screen<PhoneHomeViewCtrl>()->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
+    settleMap();
+    map = screen<MapController>();
+    ASSERT_NE(map, nullptr);
+    // Amy's mode was off: the map switched it on and showed her latest position.
+    EXPECT_TRUE(records.locationMode(kPhoneB));
+    EXPECT_TRUE(map->isOpening());
+    settle();
+    openPanel(map);
+    ASSERT_TRUE(driver.tap(map->btnDesLoc.get()));
+    answered();
+    settleMap();
+    {
+        const auto shown = pins(map);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->title(), NSString("Summer Palace, Haidian District, Beijing"));
+    }
+    dayShows(map, 2, true);
+    // Switched off by its button: Amy's alone.
+    settle();
+    openPanel(map);
+    ASSERT_TRUE(driver.tap(map->btnDeviceMode.get()));
+    answered();
+    settle();
+    EXPECT_FALSE(records.locationMode(kPhoneB));
+    EXPECT_TRUE(records.locationMode(kPhone));
+    EXPECT_TRUE(sentFor(mark, "RQCmdLocation", "BID", kPhoneB, kPhoneBUser));
+    EXPECT_TRUE(sentFor(mark, "ADCmd", "BID", kPhoneB, kPhoneBUser));
+    EXPECT_TRUE(sentFor(mark, "RQLocation", "BID", kPhoneB, kPhoneBUser));
+    EXPECT_TRUE(nothingSentFor(mark, kPhone, kPhoneUser));
+    back(map);
+
+    ASSERT_NE(choosePhone(kPhone), nullptr);
+    mark = service.exchanges().size();
+    ASSERT_TRUE(driver.tap(screen<PhoneHomeViewCtrl>()->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
+    settleMap();
+    map = screen<MapController>();
+    ASSERT_NE(map, nullptr);
+    showsTom(map);
+    EXPECT_EQ(exchangesOf("ADCmd"), 2u) << "Tom's mode was on: nothing to switch";
+    EXPECT_TRUE(sentFor(mark, "RQCmdLocation", "BID", kPhone, kPhoneUser));
+    EXPECT_TRUE(sentFor(mark, "RQLocation", "BID", kPhone, kPhoneUser));
+    EXPECT_TRUE(nothingSentFor(mark, kPhoneB, kPhoneBUser));
+}
+
 TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
 {
     PhoneHomeViewCtrl* home = openPhone();

@@ -4,11 +4,14 @@
 // double keeping the phone's records (PhoneRecords.h) with a few family
 // numbers.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "phone/PhoneHomeViewCtrl.h"
 #include "app/Ulvo_UITabBar.h"
 #include "tests/app/AppFixture.h"
+#include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PhoneRecords.h"
 #include "tools/snapshot/Snapshot.h"
 
@@ -18,6 +21,9 @@ inline const char* const kPhone = "13900139000";  // "Tom's phone"
 // The user ID the device list gives the phone: the family numbers' and the
 // invitations' requests come from it.
 inline const char* const kPhoneUser = "1002";
+// A second phone the account may list (listTwoPhones), with its user ID.
+inline const char* const kPhoneB = "13900139111";  // "Amy's phone"
+inline const char* const kPhoneBUser = "1004";
 
 class PhoneTest : public apptest::AppTest {
 protected:
@@ -50,6 +56,86 @@ protected:
         EXPECT_TRUE(driver.pumpUntil([&] { return screen<PhoneHomeViewCtrl>() && exchangesOf("RQHomePage") > 0; }));
         settle();
         return screen<PhoneHomeViewCtrl>();
+    }
+
+    // The account lists a second phone, Amy's, after the demo's devices;
+    // both phones are managed by the home or the school.
+    void listTwoPhones(const std::string& managedBy = "Home")
+    {
+        std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+        const std::string tom = std::string("<BID>") + kPhone + "</BID>";
+        const size_t row = devices.find(tom);
+        const size_t type = devices.find("<ManageType>Home</ManageType>", row);
+        ASSERT_NE(type, std::string::npos);
+        devices.replace(type, 29, "<ManageType>" + managedBy + "</ManageType>");
+        devices += std::string("<List><UserID>") + kPhoneBUser + "</UserID><BID>" + kPhoneB +
+                   "</BID><Nick>Amy's phone</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType>"
+                   "<ManageType>" + managedBy + "</ManageType></List>";
+        servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+    }
+
+    // Chooses the phone as the parent does from the home tab: its Select
+    // opens the device chooser, whose row for the phone sets up the phone's
+    // tab set anew. Its home page, once the phone's status is asked for.
+    PhoneHomeViewCtrl* choosePhone(const char* bid)
+    {
+        PhoneHomeViewCtrl* home = openTab<PhoneHomeViewCtrl>();
+        if (!home || topScreen() != home) return nullptr;
+        EXPECT_TRUE(driver.tap(home->navigationItem()->leftBarButtonItem->customView.get()));
+        EquipSelectController* chooser = nullptr;
+        EXPECT_TRUE(driver.pumpUntil([&] {
+            chooser = screen<EquipSelectController>();
+            return chooser && chooser->gameView() && !chooser->gameView()->list().empty();
+        }));
+        if (!chooser) return nullptr;
+        driver.advanceClock(1);
+        const size_t asked = exchangesOf("RQHomePage");
+        EquipListViewController* list = chooser->gameView();
+        const auto& rows = list->list();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->typeName() == NSString(bid); });
+        if (row == rows.end()) {
+            ADD_FAILURE() << bid << " is not listed";
+            return nullptr;
+        }
+        // The tap replaces the chooser and its list with the phone's tab set.
+        list->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row - rows.begin()), 0));
+        driver.advanceClock(1);
+        EXPECT_TRUE(driver.pumpUntil([&] {
+            return screen<PhoneHomeViewCtrl>() && !screen<EquipSelectController>() && exchangesOf("RQHomePage") > asked;
+        }));
+        settle();
+        return screen<PhoneHomeViewCtrl>();
+    }
+
+    // The exchanges from the mark on.
+    std::vector<servicedouble::Exchange> exchangesSince(size_t mark) const
+    {
+        auto all = service.exchanges();
+        return std::vector<servicedouble::Exchange>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+    }
+    // Every exchange of the TYPE from the mark on names the phone in the
+    // element and comes from the user ID; at least one was sent.
+    ::testing::AssertionResult sentFor(size_t mark, const std::string& type, const std::string& element,
+                                       const std::string& bid, const std::string& user) const
+    {
+        size_t n = 0;
+        for (const auto& e : exchangesSince(mark)) {
+            if (e.type != type) continue;
+            ++n;
+            if (e.message.find("<" + element + ">" + bid + "</" + element + ">") == std::string::npos)
+                return ::testing::AssertionFailure() << type << " does not name " << bid << ": " << e.message;
+            if (e.sender != user) return ::testing::AssertionFailure() << type << " comes from " << e.sender << ", not " << user;
+        }
+        if (n == 0) return ::testing::AssertionFailure() << "no " << type << " was sent";
+        return ::testing::AssertionSuccess();
+    }
+    // No exchange from the mark on names the phone or comes from its user ID.
+    ::testing::AssertionResult nothingSentFor(size_t mark, const std::string& bid, const std::string& user) const
+    {
+        for (const auto& e : exchangesSince(mark))
+            if (e.message.find(bid) != std::string::npos || e.sender == user)
+                return ::testing::AssertionFailure() << e.type << " is for " << bid << " (from " << e.sender << ")";
+        return ::testing::AssertionSuccess();
     }
 
     // The controller of that class whose view is on screen.

@@ -26,6 +26,15 @@ std::string tag(const char* name, const std::string& value)
 
 std::string outcome(bool ok) { return ok ? "<Code>0</Code><Desc>成功</Desc>" : "<Code>1</Code><Desc>失败</Desc>"; }
 
+// Whether the message's BODY has the element.
+bool hasElement(const Exchange& e, const char* name)
+{
+    auto tree = XMLTree::initWithXMLString(NSString(e.message));
+    const _XMLTreeElement* root = tree->rootXMLElement();
+    const _XMLTreeElement* body = root ? XMLTree::childElementNamed("BODY", root) : nullptr;
+    return body && XMLTree::childElementNamed(name, body);
+}
+
 int number(const std::string& text, int fallback)
 {
     try {
@@ -39,7 +48,15 @@ int number(const std::string& text, int fallback)
 
 void PhoneRecords::serve(ServiceDouble& service)
 {
+    // The protect mode ("UDTimeConfig" without Unlimited) is a time rule of
+    // the device like a PC's: the script the phone's records replace keeps it,
+    // so that the grid and the protect screen read back what was saved.
+    ServiceDouble::Script others = service.script("UDTimeConfig");
     for (const char* type : kTypes) service.on(type, [this](const Exchange& e) { return answer(e); });
+    service.on("UDTimeConfig", [this, others](const Exchange& e) {
+        if (others && !hasElement(e, "Unlimited")) return others(e);
+        return answer(e);
+    });
 }
 
 void PhoneRecords::refuse(const std::string& type, bool refused)
@@ -172,6 +189,12 @@ std::vector<Invitation> PhoneRecords::invitations(const std::string& sender) con
     std::lock_guard lock(mutex_);
     auto at = invitations_.find(sender);
     return at == invitations_.end() ? std::vector<Invitation>{} : at->second;
+}
+
+void PhoneRecords::setSyncTime(const std::string& bid, std::string minutes)
+{
+    std::lock_guard lock(mutex_);
+    syncTimes_[bid] = std::move(minutes);
 }
 
 std::string PhoneRecords::syncTime(const std::string& bid) const

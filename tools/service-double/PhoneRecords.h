@@ -2,7 +2,9 @@
 // What the double keeps for supervised phones between exchanges, so that a
 // change shows on the next reload: each device's home-page status
 // ("RQHomePage"), which the one-key commands ("ADCmd" Types 0-3) and the
-// restrict mode ("UDTimeConfig" Unlimited) change; the family numbers
+// restrict mode ("UDTimeConfig" Unlimited) change (a "UDTimeConfig" without
+// Unlimited, the protect mode, goes to the script served before: the time
+// rules of the demo account keep it); the family numbers
 // ("RQFamilyPhone", "ADFamilyPhone", "DLFamilyPhone") and invitations
 // ("RQSHF" page by page, "ADSHF") of each sender (the user ID the device
 // list gives the chosen device); and each device's sync interval ("RQUserSetting",
@@ -55,6 +57,7 @@ public:
     void setInvitations(const std::string& sender, std::vector<Invitation> invitations);
     std::vector<Invitation> invitations(const std::string& sender) const;
     // "30" until a device's interval is set.
+    void setSyncTime(const std::string& bid, std::string minutes);
     std::string syncTime(const std::string& bid) const;
     // The time new invitations are stamped with ("yyyy-MM-dd HH:mm:ss"); the
     // double's local time while empty.
