@@ -87,7 +87,11 @@ void UserPassWordEditController::commitEditPassword()
         const NSString message = commitPassword(oldPassword, repeated, taken);
         NSThread::performBlockOnMainThread([weak, message, repeated, taken, ticket] {
             auto screen = weak.lock();
-            if (!screen) return;
+            if (!screen) {
+                // Left before the reply: no newer change was made here.
+                if (taken) Constant::setPassword(repeated);
+                return;
+            }
             screen->changes_.answer(ticket, [&] {
                 if (taken) Constant::setPassword(repeated);
                 screen->showInfo(message);
