@@ -7,6 +7,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ReplyGate.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
@@ -56,11 +57,19 @@ void loadTimeConfig(const std::shared_ptr<T>& receiver,
 }
 
 // Sends a time-configuration body ("UDTimeConfig") on a worker thread and
-// flashes the result on the view while it lives; a type given is stored when
-// the service took the change. `done`, when given, hears on the main thread
-// whether it was taken, while the view lives.
-void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, const NSString& typeToStore = NSString(),
-                    std::function<void(bool)> done = nullptr);
+// flashes the result on the view while it lives. `done`, when given, hears on
+// the main thread whether it was taken, while the view lives. With a gate, the
+// send takes a ticket, and a reply overtaken by a newer send through the same
+// gate is neither flashed nor told: the newer one's result is what counts.
+void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, std::function<void(bool)> done = nullptr,
+                    const std::shared_ptr<ReplyGate>& gate = nullptr);
+
+// A switch that turns the device's time rule ("TimeType") on or off: the rule
+// it turns to is stored at once, so a second tap while the first is on its
+// way builds on what the switch shows; a refusal of the newest tap puts the
+// rule and the switch back as they were before it.
+void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
+                        NSInteger switchOfSetting, bool on, std::function<void()> putSwitchBack);
 
 // A tinted bar button (UIBarButtonItem(Tint)), bordered, of the given width.
 std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, const NSString& title, const id& target,

@@ -319,29 +319,43 @@ void TimeLimitViewController::commit()
     const NSString week = weekString(limitTimeList);
     const bool synced = syncWebAndSoft->on();
     const int second = index;
+    const ReplyGate::Ticket ticket = saves_.open();
     std::weak_ptr<TimeLimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, week, synced, second] {
-        auto request = TimeSetting::init();
-        auto reply = request->UDGamePeriod(week);
+    NSThread::detachNewThreadWithBlock([weak, week, synced, second, ticket] {
+        auto reply = TimeSetting::init()->UDGamePeriod(week);
         const bool saved = reply && reply->code() == "0";
-        if (saved && synced) {
-            if (second != 0)
-                request->UDUrlPeriod(week);
-            else
-                request->UDGamePeriod(week);
-        }
-        NSThread::performBlockOnMainThread([weak, saved] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (saved) {
-                addHud(screen->view().get(), L("timelimitviewctrl_editsuccess"));
-                screen->updateCommit();
-            } else {
-                // A week the service did not take is told, sync or not, and
-                // never ends with the protect mode's "ok".
-                flashHud(screen->view().get(), resultText(false));
-            }
+        NSThread::performBlockOnMainThread([weak, saved, week, synced, second, ticket] {
+            if (auto screen = weak.lock()) screen->weekAnswered(ticket, saved, week, synced, second);
         }, false);
+    });
+}
+
+void TimeLimitViewController::weekAnswered(ReplyGate::Ticket ticket, bool saved, const NSString& week, bool synced,
+                                           int second)
+{
+    if (!saves_.answer(ticket, [] {})) return;
+    if (!saved) {
+        // A week the service did not take is told, sync or not, and never
+        // ends with the protect mode's "ok".
+        flashHud(view().get(), resultText(false));
+        return;
+    }
+    auto done = [](const std::weak_ptr<TimeLimitViewController>& weak, ReplyGate::Ticket t) {
+        auto screen = weak.lock();
+        // A newer save on its way tells its own result and sends the protect mode itself.
+        if (!screen || !screen->saves_.isNewest(t)) return;
+        addHud(screen->view().get(), L("timelimitviewctrl_editsuccess"));
+        screen->updateCommit();
+    };
+    std::weak_ptr<TimeLimitViewController> weak = strong();
+    if (!synced) return done(weak, ticket);
+    NSThread::detachNewThreadWithBlock([weak, week, second, ticket, done] {
+        auto request = TimeSetting::init();
+        if (second != 0)
+            request->UDUrlPeriod(week);
+        else
+            request->UDGamePeriod(week);
+        NSThread::performBlockOnMainThread([weak, ticket, done] { done(weak, ticket); }, false);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "app/TimeHighSettingDataStruct.h"
 #include "app/TimeQuarterViews.h"
 #include "platform/uikit/UINavigationController.h"
@@ -104,6 +105,9 @@ private:
     void buildToolbar();
     void startLoad();
     void setEntry(int hour, unsigned stat);
+    // The service's word on the week `ticket` sent: taken, the week goes to
+    // the second grid too when `synced` asks, then the protect mode.
+    void weekAnswered(ReplyGate::Ticket ticket, bool saved, const NSString& week, bool synced, int second);
     // After a save: the protect mode is sent when one is chosen.
     void updateCommit();
     void uploadProtectSet(int cmdType);
@@ -118,6 +122,9 @@ private:
     bool shouldLoadSchool_ = false;
     bool protectModeEdited_ = false;  // changed here since it was read
     bool appeared_ = false;
+    // The week's saves: a reply overtaken by a newer save sends nothing after
+    // it, so an older week never reaches the second grid after the newer one.
+    ReplyGate saves_;
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> mSchoolData;
     std::vector<SchoolDay> mSchoolSet;
 };

@@ -81,23 +81,34 @@ void UserPassWordEditController::commitEditPassword()
     loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
     loading_->startAnimating();
     std::weak_ptr<UserPassWordEditController> weak = std::static_pointer_cast<UserPassWordEditController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([weak, oldPassword, repeated] {
-        const NSString message = commitPassword(oldPassword, repeated);
-        NSThread::performBlockOnMainThread([weak, message] {
-            if (auto screen = weak.lock()) screen->showInfo(message);
+    const ReplyGate::Ticket ticket = changes_.open();
+    NSThread::detachNewThreadWithBlock([weak, oldPassword, repeated, ticket] {
+        bool taken = false;
+        const NSString message = commitPassword(oldPassword, repeated, taken);
+        NSThread::performBlockOnMainThread([weak, message, repeated, taken, ticket] {
+            auto screen = weak.lock();
+            if (!screen) {
+                // Left before the reply: no newer change was made here.
+                if (taken) Constant::setPassword(repeated);
+                return;
+            }
+            screen->changes_.answer(ticket, [&] {
+                if (taken) Constant::setPassword(repeated);
+                screen->showInfo(message);
+            });
         }, false);
     });
     // Stopped at once: the box fades out while the request runs.
     loading_->stopAnimating();
 }
 
-NSString UserPassWordEditController::commitPassword(const NSString& oldPassword, const NSString& newPassword)
+NSString UserPassWordEditController::commitPassword(const NSString& oldPassword, const NSString& newPassword, bool& taken)
 {
     if (!oldPassword.isEqualToString(Constant::password())) return localized("userpasswordeditctrl_oldpasserr");
     const NSString result = WebService::editPass(newPassword);
     if (result.isNil() || result.length() == 0) return localized("userpasswordeditctrl_connectfail");
     if (result != "0") return result;
-    Constant::setPassword(newPassword);
+    taken = true;
     return localized("userpasswordeditctrl_passeditsuccess");
 }
 

@@ -3,6 +3,7 @@
 // against the one kept since login, the new one typed twice, then sent to the
 // service; the kept password follows the change.
 
+#include "app/ReplyGate.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
@@ -34,9 +35,14 @@ public:
 
     // The message the change ends with, worked out on the worker: the old
     // password is checked against the kept one before anything is sent.
-    static NSString commitPassword(const NSString& oldPassword, const NSString& newPassword);
+    // `taken` is set when the service took the new password.
+    static NSString commitPassword(const NSString& oldPassword, const NSString& newPassword, bool& taken);
 
 private:
     std::shared_ptr<LoadingBoxView> loading_;
+    // The changes sent: the kept password follows the newest alone, so a
+    // slow reply to an older change never puts back a password the service
+    // no longer has.
+    ReplyGate changes_;
     KeyboardShift keyboardShift_;
 };

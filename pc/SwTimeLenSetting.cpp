@@ -170,15 +170,13 @@ void SwTimeLenSetting::submissionBtnClicked(const id&)
 void SwTimeLenSetting::switchValueChanged(const id&)
 {
     isSwitchOn = !isSwitchOn;
-    NSString type = TimeSettingConstant::nextTimeType(TimeSettingConstant::timeType(), 0);
-    if (type.isNil() || type.length() == 0 || type == "(null)") type = isSwitchOn ? "0" : "-1";
     // A refused change puts the switch back to the rule the service kept.
+    const bool wasOn = !isSwitchOn;
     std::weak_ptr<SwTimeLenSetting> weak = strong();
-    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type,
-                   [weak](bool taken) {
-                       auto page = weak.lock();
-                       if (!page || taken) return;
-                       page->isSwitchOn = !page->isSwitchOn;
-                       page->switchBtn_->setOn(page->isSwitchOn);
-                   });
+    sendTimeTypeSwitch(strong(), switchGate_, 0, isSwitchOn, [weak, wasOn] {
+        auto page = weak.lock();
+        if (!page) return;
+        page->isSwitchOn = wasOn;
+        page->switchBtn_->setOn(wasOn);
+    });
 }

@@ -2,6 +2,7 @@
 // The daily allowance page of the time-settings tab: hours (0 ... 24) and
 // minutes on an endless picker, sent to the service as minutes.
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
 #include "protocol/ProtectSetting.h"
@@ -39,4 +40,5 @@ private:
     std::shared_ptr<UILabel> lblSelectTime_;
     std::shared_ptr<UISwitch> switchBtn_;
     bool isSwitchOn = false;
+    std::shared_ptr<ReplyGate> switchGate_ = std::make_shared<ReplyGate>();  // the switch's changes
 };

@@ -168,24 +168,34 @@ void TimeHighSetting::deleteAllHightSeting(const id&)
 
 void TimeHighSetting::switchValueChanged(const id&)
 {
+    const bool wasOn = isSwitchOn;
     isSwitchOn = !isSwitchOn;
-    NSString type = TimeSettingConstant::nextTimeType(TimeSettingConstant::timeType(), 2);
-    if (type.isNil() || type.length() == 0 || type == "(null)") type = isSwitchOn ? "2" : "-1";
     // A refused change puts the switch back to the rule the service kept, so
     // the next tap asks for what the switch then shows.
     std::weak_ptr<TimeHighSetting> weak = strong();
-    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type,
-                   [weak](bool taken) {
-                       auto page = weak.lock();
-                       if (!page || taken) return;
-                       page->isSwitchOn = !page->isSwitchOn;
-                       page->switchBtn_->setOn(page->isSwitchOn);
-                   });
+    sendTimeTypeSwitch(strong(), switchGate_, 2, isSwitchOn, [weak, wasOn] {
+        auto page = weak.lock();
+        if (!page) return;
+        page->isSwitchOn = wasOn;
+        page->switchBtn_->setOn(wasOn);
+    });
 }
 
 // The switch shows this device's rule as the service keeps it: the stored
 // type may be another device's, or older than a change made elsewhere.
-void TimeHighSetting::loadTimeType() { loadTimeConfig(strong(), &TimeHighSetting::applyTimeConfig); }
+// The read goes through the switch's gate: a tap made while it is on its way
+// is newer than what it read, so its reply is dropped.
+void TimeHighSetting::loadTimeType()
+{
+    const ReplyGate::Ticket ticket = switchGate_->open();
+    std::weak_ptr<TimeHighSetting> weak = strong();
+    NSThread::detachNewThreadWithBlock([weak, ticket] {
+        auto reply = ProtectSetting::init()->RQTimeConfig();
+        NSThread::performBlockOnMainThread([weak, reply, ticket] {
+            if (auto page = weak.lock()) page->switchGate_->answer(ticket, [&] { page->applyTimeConfig(reply); });
+        }, false);
+    });
+}
 
 void TimeHighSetting::applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
 {

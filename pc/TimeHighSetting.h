@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
+#include "app/ReplyGate.h"
 #include "protocol/ProtectSetting.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -85,4 +86,5 @@ private:
     std::shared_ptr<UITableView> table_;
     std::shared_ptr<UISwitch> switchBtn_;
     bool isSwitchOn = false;
+    std::shared_ptr<ReplyGate> switchGate_ = std::make_shared<ReplyGate>();  // the switch's changes
 };

@@ -293,17 +293,22 @@ void PhoneHomeViewCtrl::initData()
 {
     NX_LOG("home initData");
     std::weak_ptr<PhoneHomeViewCtrl> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak] {
+    const ReplyGate::Ticket ticket = loads_.open();
+    NSThread::detachNewThreadWithBlock([weak, ticket] {
         auto reply = HomeInfo::init()->homeInfo();
-        NSThread::performBlockOnMainThread([weak, reply] {
+        NSThread::performBlockOnMainThread([weak, reply, ticket] {
             auto page = weak.lock();
             if (!page) return;
-            if (reply) {
-                page->updateView(reply);
-            } else {
-                Ulvo::setNetworkActivityIndicatorVisible(false);
-                page->updateView();
-            }
+            page->loads_.answer(
+                ticket,
+                [&] {
+                    if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
+                    // The box stays while a newer read is still on its way.
+                    if (!page->loads_.busy()) page->updateView();
+                },
+                [&] {
+                    if (reply) page->updateView(reply);
+                });
         }, false);
     });
 }
@@ -423,6 +428,7 @@ void PhoneHomeViewCtrl::EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectControl
 
 void PhoneHomeViewCtrl::switchChanged()
 {
+    loads_.supersede();  // a read on its way predates the change
     setRestrictState(!isSwitchOn);
     sendSwitchSet(isSwitchOn ? "0" : "1");
 }
@@ -474,6 +480,7 @@ void PhoneHomeViewCtrl::oneKey(OneKey which)
         return;
     }
     const bool active = lock ? mIsLock : mIsCut;
+    loads_.supersede();  // a read on its way predates the command
     auto reply = lock ? (active ? home->cancelLockQuick() : home->lockQuick())
                       : (active ? home->cancelCutQuick() : home->cutQuick());
     if (commandSucceeded(reply)) {
@@ -537,6 +544,7 @@ void PhoneHomeViewCtrl::hideHUD() { ::hideHUD(view().get()); }
 
 void PhoneHomeViewCtrl::clearAll()
 {
+    loads_.supersede();  // whatever is on its way belongs to the device left
     setNetState(true);
     setLockState(true);
     resetAlertBtnImageByShowTag(false);

@@ -4,6 +4,7 @@
 // and network cut.
 
 #include "app/EquipSelectController.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIScrollView.h"
 #include "protocol/HomeInfo.h"
 #include "ui/DetailTextView.h"
@@ -82,6 +83,9 @@ private:
     std::shared_ptr<UIScrollView> mRootScrollView;
     bool mIsShowAlertDetailInfo = false;
     std::shared_ptr<LoadingBoxView> loading;
+    // The page's reads: a read overtaken by a newer one, a command or another
+    // device never puts back the state it read.
+    ReplyGate loads_;
     std::shared_ptr<DetailTextView> mTopAlertClewLabel;
     std::shared_ptr<UILabel> mTopAlertDetailClewFirst, mTopAlertDetailClewSecond, mTopAlertDetailClewThird;
     std::shared_ptr<UIButton> oneKeyCloseNet, oneKeyLockScreen;

@@ -279,6 +279,32 @@ TEST_F(AccountMenusTest, APasswordChangeWhileTheServiceFailsIsToldEachTimeAndTak
     }
 }
 
+// A change whose reply is slow, then a newer change typed meanwhile (the old
+// password still the kept one): the newer reply comes first, then the slow
+// one. The kept password is the one the service has, the newest.
+TEST_F(AccountMenusTest, ASlowPasswordChangeOvertakenByANewerOneKeepsTheNewer)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    service.hold("UDPassword");
+    typePasswords(edit, apptest::kDemoPassword, "first111", "first111");
+    ASSERT_TRUE(driver.tap(edit->btnOk.get()));
+    ASSERT_TRUE(service.waitForHeld("UDPassword"));
+    driver.advanceClock(2);
+    changePassword(edit, apptest::kDemoPassword, "second22", "second22", "userpasswordeditctrl_passeditsuccess");
+    EXPECT_EQ(Constant::password(), NSString("second22"));
+    service.release("UDPassword");
+    ASSERT_TRUE(NSThread::joinDetachedThreads(10));
+    driver.pumpUntil([] { return false; }, 0.2);
+    driver.advanceClock(2);
+    EXPECT_EQ(exchangesOf("UDPassword"), 2u);
+    EXPECT_EQ(accounts->password(apptest::kDemoUser), "second22");
+    EXPECT_EQ(Constant::password(), NSString("second22")) << "the kept password is the one the service has";
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+    EXPECT_EQ(driver.visibleAlert(), nullptr);
+}
+
 TEST_F(AccountMenusTest, RepeatFieldShiftsTheViewUpAndReturnBringsItBackOnce)
 {
     toPcTabs();

@@ -179,6 +179,36 @@ TEST_F(ListLoading, CategoriesThatCameWhileAnotherPageShowedAreListedOnTheFirstP
     EXPECT_NE(browser->tableview1->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)), nullptr);
 }
 
+// The browser's categories failing or never coming: the first page stays
+// empty and the pages still turn (after the service's time-out for the read
+// that never comes, nothing waits); nothing on the screen asks again, so
+// the browser sends one read however the parent turns its pages.
+TEST_F(ListLoading, ABrowserWhoseCategoriesFailOrNeverComeStaysEmptyAndAsksOnce)
+{
+    for (const auto fault : {servicedouble::Fault::Http500, servicedouble::Fault::Stall}) {
+        SCOPED_TRACE(fault == servicedouble::Fault::Stall ? "no reply" : "an error reply");
+        const size_t before = service.exchangeCount("RQUrlTypeBrowse");
+        service.failNext("RQUrlTypeBrowse", fault, 1);
+        auto browser = UIViewController::init<RecordViewController>();
+        nav = UINavigationController::initWithRootViewController(browser);
+        driver->show(nav);
+        ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount("RQUrlTypeBrowse") > before; }, 10));
+        if (fault == servicedouble::Fault::Stall) driver->advanceClock(30 * 1.5 + 1);
+        ASSERT_TRUE(NSThread::joinDetachedThreads(10)) << "the read ended";
+        driver->pumpUntil([] { return false; }, 0.05);
+        EXPECT_TRUE(browser->arrar1.empty());
+        EXPECT_EQ(browser->tableview1->numberOfRowsInSection(0), 0);
+        driver->drag(browser->scrollView.get(), CGPointMake(-320, 0));
+        EXPECT_EQ(browser->pageControl->currentPage(), 1);
+        driver->drag(browser->scrollView.get(), CGPointMake(320, 0));
+        EXPECT_EQ(browser->pageControl->currentPage(), 0);
+        driver->advanceClock(1);
+        EXPECT_EQ(service.exchangeCount("RQUrlTypeBrowse"), before + 1) << "nothing asks again";
+        nav.reset();
+        driver->layout();
+    }
+}
+
 namespace {
 
 // A list screen whose refresh never hears back. (The records tab's search

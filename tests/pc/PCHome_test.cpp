@@ -5,10 +5,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
 #include "pc/HomeViewCtrl.h"
+#include "platform/foundation/NSClock.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
@@ -126,6 +128,45 @@ TEST_F(PCHome, ACommandTappedWhileTheServiceFailsIsToldEachTimeAndTakenOnceItIsB
     }
     tapLock(L("homeviewctrl_setsuccesstolock"));
     EXPECT_EQ(service.exchangeCount("ADCmd"), before + 4);
+    EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_unlockscreen"));
+    EXPECT_EQ(model.status(kDevice).screenStatus, "1");
+}
+
+// A command that never hears back. The tap waits for the reply inside it, on
+// the main thread, so the service's time-out is let pass on the virtual clock
+// from another thread while it waits: the command ends as a failure the
+// parent sees, the button keeps its title, and the next tap is taken.
+TEST_F(PCHome, ACommandThatNeverHearsBackIsToldAsAFailureAfterTheTimeOutAndTheNextIsTaken)
+{
+    ASSERT_TRUE(showHome());
+    service.failNext("ADCmd", servicedouble::Fault::Stall, 1);
+    const size_t before = service.exchangeCount("ADCmd");
+    std::atomic<bool> passed{false};
+    std::thread timeOut([&] {
+        // The command is in and waits: the time-out (half as long again for a
+        // body the transport cannot tell has all gone out) passes.
+        for (int i = 0; i < 1000 && service.exchangeCount("ADCmd") == before; ++i)
+            service.waitForExchanges(service.exchangeCount() + 1, testserver::Millis{10});
+        if (service.exchangeCount("ADCmd") == before) return;
+        NSClock::advance(30 * 1.5 + 1);
+        passed = true;
+    });
+    const bool tapped = driver->tap(home->oneKeyLockScreen.get());
+    timeOut.join();
+    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(passed.load()) << "the command never reached the service";
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(home->view().get()) == L("serviceBackMessage_failed"); }, 5));
+    driver->advanceClock(2.0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(service.exchangeCount("ADCmd"), before + 1);
+    EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_lockscreen"));
+    EXPECT_EQ(model.status(kDevice).screenStatus, "2");
+
+    ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(home->view().get()) == L("homeviewctrl_setsuccesstolock"); }, 5));
+    driver->advanceClock(2.0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(service.exchangeCount("ADCmd"), before + 2);
     EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_unlockscreen"));
     EXPECT_EQ(model.status(kDevice).screenStatus, "1");
 }

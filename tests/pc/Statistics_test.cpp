@@ -506,6 +506,17 @@ protected:
         screen.reset();
         StatisticsFixture::TearDown();
     }
+    // Chooses a day as the parent does: the bar button, the wheel, OK.
+    void chooseDay(NSTimeInterval day)
+    {
+        driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+        screen->datePicker->pick(day);
+        ASSERT_TRUE(driver->tap(screen->btnOk.get()));
+    }
+    bool loadingShown() const
+    {
+        return driver->find<LoadingBoxView>([&](LoadingBoxView& b) { return b.isDescendantOfView(screen->view().get()) && !b.boxHidden(); }) != nullptr;
+    }
     std::shared_ptr<RankingPage> screen;
 };
 
@@ -628,6 +639,67 @@ TEST_F(Ranking, ADayThatFailsSaysSoAndShowsNoOtherDaysEntries)
     screen->reloadData("2026-12-06");
     ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 3; }, 10));
     EXPECT_TRUE(screen->dataNotFound->hidden());
+}
+
+// A day whose list never comes: once the service's time-out has passed the
+// loading box is down and the screen says the day could not be loaded; the
+// next day chosen loads.
+TEST_F(Ranking, ADayThatNeverComesSaysSoAfterTheTimeOutAndTheNextDayLoads)
+{
+    service.reply("RQUrlBrowse", listBody("Url", {{"www.example.edu", 3}, {"www.example.org", 2}}));
+    open<UrlRankingViewController>();
+    ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 3; }, 10));
+    driver->advanceClock(2);
+
+    service.failNext("RQUrlBrowse", servicedouble::Fault::Stall, 1);
+    chooseDay(kMonday0900 - 86400);
+    ASSERT_TRUE(waitFor("RQUrlBrowse", 2));
+    EXPECT_TRUE(loadingShown());
+    driver->advanceClock(30 * 1.5 + 1);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !screen->dataNotFound->hidden(); }, 10));
+    driver->advanceClock(2);
+    EXPECT_FALSE(loadingShown());
+    EXPECT_EQ(screen->lblNoData->text(), localized("urlrankkingviewctrl_loadfail"));
+    EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
+
+    chooseDay(kMonday0900 - 2 * 86400);
+    ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 3; }, 10));
+    driver->advanceClock(2);
+    EXPECT_TRUE(screen->dataNotFound->hidden());
+    EXPECT_FALSE(loadingShown());
+    EXPECT_EQ(service.exchangeCount("RQUrlBrowse"), 3u);
+}
+
+// A day whose list is slow, then another day chosen whose list comes first:
+// the slow list, coming last, neither replaces the day chosen last nor leaves
+// the loading box up.
+TEST_F(Ranking, ADayAnsweredLateDoesNotReplaceTheDayChosenLast)
+{
+    service.on("RQUrlBrowse", [](const servicedouble::Exchange& e) {
+        const auto on = [&](const char* day) { return e.message.find(std::string("<DataDate>") + day + "</DataDate>") != std::string::npos; };
+        return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(
+            e, on("2026-12-06")   ? listBody("Url", {{"sunday.example", 4}, {"sunday.example.org", 1}})
+               : on("2026-12-05") ? listBody("Url", {{"saturday.example", 2}})
+                                  : listBody("Url", {{"a.example", 3}, {"b.example", 2}, {"c.example", 1}}))};
+    });
+    open<UrlRankingViewController>();
+    ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 4; }, 10));
+    driver->advanceClock(2);
+
+    service.hold("RQUrlBrowse");
+    chooseDay(kMonday0900 - 86400);  // Sunday, held
+    ASSERT_TRUE(service.waitForHeld("RQUrlBrowse"));
+    chooseDay(kMonday0900 - 2 * 86400);  // Saturday
+    ASSERT_TRUE(driver->pumpUntil([&] { return screen->tableview->numberOfRowsInSection(0) == 2; }, 10));
+    service.release("RQUrlBrowse");
+    ASSERT_TRUE(NSThread::joinDetachedThreads(10));
+    driver->pumpUntil([] { return false; }, 0.2);
+    driver->advanceClock(2);
+    EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 2) << "Saturday's one site under the chart";
+    ASSERT_EQ(screen->whiteList.size(), 1u);
+    EXPECT_EQ(screen->whiteList[0].name, NSString("saturday.example"));
+    EXPECT_TRUE(screen->dataNotFound->hidden());
+    EXPECT_FALSE(loadingShown());
 }
 
 // ---- The chart server of the double ------------------------------------------

@@ -2,9 +2,13 @@
 // keeps the PC's time rules: the hour grid, the daily allowance, the periods.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/PCTimeCommon.h"
 #include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
+#include "platform/foundation/NSClock.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
@@ -34,6 +38,20 @@ protected:
     {
         const auto at = e.message.find("<BODY>");
         return at == std::string::npos ? std::string() : e.message.substr(at);
+    }
+
+    // The periods page shown, its list and switch read.
+    bool showPeriodList()
+    {
+        showTab();
+        if (!waitForGrid() || !tapSegment(seg(), 2) || !waitFor("RQTimeConfig", 2)) return false;
+        applyReplies();
+        settle();
+        return periodList() != nullptr;
+    }
+    TimeHighSetting* periodList() const
+    {
+        return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
     }
 
     bool snapshotEditor = true;
@@ -287,6 +305,93 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
 
 // Two PCs with different rules: the period switch of each shows that PC's rule,
 // and turning it on for a PC without rules changes that PC alone.
+// The period switch tapped while the page's own read of the rule is still on
+// its way: the read, coming after the tap, never turns the switch back, and
+// the next tap asks for what the switch then shows.
+TEST_F(TimeTab, APeriodSwitchTappedWhileThePagesReadIsOnItsWayKeepsTheTap)
+{
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    service.hold("RQTimeConfig");
+    ASSERT_TRUE(tapSegment(seg(), 2));
+    ASSERT_TRUE(service.waitForHeld("RQTimeConfig"));
+    auto* list = periodList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->switchBtn()->on());
+    ASSERT_TRUE(driver->tap(list->switchBtn()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(list) == L("serviceBackMessage_ok"); }, 10));
+    EXPECT_EQ(rules.config(kDevice).timeType, "2");
+    service.release("RQTimeConfig");
+    applyReplies();
+    settle();
+    EXPECT_TRUE(list->switchBtn()->on()) << "the read from before the tap turned the switch back";
+    ASSERT_TRUE(driver->tap(list->switchBtn()));
+    ASSERT_TRUE(waitFor("UDTimeConfig", 2));
+    settle();
+    EXPECT_FALSE(list->switchBtn()->on());
+    EXPECT_EQ(rules.config(kDevice).timeType, "-1");
+}
+
+// A deletion from the periods' list that fails with an error reply, then one
+// that never hears back: the deletion waits for its reply inside the swipe,
+// so the service's time-out is let pass on the virtual clock from another
+// thread. Either way the failure is told and the row stays; the next
+// deletion is taken.
+TEST_F(TimeTab, APeriodDeletionThatFailsOrNeverHearsBackKeepsItsRow)
+{
+    rules.setPeriods(kDevice, {{"1,3", "08:00", "11:40", "0", "", "0"}});
+    ASSERT_TRUE(showPeriodList());
+    auto* list = periodList();
+    ASSERT_EQ(list->getTableViewDataCount(), 1);
+    for (const auto fault : {servicedouble::Fault::Http500, servicedouble::Fault::Stall}) {
+        SCOPED_TRACE(fault == servicedouble::Fault::Stall ? "no reply" : "an error reply");
+        const size_t before = service.exchangeCount("DLPeriod");
+        service.failNext("DLPeriod", fault, 1);
+        std::thread timeOut;
+        if (fault == servicedouble::Fault::Stall)
+            timeOut = std::thread([&] {
+                for (int i = 0; i < 1000 && service.exchangeCount("DLPeriod") == before; ++i)
+                    service.waitForExchanges(service.exchangeCount() + 1, testserver::Millis{10});
+                if (service.exchangeCount("DLPeriod") > before) NSClock::advance(30 * 1.5 + 1);
+            });
+        list->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0));
+        if (timeOut.joinable()) timeOut.join();
+        EXPECT_EQ(service.exchangeCount("DLPeriod"), before + 1);
+        EXPECT_EQ(hudText(list), L("serviceBackMessage_failed"));
+        EXPECT_EQ(list->getTableViewDataCount(), 1);
+        EXPECT_EQ(rules.periods(kDevice).size(), 1u);
+        settle();
+    }
+    list->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(list->getTableViewDataCount(), 0);
+    EXPECT_TRUE(rules.periods(kDevice).empty());
+}
+
+// A change to the periods' list waits for its reply inside the gesture, on
+// the main thread: while the reply is on its way the screen takes no other
+// touch, so no newer change can overtake it.
+TEST_F(TimeTab, APeriodDeletionWaitsForItsReplyInsideTheSwipe)
+{
+    rules.setPeriods(kDevice, {{"1,3", "08:00", "11:40", "0", "", "0"}, {"6", "19:00", "20:00", "0", "", "0"}});
+    ASSERT_TRUE(showPeriodList());
+    auto* list = periodList();
+    ASSERT_EQ(list->getTableViewDataCount(), 2);
+    std::atomic<bool> swipeEnded{false}, endedWhileHeld{true};
+    service.hold("DLPeriod");
+    std::thread reply([&] {
+        if (!service.waitForHeld("DLPeriod")) return;
+        endedWhileHeld = swipeEnded.load();
+        service.release("DLPeriod");
+    });
+    list->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0));
+    swipeEnded = true;
+    reply.join();
+    EXPECT_FALSE(endedWhileHeld.load()) << "the swipe ended before its reply came";
+    EXPECT_EQ(list->getTableViewDataCount(), 1);
+    EXPECT_EQ(rules.periods(kDevice).size(), 1u);
+    settle();
+}
+
 TEST_F(TimeTab, ThePeriodSwitchShowsAndChangesTheChosenPCsOwnRule)
 {
     const char* const kStudy = "PC-STUDY-02";

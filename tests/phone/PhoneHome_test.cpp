@@ -207,6 +207,69 @@ TEST_F(PhoneHomeTest, RefusalsOfflineAndFailuresKeepTheButtons)
     EXPECT_TRUE(hudSaying("serviceBackMessage_failed"));
 }
 
+// The page's read failing or never answering: the loading box goes (after
+// the service's time-out for the read that never answers), the page keeps
+// what it showed, and Refresh then shows the phone as it is.
+TEST_F(PhoneHomeTest, AReadThatFailsOrNeverComesTakesTheBoxDownAndRefreshShowsThePhone)
+{
+    records.setStatus(kPhone, {});
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    UIButton* refresh = static_cast<UIButton*>(home->navigationItem()->rightBarButtonItem->customView.get());
+    const struct {
+        const char* name;
+        servicedouble::Fault fault;
+    } cases[] = {{"an error reply", servicedouble::Fault::Http500}, {"no reply", servicedouble::Fault::Stall}};
+    bool locked = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = service.exchangeCount("RQHomePage");
+        service.failNext("RQHomePage", c.fault, 1);
+        ASSERT_TRUE(driver.tap(refresh));
+        ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQHomePage") > before; }));
+        const auto boxDown = [&] { return home->loadingBox()->boxHidden(); };
+        // The box fades out on the clock; for the read that never comes, once
+        // the service's time-out has passed.
+        ASSERT_TRUE(passTimeOutUntil(boxDown));
+        EXPECT_EQ(title(home->lockButton()), NSString(locked ? "homeviewctrl_unlockscreen" : "homeviewctrl_lockscreen"));
+
+        locked = !locked;
+        records.setStatus(kPhone, {"1", "3", locked ? "1" : "2"});
+        tapAndSettle(refresh);
+        settle();
+        EXPECT_TRUE(home->loadingBox()->boxHidden());
+        EXPECT_EQ(title(home->lockButton()), NSString(locked ? "homeviewctrl_unlockscreen" : "homeviewctrl_lockscreen"));
+        EXPECT_EQ(service.exchangeCount("RQHomePage"), before + 2) << "one read per tap";
+    }
+}
+
+// A Refresh whose read is slow, the phone locked meanwhile, then a second
+// Refresh whose read comes first: the older read (the screen still free),
+// coming last, never puts the lock button back, and the box goes once no
+// read is left on its way. (The box covers the one-key buttons while a read
+// is on its way, so a command cannot be what overtakes it.)
+TEST_F(PhoneHomeTest, ARefreshOvertakenByANewerOneNeverPutsTheOldStateBack)
+{
+    records.setStatus(kPhone, {});
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    UIButton* refresh = static_cast<UIButton*>(home->navigationItem()->rightBarButtonItem->customView.get());
+    service.hold("RQHomePage");
+    ASSERT_TRUE(driver.tap(refresh));
+    ASSERT_TRUE(service.waitForHeld("RQHomePage"));
+    EXPECT_FALSE(driver.tap(home->lockButton())) << "the box covers the one-key buttons while a read is on its way";
+    records.setStatus(kPhone, {"1", "3", "1"});  // locked elsewhere
+    ASSERT_TRUE(driver.tap(refresh));
+    ASSERT_TRUE(driver.pumpUntil([&] { return title(home->lockButton()) == NSString("homeviewctrl_unlockscreen"); }, 10));
+    service.release("RQHomePage");
+    settle();
+    for (int step = 0; step < 50 && !home->loadingBox()->boxHidden(); ++step) driver.advanceClock(0.1);
+    EXPECT_EQ(title(home->lockButton()), NSString("homeviewctrl_unlockscreen"));
+    EXPECT_TRUE(home->isLock());
+    EXPECT_TRUE(home->loadingBox()->boxHidden());
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+}
+
 TEST_F(PhoneHomeTest, TheLocationButtonPushesTheMap)
 {
     records.setStatus(kPhone, {});

@@ -84,6 +84,11 @@ protected:
             if (f.isDel == "0") out.push_back(f.phoneNo + " " + f.phoneName);
         return out;
     }
+    void tapAndSettleRefresh(FamilyViewController* family)
+    {
+        EXPECT_TRUE(driver.tap(family->navigationItem()->rightBarButtonItem->customView.get()));
+        settle();
+    }
     void pressAndSettle(NSInteger index)
     {
         driver.pressAlertButton(index);
@@ -214,6 +219,88 @@ TEST_F(PhoneMoreTest, FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAga
     EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"01062751234", "13712345678"}));
     EXPECT_EQ(numbersHeld(), (std::vector<std::string>{"01062751234 Class teacher", "13712345678 Gran"}));
     EXPECT_NE(cellShowing(family, "13712345678"), nullptr);
+}
+
+// The list's read and an addition, each failing with an error reply and then
+// never answering: the loading message goes (after the service's time-out
+// for the one that never answers), a failed addition is told and adds
+// nothing, and the next read or addition lists every number once.
+TEST_F(PhoneMoreTest, FamilyNumbersReadOrAddedWhileTheServiceFailsOrNeverAnswers)
+{
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    const std::vector<NSString> listed = numbersShown(family);
+    const auto quiet = [&] {
+        return !driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.isDescendantOfView(family->view().get()) && h.alpha() > 0.05; });
+    };
+    const struct {
+        const char* name;
+        servicedouble::Fault fault;
+    } faults[] = {{"an error reply", servicedouble::Fault::Http500}, {"no reply", servicedouble::Fault::Stall}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        // Refresh.
+        size_t before = service.exchangeCount("RQFamilyPhone");
+        service.failNext("RQFamilyPhone", f.fault, 1);
+        ASSERT_TRUE(driver.tap(family->navigationItem()->rightBarButtonItem->customView.get()));
+        ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQFamilyPhone") > before; }));
+        if (f.fault == servicedouble::Fault::Stall) {
+            ASSERT_TRUE(passTimeOutUntil(quiet));
+        }
+        ASSERT_TRUE(driver.pumpUntil(quiet, 10));
+        settle();
+        EXPECT_EQ(numbersShown(family), listed);
+        // An addition.
+        before = service.exchangeCount("ADFamilyPhone");
+        service.failNext("ADFamilyPhone", f.fault, 1);
+        typeNumber(family, "13712345678", "Gran");
+        driver.pressAlertButton(0);
+        ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("ADFamilyPhone") > before; }));
+        const auto told = [&] { return hudSaying("serviceBackMessage_failed") != nullptr; };
+        if (f.fault == servicedouble::Fault::Stall) {
+            ASSERT_TRUE(passTimeOutUntil(told));
+        }
+        ASSERT_TRUE(driver.pumpUntil(told, 10));
+        settle();
+        EXPECT_TRUE(quiet());
+        EXPECT_EQ(numbersShown(family), listed);
+        EXPECT_EQ(numbersHeld(), (std::vector<std::string>{"13800138001 Mum", "01062751234 Class teacher"}));
+    }
+    tapAndSettleRefresh(family);
+    EXPECT_EQ(numbersShown(family), listed);
+    typeNumber(family, "13712345678", "Gran");
+    pressAndSettle(0);
+    settle();
+    EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678"}));
+    EXPECT_EQ(exchangesOf("ADFamilyPhone"), 3u) << "one request per addition";
+}
+
+// An addition whose reply is slow, then a second addition whose reply comes
+// first, then the slow one: each number is listed once, as the service holds
+// them, and nothing is left covering the list.
+TEST_F(PhoneMoreTest, FamilyNumberAdditionsAnsweredOutOfOrderListEachNumberOnce)
+{
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    service.hold("ADFamilyPhone");
+    typeNumber(family, "13712345678", "Gran");
+    driver.pressAlertButton(0);
+    ASSERT_TRUE(service.waitForHeld("ADFamilyPhone"));
+    driver.advanceClock(2);  // the sending message fades
+    typeNumber(family, "13912345678", "Grandpa");
+    driver.pressAlertButton(0);
+    ASSERT_TRUE(driver.pumpUntil([&] { return numbersShown(family).size() == 4; }, 10));
+    service.release("ADFamilyPhone");
+    settle();
+    settle();
+    const std::vector<std::string> held{"13800138001 Mum", "01062751234 Class teacher", "13712345678 Gran", "13912345678 Grandpa"};
+    EXPECT_EQ(numbersHeld(), held);
+    EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678", "13912345678"}));
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+    EXPECT_EQ(driver.visibleAlert(), nullptr);
+    family = reopenFamily(family);
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678", "13912345678"}));
 }
 
 // The interval saved is the one the screen shows when it is opened again.
@@ -359,6 +446,42 @@ TEST_F(PhoneMoreTest, TheSyncIntervalSavedWhileTheServiceFailsIsToldEachTimeAndK
             EXPECT_EQ(records.syncTime(kPhone), down ? held : std::to_string(minutes)) << i;
         }
     }
+}
+
+// A save whose reply is slow, then a newer one whose reply comes first, then
+// the slow one: the newer interval is what the screen shows, what the
+// service keeps and what the screen shows when opened again; nothing is left
+// covering it.
+TEST_F(PhoneMoreTest, ASlowSyncIntervalSaveOvertakenByANewerOneLeavesTheNewer)
+{
+    UserSettingController* sync = openSync();
+    ASSERT_NE(sync, nullptr);
+    const size_t before = service.exchangeCount("UDUserSetting");
+    const auto save = [&](const char* minutes) {
+        sync->textTime->setText("");
+        driver.type(sync->textTime.get(), minutes);
+        ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+    };
+    service.hold("UDUserSetting");
+    save("41");
+    ASSERT_TRUE(service.waitForHeld("UDUserSetting"));
+    save("42");
+    ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 10));
+    EXPECT_EQ(records.syncTime(kPhone), "42");
+    service.release("UDUserSetting");
+    settle();
+    EXPECT_EQ(service.exchangeCount("UDUserSetting"), before + 2);
+    EXPECT_EQ(records.syncTime(kPhone), "42");
+    EXPECT_EQ(sync->textTime->text(), NSString("42"));
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+    EXPECT_EQ(driver.visibleAlert(), nullptr);
+    ASSERT_TRUE(driver.tap(sync->navigationItem()->leftBarButtonItem->customView.get()));
+    settle();
+    auto* menu = dynamic_cast<PhoneMoreViewController*>(topScreen());
+    ASSERT_NE(menu, nullptr);
+    sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->textTime->text(), NSString("42"));
 }
 
 TEST_F(PhoneMoreTest, AReadWithoutMinutesShowsTen)

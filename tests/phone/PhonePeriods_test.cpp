@@ -401,6 +401,47 @@ TEST_F(PhonePeriodsTest, AnHourForbiddenOnTheHomeSideIsSavedAndShownOnReturn)
     EXPECT_NE(lastReply("RQGamePeriod").find(week), std::string::npos) << "the service holds the week saved";
 }
 
+// A week whose reply is slow, then a newer week saved meanwhile whose reply
+// comes first, then the slow one: the newer week is what the service keeps
+// and the grid shows on return, its protect mode is sent once, and nothing is
+// left covering the grid.
+TEST_F(PhonePeriodsTest, ASlowWeekOvertakenByANewerOneLeavesTheNewer)
+{
+    ASSERT_NE(openPhone(), nullptr);
+    auto* tab = openTab<SwTimeHighSettingController>();
+    ASSERT_NE(tab, nullptr);
+    auto grid = [&] { return tab->setHomeView->viewWithTag(SwTimeHighSettingController::kTimeLimitTag); };
+    auto hour = [&](int h) { return dynamic_cast<CustomButton*>(grid()->viewWithTag(TimeLimitViewController::kFirstHourTag + h)); };
+    ASSERT_NE(hour(10), nullptr);
+    const auto save = [&] {
+        UIToolbar* bar = driver.find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(grid()); });
+        return bar && driver.tap(bar->items().back()->barView().get());
+    };
+    const size_t before = service.exchangeCount("UDGamePeriod"), modes = service.exchangeCount("UDTimeConfig");
+    service.hold("UDGamePeriod");
+    ASSERT_TRUE(driver.tap(hour(10)->btn()));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(service.waitForHeld("UDGamePeriod"));
+    driver.advanceClock(2);  // the sending HUD fades
+    ASSERT_TRUE(driver.tap(hour(11)->btn()));
+    const unsigned changed[] = {hour(10)->stat(), hour(11)->stat()};
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 10));
+    const std::string newest = lastMessage("UDGamePeriod");
+    service.release("UDGamePeriod");
+    settle();
+    EXPECT_EQ(service.exchangeCount("UDGamePeriod"), before + 2);
+    EXPECT_EQ(service.exchangeCount("UDTimeConfig"), modes + 1) << "the protect mode follows the newest week alone";
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+    EXPECT_EQ(driver.visibleAlert(), nullptr);
+    ASSERT_NE(openTab<PhoneHomeViewCtrl>(), nullptr);
+    ASSERT_EQ(openTab<SwTimeHighSettingController>(), tab);
+    const size_t at = newest.find("<GamePeriod>");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(lastReply("RQGamePeriod").find(newest.substr(at + 12, 839)), std::string::npos) << "the service holds the newest week";
+    for (int h = 10; h <= 11; ++h) EXPECT_EQ(hour(h)->stat(), changed[h - 10]) << h;
+}
+
 TEST_F(PhonePeriodsTest, AWeekSavedWhileTheServiceFailsIsToldEachTimeAndKeptOnceItIsBack)
 {
     ASSERT_NE(openPhone(), nullptr);
