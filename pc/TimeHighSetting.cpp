@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/PCTimeCommon.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIImage.h"
 #include "protocol/TimeInfo.h"
 #include "protocol/TimeSettingConstant.h"
@@ -80,6 +81,7 @@ void TimeHighSetting::reloadTableViewData()
     table_->reloadData();
     const int type = TimeSettingConstant::timeType().intValue();
     isSwitchOn = !TimeSettingConstant::timeType().isNil() && (type == 2 || type == 4);
+    ruleHeld_ = isSwitchOn;
     switchBtn_->setOn(isSwitchOn);
 }
 
@@ -169,23 +171,42 @@ void TimeHighSetting::deleteAllHightSeting(const id&)
 void TimeHighSetting::switchValueChanged(const id&)
 {
     isSwitchOn = !isSwitchOn;
+    const bool asked = isSwitchOn;
     NSString type = TimeSettingConstant::nextTimeType(TimeSettingConstant::timeType(), 2);
     if (type.isNil() || type.length() == 0 || type == "(null)") type = isSwitchOn ? "2" : "-1";
     // A refused change puts the switch back to the rule the service kept, so
-    // the next tap asks for what the switch then shows.
+    // the next tap asks for what the switch then shows. Only the newest tap
+    // decides: each failure of several taps made in turn would otherwise
+    // turn it once more.
     std::weak_ptr<TimeHighSetting> weak = strong();
+    const ReplyGate::Ticket ticket = rule_.open();
     sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type), type,
-                   [weak](bool taken) {
+                   [weak, ticket, asked](bool taken) {
                        auto page = weak.lock();
-                       if (!page || taken) return;
-                       page->isSwitchOn = !page->isSwitchOn;
-                       page->switchBtn_->setOn(page->isSwitchOn);
+                       if (!page) return;
+                       if (taken) page->ruleHeld_ = asked;
+                       page->rule_.answer(ticket, [&] {
+                           page->isSwitchOn = page->ruleHeld_;
+                           page->switchBtn_->setOn(page->isSwitchOn);
+                       });
                    });
 }
 
 // The switch shows this device's rule as the service keeps it: the stored
-// type may be another device's, or older than a change made elsewhere.
-void TimeHighSetting::loadTimeType() { loadTimeConfig(strong(), &TimeHighSetting::applyTimeConfig); }
+// type may be another device's, or older than a change made elsewhere. A
+// reply that comes after the parent has tapped the switch is older than the
+// tap and is not shown.
+void TimeHighSetting::loadTimeType()
+{
+    std::weak_ptr<TimeHighSetting> weak = strong();
+    const ReplyGate::Ticket ticket = rule_.open();
+    NSThread::detachNewThreadWithBlock([weak, ticket] {
+        auto reply = ProtectSetting::init()->RQTimeConfig();
+        NSThread::performBlockOnMainThread([weak, ticket, reply] {
+            if (auto page = weak.lock()) page->rule_.answer(ticket, [&] { page->applyTimeConfig(reply); });
+        }, false);
+    });
+}
 
 void TimeHighSetting::applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
 {
@@ -196,6 +217,7 @@ void TimeHighSetting::applyTimeConfig(const std::shared_ptr<ProtectSettingReturn
     TimeSettingConstant::setUnlimited(reply->unlimited());
     const int type = reply->timeType().intValue();
     isSwitchOn = type == 2 || type == 4;
+    ruleHeld_ = isSwitchOn;
     switchBtn_->setOn(isSwitchOn);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
+#include "app/ReplyGate.h"
 #include "protocol/ProtectSetting.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -85,4 +86,9 @@ private:
     std::shared_ptr<UITableView> table_;
     std::shared_ptr<UISwitch> switchBtn_;
     bool isSwitchOn = false;
+    // The rule's reads and changes: a read made before a tap of the switch
+    // is stale, and the newest outcome sets the switch to the rule the
+    // service is known to keep.
+    ReplyGate rule_;
+    bool ruleHeld_ = false;
 };

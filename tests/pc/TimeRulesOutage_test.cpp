@@ -8,6 +8,7 @@
 
 #include "app/PCTimeCommon.h"
 #include "app/ProtectSettingViewController.h"
+#include "pc/TimeHighSetting.h"
 #include "pc/TimeSetViewController.h"
 #include "tests/pc/PCTimeFixture.h"
 
@@ -29,6 +30,11 @@ protected:
         std::function<UIView*(TimeRulesOutage&)> resultView;
         std::function<std::string(TimeRulesOutage&)> held;
         std::function<std::string(int)> expected;
+        // What the screen shows of the setting; nil where the save shows nothing of it.
+        std::function<std::string(TimeRulesOutage&)> shown = nullptr;
+        // Whether a save the service took is flashed; where it is not, its
+        // outcome shows in the setting itself.
+        bool toldOnSuccess = true;
     };
 
     // The service's time-out when none is configured, half as long again for
@@ -56,6 +62,10 @@ protected:
     {
         auto* host = dynamic_cast<TimeHourSetting*>(tab->view()->viewWithTag(TimeSetViewController::kHourTag));
         return host ? host->grid() : nullptr;
+    }
+    TimeHighSetting* periodList() const
+    {
+        return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
     }
     SwTimeLenSetting* allowance() const
     {
@@ -132,14 +142,56 @@ protected:
             EXPECT_TRUE(settle());
             EXPECT_EQ(service.exchangeCount(s.saveType), start + static_cast<size_t>(i) + 1) << "one request per tap";
             EXPECT_EQ(s.held(*this), before) << "the service keeps what it had";
+            if (s.shown) {
+                EXPECT_EQ(s.shown(*this), before) << "the screen shows what the service kept";
+            }
         }
         s.change(*this, failures);
         s.save(*this);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(driver->pumpUntil([&] { return hudText(s.resultView(*this)) == L("serviceBackMessage_ok"); }, 10));
+        ASSERT_TRUE(driver->pumpUntil([&] {
+            return s.toldOnSuccess ? hudText(s.resultView(*this)) == L("serviceBackMessage_ok") : s.held(*this) == s.expected(failures);
+        }, 10));
         EXPECT_TRUE(settle());
         EXPECT_EQ(service.exchangeCount(s.saveType), start + static_cast<size_t>(failures) + 1);
         EXPECT_EQ(s.held(*this), s.expected(failures));
+        if (s.shown) {
+            EXPECT_EQ(s.shown(*this), s.expected(failures));
+        }
+    }
+
+    // The period page's own changes: the switch of its rule and a period
+    // swiped away. The deletion waits for its reply inside the swipe, so it
+    // meets error replies only (no test can move the clock meanwhile).
+    static std::vector<Screen> periodScreens()
+    {
+        return {
+            {"period switch", "UDTimeConfig", [](TimeRulesOutage& t) { t.openTab(2); },
+             [](TimeRulesOutage& t, int) { ASSERT_TRUE(t.driver->tap(t.periodList()->switchBtn())); },
+             [](TimeRulesOutage&) {}, [](TimeRulesOutage& t) -> UIView* { return t.periodList(); },
+             [](TimeRulesOutage& t) { return std::string(t.rules.config(kDevice).timeType == "2" ? "on" : "off"); },
+             [](int) { return std::string("on"); },
+             [](TimeRulesOutage& t) { return std::string(t.periodList()->switchBtn()->on() ? "on" : "off"); }},
+            {"period deleted", "DLPeriod",
+             [](TimeRulesOutage& t) {
+                 t.rules.setPeriods(kDevice, {{"1,2,3,4,5", "08:00", "12:00", "0", "", "0"}, {"6", "14:00", "16:00", "0", "", "0"}});
+                 t.openTab(2);
+             },
+             [](TimeRulesOutage& t, int) { ASSERT_TRUE(t.periodList()->table()->commitDelete(NSIndexPath::indexPathForRow(1, 0))); },
+             [](TimeRulesOutage&) {}, [](TimeRulesOutage& t) -> UIView* { return t.periodList(); },
+             [](TimeRulesOutage& t) {
+                 std::string out;
+                 for (const auto& p : t.rules.periods(kDevice)) out += p.sttm + "-" + p.edtm + " ";
+                 return out;
+             },
+             [](int) { return std::string("08:00-12:00 "); },
+             [](TimeRulesOutage& t) {
+                 std::string out;
+                 for (const auto& p : t.periodList()->rows()) out += p->titleStr().str() + "-" + p->titleStr_1().str() + " ";
+                 return out;
+             },
+             false},
+        };
     }
 
     std::shared_ptr<ProtectSettingViewController> protect;
@@ -168,3 +220,25 @@ std::string screenName(const testing::TestParamInfo<size_t>& info)
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Screens, TimeRulesOutage, testing::Values(size_t{0}, size_t{1}, size_t{2}), screenName);
+
+namespace {
+
+class PeriodPageOutage : public TimeRulesOutage {};
+
+std::string periodScreenName(const testing::TestParamInfo<size_t>& info)
+{
+    static const char* const names[] = {"PeriodSwitch", "PeriodDeleted"};
+    return names[info.param];
+}
+
+}  // namespace
+
+// The period page while the service fails for a while: every tap is one
+// request and ends as a failure the parent sees, the page shows what the
+// service kept, and the first tap once it is back is the one kept.
+TEST_P(PeriodPageOutage, ChangesWhileTheServiceFailsAreToldAndTheFirstAfterItIsKept)
+{
+    outageThenHealthy(periodScreens().at(GetParam()), Fault::Http500, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PeriodPageOutage, testing::Values(size_t{0}, size_t{1}), periodScreenName);
