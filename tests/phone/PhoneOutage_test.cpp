@@ -12,6 +12,7 @@
 #include "phone/PhoneMoreViewController.h"
 #include "phone/SwTimeHighSettingController.h"
 #include "tests/phone/PhoneFixture.h"
+#include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
 
 using namespace phonetest;
@@ -35,11 +36,11 @@ public:
     static std::vector<Change> changes();
 
 protected:
-
     // A HUD or loading box still up anywhere in the window.
     bool anyHudUp() const
     {
-        return driver.find<ProgressHUD>([](ProgressHUD& h) { return h.window() && !h.hidden() && h.alpha() > 0.05; }) != nullptr;
+        return driver.find<ProgressHUD>([](ProgressHUD& h) { return h.window() && !h.hidden() && h.alpha() > 0.05; }) ||
+               driver.find<LoadingBoxView>([](LoadingBoxView& b) { return b.window() && !b.boxHidden(); });
     }
     // A save's outcome flashed on the screen.
     bool told(const char* text) const
