@@ -160,14 +160,36 @@ void TimeLenSetting::saveCurCountDownTimeToFile(double seconds)
 void TimeLenSetting::sendTimedLock(const NSString& dueTime, bool add)
 {
     std::weak_ptr<TimeLenSetting> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, dueTime, add] {
+    const ReplyGate::Ticket ticket = locks_.open();
+    NSThread::detachNewThreadWithBlock([weak, dueTime, add, ticket] {
         auto info = TimeInfo::init();
         auto reply = add ? info->setTimeLen(dueTime) : info->delTimeLen(dueTime);
-        if (!commandSucceeded(reply)) return;
-        NSThread::performBlockOnMainThread([weak] {
-            if (auto view = weak.lock()) flashHud(view.get(), resultText(true));
+        const bool succeeded = commandSucceeded(reply);
+        NSThread::performBlockOnMainThread([weak, add, succeeded, ticket] {
+            auto view = weak.lock();
+            if (!view) return;
+            view->locks_.answer(
+                ticket, [&] { flashHud(view.get(), resultText(succeeded)); },
+                [&] {
+                    // A countdown the PC will never follow is not shown.
+                    if (add && !succeeded) view->withdrawCountDown();
+                });
         }, false);
     });
+}
+
+void TimeLenSetting::withdrawCountDown()
+{
+    deleteCountDownTime();
+    mCurCountDownTime = 0;
+    mUserSelectTime = 0;
+    mFinishTime = 0;
+    setTimeLabelValue(0);
+    mTimeInfoStr = L("timelensetting_info");
+    table()->setEditing(false, false);
+    table()->reloadData();
+    writeCountDownFile(0);
+    tellDelegate(false);
 }
 
 // ---- Showing -------------------------------------------------------------------------

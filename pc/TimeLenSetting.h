@@ -4,6 +4,7 @@
 // count down once a minute, and the countdown is kept in
 // "curCountDownTime.plist" so that it survives the view.
 
+#include "app/ReplyGate.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UITableView.h"
 
@@ -60,7 +61,11 @@ private:
     // The file: the length, the whole seconds since the reference date now, the length.
     static bool writeCountDownFile(double seconds);
     // The end time "yyyy-MM-dd HH:mm" to the service: a lock ("ADCmd") or its removal ("DLCmd").
+    // Its outcome is told; a lock the service did not take is withdrawn
+    // here too, unless a newer grant or removal has come since.
     void sendTimedLock(const NSString& dueTime, bool add);
+    // No countdown: the digits at zero, the row's help, a zero-length file.
+    void withdrawCountDown();
     void tellDelegate(bool counting);
     UITableView* table() const;
 
@@ -70,4 +75,5 @@ private:
     double mCurCountDownTime = 0;
     std::shared_ptr<NSTimer> mCountDownTimer;
     double mUserSelectTime = 0;
+    ReplyGate locks_;  // the timed locks sent, newest last
 };

@@ -382,7 +382,12 @@ void MapController::requestDesHistory(const NSString& day)
 
 void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)
 {
-    if (!reply) return;
+    // A day that did not come is not a day without places: the parent is
+    // told, and chooses it again.
+    if (!reply) {
+        flash("serviceBackMessage_failed");
+        return;
+    }
     _desLocationList = reply->list();
     if (_desLocationList->empty()) {
         showHistoryResult();

@@ -449,7 +449,12 @@ void PhoneHomeViewCtrl::sendSwitchSet(const NSString& unlimited)
 void PhoneHomeViewCtrl::showInfo(const std::shared_ptr<MessageInfo>& reply)
 {
     // The service's word alone does not make a success: the code must say so too.
-    addHud(resultText(timeConfigSucceeded(reply)));
+    const bool succeeded = timeConfigSucceeded(reply);
+    // The button turned as it was tapped; a change the service did not take
+    // turns it back (each failure undoes its own turn), so it never shows a
+    // mode the phone is not in while the service cannot be read either.
+    if (!succeeded) setRestrictState(!isSwitchOn);
+    addHud(resultText(succeeded));
     hideHUD();
     initData();
 }

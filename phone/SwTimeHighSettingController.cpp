@@ -404,15 +404,17 @@ void SwTimeHighSettingController::addData(const NSString& body)
         NSThread::performBlockOnMainThread([weak, added, generation] {
             auto screen = weak.lock();
             if (!screen) return;
-            if (added) flashHud(screen->view().get(), L("serviceBackMessage_ok"));
             // A list read while the addition was on its way (the refresh when
-            // the editor goes) may predate it: the side is read again.
-            if (screen->generation_ != generation && screen->showsSchool()) {
+            // the editor goes) may predate it: the side is read again. A
+            // refused addition changed nothing, so that read stands.
+            if (added && screen->generation_ != generation && screen->showsSchool()) {
                 ++screen->generation_;
                 screen->destroyTableViewDataArray();
                 screen->reloadTableViewData();
                 screen->getData();
             }
+            // The outcome last, over the read's loading HUD, so that it is seen.
+            flashHud(screen->view().get(), resultText(added));
         }, false);
     });
 }
@@ -470,13 +472,14 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, body, completion = std::move(completion)] {
         auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
-        if (!commandSucceeded(reply)) return;  // the table keeps its rows
-        NX_LOG("删除%@", reply->desc());
-        NSThread::performBlockOnMainThread([weak, completion] {
+        const bool deleted = commandSucceeded(reply);
+        if (deleted) NX_LOG("删除%@", reply->desc());
+        NSThread::performBlockOnMainThread([weak, completion, deleted] {
             auto screen = weak.lock();
             if (!screen) return;
-            completion(*screen);
-            flashHud(screen->view().get(), L("serviceBackMessage_ok"));
+            // A deletion the service did not take keeps the table's rows, and says so.
+            if (deleted) completion(*screen);
+            flashHud(screen->view().get(), resultText(deleted));
         }, false);
     });
 }

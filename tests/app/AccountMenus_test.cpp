@@ -433,6 +433,50 @@ TEST_F(AccountMenusTest, AccountInformationThatNeverComesTakesTheBoxDownAndComes
     EXPECT_EQ(exchangesOf("RQUserInfo"), fetches + 2);
 }
 
+// The service down while the parent opens the account information again and
+// again: each opening is one request, the box comes down each time, no alert
+// and no made-up value shows (the values stay "-"), and nothing is asked
+// unbidden; the first opening once the service is back shows the account as
+// the service holds it then.
+TEST_F(AccountMenusTest, AccountInformationOpenedWhileTheServiceFailsShowsNothingFalseAndTheFirstAfterShowsTheAccount)
+{
+    toPcTabs();
+    MoreViewVESKController* more = openMore();
+    ASSERT_NE(more, nullptr);
+    const size_t failures = 3;
+    service.failNext("RQUserInfo", servicedouble::Fault::Http500, failures);
+    const size_t start = service.exchangeCount("RQUserInfo");
+    for (size_t i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        tapRow(more->lblName.get());
+        auto* account = top<UserInfoShowController>();
+        ASSERT_NE(account, nullptr);
+        ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQUserInfo") > start + i && !account->fetching(); }));
+        driver.advanceClock(2);
+        EXPECT_TRUE(account->loading()->boxHidden()) << "no box is left covering the screen";
+        EXPECT_EQ(driver.visibleAlert(), nullptr);
+        for (UILabel* value : {account->userName.get(), account->userIphone.get(), account->userEmail.get(),
+                               account->userQQ.get(), account->userPack.get(), account->userPackLeft.get()})
+            EXPECT_EQ(value->text(), NSString("-"));
+        EXPECT_EQ(service.exchangeCount("RQUserInfo"), start + i + 1) << "one request per opening";
+        tapBack(account);
+    }
+    driver.advanceClock(120);
+    EXPECT_EQ(service.exchangeCount("RQUserInfo"), start + failures) << "nothing is asked unbidden";
+
+    // Back, with the package renewed meanwhile.
+    ASSERT_TRUE(accounts->setPackage(apptest::kDemoUser, {"A", "31", "1"}));
+    tapRow(more->lblName.get());
+    auto* account = top<UserInfoShowController>();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(driver.pumpUntil([&] { return account->userPackLeft->text() == NSString(localDate(30)) && !account->fetching(); }));
+    driver.advanceClock(2);
+    EXPECT_TRUE(account->loading()->boxHidden());
+    EXPECT_EQ(account->userName->text(), NSString(apptest::kDemoUser));
+    EXPECT_EQ(account->userPack->text(), NSString("userInfoShowctrl_ehometaocan"));
+    EXPECT_EQ(service.exchangeCount("RQUserInfo"), start + failures + 1);
+}
+
 TEST(UserInfoShowDate, EndDateOfTheDaysLeft)
 {
     struct Case {

@@ -1,6 +1,7 @@
 // The device list and chooser against the double: rows, renaming, removal,
 // binding, a new number and the package checks.
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
+#include "ui/ProgressHUD.h"
 
 namespace {
 
@@ -240,6 +242,83 @@ TEST_F(DevicesTest, OverlappingFetchesAndReloadsNeitherDuplicateRowsNorStackLabe
         lines += v->tag() == EquipListViewController::kLine1Tag || v->tag() == EquipListViewController::kLine2Tag;
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(select->scrollView->contentSize().height, 165);
+}
+
+// The service down while the parent refreshes the chooser and renames a
+// device: each tap is one request, a refresh that fails lists no device it
+// did not hear of, a rename that fails is told and renames nothing, no HUD
+// stays and nothing is asked unbidden; once the service is back, the next
+// refresh lists every device once and the next rename is kept.
+TEST_F(DevicesTest, RefreshesAndRenamesWhileTheServiceFailsAreOneRequestEachAndTheFirstAfterIsListedOnce)
+{
+    EquipSelectController* select = chooser();
+    ASSERT_NE(select, nullptr);
+    const std::vector<std::string> before = shown(select->gameView());
+    ASSERT_EQ(before.size(), 3u);
+    const auto hudUp = [&] {
+        return driver.find<ProgressHUD>([](ProgressHUD& h) { return h.window() && !h.hidden() && h.alpha() > 0.05; }) != nullptr;
+    };
+    const auto refresh = [&] {
+        UIButton* button = driver.buttonWithTitle("equipselect_refresh");
+        return button && driver.tap(button);
+    };
+    const auto rename = [&](const char* nick) {
+        longPress(select->gameView(), 0);
+        select->gameView()->showEditNick();
+        auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Study PC"); });
+        ASSERT_NE(field, nullptr);
+        field->setText(nick);
+        driver.pressAlertButton(0);
+    };
+    const size_t failures = 3;
+    service.failNext("RQManageUser", servicedouble::Fault::Http500, failures);
+    service.failNext("UDManageUser", servicedouble::Fault::Http500, failures);
+    const size_t reads = service.exchangeCount("RQManageUser"), renames = service.exchangeCount("UDManageUser");
+    for (size_t i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(refresh());
+        ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQManageUser") > reads + i; }));
+        NSThread::joinDetachedThreads(10);
+        driver.pumpUntil([] { return false; }, 0.05);
+        driver.advanceClock(3);
+        EXPECT_EQ(service.exchangeCount("RQManageUser"), reads + i + 1) << "one request per tap";
+        for (const auto& row : shown(select->gameView()))
+            EXPECT_NE(std::find(before.begin(), before.end(), row), before.end()) << row;
+        EXPECT_FALSE(hudUp());
+    }
+    // The list back (the reads are healthy again), a rename while renames still fail.
+    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(driver.pumpUntil([&] { return shown(select->gameView()) == before; }));
+    driver.advanceClock(3);
+    for (size_t i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        rename("Den PC");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitForHud("serviceBackMessage_failed")) << "the failure is told";
+        NSThread::joinDetachedThreads(10);
+        driver.advanceClock(3);
+        EXPECT_EQ(service.exchangeCount("UDManageUser"), renames + i + 1) << "one request per tap";
+        EXPECT_EQ(shown(select->gameView()), before) << "nothing renamed";
+        EXPECT_FALSE(hudUp());
+    }
+    driver.advanceClock(120);
+    EXPECT_EQ(service.exchangeCount("RQManageUser"), reads + failures + 1) << "nothing is asked unbidden";
+
+    rename("Den PC");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitForHud("serviceBackMessage_ok"));
+    std::vector<std::string> after = before;
+    after[0] = "PC-HOME-01 DenPC";
+    ASSERT_TRUE(driver.pumpUntil([&] { return shown(select->gameView()) == after; }));
+    driver.advanceClock(3);
+    EXPECT_EQ(service.exchangeCount("UDManageUser"), renames + failures + 1);
+    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.exchangeCount("RQManageUser") == reads + failures + 3; }));
+    NSThread::joinDetachedThreads(10);
+    driver.pumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(shown(select->gameView()), after);
+    driver.advanceClock(3);
+    EXPECT_FALSE(hudUp());
 }
 
 // A device renamed and one removed as the parent does are so on the service:

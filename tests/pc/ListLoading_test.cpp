@@ -209,6 +209,51 @@ TEST_F(ListLoading, ABrowserWhoseCategoriesFailOrNeverComeStaysEmptyAndAsksOnce)
     }
 }
 
+// The paged browser opened again and again while the service fails: each
+// opening is one request, its pages turn without asking again, no category
+// is made up and nothing is asked unbidden; the first opening once the
+// service is back lists each category once.
+TEST_F(ListLoading, TheBrowserOpenedWhileTheServiceFailsAsksOnceEachTimeAndTheFirstAfterListsEachCategoryOnce)
+{
+    service.reply("RQUrlTypeBrowse", "<TotalRecord>3</TotalRecord><List><Type>Study</Type><Num>12</Num></List>"
+                                     "<List><Type>News</Type><Num>5</Num></List><List><Type>Games</Type><Num>3</Num></List>");
+    const size_t failures = 3;
+    service.failNext("RQUrlTypeBrowse", servicedouble::Fault::Http500, failures);
+    const size_t start = service.exchangeCount("RQUrlTypeBrowse");
+    std::shared_ptr<RecordViewController> browser;
+    const auto open = [&] {
+        browser = UIViewController::init<RecordViewController>();
+        nav = UINavigationController::initWithRootViewController(browser);
+        driver->show(nav);
+    };
+    for (size_t i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        open();
+        ASSERT_TRUE(driver->pumpUntil([&] { return service.exchangeCount("RQUrlTypeBrowse") > start + i; }, 10));
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        driver->pumpUntil([] { return false; }, 0.05);
+        // The parent turns to the second page and back.
+        driver->drag(browser->scrollView.get(), CGPointMake(-320, 0));
+        EXPECT_EQ(browser->pageControl->currentPage(), 1);
+        driver->drag(browser->scrollView.get(), CGPointMake(320, 0));
+        EXPECT_EQ(browser->pageControl->currentPage(), 0);
+        driver->layout();
+        EXPECT_TRUE(browser->arrar1.empty());
+        EXPECT_EQ(browser->tableview1->numberOfRowsInSection(0), 0);
+        driver->advanceClock(60);
+        EXPECT_EQ(service.exchangeCount("RQUrlTypeBrowse"), start + i + 1) << "one request per opening";
+        EXPECT_EQ(driver->findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && v.alpha() > 0.05; }), nullptr);
+    }
+
+    open();
+    ASSERT_TRUE(driver->pumpUntil([&] { return browser->arrar1.size() == 3; }, 10));
+    EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+    driver->pumpUntil([] { return false; }, 0.05);
+    driver->layout();
+    EXPECT_EQ(browser->tableview1->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(service.exchangeCount("RQUrlTypeBrowse"), start + failures + 1);
+}
+
 namespace {
 
 // A list screen whose refresh never hears back. (The records tab's search

@@ -300,3 +300,57 @@ TEST_F(CountDown, EditWorksAtTheFirstTapAfterARemoval)
     ASSERT_TRUE(waitFor("ADCmd", 2));
     settle();
 }
+
+// A lock the service refuses, then the service down for a while: each
+// countdown granted is one request and ends as a failure the parent sees,
+// with no countdown left running, no file to resume it and no edit button;
+// the first one once the service is back is kept and counts down.
+TEST_F(CountDown, ARefusedLockAndLocksWhileTheServiceFailsAreToldAndTheFirstAfterCounts)
+{
+    auto view = place();
+    const auto taken = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : sent("ADCmd"))
+            if (e.fault == servicedouble::Fault::None && e.reply.find("<Code>0</Code>") != std::string::npos) out.push_back(sttm(e));
+        return out;
+    };
+    const auto failedAndWithdrawn = [&](size_t requests) {
+        ASSERT_TRUE(driver->pumpUntil([&] { return hudText(view.get()) == L("serviceBackMessage_failed"); }, 10))
+            << "the failure is told";
+        EXPECT_TRUE(settle());
+        EXPECT_EQ(sent("ADCmd").size(), requests) << "one request per grant";
+        EXPECT_TRUE(taken().empty());
+        EXPECT_FALSE(view->counting());
+        EXPECT_EQ(view->digits(), NSString("00:00"));
+        EXPECT_EQ(view->timeInfoStr(), L("timelensetting_info"));
+        EXPECT_EQ(tab->navigationItem()->rightBarButtonItem, nullptr) << "nothing to edit";
+        EXPECT_FALSE(place()->counting()) << "nothing resumes";
+        view = place();
+    };
+
+    rules.refuse("ADCmd");
+    grant(view, 5400);
+    failedAndWithdrawn(1);
+    rules.refuse("ADCmd", false);
+
+    const size_t failures = 3;
+    service.failNext("ADCmd", servicedouble::Fault::Http500, failures);
+    for (size_t i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        grant(view, 3600);
+        failedAndWithdrawn(i + 2);
+        if (HasFatalFailure()) return;
+    }
+    driver->advanceClock(120);
+    EXPECT_EQ(sent("ADCmd").size(), failures + 1) << "nothing is asked again unbidden";
+
+    grant(view, 3600);
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(view.get()) == L("serviceBackMessage_ok"); }, 10));
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(sent("ADCmd").size(), failures + 2);
+    ASSERT_EQ(taken().size(), 1u);
+    EXPECT_TRUE(view->counting());
+    EXPECT_EQ(view->digits(), NSString("01:00"));
+    EXPECT_NE(tab->navigationItem()->rightBarButtonItem, nullptr);
+    EXPECT_TRUE(place()->counting()) << "the countdown kept resumes";
+}

@@ -39,6 +39,9 @@ protected:
         // Saving is a tap on a switch, which a refusal puts back: after
         // refusals the next tap asks for what the first did.
         bool toggles = false;
+        // Whether a save the service took is flashed; where it is not, its
+        // outcome shows in the setting itself.
+        bool toldOnSuccess = true;
     };
 
     // The service's time-out when none is configured, half as long again for
@@ -151,6 +154,35 @@ protected:
         };
     }
 
+    // A period swiped away from the period page. The deletion waits for its
+    // reply inside the swipe, so it meets error replies only (no test can
+    // move the clock meanwhile); a deletion taken shows as its row gone.
+    static Screen periodDeletion()
+    {
+        const auto rows = [](const auto& periods, auto text) {
+            std::string out;
+            for (const auto& p : periods) out += text(p) + " ";
+            return out;
+        };
+        Screen s{"period deleted", "DLPeriod",
+                 [](TimeRulesOutage& t) {
+                     t.rules.setPeriods(kDevice, {{"1,2,3,4,5", "08:00", "12:00", "0", "", "0"}, {"6", "14:00", "16:00", "0", "", "0"}});
+                     t.openTab(2);
+                 },
+                 [](TimeRulesOutage& t, int) { ASSERT_TRUE(t.periods()->table()->commitDelete(NSIndexPath::indexPathForRow(1, 0))); },
+                 [](TimeRulesOutage&) {}, [](TimeRulesOutage& t) -> UIView* { return t.periods(); },
+                 [rows](TimeRulesOutage& t) {
+                     return rows(t.rules.periods(kDevice), [](const auto& p) { return p.sttm + "-" + p.edtm; });
+                 },
+                 [](int) { return std::string("08:00-12:00 "); },
+                 [rows](TimeRulesOutage& t, int) {
+                     return rows(t.periods()->rows(), [](const auto& p) { return p->titleStr().str() + "-" + p->titleStr_1().str(); }) ==
+                            "08:00-12:00 ";
+                 }};
+        s.toldOnSuccess = false;
+        return s;
+    }
+
     // Monday's hours from 8 to 8 + i forbidden, the rest of the week open.
     static std::string forbiddenFromEight(int i)
     {
@@ -192,7 +224,10 @@ protected:
         s.change(*this, failures);
         s.save(*this);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(driver->pumpUntil([&] { return hudText(s.resultView(*this)) == L("serviceBackMessage_ok"); }, 10));
+        ASSERT_TRUE(driver->pumpUntil([&] {
+            return s.toldOnSuccess ? hudText(s.resultView(*this)) == L("serviceBackMessage_ok")
+                                   : s.held(*this) == s.expected(failures);
+        }, 10));
         EXPECT_TRUE(settle());
         EXPECT_EQ(service.exchangeCount(s.saveType), start + static_cast<size_t>(failures) + 1);
         EXPECT_EQ(s.held(*this), s.expected(s.toggles ? 0 : failures));
@@ -260,3 +295,16 @@ std::string screenName(const testing::TestParamInfo<size_t>& info)
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Screens, TimeRulesOutage, testing::Range(size_t{0}, size_t{5}), screenName);
+
+namespace {
+
+class PeriodDeletionOutage : public TimeRulesOutage {};
+
+}  // namespace
+
+// Deletions swiped while the service fails: each is one request, told as a
+// failure, its row stays; the first once the service is back is kept.
+TEST_F(PeriodDeletionOutage, DeletionsWhileTheServiceFailsAreToldAndTheFirstAfterItIsKept)
+{
+    outageThenHealthy(periodDeletion(), Fault::Http500, 3);
+}

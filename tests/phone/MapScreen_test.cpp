@@ -426,6 +426,44 @@ TEST_F(MapScreenTest, ADayThatNeverComesLeavesTheMapFreeAndTheDayChosenAgainShow
     EXPECT_EQ(service.exchangeCount("RQLocation"), asked + 2);
 }
 
+// The service down while the parent chooses the day again and again: each
+// OK is one request and its failure is told, no place is made up, nothing is
+// left over the map and nothing is asked unbidden; the day chosen once the
+// service is back shows each place and time once.
+TEST_F(MapScreenTest, DaysChosenWhileTheServiceFailsAreToldAndTheFirstAfterShowsEachPlaceOnce)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    answered();
+    const size_t failures = 3;
+    const size_t asked = service.exchangeCount("RQLocation");
+    service.failNext("RQLocation", servicedouble::Fault::Http500, failures);
+    for (size_t i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        chooseDay(map);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_failed") != nullptr; }, 10)) << "the failure is told";
+        EXPECT_FALSE(hudSaying("mapctrl_nohis")) << "a day that did not come is no empty day";
+        EXPECT_EQ(service.exchangeCount("RQLocation"), asked + i + 1) << "one request per day chosen";
+        EXPECT_TRUE(pins(map).empty());
+        EXPECT_EQ(timeButtons(map), 0u);
+        driver.advanceClock(3);
+        EXPECT_EQ(map->pickerView(), nullptr);
+        EXPECT_EQ(map->disableViewOverlay()->superview(), nullptr) << "nothing is left covering the map";
+        EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+    }
+    driver.advanceClock(60);
+    answered();
+    EXPECT_EQ(service.exchangeCount("RQLocation"), asked + failures) << "nothing is asked unbidden";
+
+    chooseDay(map);
+    settleMap();
+    EXPECT_EQ(pins(map).size(), 6u);
+    EXPECT_EQ(timeButtons(map), 10u);
+    EXPECT_EQ(service.exchangeCount("RQLocation"), asked + failures + 1);
+}
+
 // Two phones switched in turn through the device chooser: each map shows
 // only its own phone's positioning mode, latest position and day of places,
 // asked with that phone's IDs; the mode switched off on Amy's phone leaves
