@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <strings.h>
@@ -18,8 +19,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <sstream>
 #include <string_view>
 
@@ -196,7 +199,7 @@ std::string resolveIPv4(const char* host)
 }
 
 // Writes all of the bytes; false when the other end is gone.
-bool writeAll(int fd, const std::string& bytes)
+bool writeAll(int fd, std::string_view bytes)
 {
     for (size_t sent = 0; sent < bytes.size();) {
         ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
@@ -241,30 +244,152 @@ std::string frame(char kind, const std::string& payload)
 
 constexpr size_t kFrameHeader = 1 + sizeof(uint32_t);
 
-// The evaluating child's line to its parent; -1 when evaluating in-process.
+// ---- The evaluating child ------------------------------------------------------------
+//
+// The child is a copy of a process with many threads. A lock one of them held
+// at the fork stays held in the copy for ever: the allocator's (the address
+// sanitizer's takes no care of a fork), the resolver's. So the child calls
+// nothing that may take such a lock: its JavaScript heap lives in memory the
+// parent mapped before the fork (ChildArena), its messages are written from
+// the stack, and it asks its parent for name look-ups.
+
+// The JavaScript heap's memory: blocks of power-of-two sizes from one mapping,
+// a free list per size, so that a long evaluation reuses what the collector
+// freed. One thread only (the child's).
+class ChildArena {
+public:
+    explicit ChildArena(size_t bytes)
+    {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<char*>(p);
+        size_ = bytes;
+    }
+    ~ChildArena()
+    {
+        if (base_) munmap(base_, size_);
+    }
+    ChildArena(const ChildArena&) = delete;
+    ChildArena& operator=(const ChildArena&) = delete;
+    bool valid() const { return base_ != nullptr; }
+
+    static void* alloc(void* arena, duk_size_t size) { return static_cast<ChildArena*>(arena)->allocate(size); }
+    static void* realloc(void* arena, void* block, duk_size_t size)
+    {
+        auto* self = static_cast<ChildArena*>(arena);
+        if (!block) return self->allocate(size);
+        if (size == 0) {
+            self->release(block);
+            return nullptr;
+        }
+        if (size <= capacity(sizeClass(block))) return block;
+        void* moved = self->allocate(size);
+        if (!moved) return nullptr;  // the old block stays the caller's
+        std::memcpy(moved, block, capacity(sizeClass(block)));
+        self->release(block);
+        return moved;
+    }
+    static void free(void* arena, void* block)
+    {
+        if (block) static_cast<ChildArena*>(arena)->release(block);
+    }
+
+private:
+    // Each block starts with its size class; the header keeps the payload
+    // aligned for any type.
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr size_t kSmallest = 16;
+    static constexpr size_t kClasses = 48;
+
+    static size_t capacity(size_t sizeClass) { return kSmallest << sizeClass; }
+    static size_t& sizeClass(void* block) { return *reinterpret_cast<size_t*>(static_cast<char*>(block) - kHeader); }
+
+    void* allocate(size_t size)
+    {
+        size_t c = 0;
+        while (c < kClasses && capacity(c) < size) ++c;
+        if (c == kClasses) return nullptr;
+        if (void* reused = free_[c]) {
+            free_[c] = *static_cast<void**>(reused);
+            return reused;
+        }
+        const size_t need = kHeader + capacity(c);
+        if (!base_ || size_ - used_ < need) return nullptr;
+        void* block = base_ + used_ + kHeader;
+        used_ += need;
+        sizeClass(block) = c;
+        return block;
+    }
+
+    void release(void* block)
+    {
+        size_t c = sizeClass(block);
+        *static_cast<void**>(block) = free_[c];
+        free_[c] = block;
+    }
+
+    char* base_ = nullptr;
+    size_t size_ = 0, used_ = 0;
+    void* free_[kClasses] = {};
+};
+
+// The heap a script may fill; a script that wants more fails as one that throws.
+constexpr size_t kChildHeapBytes = size_t{64} << 20;
+
+// The child's line to its parent.
 int gParentChannel = -1;
 
-// Name look-ups of a forked evaluation are made by the parent: the child is a
-// copy of a process with many threads, and the resolver's locks may have been
-// held by one of them at the fork.
-std::string resolveForScript(const char* host)
+// Sends one message made of the parts, from the stack.
+bool sendFrame(int fd, char kind, std::initializer_list<std::string_view> parts)
 {
-    if (gParentChannel < 0) return resolveIPv4(host);
-    std::string answer;
-    auto forever = std::chrono::steady_clock::time_point::max();
-    if (!writeAll(gParentChannel, frame('R', host)) || !readExactly(gParentChannel, kFrameHeader, answer, forever))
-        return {};
+    uint32_t length = 0;
+    for (auto part : parts) length += static_cast<uint32_t>(part.size());
+    char header[kFrameHeader];
+    header[0] = kind;
+    std::memcpy(header + 1, &length, sizeof length);
+    if (!writeAll(fd, std::string_view(header, sizeof header))) return false;
+    for (auto part : parts)
+        if (!writeAll(fd, part)) return false;
+    return true;
+}
+
+// Reads exactly count bytes (into nothing when out is null), however long the
+// parent takes; false when it is gone.
+bool readAllInChild(int fd, char* out, size_t count)
+{
+    char discard[64];
+    while (count > 0) {
+        char* to = out ? out : discard;
+        ssize_t n = read(fd, to, out ? count : std::min(count, sizeof discard));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (out) out += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The host's IPv4 address as the parent found it, written to address (room
+// for "255.255.255.255"); false when it has none.
+bool resolveThroughParent(const char* host, char (&address)[INET_ADDRSTRLEN])
+{
+    char header[kFrameHeader];
+    if (!sendFrame(gParentChannel, 'R', {host}) || !readAllInChild(gParentChannel, header, sizeof header)) return false;
     uint32_t length;
-    std::memcpy(&length, answer.data() + 1, sizeof length);
-    return readExactly(gParentChannel, length, answer, forever) ? answer : std::string();
+    std::memcpy(&length, header + 1, sizeof length);
+    const size_t kept = std::min<size_t>(length, sizeof address - 1);
+    if (!readAllInChild(gParentChannel, address, kept) || !readAllInChild(gParentChannel, nullptr, length - kept))
+        return false;
+    address[kept] = '\0';
+    return kept > 0;
 }
 
 // dnsResolve(host): the host's IPv4 address, or null.
 duk_ret_t dnsResolve(duk_context* ctx)
 {
-    std::string ip = resolveForScript(duk_require_string(ctx, 0));
-    if (ip.empty()) duk_push_null(ctx);
-    else duk_push_string(ctx, ip.c_str());
+    char address[INET_ADDRSTRLEN];
+    if (resolveThroughParent(duk_require_string(ctx, 0), address)) duk_push_string(ctx, address);
+    else duk_push_null(ctx);
     return 1;
 }
 
@@ -272,8 +397,9 @@ duk_ret_t dnsResolve(duk_context* ctx)
 duk_ret_t myIpAddress(duk_context* ctx)
 {
     char name[256] = {};
-    std::string ip = gethostname(name, sizeof name - 1) == 0 ? resolveForScript(name) : std::string();
-    duk_push_string(ctx, ip.empty() ? "127.0.0.1" : ip.c_str());
+    char address[INET_ADDRSTRLEN];
+    const bool found = gethostname(name, sizeof name - 1) == 0 && resolveThroughParent(name, address);
+    duk_push_string(ctx, found ? address : "127.0.0.1");
     return 1;
 }
 
@@ -310,18 +436,22 @@ duk_ret_t pacNowFunction(duk_context* ctx)
     return 1;
 }
 
-// What one evaluation gives: the text FindProxyForURL returned, or why there
-// is none.
-struct PACOutcome {
-    bool answered = false;
-    std::string text;
-};
-
-PACOutcome evaluatePAC(const std::string& script, const std::string& url, const std::string& host, const PACNow& now)
+// The report of the child: the answer flag, then the text FindProxyForURL
+// returned or why there is none.
+void reportOutcome(bool answered, std::string_view text, std::string_view more = {})
 {
-    std::unique_ptr<duk_context, void (*)(duk_context*)> heap(duk_create_heap_default(), duk_destroy_heap);
-    duk_context* ctx = heap.get();
-    if (!ctx) return {false, "No JavaScript heap"};
+    sendFrame(gParentChannel, 'O', {answered ? "1" : "0", text, more});
+}
+
+// A fatal error of the engine (out of memory where nothing can throw): the
+// child ends, and its parent finds no report.
+void childFatal(void*, const char*) { _exit(1); }
+
+// Evaluates the script in the child and reports what FindProxyForURL gave.
+void evaluatePACInChild(ChildArena& arena, const char* script, const char* url, const char* host, const PACNow& now)
+{
+    duk_context* ctx = duk_create_heap(&ChildArena::alloc, &ChildArena::realloc, &ChildArena::free, &arena, &childFatal);
+    if (!ctx) return reportOutcome(false, "No JavaScript heap");
     duk_push_c_function(ctx, dnsResolve, 1);
     duk_put_global_string(ctx, "dnsResolve");
     duk_push_c_function(ctx, myIpAddress, 0);
@@ -332,26 +462,25 @@ PACOutcome evaluatePAC(const std::string& script, const std::string& url, const 
     duk_push_pointer(ctx, const_cast<PACNow*>(&now));
     duk_put_prop_string(ctx, -2, "now");
     duk_pop(ctx);
-    auto run = [&](const std::string& source) {
-        if (duk_peval_string(ctx, source.c_str()) != 0) return false;
-        duk_pop(ctx);
-        return true;
-    };
-    if (!run(kPACHelpers)) return {false, "PAC helpers did not load"};
-    if (!run(script)) return {false, std::string("Script error: ") + duk_safe_to_string(ctx, -1)};
-    if (!duk_get_global_string(ctx, "FindProxyForURL") || !duk_is_function(ctx, -1)) return {false, "No FindProxyForURL"};
-    duk_push_string(ctx, url.c_str());
-    duk_push_string(ctx, host.c_str());
-    if (duk_pcall(ctx, 2) != DUK_EXEC_SUCCESS) return {false, std::string("Script error: ") + duk_safe_to_string(ctx, -1)};
-    if (!duk_is_string(ctx, -1)) return {false, "FindProxyForURL gave no text"};
-    return {true, duk_get_string(ctx, -1)};
+    if (duk_peval_string(ctx, kPACHelpers) != 0) return reportOutcome(false, "PAC helpers did not load");
+    duk_pop(ctx);
+    if (duk_peval_string(ctx, script) != 0) return reportOutcome(false, "Script error: ", duk_safe_to_string(ctx, -1));
+    duk_pop(ctx);
+    if (!duk_get_global_string(ctx, "FindProxyForURL") || !duk_is_function(ctx, -1))
+        return reportOutcome(false, "No FindProxyForURL");
+    duk_push_string(ctx, url);
+    duk_push_string(ctx, host);
+    if (duk_pcall(ctx, 2) != DUK_EXEC_SUCCESS) return reportOutcome(false, "Script error: ", duk_safe_to_string(ctx, -1));
+    if (!duk_is_string(ctx, -1)) return reportOutcome(false, "FindProxyForURL gave no text");
+    reportOutcome(true, duk_get_string(ctx, -1));
 }
 
-// The child's report: the answer flag and the text.
-std::string outcomeMessage(const PACOutcome& outcome)
-{
-    return frame('O', std::string(1, outcome.answered ? '1' : '0') + outcome.text);
-}
+// What one evaluation gives: the text FindProxyForURL returned, or why there
+// is none.
+struct PACOutcome {
+    bool answered = false;
+    std::string text;
+};
 
 // Serves the child's name look-ups until its report arrives, waiting at most
 // until the deadline (real time: a virtual clock must not stop the bound).
@@ -371,18 +500,20 @@ std::optional<PACOutcome> serveChild(int fd, std::chrono::steady_clock::time_poi
 
 // Runs the evaluation in a child process, so that a script that never ends can
 // be stopped: duktape as built here has no execution time-out, and a thread
-// could not be stopped safely. The clock is read before the fork; the child
-// asks its parent for name look-ups.
+// could not be stopped safely. The clock is read, and the child's heap
+// mapped, before the fork.
 PACOutcome evaluatePACBounded(const std::string& script, const std::string& url, const std::string& host)
 {
     const PACNow now = pacNow();
+    ChildArena arena(kChildHeapBytes);
+    if (!arena.valid()) return {false, "Could not start the PAC evaluation"};
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return {false, "Could not start the PAC evaluation"};
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
         gParentChannel = fds[1];
-        writeAll(fds[1], outcomeMessage(evaluatePAC(script, url, host, now)));
+        evaluatePACInChild(arena, script.c_str(), url.c_str(), host.c_str(), now);
         _exit(0);  // no exit handlers or destructors of the parent's objects in the copy
     }
     close(fds[1]);

@@ -4,9 +4,10 @@
 // right, in the application's status bar style.
 
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/detail/NXDrawing.h"
@@ -18,14 +19,20 @@ const NSString kCarrier("Carrier");
 
 // The time as the bar shows it, "9:41 AM", in the local zone, read from the
 // process clock (virtual in tests, so a picture does not depend on the day).
+// The zone is the one every date of the process is shown in, looked up at
+// each drawing: the C library's localtime_r keeps whatever zone it last
+// loaded and would show an earlier TZ after the environment changed.
 NSString clockText()
 {
-    const auto now = static_cast<std::time_t>(std::floor(NSClock::timeIntervalSince1970()));
-    std::tm local{};
-    localtime_r(&now, &local);
-    const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    constexpr long long kDay = 24 * 3600;
+    const auto now = static_cast<long long>(std::floor(NSClock::timeIntervalSince1970()));
+    const NSDate date = NSDate::dateWithTimeIntervalSince1970(static_cast<NSTimeInterval>(now));
+    const long long local = now + NSTimeZone::localTimeZone().secondsFromGMTForDate(date);
+    const long long secondOfDay = (local % kDay + kDay) % kDay;
+    const int hour24 = static_cast<int>(secondOfDay / 3600), minute = static_cast<int>(secondOfDay / 60 % 60);
+    const int hour = hour24 % 12 == 0 ? 12 : hour24 % 12;
     char text[16];
-    std::snprintf(text, sizeof text, "%d:%02d %s", hour, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+    std::snprintf(text, sizeof text, "%d:%02d %s", hour, minute, hour24 < 12 ? "AM" : "PM");
     return NSString(text);
 }
 

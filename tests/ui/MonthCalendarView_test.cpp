@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/NXSnapshot.h"
@@ -36,6 +37,7 @@ protected:
         const char* tz = std::getenv("TZ");
         savedTZ_ = tz ? std::optional<std::string>(tz) : std::nullopt;
         setenv("TZ", "Asia/Shanghai", 1);
+        tzset();
         NSClock::useVirtualClock(1329271200);  // 2012-02-15 02:00 UTC
         host = UIView::initWithFrame(CGRectMake(0, 0, 320, 300));
         host->setBackgroundColor(UIColor::whiteColor());
@@ -49,6 +51,7 @@ protected:
     {
         if (savedTZ_) setenv("TZ", savedTZ_->c_str(), 1);
         else unsetenv("TZ");
+        tzset();  // the C library's zone too, as the tests after this one find it
     }
 
     NXUITestDriver driver;

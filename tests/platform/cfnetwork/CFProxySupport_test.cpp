@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSLog.h"
@@ -181,6 +185,41 @@ TEST(CFProxySupport, PACEvaluationIsBoundedInRealTime)
     ASSERT_TRUE(many);
     ASSERT_EQ(many->size(), 20000u);
     EXPECT_EQ(many->back().host, "p19999.test");
+}
+
+// The evaluation runs in a copy of this process taken while its other threads
+// run: a lock one of them held at that moment (the allocator's) must not stop
+// the copy, nor may the heap the copy works in run out for a script that
+// makes more garbage than it holds at once.
+TEST(CFProxySupport, PACEvaluationWhileOtherThreadsAllocate)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 4; ++i)
+        busy.emplace_back([&] {
+            while (!stop) {
+                std::vector<std::unique_ptr<char[]>> blocks;
+                for (size_t n = 1; n < 64; ++n) blocks.emplace_back(new char[n * 24]);
+            }
+        });
+    int answered = 0;
+    const int evaluations = 40;
+    for (int i = 0; i < evaluations; ++i) answered += pac("return 'PROXY p.test:3128';") == "kCFProxyTypeHTTP p.test:3128";
+    stop = true;
+    for (auto& t : busy) t.join();
+    EXPECT_EQ(answered, evaluations);
+
+    // 100 MB of strings made and dropped one after another.
+    EXPECT_EQ(pac("var s; for (var i = 0; i < 1000; i++) s = 'x'.repeat(100000) + i; return s.length == 100003 ? 'DIRECT' : 'PROXY a:1';"),
+              "DIRECT");
+    // A script that keeps everything it makes fails at once, as one that
+    // throws (not by the time bound).
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(CFNetworkCopyProxiesForAutoConfigurationScript(
+        "function FindProxyForURL(u, h) { var kept = []; for (;;) kept.push('x'.repeat(100000) + kept.length); }",
+        NSURL::URLWithString("http://a.test/"), &error));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->localizedDescription().hasPrefix("Script error: ")) << error->localizedDescription().str();
 }
 
 TEST(CFProxySupport, PACHelpersAndAnswers)

@@ -100,12 +100,24 @@ TEST(UIDeviceLook, TheKeyWindowShowsTheStatusBarWithTheClocksTimeAndTheActivityI
     EXPECT_EQ(count(noon, CGRectMake(0, 0, 320, 20), white, 6), 0);
     EXPECT_EQ(count(noon, CGRectMake(0, 21, 320, 10), white, 0), 3200);
     // The time is the process clock's: another minute, another picture of the middle.
+    auto differingInTheMiddle = [&](const std::shared_ptr<UIImage>& a, const std::shared_ptr<UIImage>& b) {
+        int n = 0;
+        for (CGFloat y = 0.5; y < 20; y += 1)
+            for (CGFloat x = middle.origin.x + 0.5; x < CGRectGetMaxX(middle); x += 1) n += !(at(a, x, y) == at(b, x, y));
+        return n;
+    };
     driver.advanceClock(60);
     auto later = NXSnapshotImage(driver.window(), 1);
-    int changed = 0;
-    for (CGFloat y = 0.5; y < 20; y += 1)
-        for (CGFloat x = middle.origin.x + 0.5; x < CGRectGetMaxX(middle); x += 1) changed += !(at(noon, x, y) == at(later, x, y));
-    EXPECT_GT(changed, 0);
+    EXPECT_GT(differingInTheMiddle(noon, later), 0);
+    // The zone is the one the environment names at the drawing, also right
+    // after it changed (no tzset between): 12:01 UTC in Beijing reads as
+    // 20:01 in UTC.
+    setenv("TZ", "Asia/Shanghai", 1);
+    auto beijing = NXSnapshotImage(driver.window(), 1);
+    setenv("TZ", "UTC", 1);
+    driver.advanceClock(8 * 3600);
+    EXPECT_GT(differingInTheMiddle(later, beijing), 0);
+    EXPECT_EQ(differingInTheMiddle(beijing, NXSnapshotImage(driver.window(), 1)), 0);
     // The network activity indicator shows beside the carrier while the application asks for it.
     const int inkBefore = count(later, left, black, 120);
     UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(true);
