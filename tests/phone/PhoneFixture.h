@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "phone/PhoneHomeViewCtrl.h"
+#include "phone/SwTimeHighSettingController.h"
 #include "app/Ulvo_UITabBar.h"
 #include "tests/app/AppFixture.h"
 #include "tools/service-double/DeviceList.h"
@@ -136,6 +137,32 @@ protected:
             if (e.message.find(bid) != std::string::npos || e.sender == user)
                 return ::testing::AssertionFailure() << e.type << " is for " << bid << " (from " << e.sender << ")";
         return ::testing::AssertionSuccess();
+    }
+
+    // A period composed in the editor as the parent does: the toolbar's add,
+    // start and end on the picker, the days ticked (0 Monday ... 6 Sunday),
+    // Done; the editor gone, without waiting for the workers.
+    void addPeriodAndReturn(SwTimeHighSettingController* tab, double start, double end, std::vector<int> days)
+    {
+        ASSERT_TRUE(driver.tap(tab->toolBar->items()[1]->barView().get()));
+        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(tab->navigationController()->topViewController());
+        ASSERT_NE(editor, nullptr);
+        driver.advanceClock(1);
+        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
+        picker->pick(start);
+        ASSERT_TRUE(driver.tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
+        picker->pick(end);
+        ASSERT_TRUE(driver.tap(driver.find<UIButton>([&](UIButton& b) {
+            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
+        })));
+        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(tab->navigationController()->topViewController());
+        ASSERT_NE(chooser, nullptr);
+        driver.advanceClock(1);
+        for (int day : days) ASSERT_TRUE(driver.tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
+        ASSERT_TRUE(driver.tap(chooser->navigationItem()->leftBarButtonItem->barView().get()));
+        driver.advanceClock(1);
+        ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
+        driver.advanceClock(1);  // the pop's animation
     }
 
     // The controller of that class whose view is on screen.

@@ -64,30 +64,6 @@ protected:
         ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
         settle();
     }
-    // The editor's result handed back as Done does, then the editor gone, as
-    // addPeriod, without waiting for the workers.
-    void addPeriodAndReturn(SwTimeHighSettingController* tab, double start, double end, std::vector<int> days)
-    {
-        ASSERT_TRUE(driver.tap(tab->toolBar->items()[1]->barView().get()));
-        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(tab->navigationController()->topViewController());
-        ASSERT_NE(editor, nullptr);
-        driver.advanceClock(1);
-        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
-        picker->pick(start);
-        ASSERT_TRUE(driver.tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
-        picker->pick(end);
-        ASSERT_TRUE(driver.tap(driver.find<UIButton>([&](UIButton& b) {
-            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
-        })));
-        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(tab->navigationController()->topViewController());
-        ASSERT_NE(chooser, nullptr);
-        driver.advanceClock(1);
-        for (int day : days) ASSERT_TRUE(driver.tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
-        ASSERT_TRUE(driver.tap(chooser->navigationItem()->leftBarButtonItem->barView().get()));
-        driver.advanceClock(1);
-        ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
-        driver.advanceClock(1);  // the pop's animation
-    }
     // A loading HUD still shows on the screen.
     bool hudShown(SwTimeHighSettingController* tab) const
     {
