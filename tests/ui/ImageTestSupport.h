@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/NXDownloadCache.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIImage.h"
 #include "tools/service-double/CaptureImages.h"
@@ -37,7 +38,15 @@ private:
 };
 
 // Every test starts with empty caches: nothing a test before it loaded answers.
-inline void emptyCaches() { PixCache::currentCache()->clearCache(); }
+// That includes the download cache the image loader asks first: a server may
+// get the port of one stopped earlier in the program, and a stored reply for
+// the same URL would then answer without a request.
+inline void emptyCaches()
+{
+    PixCache::currentCache()->clearCache();
+    for (int policy : {NXCacheStorageSession, NXCacheStoragePermanent})
+        NXDownloadCache::sharedCache()->clearCachedResponsesForStoragePolicy(policy);
+}
 
 // PNG bytes of a picture of the given pixel size, drawn here.
 inline std::string pngOfSize(CGFloat width, CGFloat height)

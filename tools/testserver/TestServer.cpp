@@ -506,16 +506,30 @@ bool Server::waitForRequests(size_t n, Millis timeout) const {
 }
 
 uint16_t Server::refusedPort() {
-    const int fd = bindLoopback();
-    uint16_t port = 0;
-    try {
-        port = boundPort(fd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return port;
+    // Bound for the life of the process and never listening: a port closed
+    // again at once is free for any socket, and a server of another program
+    // (or of this one) that takes it would answer what must be refused. The
+    // socket has no SO_REUSEADDR, so nobody else can bind the port while it
+    // is held, and a connection to it is refused as no listener has it.
+    static const uint16_t held = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            throwErrno("socket");
+        }
+        const sockaddr_in address = loopback(0);
+        if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), "bind");
+        }
+        try {
+            return boundPort(fd);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }();
+    return held;
 }
 
 } // namespace testserver

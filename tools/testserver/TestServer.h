@@ -187,7 +187,8 @@ public:
     bool waitForConnections(size_t n, Millis timeout = Millis{5000}) const;
     bool waitForRequests(size_t n, Millis timeout = Millis{5000}) const;
 
-    // A loopback port on which nothing listens (bound once, then closed).
+    // A loopback port on which nothing listens, the same one for the whole
+    // process: it stays bound (never listening) so no server can take it.
     static uint16_t refusedPort();
 
 private:
