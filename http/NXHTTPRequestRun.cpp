@@ -431,7 +431,10 @@ void NXHTTPRequest::checkRequestStatus()
             lastBytesSent_ = totalBytesSent_;
             totalBytesSent_ = CFReadStreamCopyRequestBytesWrittenCount(readStream_);
             // The body stream already counted these bytes as bandwidth used when it read them.
-            if (totalBytesSent_ > lastBytesSent_) lastActivityTime_ = NSClock::monotonic();
+            // They count as activity from when the connection took them, not from when this
+            // timer noticed: a timer that fires late would otherwise put the time-out off.
+            if (totalBytesSent_ > lastBytesSent_)
+                lastActivityTime_ = std::max(lastActivityTime_, CFReadStreamRequestBytesWrittenTime(readStream_));
         }
         updateProgressIndicators();
     }

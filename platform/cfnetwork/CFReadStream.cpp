@@ -193,6 +193,7 @@ public:
     CFHTTPMessageRef response_;
     ByteQueue buffer_;
     unsigned long long bytesWritten_ = 0, responseBytes_ = 0;
+    double writtenAt_ = 0;  // when body bytes last went to the connection, on NSClock::monotonic()
     std::optional<std::string> inlineBody_;  // the whole body, sent by curl from memory
     std::string bodyPrefix_;                 // the start of the body, read before the transfer
     size_t bodyPrefixSent_ = 0;
@@ -354,12 +355,14 @@ public:
             std::memcpy(out, s->bodyPrefix_.data() + s->bodyPrefixSent_, count);
             s->bodyPrefixSent_ += count;
             s->bytesWritten_ += count;
+            s->writtenAt_ = NSClock::monotonic();
             return count;
         }
         if (!s->body_) return 0;
         long got = s->body_->read(reinterpret_cast<uint8_t*>(out), size * n);
         if (got < 0) return CURL_READFUNC_ABORT;
         s->bytesWritten_ += static_cast<unsigned long long>(got);
+        if (got > 0) s->writtenAt_ = NSClock::monotonic();
         return static_cast<size_t>(got);
     }
 
@@ -490,6 +493,7 @@ public:
         if (inlineBody_ && easy_) {
             curl_off_t sent = 0;
             curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
+            if (static_cast<unsigned long long>(sent) != bytesWritten_) writtenAt_ = NSClock::monotonic();
             bytesWritten_ = static_cast<unsigned long long>(sent);
         }
         collect();
@@ -661,5 +665,6 @@ bool CFReadStreamHasBytesAvailable(const CFReadStreamRef& s) { return s && !s->b
 std::shared_ptr<NSError> CFReadStreamCopyError(const CFReadStreamRef& s) { return s ? s->error_ : nullptr; }
 CFHTTPMessageRef CFReadStreamCopyResponseHeader(const CFReadStreamRef& s) { return s ? s->response_ : nullptr; }
 unsigned long long CFReadStreamCopyRequestBytesWrittenCount(const CFReadStreamRef& s) { return s ? s->bytesWritten_ : 0; }
+double CFReadStreamRequestBytesWrittenTime(const CFReadStreamRef& s) { return s ? s->writtenAt_ : 0; }
 bool CFReadStreamConnectionWasReused(const CFReadStreamRef& s) { return s && s->reused(); }
 unsigned long long CFReadStreamResponseBytesReceived(const CFReadStreamRef& s) { return s ? s->responseBytes_ : 0; }

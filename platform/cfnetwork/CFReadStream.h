@@ -92,6 +92,8 @@ std::shared_ptr<NSError> CFReadStreamCopyError(const CFReadStreamRef& stream);
 CFHTTPMessageRef CFReadStreamCopyResponseHeader(const CFReadStreamRef& stream);
 // kCFStreamPropertyHTTPRequestBytesWrittenCount: body bytes handed to the connection.
 unsigned long long CFReadStreamCopyRequestBytesWrittenCount(const CFReadStreamRef& stream);
+// When body bytes last went to the connection, on NSClock::monotonic(); 0 before any.
+double CFReadStreamRequestBytesWrittenTime(const CFReadStreamRef& stream);
 // Whether the stream went over a connection kept alive from an earlier request,
 // and how many response bytes (status line included) arrived on it.
 bool CFReadStreamConnectionWasReused(const CFReadStreamRef& stream);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,12 +126,14 @@ private:
 
     void handle(const Request& req, Connection& c)
     {
-        const int n = served_++;
         const bool head = req.method == "HEAD";
         if (req.path == "/cookies") return (void)c.send(200, req.headers.get("Cookie").value_or(""));
         switch (fault_) {
         case Fault::TimeOutThenRetry:
-            if (n == 0) {
+            // The first attempt is the first connection (a retry always opens a new
+            // one), not the first handler to run: each connection's handler runs on
+            // its own thread, and the retry's can run before the first one's.
+            if (req.connectionIndex == 0) {
                 if (!head) c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(resource_.size()) + "\r\n\r\n" +
                                    resource_.substr(0, kPartBeforeStall));
                 c.stall();
@@ -181,7 +182,6 @@ private:
 
     Fault fault_;
     std::string resource_;
-    std::atomic<int> served_{0};
     Server server_;
 };
 
@@ -272,7 +272,7 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         }
         if (fault == Fault::TimeOutThenRetry) {
             r->setTimeOutSeconds(10);
-            r->setNumberOfTimesToRetryOnTimeout(kind == Kind::Head ? 3 : 1);
+            r->setNumberOfTimesToRetryOnTimeout(1);
         }
         if (fault == Fault::CredentialsAfter401) {
             r->setShouldPresentCredentialsBeforeChallenge(false);
@@ -301,23 +301,17 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
     if (fault == Fault::TimeOutThenRetry) {
         // Time moves only once the first answer has come as far as it will;
         // 15.5 s is past the grace a request with a body has (1.5 times the time-out).
-        if (kind != Kind::Head) {
-            ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() == kPartBeforeStall; }));
-            NSClock::advance(15.5);
-        } else {
-            // A HEAD request reads nothing before the silence, and the server
-            // having its request does not tell that the client's watch has
-            // begun: the clock moves again while nothing has ended (the
-            // request may retry up to three times).
-            ASSERT_TRUE(site.server().waitForRequests(1));
-            for (int step = 0; step < 3 && reports->ended() == 0; ++step) {
-                NSClock::advance(15.5);
-                NSRunLoop::mainRunLoop()->runUntil([&] { return reports->ended() > 0; }, 5.0);
-            }
-        }
+        if (kind == Kind::Head) ASSERT_TRUE(site.server().waitForRequests(1));
+        else ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() == kPartBeforeStall; }));
+        NSClock::advance(15.5);
     }
     ASSERT_TRUE(pumpUntil([&] { return reports->ended() > 0 && request->isFinished(); }))
         << "retries " << request->retryCount() << ", requests served " << site.server().requestsServed();
+    if (fault == Fault::TimeOutThenRetry) {
+        // One step past the time-out: one retry, one request for each attempt.
+        EXPECT_EQ(request->retryCount(), 1);
+        EXPECT_EQ(site.server().requestsServed(), 2u);
+    }
     if (queue) {
         ASSERT_TRUE(pumpUntil([&] { return queueReports->done > 0 && queue->operationCount() == 0; }));
     }
