@@ -38,30 +38,12 @@ protected:
         settle();  // the protect mode is asked a moment after the periods
         return tab;
     }
-    // The toolbar's add, then a period composed in the editor as the parent
-    // does: start and end on the picker, the days ticked (0 Monday ... 6
-    // Sunday), Done.
+    // A period added from the shown toolbar as the parent does, then the
+    // screen settled.
     void addPeriod(SwTimeHighSettingController* tab, double start, double end, std::vector<int> days)
     {
         ASSERT_FALSE(tab->toolBar->hidden());
-        ASSERT_TRUE(driver.tap(tab->toolBar->items()[1]->barView().get()));
-        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(tab->navigationController()->topViewController());
-        ASSERT_NE(editor, nullptr);
-        driver.advanceClock(1);
-        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
-        picker->pick(start);
-        ASSERT_TRUE(driver.tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
-        picker->pick(end);
-        ASSERT_TRUE(driver.tap(driver.find<UIButton>([&](UIButton& b) {
-            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
-        })));
-        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(tab->navigationController()->topViewController());
-        ASSERT_NE(chooser, nullptr);
-        driver.advanceClock(1);
-        for (int day : days) ASSERT_TRUE(driver.tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
-        ASSERT_TRUE(driver.tap(chooser->navigationItem()->leftBarButtonItem->barView().get()));
-        driver.advanceClock(1);
-        ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
+        addPeriodAndReturn(tab, start, end, std::move(days));
         settle();
     }
     // A loading HUD still shows on the screen.
