@@ -228,9 +228,11 @@ TypeStatisticsPage::RecordsRequest GameTypeViewController::recordsRequest() cons
             sortByCount(rows);
             records.arrived = true;
             records.rows = ids(rows);
-            // Software records come without a total: a page that is not full
-            // ends in the more row, which then tells that nothing more is there.
+            // A page that is not full ends in the more row, which then tells
+            // that nothing more is there. The total goes with the rows, so the
+            // list pages on to the last program the reply counted.
             records.endsWithMoreRow = rows.size() % ListViewController::kPageNum != 0;
+            records.totalRecord = reply->totalRecord().intValue();
         }
         return records;
     };

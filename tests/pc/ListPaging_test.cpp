@@ -10,6 +10,8 @@
 #include "app/PCTimeCommon.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
+#include "pc/RecordHomeViewController.h"
+#include "pc/RequestTimeSelect.h"
 #include "pc/RecordListView.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "protocol/Constant.h"
@@ -258,6 +260,32 @@ TEST_F(ListPaging, ADaysProgramsListEveryProgramTheReplyCounted)
 {
     auto* list = search(1);
     ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->list().size(), 20u);
+    EXPECT_EQ(list->totalRecord(), servicedouble::PCModel::kGameRecords);
+    pageToTheEnd(list->tableview.get(), [&] { return list->fetching(); }, [&] { return list->list().size(); });
+    EXPECT_EQ(list->list().size(), size_t(servicedouble::PCModel::kGameRecords));
+    EXPECT_FALSE(list->hasMoreRow());
+}
+
+// The same for a category's programs of a day, opened from the records home's
+// software page: the reply's total carries the list past its first page.
+TEST_F(ListPaging, ACategorysProgramsListEveryProgramTheReplyCounted)
+{
+    model.serveStatistics(service);
+    auto home = UIViewController::init<RecordHomeViewController>();
+    nav = UINavigationController::initWithRootViewController(home);
+    driver->show(nav);
+    ASSERT_TRUE(driver->pumpUntil([&] { return home->navigationItem()->rightBarButtonItem->enabled; }, 10));
+    driver->advanceClock(2);
+    home->gtvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+    driver->advanceClock(0.5);
+    auto* picker = top<RequestTimeSelect>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return top<ListViewController>() != nullptr; }, 10));
+    driver->advanceClock(0.5);
+    auto* list = top<ListViewController>();
+    ASSERT_EQ(list->type(), 5);
     ASSERT_EQ(list->list().size(), 20u);
     EXPECT_EQ(list->totalRecord(), servicedouble::PCModel::kGameRecords);
     pageToTheEnd(list->tableview.get(), [&] { return list->fetching(); }, [&] { return list->list().size(); });
