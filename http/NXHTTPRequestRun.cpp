@@ -571,11 +571,13 @@ void NXHTTPRequest::readResponseHeaders()
 
     NSString location = responseHeaders_->objectForKey("Location");
     int status = responseStatusCode_;
-    if (shouldRedirect_ && !location.isNil() && (status == 301 || status == 302 || status == 303 || status == 307)) {
+    // 308 is the permanent 307: it keeps the method and the body as 307 does.
+    if (shouldRedirect_ && !location.isNil() &&
+        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)) {
         auto from = url_;
         auto target = NSURL::URLWithString(location, url_);
         if (target) {
-            const bool keepsRequest = status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
+            const bool keepsRequest = status == 307 || status == 308 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
             if (!keepsRequest) {
                 // A HEAD request stays one: it must not fetch the body it asked not to get.
                 if (requestMethod_ != "HEAD") requestMethod_ = "GET";
@@ -741,7 +743,7 @@ void NXHTTPRequest::handleStreamComplete()
         complete_ = true;
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
-        // A redirect may send the body again (307): it lasts until the request ends.
+        // A redirect may send the body again (307, 308): it lasts until the request ends.
         if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0 && !needsRedirect_) {
             removePostDataFile();
             didCreateTemporaryPostDataFile_ = false;
