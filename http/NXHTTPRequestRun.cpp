@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "http/NXHTTPRequest.h"
@@ -33,6 +34,24 @@ bool sameOrigin(const NSURL& a, const NSURL& b)
     auto port = [](const NSURL& u) { return u.port() ? u.port() : (u.scheme().lowercaseString() == "https" ? 443 : 80); };
     return a.scheme().lowercaseString() == b.scheme().lowercaseString() &&
            a.host().lowercaseString() == b.host().lowercaseString() && port(a) == port(b);
+}
+
+// The first byte of a "Content-Range: bytes FIRST-LAST/TOTAL" answer; nothing
+// when the value says no such thing.
+std::optional<unsigned long long> contentRangeStart(const NSString& value)
+{
+    if (value.isNil()) return std::nullopt;
+    const std::string& text = value.str();
+    const std::string unit = "bytes ";
+    if (text.compare(0, unit.size(), unit) != 0) return std::nullopt;
+    size_t dash = text.find('-', unit.size());
+    if (dash == std::string::npos || dash == unit.size()) return std::nullopt;
+    unsigned long long first = 0;
+    for (size_t i = unit.size(); i < dash; ++i) {
+        if (text[i] < '0' || text[i] > '9' || first > (~0ULL - 9) / 10) return std::nullopt;
+        first = first * 10 + static_cast<unsigned long long>(text[i] - '0');
+    }
+    return first;
 }
 
 }  // namespace
@@ -552,11 +571,13 @@ void NXHTTPRequest::readResponseHeaders()
 
     NSString location = responseHeaders_->objectForKey("Location");
     int status = responseStatusCode_;
-    if (shouldRedirect_ && !location.isNil() && (status == 301 || status == 302 || status == 303 || status == 307)) {
+    // 308 is the permanent 307: it keeps the method and the body as 307 does.
+    if (shouldRedirect_ && !location.isNil() &&
+        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)) {
         auto from = url_;
         auto target = NSURL::URLWithString(location, url_);
         if (target) {
-            const bool keepsRequest = status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
+            const bool keepsRequest = status == 307 || status == 308 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
             if (!keepsRequest) {
                 // A HEAD request stays one: it must not fetch the body it asked not to get.
                 if (requestMethod_ != "HEAD") requestMethod_ = "GET";
@@ -674,9 +695,17 @@ void NXHTTPRequest::handleBytesAvailable()
                 temporaryFileDownloadPath_ = downloadDestinationPath_.stringByAppendingString(
                     NSString::stringWithFormat(".download-%d", static_cast<int>(getpid())));
             } else if (allowResumeForFileDownloads_ && requestHeaders_.contains("Range")) {
-                if (responseHeaders_->contains("Content-Range")) {
+                if (responseStatusCode_ == 206) {
+                    // Only the rest of the file may follow what is saved; any
+                    // other part would leave a file that is not the resource.
+                    if (contentRangeStart(responseHeaders_->objectForKey("Content-Range")) != partialDownloadSize_) {
+                        failWithError(errorWithCode(NXConnectionFailureErrorType,
+                                                    "The server answered with another part of the file than the one asked for"));
+                        return;
+                    }
                     append = true;
                 } else {
+                    // The whole resource again: the file starts anew.
                     incrementDownloadSizeBy(-static_cast<long long>(partialDownloadSize_));
                     partialDownloadSize_ = 0;
                 }
@@ -714,7 +743,7 @@ void NXHTTPRequest::handleStreamComplete()
         complete_ = true;
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
-        // A redirect may send the body again (307): it lasts until the request ends.
+        // A redirect may send the body again (307, 308): it lasts until the request ends.
         if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0 && !needsRedirect_) {
             removePostDataFile();
             didCreateTemporaryPostDataFile_ = false;

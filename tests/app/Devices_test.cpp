@@ -435,6 +435,27 @@ TEST_F(DevicesTest, ANewNumberGivenToADeviceIsListedAfterTheChangeAndAfterANewLo
     EXPECT_EQ(held.find("13900139000"), std::string::npos) << held;
 }
 
+// A new identifier typed with markup characters is the parent's text like
+// any other: the message still reads, and the device is listed under it.
+TEST_F(DevicesTest, ANewNumberWithMarkupCharactersIsKeptAsTyped)
+{
+    EquipSelectController* select = chooser();
+    EquipListViewController* list = select->gameView();
+    longPress(list, 1);
+    list->showEditDevice();
+    auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("13900139000"); });
+    ASSERT_NE(field, nullptr);
+    field->setText("139<&>9");
+    driver.pressAlertButton(0);
+    ASSERT_TRUE(waitForHud("serviceBackMessage_ok"));
+    ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("RQManageUser") == 2 && list->list().size() == 3; }));
+    EXPECT_NE(last("UDEquip")->message.find("<OldId>13900139000</OldId><NewId>139&lt;&amp;&gt;9</NewId>"), std::string::npos)
+        << last("UDEquip")->message;
+    const std::vector<std::string> renumbered{"PC-HOME-01 Study PC", "139<&>9 Tom's phone", "PC-CLASS-07 Class 7 PC"};
+    EXPECT_EQ(shown(list), renumbered);
+    driver.advanceClock(3);
+}
+
 TEST_F(DevicesTest, PackageChecksBeforeTheTabSet)
 {
     EquipSelectController* select = chooser();

@@ -140,7 +140,7 @@ TEST(NXFormDataRequest, BuildingTwiceWritesTheBodyOnce)
 }
 
 // The body a form assembles in a file lasts until the request ends: a 307
-// sends it again whole to the next hop, a 302 or 303 goes on without it, and
+// or 308 sends it again whole to the next hop, a 302 or 303 goes on without it, and
 // in every case the file is gone at the end.
 TEST(NXFormDataRequest, AFileFormFollowsARedirectAndThenRemovesItsBody)
 {
@@ -164,7 +164,7 @@ TEST(NXFormDataRequest, AFileFormFollowsARedirectAndThenRemovesItsBody)
         bool resent;
         int error;  // 0: none
     };
-    for (const Case& c : {Case{"/307", true, 0}, Case{"/302", false, 0}, Case{"/303", false, 0},
+    for (const Case& c : {Case{"/307", true, 0}, Case{"/308", true, 0}, Case{"/302", false, 0}, Case{"/303", false, 0},
                           Case{"/loop", true, NXTooMuchRedirectionErrorType}}) {
         SCOPED_TRACE(c.path);
         size_t before = server.requests().size();

@@ -98,7 +98,7 @@ TEST(NXHTTPCookies, SessionListReplacesSameDomainPathAndName)
 
 // Each hop of a redirect carries what the store holds for that hop's URL: a
 // cookie the redirect set replaces the old value, a cookie of the first path
-// stays behind, and nothing goes twice, whether the request is kept (307) or
+// stays behind, and nothing goes twice, whether the request is kept (307, 308) or
 // turned into a GET (302), on the same server or another.
 TEST(NXHTTPCookies, EveryRedirectHopCarriesTheCookiesOfItsOwnURL)
 {
@@ -116,7 +116,7 @@ TEST(NXHTTPCookies, EveryRedirectHopCarriesTheCookiesOfItsOwnURL)
         int status;
         bool otherServer;
     };
-    for (const Case& c : {Case{307, false}, Case{302, false}, Case{307, true}, Case{302, true}}) {
+    for (const Case& c : {Case{307, false}, Case{302, false}, Case{308, false}, Case{307, true}, Case{302, true}}) {
         SCOPED_TRACE(std::to_string(c.status) + (c.otherServer ? " to another server" : " on the same server"));
         status = c.status;
         target = c.otherServer ? other.url("/b/next") : "/b/next";

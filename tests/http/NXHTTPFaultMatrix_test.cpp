@@ -32,7 +32,7 @@ namespace {
 
 enum class Kind { Get, PostBody, PostForm, Download, Head, Queued, Proxied, Cached };
 enum class Fault { TimeOutThenRetry, ChunkedInPieces, CutPartWay, Redirect301, Redirect302, Redirect303, Redirect307,
-                   SeveralCookies, CredentialsAfter401, NoStore };
+                   Redirect308, SeveralCookies, CredentialsAfter401, NoStore };
 
 const char* name(Kind k)
 {
@@ -59,6 +59,7 @@ const char* name(Fault f)
     case Fault::Redirect302: return "302 setting a cookie";
     case Fault::Redirect303: return "303 setting a cookie";
     case Fault::Redirect307: return "307 setting a cookie";
+    case Fault::Redirect308: return "308 setting a cookie";
     case Fault::SeveralCookies: return "several Set-Cookie";
     case Fault::CredentialsAfter401: return "401 then credentials";
     case Fault::NoStore: return "no-store";
@@ -73,6 +74,7 @@ int redirectStatus(Fault f)
     case Fault::Redirect302: return 302;
     case Fault::Redirect303: return 303;
     case Fault::Redirect307: return 307;
+    case Fault::Redirect308: return 308;
     default: return 0;
     }
 }
@@ -161,6 +163,7 @@ private:
         case Fault::Redirect302:
         case Fault::Redirect303:
         case Fault::Redirect307:
+        case Fault::Redirect308:
             if (req.path != "/landing")
                 return (void)c.send(redirectStatus(fault_), "", {{"Location", "/landing"}, {"Set-Cookie", "hop=1; Path=/"}});
             if (req.headers.get("Cookie") != "hop=1") return (void)c.send(400, "the cookie of the redirect is missing");
@@ -380,7 +383,7 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         auto landing = std::find_if(seen.begin(), seen.end(), [](const Request& r) { return r.path == "/landing"; });
         ASSERT_NE(landing, seen.end());
         const std::string first = seen.front().method;
-        const bool keepsMethod = status == 307 || first == "HEAD";
+        const bool keepsMethod = status == 307 || status == 308 || first == "HEAD";
         EXPECT_EQ(landing->method, keepsMethod ? first : "GET");
         EXPECT_EQ(landing->body.empty(), !keepsMethod || first == "GET" || first == "HEAD");
         EXPECT_EQ(storedCookies(url), (std::map<std::string, std::string>{{"hop", "1"}}));
@@ -446,8 +449,8 @@ TEST_P(FaultMatrixByFault, EveryKindOfRequest)
 INSTANTIATE_TEST_SUITE_P(NXHTTPFaultMatrix, FaultMatrixByFault,
                          ::testing::Values(Fault::TimeOutThenRetry, Fault::ChunkedInPieces, Fault::CutPartWay,
                                            Fault::Redirect301, Fault::Redirect302, Fault::Redirect303,
-                                           Fault::Redirect307, Fault::SeveralCookies, Fault::CredentialsAfter401,
-                                           Fault::NoStore),
+                                           Fault::Redirect307, Fault::Redirect308, Fault::SeveralCookies,
+                                           Fault::CredentialsAfter401, Fault::NoStore),
                          [](const ::testing::TestParamInfo<Fault>& info) {
                              std::string n = name(info.param);
                              std::string id;

@@ -325,18 +325,21 @@ TEST(NXHTTPRequestRun, StalledServerTimesOutAndRefusedConnectionFails)
 
 // A download that stalls part way is retried after its time-out; the saved
 // file is the resource byte for byte, whether the retry resumes with a Range
-// (and the server answers 206) or starts the file anew.
+// (and the server answers 206) or starts the file anew. A 206 of another part
+// than the one asked for fails the download rather than saving a wrong file.
 TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
 {
     std::string resource(100, '\0');
     for (size_t i = 0; i < resource.size(); ++i) resource[i] = static_cast<char>('a' + i % 26);
+    enum class Answer { Whole, AsAsked, FromTheStart };  // what the server sends to a Range
     struct Case {
         bool resume;
-        bool serverHonoursRange;
+        Answer answer;
         const char* range;  // sent by the retry; nullptr: none
     };
-    for (const Case& c : {Case{false, true, nullptr}, Case{true, true, "bytes=40-"}, Case{true, false, "bytes=40-"}}) {
-        SCOPED_TRACE(std::string("resume ") + (c.resume ? "on" : "off") + (c.serverHonoursRange ? "" : ", range ignored"));
+    for (const Case& c : {Case{false, Answer::AsAsked, nullptr}, Case{true, Answer::AsAsked, "bytes=40-"},
+                          Case{true, Answer::Whole, "bytes=40-"}, Case{true, Answer::FromTheStart, "bytes=40-"}}) {
+        SCOPED_TRACE(std::string("resume ") + (c.resume ? "on" : "off") + ", answer " + std::to_string(static_cast<int>(c.answer)));
         std::atomic<int> served{0};
         Server server([&](const Request& req, Connection& conn) {
             if (served++ == 0) {
@@ -345,8 +348,8 @@ TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
                 return;
             }
             auto range = req.headers.get("Range");
-            if (range && c.serverHonoursRange) {
-                size_t from = std::stoul(range->substr(6));
+            if (range && c.answer != Answer::Whole) {
+                size_t from = c.answer == Answer::AsAsked ? std::stoul(range->substr(6)) : 0;
                 conn.send(206, resource.substr(from),
                           {{"Content-Range", "bytes " + std::to_string(from) + "-99/100"}});
                 return;
@@ -369,14 +372,22 @@ TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
         NSClock::advance(10.5);
         ASSERT_TRUE(main->runUntil([&] { return rec->events.size() >= 2 && rec->events.back() != "headers" &&
                                                 rec->events.back() != "started"; }, 10.0));
-        EXPECT_FALSE(r->error());
+        const bool fails = c.answer == Answer::FromTheStart;
+        EXPECT_EQ(static_cast<bool>(r->error()), fails);
         EXPECT_EQ(r->retryCount(), 1);
-        EXPECT_EQ(std::count(rec->events.begin(), rec->events.end(), "finished"), 1);
-        EXPECT_EQ(std::count_if(rec->events.begin(), rec->events.end(), [](auto& e) { return e.rfind("failed", 0) == 0; }), 0);
-        EXPECT_TRUE(readFile(dest) == resource) << readFile(dest).size() << " bytes";
+        EXPECT_EQ(std::count(rec->events.begin(), rec->events.end(), "finished"), fails ? 0 : 1);
+        EXPECT_EQ(std::count_if(rec->events.begin(), rec->events.end(), [](auto& e) { return e.rfind("failed", 0) == 0; }),
+                  fails ? 1 : 0);
         ASSERT_EQ(server.requests().size(), 2u);
         EXPECT_EQ(server.requests()[1].headers.get("Range"), c.range ? std::optional<std::string>(c.range) : std::nullopt);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no partial file left
+        if (fails) {
+            EXPECT_FALSE(fs::exists(dest));
+            // What was saved before stays as it was, to be resumed later.
+            for (const auto& entry : fs::directory_iterator(dir.path)) EXPECT_TRUE(readFile(entry.path()) == resource.substr(0, 40));
+        } else {
+            EXPECT_TRUE(readFile(dest) == resource) << readFile(dest).size() << " bytes";
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no partial file left
+        }
         server.stop();
         NSClock::useRealClock();
     }
