@@ -26,9 +26,8 @@ void bound(Line &line) {
     }
 }
 
-// The map's band polynomials run away beyond about 75 degrees (a point of
-// northern Russia lands past 40,000,000 units), so the far north and south
-// are flattened onto that parallel: nothing there matters for these maps.
+// The far north and south are flattened onto the 74-degree parallels:
+// nothing there matters for these maps.
 Point project(double lon, double lat) {
     lat = std::clamp(lat, -74.0, 74.0);
     lon = std::clamp(lon, -180.0, 180.0);
