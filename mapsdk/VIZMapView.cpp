@@ -137,7 +137,12 @@ void VIZMapView::setFrame(CGRect frame)
 void VIZMapView::willMoveToWindow(UIWindow* newWindow)
 {
     UIView::willMoveToWindow(newWindow);
-    if (!newWindow) return unRegisterNotification();
+    if (!newWindow) {
+        // Off screen it hears no engine end: a change under way ends now,
+        // at the place it was going to.
+        finishRegionChange(true);
+        return unRegisterNotification();
+    }
     registerNotification();
     if (!_internal) return;
     _internal->adjustMapWindowWithFrame(frame());
@@ -217,7 +222,8 @@ void VIZMapView::onNotificationEngineAnimationBegin() { _internal->forbiddenUser
 void VIZMapView::onNotificationEngineAnimationEnd()
 {
     _internal->restoreUserInputForMap();
-    regionDidChange(true);
+    // The end of this view's glide; every view hears every engine end.
+    if (_regionChange == RegionChange::Glide) regionDidChange(true);
 }
 
 void VIZMapView::onNotificationClearPaopao() { _internal->clearPaopao(); }
@@ -269,14 +275,38 @@ void VIZMapView::setNeedsDisplay()
 
 // ---- Camera ---------------------------------------------------------------------
 
-void VIZMapView::regionWillChange(bool animated)
+void VIZMapView::regionWillChange(bool animated, RegionChange how)
 {
+    finishRegionChange(false);
+    _regionChange = how;
     if (auto d = delegate()) d->mapView_regionWillChangeAnimated(this, animated);
 }
 
 void VIZMapView::regionDidChange(bool animated)
 {
+    if (_regionChange == RegionChange::None) return;
+    _regionChange = RegionChange::None;
     if (auto d = delegate()) d->mapView_regionDidChangeAnimated(this, animated);
+}
+
+// An animated change cut short ends before anything else is announced, as
+// it would have ended by itself: the map rests, then did-change (YES).
+void VIZMapView::finishRegionChange(bool atTarget)
+{
+    switch (_regionChange) {
+    case RegionChange::None:
+        return;
+    case RegionChange::Glide:
+        if (CMapControl* control = mapControl()) control->StopGlide(atTarget ? 1 : 0);
+        break;
+    case RegionChange::Zoom:
+        _internal->settleAnimatedZoom();
+        break;
+    case RegionChange::AtOnce:
+    case RegionChange::Gesture:
+        break;
+    }
+    regionDidChange(true);
 }
 
 unsigned VIZMapView::mapType() const { return _internal->m_MapType; }
@@ -311,7 +341,7 @@ VIZMapRect VIZMapView::visibleMapRect() const { return EngineRectToMapRect(GetMa
 void VIZMapView::setVisibleMapRect(const VIZMapRect& rect)
 {
     if (!MapRectIsFinite(rect)) return;
-    regionWillChange(false);
+    regionWillChange(false, RegionChange::AtOnce);
     _internal->setVisibleMapRect(rect, false);
     regionDidChange(false);
 }
@@ -319,7 +349,8 @@ void VIZMapView::setVisibleMapRect(const VIZMapRect& rect)
 void VIZMapView::setVisibleMapRect(const VIZMapRect& rect, bool animated)
 {
     if (!MapRectIsFinite(rect)) return;
-    if (!animated) regionWillChange(false);
+    // Animated, the content's zoom announces it and reports its end.
+    if (!animated) regionWillChange(false, RegionChange::AtOnce);
     _internal->setVisibleMapRect(rect, animated);
     if (!animated) regionDidChange(false);
 }
@@ -397,14 +428,14 @@ CLLocationCoordinate2D VIZMapView::centerCoordinate() const
 
 void VIZMapView::setCenterCoordinate(const CLLocationCoordinate2D& coordinate)
 {
-    regionWillChange(false);
+    regionWillChange(false, RegionChange::AtOnce);
     _internal->setCenterCoordinate(coordinate, false);
     regionDidChange(false);
 }
 
 void VIZMapView::setCenterCoordinate(const CLLocationCoordinate2D& coordinate, bool animated)
 {
-    regionWillChange(animated);
+    regionWillChange(animated, animated ? RegionChange::Glide : RegionChange::AtOnce);
     _internal->setCenterCoordinate(coordinate, animated);
     if (!animated) regionDidChange(false);
 }

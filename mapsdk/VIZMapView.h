@@ -155,6 +155,19 @@ public:
     // For the SDK's own views and tests.
     VIZMapViewInternal* internal() const { return _internal.get(); }
 
+    // How an announced region change ends: at once, with the engine's glide
+    // (its animation end), with an animated zoom of the content, or with a
+    // gesture's end.
+    enum class RegionChange { None, AtOnce, Glide, Zoom, Gesture };
+    // Announces a change (will-change). A change still under way is first
+    // finished, and its did-change sent: a glide stops where the map is, a
+    // zoom is applied at once.
+    void regionWillChange(bool animated, RegionChange how);
+    // Finishes the change under way with its did-change; nothing when none
+    // is (an end already reported, or another view's).
+    void regionDidChange(bool animated);
+    RegionChange regionChangeUnderWay() const { return _regionChange; }
+
     // Notification handlers.
     void onNotificationMainMapPaint();
     void onNotificationLocationFail(const id& notification);
@@ -169,9 +182,9 @@ private:
     static std::shared_ptr<VIZMapView> make(CGRect frame, bool adjust);
     void registerNotification();
     void unRegisterNotification();
-    void regionWillChange(bool animated);
-    void regionDidChange(bool animated);
+    void finishRegionChange(bool atTarget);
 
     std::shared_ptr<VIZMapViewInternal> _internal;
     bool _registered = false;
+    RegionChange _regionChange = RegionChange::None;
 };

@@ -296,13 +296,13 @@ std::shared_ptr<UIView> VIZMapViewInternal::viewForZoomingInScrollView(UIScrollV
 void VIZMapViewInternal::scrollViewWillBeginDragging(UIScrollView* sv)
 {
     if (sv->decelerating() || sv->zooming()) return;
-    if (auto d = mapViewDelegate()) d->mapView_regionWillChangeAnimated(m_VIZMapView, true);
+    m_VIZMapView->regionWillChange(true, VIZMapView::RegionChange::Gesture);
 }
 
 void VIZMapViewInternal::scrollViewWillBeginZooming_withView(UIScrollView* sv, UIView*)
 {
     if (sv->decelerating() || sv->dragging()) return;
-    if (auto d = mapViewDelegate()) d->mapView_regionWillChangeAnimated(m_VIZMapView, true);
+    m_VIZMapView->regionWillChange(true, VIZMapView::RegionChange::Gesture);
 }
 
 void VIZMapViewInternal::scrollViewDidScroll(UIScrollView*)
@@ -315,20 +315,36 @@ void VIZMapViewInternal::scrollViewDidEndDragging_willDecelerate(UIScrollView* s
 {
     if (sv->decelerating() || decelerate || sv->zooming()) return;
     handleScrollViewPositionChange();
-    if (auto d = mapViewDelegate()) d->mapView_regionDidChangeAnimated(m_VIZMapView, true);
+    m_VIZMapView->regionDidChange(true);
 }
 
 void VIZMapViewInternal::scrollViewDidEndDecelerating(UIScrollView* sv)
 {
     if (sv->zooming() || sv->dragging()) return;
     handleScrollViewPositionChange();
-    if (auto d = mapViewDelegate()) d->mapView_regionDidChangeAnimated(m_VIZMapView, true);
+    m_VIZMapView->regionDidChange(true);
 }
 
 void VIZMapViewInternal::scrollViewDidEndScrollingAnimation(UIScrollView* sv)
 {
-    if (sv->decelerating() || sv->zooming()) return;
+    // Only the end of a zoom still under way: one ended early has rested.
+    if (!_zoomAnimating || sv->decelerating() || sv->zooming()) return;
+    _zoomAnimating = false;
     scrollViewDidEndZooming_withView_atScale(sv, m_mapWrapperView.get(), sv->zoomScale());
+}
+
+void VIZMapViewInternal::settleAnimatedZoom()
+{
+    if (!_zoomAnimating) return;
+    _zoomAnimating = false;
+    if (_animatedMapRect) {
+        const VIZMapRect rect = *_animatedMapRect;
+        _animatedMapRect.reset();
+        setVisibleMapRect(rect, false);
+    } else {
+        handleScrollViewPositionChange();
+    }
+    restoreScrollViewStatus();
 }
 
 void VIZMapViewInternal::scrollViewDidEndZooming_withView_atScale(UIScrollView* sv, UIView*, CGFloat)
@@ -341,7 +357,7 @@ void VIZMapViewInternal::scrollViewDidEndZooming_withView_atScale(UIScrollView* 
     } else {
         handleScrollViewPositionChange();
     }
-    if (auto d = mapViewDelegate()) d->mapView_regionDidChangeAnimated(m_VIZMapView, true);
+    m_VIZMapView->regionDidChange(true);
 }
 
 // ---- Taps -----------------------------------------------------------------------
@@ -363,16 +379,20 @@ void VIZMapViewInternal::tapDetectingView_gotSingleTapAtPoint(TapDetectingView*,
 void VIZMapViewInternal::tapDetectingView_gotDoubleTapAtPoint(TapDetectingView*, CGPoint point)
 {
     if (MapGetZoomLevel(mapControl()) == 18 || gestureRunning()) return;
+    m_VIZMapView->regionWillChange(true, VIZMapView::RegionChange::Zoom);
     forbiddenUserInputForMap();
     clearPaopao();
+    _zoomAnimating = true;
     m_scrollView->zoomToRect(zoomRectForScale(m_scrollView->zoomScale() * 2, point), true);
 }
 
 void VIZMapViewInternal::tapDetectingView_gotTwoFingerTapAtPoint(TapDetectingView*, CGPoint)
 {
     if (MapGetZoomLevel(mapControl()) == 3 || gestureRunning()) return;
+    m_VIZMapView->regionWillChange(true, VIZMapView::RegionChange::Zoom);
     forbiddenUserInputForMap();
     clearPaopao();
+    _zoomAnimating = true;
     const CGPoint center = CGPointMake(m_contentSize.width / 2, m_contentSize.height / 2);
     m_scrollView->zoomToRect(zoomRectForScale(m_scrollView->zoomScale() / 2, center), true);
 }
@@ -426,15 +446,19 @@ void VIZMapViewInternal::setVisibleMapRect(const VIZMapRect& rect, bool animated
 {
     if (!MapRectIsFinite(rect)) return;
     if (animated) {
+        // Announced as the content's zoom begins, after any change under way
+        // has ended (so the content rests when the target is measured).
+        m_VIZMapView->regionWillChange(true, VIZMapView::RegionChange::Zoom);
         const CGRect target = m_VIZMapView->convertMapRect_toRectToView(rect, m_mapWrapperView.get());
         // The scroll view does not zoom to an empty rectangle, so no zoom
         // would end to take it: kept, it would replace the outcome of the
         // user's next pinch or double tap. It is applied at once instead.
         if (target.size.width <= 0 || target.size.height <= 0) {
             setVisibleMapRect(rect, false);
-            if (auto d = mapViewDelegate()) d->mapView_regionDidChangeAnimated(m_VIZMapView, true);
+            m_VIZMapView->regionDidChange(true);
             return;
         }
+        _zoomAnimating = true;
         m_scrollView->zoomToRect(target, true);
         _animatedMapRect = rect;
         return;

@@ -184,7 +184,17 @@ public:
     unsigned m_MapType = VIZMapTypeStandard;
     std::optional<VIZMapRect> _animatedMapRect;
 
+    // An animated zoom of the content that the map view started is under
+    // way (its end is still to come).
+    bool zoomAnimating() const { return _zoomAnimating; }
+    // Ends that zoom at once: the rectangle asked for, or the level the
+    // content was zoomed to, is applied and the content rests; its own end,
+    // when it comes, then does nothing.
+    void settleAnimatedZoom();
+
 private:
+    bool _zoomAnimating = false;
+
     // The index of the annotation, or the count when absent.
     size_t annotationIndex(const VIZAnnotation* annotation) const;
     // Takes the view of the annotation at the index off the map, deselected,

@@ -645,8 +645,10 @@ int CMapControl::MoveTo(int x, int y, int animate, int update, int notify) {
   int scale = view.nScale > 0 ? view.nScale : 1;
   int dx = static_cast<int>((static_cast<long long>(x) - view.ptCenter.x) / scale);
   int dy = static_cast<int>((static_cast<long long>(y) - view.ptCenter.y) / scale);
+  // A glide under way goes on to, or ends at, the place of the newest move,
+  // never back to where it was going before.
+  m_target.SetPoint(x, y);
   if (animate && notify) {
-    m_target.SetPoint(x, y);
     if (std::abs(dx) > kSnapPixels || std::abs(dy) > kSnapPixels) {
       StepTowards(dx, dy);
       if (IsViewOutsideTileRange(view)) {
@@ -656,7 +658,11 @@ int CMapControl::MoveTo(int x, int y, int animate, int update, int notify) {
         UpdateVectorLayers();
       }
       m_bLayersDirty = 1;
-      Post(kMsgSmoothMoveStep, 0, 0);
+      // One chain of steps: a glide under way is only turned.
+      if (!m_bGliding) {
+        m_bGliding = 1;
+        Post(kMsgSmoothMoveStep, 0, 0);
+      }
       SendRepaint();
       return 1;
     }
@@ -676,8 +682,10 @@ int CMapControl::MoveTo(int x, int y, int animate, int update, int notify) {
   if (notify) {
     SendRepaint();
     // An animated move short enough to be done at once ends as a smooth
-    // move ends, so whoever waits for that end is not left waiting.
-    if (animate) {
+    // move ends, so whoever waits for that end is not left waiting; while
+    // a glide is under way, that glide's end (at its next step, here) is
+    // this move's end too.
+    if (animate && !m_bGliding) {
       if (CVMsgMan* msgs = Messages()) {
         msgs->SendMessage(2, kMsgSmoothMoveEnd, 0, 0);
       }
@@ -686,12 +694,27 @@ int CMapControl::MoveTo(int x, int y, int animate, int update, int notify) {
   return 1;
 }
 
+void CMapControl::StopGlide(int atTarget) {
+  if (!m_bGliding) {
+    return;
+  }
+  if (atTarget) {
+    MoveTo(m_target.x, m_target.y, 0, 1, 1);
+  } else {
+    m_target = GetMapViewState().ptCenter;
+  }
+}
+
 int CMapControl::MoveToScreenPoint(int x, int y, int animate) {
   _VPoint point = ScreenToMap(GetMapViewState(), x, y);
   return MoveTo(point.x, point.y, animate, 1, 1);
 }
 
 void CMapControl::MoveSmoothStep() {
+  if (!m_bGliding) {
+    return;
+  }
+  m_bGliding = 0;
   tagMapViewState& view = GetMapViewState();
   int scale = view.nScale > 0 ? view.nScale : 1;
   int dx = static_cast<int>((static_cast<long long>(m_target.x) - view.ptCenter.x) / scale);
@@ -714,6 +737,7 @@ void CMapControl::MoveSmoothStep() {
     UpdateVectorLayers();
   }
   m_bLayersDirty = 1;
+  m_bGliding = 1;
   Post(kMsgSmoothMoveStep, 0, 0);
   SendRepaint();
 }

@@ -117,9 +117,17 @@ public:
   // With animate and notify, a move of more than 5 pixels glides in steps
   // (8015) and ends with 8018; a shorter one is done at once and sends
   // 8018 too, so every animated move that notifies ends the same way.
+  // There is one glide at a time, ending once: an animated move while one
+  // glides turns it towards the new place, and any other move makes it end
+  // where that move put the map (its 8018 then comes at its next step).
   int MoveTo(int x, int y, int animate, int update, int notify);
   int MoveToScreenPoint(int x, int y, int animate);
   void MoveSmoothStep();
+  // A glide's step is on its way (its 8018 is still to come).
+  int IsGliding() const { return m_bGliding; }
+  // The glide under way ends at its next step, where the map is now, or
+  // (atTarget) at once at the place it was going to.
+  void StopGlide(int atTarget);
   int SetLevel(int level, int update, int animate, int notify);
   int ZoomToRect(int left, int top, int right, int bottom);
   // The pan velocity the view sets while a pan button is held (0, 0 when
@@ -219,6 +227,7 @@ private:
   _VPoint m_fling;
   _VPoint m_savedCenter;
   _VPoint m_target;
+  int m_bGliding = 0;
   _VPoint m_cityCenter;
   int m_nCityLevel = 0;
   COfflineDataCache m_offline;

@@ -69,7 +69,8 @@ TEST_F(MapViewTest, FirstPaintPanPinchAndDoubleTapMoveTheEngineOnceEachAndRepain
     EXPECT_EQ(state().ptCenter.y, centre.y);
     EXPECT_TRUE(snapshot::viewMatchesExpected(mapView.get(), "tests/mapsdk/snapshots/map-zoom14"));
 
-    const std::vector<std::string> expected = {"will YES", "did YES", "will YES", "did YES", "did YES"};
+    // The double tap's animated zoom is announced as it begins, as a pinch is.
+    const std::vector<std::string> expected = {"will YES", "did YES", "will YES", "did YES", "will YES", "did YES"};
     EXPECT_EQ(recorder->calls, expected);
 
     // An animated visible rectangle: the content zooms, then the rectangle
@@ -80,14 +81,14 @@ TEST_F(MapViewTest, FirstPaintPanPinchAndDoubleTapMoveTheEngineOnceEachAndRepain
                                               visible.origin.y + visible.size.height / 2, visible.size.width / 2,
                                               visible.size.height / 2);
     mapView->setVisibleMapRect(quarter, true);
-    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"will YES"});
     driver.advanceClock(1.0);
     ASSERT_TRUE(PumpUntilPainted());
     const _VRect target = MapRectToEngineRect(quarter);
     EXPECT_EQ(state().ptCenter.x, (target.left + target.right) / 2);
     EXPECT_EQ(state().ptCenter.y, (target.top + target.bottom) / 2);
     EXPECT_EQ(mapView->zoomLevel(), 15);
-    EXPECT_EQ(recorder->calls, std::vector<std::string>{"did YES"});
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"will YES", "did YES"}));
 }
 
 TEST_F(MapViewTest, PinchesZoomByWholeLevelsAndTapsStopAtTheLevelEnds)
@@ -179,35 +180,149 @@ TEST_F(MapViewTest, AnEmptyAnimatedRectangleLeavesTheNextGestureItsOutcome)
     EXPECT_EQ(mapView->zoomLevel(), level + 1);
 }
 
-// An animated move of the centre, however short (the application asking
-// to centre on where the map already is), ends as it began: one
-// will-change, then one did-change, with the map at the place asked for.
-TEST_F(MapViewTest, EveryAnimatedCentreMoveEndsWithOneDidChange)
+// Region changes announced one after another, or one while another is
+// still under way, are finished one by one: each will-change is followed by
+// its did-change before the next will-change (an animated change that is
+// interrupted ends at once), the run ends with a did-change, and the map
+// ends where the last move asked (a gesture keeps the map where the finger
+// left it, a glide that was under way does not carry it on).
+TEST_F(MapViewTest, RegionChangesAlternateWillAndDidHoweverTheyOverlap)
 {
+    enum Kind { CentreAnimated, CentreNow, RectAnimated, RegionAnimated, RectNow, Drag, Pinch, MidGlide, Remove };
+    struct Op {
+        Kind kind;
+        double x = 0, y = 0;  // points from the middle of the view, or a drag
+    };
+    struct Row {
+        const char* name;
+        std::vector<Op> ops;
+    };
+    const Row rows[] = {
+        {"a centre move to where the map is", {{CentreAnimated, 0, 0}}},
+        {"a centre move of a few points", {{CentreAnimated, 3, -2}}},
+        {"a centre move of five points", {{CentreAnimated, -5, 5}}},
+        {"a long centre move", {{CentreAnimated, 90, -60}}},
+        {"two centre moves at once", {{CentreAnimated, 150, 0}, {CentreAnimated, -100, 120}}},
+        {"a centre move while one glides", {{CentreAnimated, 150, 0}, {MidGlide}, {CentreAnimated, -100, 120}}},
+        {"three centre moves while gliding",
+         {{CentreAnimated, 150, 0}, {MidGlide}, {CentreAnimated, -100, 120}, {MidGlide}, {CentreAnimated, 60, 60}}},
+        {"a short centre move while one glides", {{CentreAnimated, 150, 0}, {MidGlide}, {CentreAnimated, 3, -2}}},
+        {"a move to where the map is while one glides", {{CentreAnimated, 150, 0}, {MidGlide}, {CentreAnimated, 0, 0}}},
+        {"a centre set at once while one glides", {{CentreAnimated, 150, 0}, {MidGlide}, {CentreNow, -80, 40}}},
+        {"a centre move after one set at once while gliding",
+         {{CentreAnimated, 150, 0}, {MidGlide}, {CentreNow, -80, 40}, {CentreAnimated, 100, 100}}},
+        {"a rectangle while a centre move glides", {{CentreAnimated, 150, 0}, {MidGlide}, {RectAnimated, -40, 30}}},
+        {"a rectangle set at once while a centre move glides", {{CentreAnimated, 150, 0}, {MidGlide}, {RectNow, 40, 30}}},
+        {"a region while a centre move glides", {{CentreAnimated, 150, 0}, {MidGlide}, {RegionAnimated, 50, -50}}},
+        {"a centre move while a rectangle zooms", {{RectAnimated, 40, 30}, {CentreAnimated, -120, 80}}},
+        {"a rectangle while a rectangle zooms", {{RectAnimated, 40, 30}, {RectAnimated, -40, -30}}},
+        {"a centre set at once while a region zooms", {{RegionAnimated, 40, 30}, {CentreNow, -60, -60}}},
+        {"a drag while a centre move glides", {{CentreAnimated, 150, 0}, {MidGlide}, {Drag, -60, 40}}},
+        {"a pinch while a centre move glides", {{CentreAnimated, 150, 0}, {MidGlide}, {Pinch}}},
+        {"a centre move after a drag", {{Drag, 50, 50}, {CentreAnimated, 120, 0}}},
+        {"the view taken off its window while a centre move glides", {{CentreAnimated, 150, 0}, {MidGlide}, {Remove}}},
+    };
     ASSERT_NO_FATAL_FAILURE(ShowMap());
     auto recorder = std::make_shared<RegionRecorder>();
     mapView->setDelegate(recorder);
-    const CGPoint offsets[] = {{0, 0}, {3, -2}, {-5, 5}, {90, -60}};
-    for (const CGPoint& by : offsets) {
-        SCOPED_TRACE(testing::Message() << by.x << "," << by.y);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mapView->setZoomLevel(12);
+        ASSERT_TRUE(PumpUntilPainted());
         recorder->calls.clear();
-        const _VPoint target = ScreenToMap(state(), static_cast<int>(kWidth / 2 + by.x), static_cast<int>(kHeight / 2 + by.y));
-        _VDPoint lonLat;
-        MapUnitsToLonLat(&lonLat, {static_cast<double>(target.x), static_cast<double>(target.y)});
-        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(lonLat.y, lonLat.x), true);
-        ASSERT_FALSE(recorder->calls.empty());
-        EXPECT_EQ(recorder->calls.front(), "will YES");
-        // The engine's steps come 0.01 s apart.
-        EXPECT_TRUE(driver.pumpUntil(
+        _VPoint expected = state().ptCenter;
+        int expectedLevel = mapView->zoomLevel();
+        // The map point that many points from the middle of the view.
+        auto mapPointAt = [&](double x, double y) {
+            return ScreenToMap(state(), static_cast<int>(kWidth / 2 + x), static_cast<int>(kHeight / 2 + y));
+        };
+        auto coordinateOf = [](const _VPoint& p) {
+            _VDPoint lonLat;
+            MapUnitsToLonLat(&lonLat, {static_cast<double>(p.x), static_cast<double>(p.y)});
+            return CLLocationCoordinate2DMake(lonLat.y, lonLat.x);
+        };
+        // A quarter of the view (one level in) around that point.
+        auto quarterAt = [&](double x, double y) {
+            const _VPoint c = mapPointAt(x, y);
+            const int w = kWidth / 4 * state().nScale, h = kHeight / 4 * state().nScale;
+            _VRect r;
+            r.SetRect(c.x - w, c.y + h, c.x + w, c.y - h);
+            return EngineRectToMapRect(r);
+        };
+        auto expectRect = [&](const VIZMapRect& rect) {
+            const _VRect r = MapRectToEngineRect(rect);
+            expected.SetPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            expectedLevel = mapView->zoomLevel() + 1;
+        };
+        bool removed = false;
+        for (const Op& op : row.ops) {
+            switch (op.kind) {
+            case CentreAnimated:
+            case CentreNow:
+                expected = mapPointAt(op.x, op.y);
+                mapView->setCenterCoordinate(coordinateOf(expected), op.kind == CentreAnimated);
+                break;
+            case RectAnimated:
+            case RectNow: {
+                const VIZMapRect rect = quarterAt(op.x, op.y);
+                expectRect(rect);
+                mapView->setVisibleMapRect(rect, op.kind == RectAnimated);
+                break;
+            }
+            case RegionAnimated: {
+                const VIZMapRect rect = quarterAt(op.x, op.y);
+                expectRect(rect);
+                mapView->setRegion(MapRectToRegion(rect), true);
+                break;
+            }
+            case Drag:
+                // The point under the finger's end comes where it began.
+                expected = mapPointAt(-op.x, -op.y);
+                driver.drag(scrollView(), CGPointMake(op.x, op.y));
+                break;
+            case Pinch:
+                expected = state().ptCenter;
+                ++expectedLevel;
+                driver.pinch(scrollView(), 1.3, CGPointMake(kWidth / 2, kHeight / 2));
+                break;
+            case MidGlide: {
+                // A step or two of the engine's glide (0.01 s apart), far
+                // from its end.
+                const _VPoint from = state().ptCenter;
+                ASSERT_TRUE(driver.pumpUntil(
+                    [&] {
+                        driver.advanceClock(0.01);
+                        return !(state().ptCenter == from);
+                    },
+                    10));
+                break;
+            }
+            case Remove:
+                mapView->removeFromSuperview();
+                removed = true;
+                break;
+            }
+        }
+        // Until the last change has ended and the map rests where asked.
+        const bool settled = driver.pumpUntil(
             [&] {
                 driver.advanceClock(0.01);
-                return recorder->calls.size() >= 2;
+                return !recorder->calls.empty() && recorder->calls.back().rfind("did", 0) == 0 &&
+                       std::abs(state().ptCenter.x - expected.x) <= state().nScale &&
+                       std::abs(state().ptCenter.y - expected.y) <= state().nScale;
             },
-            10));
+            5);
+        if (removed) driver.window()->addSubview(mapView);
+        driver.advanceClock(1.0);
         ASSERT_TRUE(PumpUntilPainted());
-        EXPECT_EQ(recorder->calls, (std::vector<std::string>{"will YES", "did YES"}));
-        EXPECT_NEAR(state().ptCenter.x, target.x, 1);
-        EXPECT_NEAR(state().ptCenter.y, target.y, 1);
+        EXPECT_TRUE(settled);
+        bool alternate = !recorder->calls.empty() && recorder->calls.size() % 2 == 0;
+        for (size_t i = 0; i < recorder->calls.size(); ++i)
+            alternate = alternate && recorder->calls[i].rfind(i % 2 == 0 ? "will" : "did", 0) == 0;
+        EXPECT_TRUE(alternate) << testing::PrintToString(recorder->calls);
+        EXPECT_NEAR(state().ptCenter.x, expected.x, state().nScale);
+        EXPECT_NEAR(state().ptCenter.y, expected.y, state().nScale);
+        EXPECT_EQ(mapView->zoomLevel(), expectedLevel);
     }
 }
 
