@@ -488,9 +488,9 @@ int CMapControl::OnSatelliteTileReply(int requestId, int event) {
 void CMapControl::OnTileFailure(int clientType, int pressPending, int requestId) {
   CTileDownloader& downloader = clientType == kSatelliteClient ? m_satelliteDownloader : m_downloader;
   // The failure of a request the downloader has gone on from is old news:
-  // the request sent since must not be closed by it, or it would end
+  // the request running since must not be closed by it, or it would end
   // without a word and its tiles would lose an ask.
-  if (requestId >= 0 && requestId != downloader.GetRequestId()) {
+  if (requestId >= 0 && requestId != downloader.GetRequestId() && downloader.GetHttpClient().IsRequestRunning()) {
     return;
   }
   downloader.GetHttpClient().Close();
