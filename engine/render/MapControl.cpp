@@ -485,8 +485,14 @@ int CMapControl::OnSatelliteTileReply(int requestId, int event) {
   return Deliver(m_satelliteDownloader, *m_pSatelliteReq, 0, event, 0);
 }
 
-void CMapControl::OnTileFailure(int clientType, int pressPending) {
+void CMapControl::OnTileFailure(int clientType, int pressPending, int requestId) {
   CTileDownloader& downloader = clientType == kSatelliteClient ? m_satelliteDownloader : m_downloader;
+  // The failure of a request the downloader has gone on from is old news:
+  // the request running since must not be closed by it, or it would end
+  // without a word and its tiles would lose an ask.
+  if (requestId >= 0 && requestId != downloader.GetRequestId() && downloader.GetHttpClient().IsRequestRunning()) {
+    return;
+  }
   downloader.GetHttpClient().Close();
   SetTileRequestBusy(&downloader, 0);
   m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0] = 0;

@@ -76,8 +76,10 @@ public:
   int OnSatelliteTileReply(int requestId, int event);
   // A failed, bad or refused tile download (1004 to 1007): the client is
   // closed, the busy flag cleared and, without a pending press, the layers
-  // asked again.
-  void OnTileFailure(int clientType, int pressPending);
+  // asked again. A report for another request than the downloader's last
+  // (requestId; -1: that one) while that one runs came after it went out
+  // and is dropped.
+  void OnTileFailure(int clientType, int pressPending, int requestId = -1);
   // The relay redirected a tile download (1120): the downloader of the
   // client type asks for the same pack where the redirect points; its end
   // (1003, or a failure) clears the busy flag as any download's does.

@@ -107,7 +107,7 @@ int MapOnMessage(CMapControl* control, int message, int wParam, int lParam) {
     case kMsgHttpBadReply:
       // A bad reply ends the request like a failed one: otherwise the busy
       // flag would stay set and no tile would be asked for again.
-      control->OnTileFailure(wParam, control->IsPressPending());
+      control->OnTileFailure(wParam, control->IsPressPending(), lParam);
       break;
     case kMsgHttpAskAgain:
       control->OnTileRedirect(wParam, lParam);

@@ -66,6 +66,8 @@ public:
   int FollowRedirect(int requestId);
 
   CHttpClient& GetHttpClient() { return m_http; }
+  // The id of the last request sent (its packs and redirects keep it).
+  int GetRequestId() const { return m_nRequestId; }
   // Bytes received of the pack in flight.
   int GetReceivedLength() const;
 

@@ -74,6 +74,32 @@ TEST_F(MapTileRecoveryTest, AFailingServiceIsAskedAgainAfterPausesNotInALoop)
     EXPECT_EQ(TileRequests(), 2 * GridReq::kMaxAsks + 1);
 }
 
+TEST_F(MapTileRecoveryTest, AServiceThatKeepsFailingIsAskedLessAndLessOften)
+{
+    // 503 for every answer: each pause ends in one round of asks, not a
+    // moment sooner, and the pauses double up to the last one and stay there.
+    Fault failing{Fault::Kind::ServerError};
+    failing.drops = -1;
+    service->pushFault(failing);
+    ASSERT_NO_FATAL_FAILURE(OpenMap());
+    ASSERT_TRUE(PumpUntilWaiting());
+    size_t asked = TileRequests();
+    ASSERT_EQ(asked, static_cast<size_t>(GridReq::kMaxAsks));
+    unsigned pause = CMapControl::kTileRetryFirstMs;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(pause);
+        driver.advanceClock((pause - 1) / 1000.0);
+        EXPECT_FALSE(driver.pumpUntil([&] { return TileRequests() > asked; }, 0.2)) << "asked before the pause ended";
+        driver.advanceClock(0.001);
+        ASSERT_TRUE(driver.pumpUntil([&] { return TileRequests() >= asked + GridReq::kMaxAsks; }, 20));
+        ASSERT_TRUE(PumpUntilWaiting());
+        EXPECT_EQ(TileRequests(), asked + GridReq::kMaxAsks) << "one round per pause";
+        asked = TileRequests();
+        pause = std::min(pause * 2, CMapControl::kTileRetryLastMs);
+    }
+    EXPECT_NE(ShownPixels(), ExpectedPixels());
+}
+
 TEST_F(MapTileRecoveryTest, ATileThatDoesNotDecodeIsAskedAgain)
 {
     // The first tile of the pack (the centre of the view) comes spoilt once.
