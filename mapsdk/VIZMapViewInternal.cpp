@@ -337,6 +337,14 @@ void VIZMapViewInternal::settleAnimatedZoom()
 {
     if (!_zoomAnimating) return;
     _zoomAnimating = false;
+    landZoom();
+    restoreScrollViewStatus();
+}
+
+// Where a zoom comes to rest: the rectangle it was animating to, exactly, or
+// wherever the content was left.
+void VIZMapViewInternal::landZoom()
+{
     if (_animatedMapRect) {
         const VIZMapRect rect = *_animatedMapRect;
         _animatedMapRect.reset();
@@ -344,19 +352,12 @@ void VIZMapViewInternal::settleAnimatedZoom()
     } else {
         handleScrollViewPositionChange();
     }
-    restoreScrollViewStatus();
 }
 
 void VIZMapViewInternal::scrollViewDidEndZooming_withView_atScale(UIScrollView* sv, UIView*, CGFloat)
 {
     if (sv->decelerating() || sv->dragging()) return;
-    if (_animatedMapRect) {
-        const VIZMapRect rect = *_animatedMapRect;
-        _animatedMapRect.reset();
-        setVisibleMapRect(rect, false);
-    } else {
-        handleScrollViewPositionChange();
-    }
+    landZoom();
     m_VIZMapView->regionDidChange(true);
 }
 

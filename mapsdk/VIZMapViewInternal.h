@@ -194,6 +194,7 @@ public:
 
 private:
     bool _zoomAnimating = false;
+    void landZoom();
 
     // The index of the annotation, or the count when absent.
     size_t annotationIndex(const VIZAnnotation* annotation) const;
