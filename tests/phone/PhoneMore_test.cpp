@@ -304,6 +304,30 @@ TEST_F(PhoneMoreTest, FamilyNumberAdditionsAnsweredOutOfOrderListEachNumberOnce)
     EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678", "13912345678"}));
 }
 
+// The list read after the first addition, answered only after the list read
+// after a second one: the older list, which lacks the second number, never
+// replaces the newer, and the loading HUD still goes.
+TEST_F(PhoneMoreTest, AListReadBeforeASecondAdditionAnsweredLastNeverHidesIt)
+{
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    const size_t reads = service.exchangeCount("RQFamilyPhone");
+    service.hold("RQFamilyPhone");
+    typeNumber(family, "13712345678", "Gran");
+    driver.pressAlertButton(0);
+    ASSERT_TRUE(service.waitForHeld("RQFamilyPhone"));
+    driver.advanceClock(2);
+    typeNumber(family, "13912345678", "Grandpa");
+    driver.pressAlertButton(0);
+    ASSERT_TRUE(driver.pumpUntil([&] { return numbersShown(family).size() == 4; }, 10));
+    EXPECT_EQ(service.exchangeCount("RQFamilyPhone"), reads + 2);
+    service.release("RQFamilyPhone");
+    settle();
+    EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678", "13912345678"}))
+        << "the list read before the second addition replaced the newer one";
+    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
+}
+
 // The interval saved is the one the screen shows when it is opened again.
 TEST_F(PhoneMoreTest, TheSyncIntervalSavedIsShownWhenOpenedAgain)
 {
