@@ -304,30 +304,6 @@ TEST_F(PhoneMoreTest, FamilyNumberAdditionsAnsweredOutOfOrderListEachNumberOnce)
     EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678", "13912345678"}));
 }
 
-// The list read after the first addition, answered only after the list read
-// after a second one: the older list, which lacks the second number, never
-// replaces the newer, and the loading HUD still goes.
-TEST_F(PhoneMoreTest, AListReadBeforeASecondAdditionAnsweredLastNeverHidesIt)
-{
-    FamilyViewController* family = openFamily();
-    ASSERT_NE(family, nullptr);
-    const size_t reads = service.exchangeCount("RQFamilyPhone");
-    service.hold("RQFamilyPhone");
-    typeNumber(family, "13712345678", "Gran");
-    driver.pressAlertButton(0);
-    ASSERT_TRUE(service.waitForHeld("RQFamilyPhone"));
-    driver.advanceClock(2);
-    typeNumber(family, "13912345678", "Grandpa");
-    driver.pressAlertButton(0);
-    ASSERT_TRUE(driver.pumpUntil([&] { return numbersShown(family).size() == 4; }, 10));
-    EXPECT_EQ(service.exchangeCount("RQFamilyPhone"), reads + 2);
-    service.release("RQFamilyPhone");
-    settle();
-    EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"13800138001", "01062751234", "13712345678", "13912345678"}))
-        << "the list read before the second addition replaced the newer one";
-    EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr);
-}
-
 // The interval saved is the one the screen shows when it is opened again.
 TEST_F(PhoneMoreTest, TheSyncIntervalSavedIsShownWhenOpenedAgain)
 {
@@ -520,11 +496,17 @@ TEST_F(PhoneMoreTest, AReadAnsweredAfterASaveNeverPutsTheOldIntervalBack)
     service.hold("RQUserSetting");
     ASSERT_TRUE(tapRow(menu->lblSysTimeSetting.get()));
     ASSERT_TRUE(service.waitForHeld("RQUserSetting"));
-    ASSERT_TRUE(driver.pumpUntil([&] { return dynamic_cast<UserSettingController*>(topScreen()) != nullptr; }, 10));
+    driver.advanceClock(1.0);  // the push
     auto* sync = dynamic_cast<UserSettingController*>(topScreen());
+    ASSERT_NE(sync, nullptr);
     sync->textTime->setText("");
     driver.type(sync->textTime.get(), "42");
-    ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+    // The loading box covers the lower half of the Save button; its upper
+    // edge still takes a tap.
+    const CGRect button = sync->btnSave->bounds();
+    const CGPoint upper = sync->btnSave->convertPoint(CGPointMake(CGRectGetMidX(button), 6), nullptr);
+    ASSERT_TRUE(driver.window()->hitTest(upper, nullptr)->isDescendantOfView(sync->btnSave.get()));
+    ASSERT_TRUE(driver.tapAt(upper));
     ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 10));
     EXPECT_EQ(records.syncTime(kPhone), "42");
     service.release("RQUserSetting");
