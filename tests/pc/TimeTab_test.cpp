@@ -171,7 +171,12 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     page->picker()->pickRow(8160 + 0, 1);
     EXPECT_EQ(page->lblSelectTime()->text(),
               NSString::stringWithFormat("%@ 2 %@ 0 %@", L("timelenctrl_yourselecttime"), L("timelenctrl_hour"), L("timelenctrl_min")));
+    // The switch's exchange ends on its worker after its outcome is shown:
+    // only once it has ended does the activity indicator's hide start its
+    // delay, which the clock then lets pass, so the picture has no indicator.
+    applyReplies();
     settle();
+    EXPECT_FALSE(UIApplication::sharedApplication().networkActivityIndicatorVisible());
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/allowance"));
     UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(page); });
     ASSERT_TRUE(tapItem(bar->items().back()));
