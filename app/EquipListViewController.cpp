@@ -77,17 +77,18 @@ void EquipListViewController::reload()
 
 void EquipListViewController::downList()
 {
-    const unsigned generation = ++fetchGeneration_;
+    const ReplyGate::Ticket ticket = fetches_.open();
     auto self = std::static_pointer_cast<EquipListViewController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([self, generation] {
+    NSThread::detachNewThreadWithBlock([self, ticket] {
         auto reply = EquipList::init()->RQEquipList();
         // The rows change on the main thread, where the table reads them.
         NSThread::performBlockOnMainThread(
-            [self, generation, reply] {
-                if (generation != self->fetchGeneration_) return;
-                if (reply && !reply->list().empty()) self->list_ = reply->list();
-                self->updateView();
-                if (auto d = self->delegate.lock()) d->EquipListViewController_callBackInfo(self.get(), !self->list_.empty());
+            [self, ticket, reply] {
+                self->fetches_.answer(ticket, [&] {
+                    if (reply && !reply->list().empty()) self->list_ = reply->list();
+                    self->updateView();
+                    if (auto d = self->delegate.lock()) d->EquipListViewController_callBackInfo(self.get(), !self->list_.empty());
+                });
             },
             false);
     });

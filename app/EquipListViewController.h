@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UITextField.h"
@@ -84,7 +85,7 @@ private:
     std::shared_ptr<EquipTempVO> itemAt(int index) const;
 
     std::vector<std::shared_ptr<EquipTempVO>> list_;
-    unsigned fetchGeneration_ = 0;
+    ReplyGate fetches_;  // a newer fetch makes the list of an older one stale
     int currentPage_ = 1;
     int pageSize_ = 20;
     bool isEditing_ = false;

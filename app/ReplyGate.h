@@ -29,8 +29,9 @@ public:
         return ++newest_;
     }
     // A change the parent made: replies to requests made before it are stale.
-    // No request is opened.
-    void supersede() { ++newest_; }
+    // No request is opened. The mark it gives tells later (`isNewest`)
+    // whether anything came after the change.
+    Ticket supersede() { return ++newest_; }
     bool isNewest(Ticket ticket) const { return ticket == newest_; }
     // Requests opened and not yet answered, stale ones among them.
     bool busy() const { return inFlight_ > 0; }

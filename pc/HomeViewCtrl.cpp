@@ -164,17 +164,24 @@ void HomeViewCtrl::viewDidAppear(bool)
 void HomeViewCtrl::initData()
 {
     NX_LOG("home initData");
-    const unsigned number = ++loadNumber_;
+    const ReplyGate::Ticket ticket = loads_.open();
     std::weak_ptr<HomeViewCtrl> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, number] {
+    NSThread::detachNewThreadWithBlock([weak, ticket] {
         auto reply = HomeInfo::init()->homeInfo();
-        NSThread::performBlockOnMainThread([weak, number, reply] {
+        NSThread::performBlockOnMainThread([weak, ticket, reply] {
             auto screen = weak.lock();
-            if (!screen || number != screen->loadNumber_) return;
-            if (reply)
-                screen->updateView(reply);
-            else if (screen->loading)
-                screen->loading->stopAnimating();
+            if (!screen) return;
+            // The box goes with the newest load, or with the last one on its
+            // way when a command or another device made them all stale.
+            auto& loads = screen->loads_;
+            loads.answer(
+                ticket,
+                [&] {
+                    if ((loads.isNewest(ticket) || !loads.busy()) && screen->loading) screen->loading->stopAnimating();
+                },
+                [&] {
+                    if (reply) screen->updateView(reply);
+                });
         }, false);
     });
 }
@@ -324,7 +331,7 @@ void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
 {
     // A page load still on its way predates the command: its status must not
     // put the button's old title back.
-    ++loadNumber_;
+    loads_.supersede();
     if (loading) loading->stopAnimating();
     auto info = HomeInfo::init();
     auto status = info->homeInfo();
@@ -359,7 +366,7 @@ void HomeViewCtrl::reflasehBtnCallBack(const id&)
 
 void HomeViewCtrl::clearAll()
 {
-    ++loadNumber_;  // whatever is still on its way belongs to the device left
+    loads_.supersede();  // whatever is still on its way belongs to the device left
     mTodayUserOnline->setText(L("homeviewctrl_offline"));
     mTodayUserOnline->textColor = UIColor::whiteColor();
     mIsCut = mIsLock = true;

@@ -4,6 +4,7 @@
 // or lock the screen and undo either.
 
 #include "app/EquipSelectController.h"
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/HomeInfo.h"
 #include "ui/LoadingBoxView.h"
@@ -55,8 +56,8 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     std::shared_ptr<UIImageView> alertBar_;
-    // Every load takes the next number; a reply is applied only when no later
-    // load (or device change) has started since, so a late reply for an
-    // earlier device never fills the page.
-    unsigned loadNumber_ = 0;
+    // Every load takes a ticket; a reply is applied only when no later load,
+    // command or device change came since, so a late reply for an earlier
+    // device never fills the page.
+    ReplyGate loads_;
 };

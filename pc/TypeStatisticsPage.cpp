@@ -66,14 +66,21 @@ void TypeStatisticsPage::downList(const NSString& day)
     for (auto subviews = scrollview->subviews(); const auto& v : subviews) v->removeFromSuperview();
     tableview->reloadData();
 
-    const unsigned long number = ++loadNumber_;
+    const ReplyGate::Ticket ticket = loads_.open();
     std::weak_ptr<TypeStatisticsPage> weak = strong();
     auto body = Body::initWithDataDate(day, "1", "20");
-    NSThread::detachNewThreadWithBlock([weak, body, number, fetch = request()] {
+    NSThread::detachNewThreadWithBlock([weak, body, ticket, fetch = request()] {
         auto reply = fetch(body);
-        NSThread::performBlockOnMainThread([weak, reply, number] {
+        NSThread::performBlockOnMainThread([weak, reply, ticket] {
             auto p = weak.lock();
-            if (p && p->loadNumber_ == number) p->apply(reply);
+            if (!p) return;
+            // A load a later one overtook only stops the box, once none is left.
+            p->loads_.answer(
+                ticket,
+                [&] {
+                    if (!p->loads_.busy()) p->updateView();
+                },
+                [&] { p->apply(reply); });
         }, false);
     });
 }

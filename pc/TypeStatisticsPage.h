@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ReplyGate.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
@@ -111,7 +112,7 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     PercentRows percentRows_;
-    unsigned long loadNumber_ = 0;
+    ReplyGate loads_;  // a later load makes the reply of an earlier one stale
     NSString selectedType_;
     bool fetchingRecords_ = false;  // one list per search, however often it is tapped
 };

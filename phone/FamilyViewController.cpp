@@ -107,16 +107,25 @@ void FamilyViewController::reload()
 {
     const NSString body = MessageExchange::body("<BODY><UserID>%@</UserID><DataDate>2011-01-01</DataDate></BODY></MSG>",
                                                 Constant::userID());
+    const ReplyGate::Ticket ticket = reads_.open();
     std::weak_ptr<FamilyViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body] {
+    NSThread::detachNewThreadWithBlock([weak, body, ticket] {
         auto reply = body.isNil() ? nullptr : Family::init()->RQFamilyPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply] {
+        NSThread::performBlockOnMainThread([weak, reply, ticket] {
             auto screen = weak.lock();
             if (!screen) return;
-            if (reply)
-                screen->updateView(reply);
-            else
-                screen->updateView();
+            // A list read before a newer read or a change of the parent's is
+            // dropped; the loading HUD goes with the newest read, or with the
+            // last one on its way.
+            auto& reads = screen->reads_;
+            reads.answer(
+                ticket,
+                [&] {
+                    if (reads.isNewest(ticket) || !reads.busy()) screen->updateView();
+                },
+                [&] {
+                    if (reply) screen->updateView(reply);
+                });
         }, false);
     });
 }

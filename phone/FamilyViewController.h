@@ -3,6 +3,7 @@
 // (marked, never deleted), added through an alert with two fields, deleted
 // after a long press and a confirmation.
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
@@ -62,4 +63,8 @@ private:
     void addRecord();
     // Sends an add or delete body on a worker thread; the reply goes to refresh.
     void upload(bool add, const NSString& body);
+
+    // Every read of the list takes a ticket: the one after a change is newer
+    // than any read still on its way, whose list may lack the change.
+    ReplyGate reads_;
 };

@@ -173,7 +173,7 @@ void SwTimeHighSettingController::refreshTimeHighSetting()
     // The add and delete-all items serve the school side's periods.
     showOrHideToolBar(index != 0);
     if (index != 0) {
-        ++generation_;
+        periodsGate_.supersede();
         destroyTableViewDataArray();
         reloadTableViewData();
         getData();
@@ -197,22 +197,23 @@ void SwTimeHighSettingController::getData()
     addHud(L("timehightctrl_loading"));
     // Which periods are kept is read now, on the main thread.
     const bool school = showsSchool();
-    const unsigned generation = generation_;
-    ++loadsOnTheirWay_;
+    const ReplyGate::Ticket ticket = periodsGate_.open();
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, school, generation] {
+    NSThread::detachNewThreadWithBlock([weak, school, ticket] {
         auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList();
-        NSThread::performBlockOnMainThread([weak, reply, school, generation] {
+        NSThread::performBlockOnMainThread([weak, reply, school, ticket] {
             auto screen = weak.lock();
             if (!screen) return;
-            --screen->loadsOnTheirWay_;
             // A list read before a later refresh or change of the parent's is
             // no longer the truth: it would bring a deleted period back. Its
             // loading HUD still ends, unless a newer list is on its way.
-            if (screen->generation_ == generation)
-                screen->showPeriods(reply, school);
-            else if (screen->loadsOnTheirWay_ == 0)
-                screen->hideHUD();
+            auto& gate = screen->periodsGate_;
+            gate.answer(
+                ticket,
+                [&] {
+                    if (!gate.isNewest(ticket) && !gate.busy()) screen->hideHUD();
+                },
+                [&] { screen->showPeriods(reply, school); });
         }, false);
     });
 }
@@ -389,26 +390,25 @@ void SwTimeHighSettingController::AddTimeViewCtrl_addTimeViewCallBack(AddTimeVie
     // side it is a school period, or it would be listed on neither side.
     if (record && showsSchool()) record->setType("1");
     if (!addTableViewDataByDataStruct(record, true)) return;
-    ++generation_;
     addData(getSubmissionStr());
 }
 
 void SwTimeHighSettingController::addData(const NSString& body)
 {
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
-    const unsigned generation = generation_;
-    NSThread::detachNewThreadWithBlock([weak, body, generation] {
+    const ReplyGate::Ticket mark = periodsGate_.supersede();
+    NSThread::detachNewThreadWithBlock([weak, body, mark] {
         auto reply = body.isNil() ? nullptr : TimeInfo::shareTimeInfo()->ADTimePeriod(body);
         const bool added = commandSucceeded(reply);
         if (added) NX_LOG("ADTimePeriod:%@", reply->desc());
-        NSThread::performBlockOnMainThread([weak, added, generation] {
+        NSThread::performBlockOnMainThread([weak, added, mark] {
             auto screen = weak.lock();
             if (!screen) return;
             // A list read while the addition was on its way (the refresh when
             // the editor goes) may predate it: the side is read again. A
             // refused addition changed nothing, so that read stands.
-            if (added && screen->generation_ != generation && screen->showsSchool()) {
-                ++screen->generation_;
+            if (added && !screen->periodsGate_.isNewest(mark) && screen->showsSchool()) {
+                screen->periodsGate_.supersede();
                 screen->destroyTableViewDataArray();
                 screen->reloadTableViewData();
                 screen->getData();
@@ -468,7 +468,7 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
         flashHud(view().get(), L("timehightctrl_nodata"));
         return;
     }
-    ++generation_;
+    periodsGate_.supersede();
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, body, completion = std::move(completion)] {
         auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
+#include "app/ReplyGate.h"
 #include "app/TimeLimitViewController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -125,8 +126,10 @@ private:
     std::optional<std::vector<std::shared_ptr<TimeHighSettingDataStruct>>> mTableViewData;
     std::vector<std::shared_ptr<ArraySectionController>> mTableSectionData;
     NSInteger lastIndex = 0;  // of the period whose single deletion is under way
-    unsigned generation_ = 0;  // moves on with every refresh and every change: older lists are stale
-    unsigned loadsOnTheirWay_ = 0;  // period lists asked for and not yet come; the last one ends the HUD
+    // Every read of the periods takes a ticket; every refresh and change of the
+    // parent's moves it on, so older lists are stale. The last read to come
+    // ends the loading HUD.
+    ReplyGate periodsGate_;
     // The home side's hour grid: its controller loads and edits what its view
     // shows, so it lives as long as that view is in the container.
     std::shared_ptr<TimeLimitViewController> homeGrid_;

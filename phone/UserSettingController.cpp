@@ -66,18 +66,24 @@ void UserSettingController::reload()
 {
     const NSString body = MessageExchange::body("<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName></BODY></MSG>",
                                                 MessageExchange::deviceId(), NSString("SyncTime"));
+    const ReplyGate::Ticket ticket = reads_.open();
     std::weak_ptr<UserSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body] {
+    NSThread::detachNewThreadWithBlock([weak, body, ticket] {
         auto reply = body.isNil() ? nullptr : UserSetting::init()->RQUserSettingPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply] {
+        NSThread::performBlockOnMainThread([weak, reply, ticket] {
             auto screen = weak.lock();
             if (!screen) return;
-            if (reply) {
-                screen->updateView(reply);
-            } else {
-                Ulvo::setNetworkActivityIndicatorVisible(false);
-                screen->updateView();
-            }
+            // The box goes in every case; the interval read fills the field
+            // only while the parent saved none since it was asked for.
+            screen->reads_.answer(
+                ticket,
+                [&] {
+                    if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
+                    screen->updateView();
+                },
+                [&] {
+                    if (reply) screen->updateView(reply);
+                });
         }, false);
     });
 }
@@ -109,6 +115,8 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
     const NSString body = MessageExchange::body(
         "<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName><ParaValue>%@</ParaValue></BODY></MSG>",
         MessageExchange::deviceId(), NSString("SyncTime"), minutes);
+    // What the screen read before this save is older than the field now.
+    reads_.supersede();
     std::weak_ptr<UserSettingController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, body] {
         auto reply = body.isNil() ? nullptr : UserSetting::init()->UDUserSettingPhone(body);

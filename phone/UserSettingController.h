@@ -2,6 +2,7 @@
 // How often, in minutes, the supervised phone synchronises with the service
 // ("SyncTime"): read when the screen loads, saved with its button.
 
+#include "app/ReplyGate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
 #include "protocol/UserSetting.h"
@@ -36,4 +37,5 @@ private:
     void reSaveSetting(const NSString& minutes);
 
     std::shared_ptr<LoadingBoxView> loading;
+    ReplyGate reads_;  // a save made while the interval is read makes the read stale
 };

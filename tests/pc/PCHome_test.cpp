@@ -242,6 +242,30 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
     EXPECT_EQ(top<HomeDetailAlertInfoView>()->tableDataArray()[0]->name(), "Space Blaster");
 }
 
+// An alert row tapped while the service fails opens no list and asks once per
+// tap; the first tap after it opens the list with the day's visits.
+TEST_F(PCHome, AnAlertRowTappedWhileTheServiceFailsAsksOncePerTapAndOpensTheListOnceItIsBack)
+{
+    ASSERT_TRUE(showHome());
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
+    service.failNext("RQCurLimit", servicedouble::Fault::Http500, 3);
+    const size_t before = service.exchangeCount("RQCurLimit");
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
+        driver->advanceClock(1.0);
+        EXPECT_EQ(service.exchangeCount("RQCurLimit"), before + i + 1) << "one request per tap";
+        EXPECT_EQ(top<HomeDetailAlertInfoView>(), nullptr) << "a list opened without a reply";
+    }
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
+    auto* list = top<HomeDetailAlertInfoView>();
+    ASSERT_NE(list, nullptr);
+    driver->advanceClock(2.0);
+    EXPECT_EQ(service.exchangeCount("RQCurLimit"), before + 4);
+    ASSERT_EQ(list->tableDataArray().size(), 2u);
+    EXPECT_EQ(list->tableDataArray()[0]->name(), "games.example.com");
+}
+
 // Chosen after a PC with alerts, a PC without any shows none: the bar opens
 // nothing and no count of the other PC stays behind it; chosen again, the
 // first PC's alerts open as before.

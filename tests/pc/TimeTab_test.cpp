@@ -171,7 +171,12 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     page->picker()->pickRow(8160 + 0, 1);
     EXPECT_EQ(page->lblSelectTime()->text(),
               NSString::stringWithFormat("%@ 2 %@ 0 %@", L("timelenctrl_yourselecttime"), L("timelenctrl_hour"), L("timelenctrl_min")));
+    // The switch's exchange ends on its worker after its outcome is shown:
+    // only once it has ended does the activity indicator's hide start its
+    // delay, which the clock then lets pass, so the picture has no indicator.
+    applyReplies();
     settle();
+    EXPECT_FALSE(UIApplication::sharedApplication().networkActivityIndicatorVisible());
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/allowance"));
     UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(page); });
     ASSERT_TRUE(tapItem(bar->items().back()));
@@ -664,6 +669,44 @@ TEST_F(TimeTab, TheSyncControlsInTheBarSendASavedWeekToTheWebGridToo)
     EXPECT_TRUE(grid()->syncWebAndSoft->on());
     EXPECT_TRUE(grid()->syncControls->isDescendantOfView(nav->navigationBar()));
     EXPECT_EQ(grid()->hourCell(22)->stat(), 15u);
+}
+
+// Delete all sends every row the list shows, the school's periods too, in one
+// deletion, as the list's delete-all always did: the service decides which
+// periods it lets go, and the list shows what it kept. Only a swipe spares a
+// school period. A refused delete-all keeps every row.
+TEST_F(TimeTab, DeleteAllSendsTheSchoolsPeriodsTooAndARefusalKeepsEveryRow)
+{
+    rules.setPeriods(kDevice, {{"1,2,3,4,5", "08:00", "16:00", "1", "school", "0"}, {"6", "09:00", "10:00", "0", "", "0"}});
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_TRUE(tapSegment(seg(), 2));
+    auto* list = periodList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getTableViewDataCount(), 2);
+    UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list); });
+    ASSERT_NE(bar, nullptr);
+
+    rules.refuse("DLPeriod");
+    ASSERT_TRUE(tapItem(bar->items()[4]));  // delete all
+    ASSERT_EQ(sent("DLPeriod").size(), 1u);
+    EXPECT_EQ(list->getTableViewDataCount(), 2);
+    EXPECT_EQ(hudText(list), L("serviceBackMessage_failed"));
+    EXPECT_EQ(rules.periods(kDevice).size(), 2u);
+    settle();
+
+    rules.refuse("DLPeriod", false);
+    ASSERT_TRUE(tapItem(bar->items()[4]));
+    ASSERT_EQ(sent("DLPeriod").size(), 2u);
+    const std::string deleted = body(sent("DLPeriod")[1]);
+    EXPECT_NE(deleted.find("<List><STTM>08:00</STTM><EDTM>16:00</EDTM><Week>1,2,3,4,5</Week><Type>1</Type></List>"
+                           "<List><STTM>09:00</STTM><EDTM>10:00</EDTM><Week>6</Week><Type>0</Type></List>"),
+              std::string::npos)
+        << deleted;
+    EXPECT_TRUE(rules.periods(kDevice).empty());
+    EXPECT_EQ(list->getTableViewDataCount(), 0);
+    EXPECT_FALSE(list->isTableViewEdit());
+    settle();
 }
 
 TEST_F(TimeTab, ValuesFromTheServiceGoBackEscapedAndUnchanged)

@@ -7,6 +7,7 @@
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/phone/PhoneFixture.h"
+#include "ui/LoadingBoxView.h"
 
 using namespace phonetest;
 
@@ -482,6 +483,37 @@ TEST_F(PhoneMoreTest, ASlowSyncIntervalSaveOvertakenByANewerOneLeavesTheNewer)
     sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->textTime->text(), NSString("42"));
+}
+
+// The interval read when the screen opens, answered only after the parent
+// saved a new one: the old interval never comes back into the field, and the
+// read's loading box still goes.
+TEST_F(PhoneMoreTest, AReadAnsweredAfterASaveNeverPutsTheOldIntervalBack)
+{
+    records.setSyncTime(kPhone, "30");
+    PhoneMoreViewController* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    service.hold("RQUserSetting");
+    ASSERT_TRUE(tapRow(menu->lblSysTimeSetting.get()));
+    ASSERT_TRUE(service.waitForHeld("RQUserSetting"));
+    driver.advanceClock(1.0);  // the push
+    auto* sync = dynamic_cast<UserSettingController*>(topScreen());
+    ASSERT_NE(sync, nullptr);
+    sync->textTime->setText("");
+    driver.type(sync->textTime.get(), "42");
+    // The loading box covers the lower half of the Save button; its upper
+    // edge still takes a tap.
+    const CGRect button = sync->btnSave->bounds();
+    const CGPoint upper = sync->btnSave->convertPoint(CGPointMake(CGRectGetMidX(button), 6), nullptr);
+    ASSERT_TRUE(driver.window()->hitTest(upper, nullptr)->isDescendantOfView(sync->btnSave.get()));
+    ASSERT_TRUE(driver.tapAt(upper));
+    ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 10));
+    EXPECT_EQ(records.syncTime(kPhone), "42");
+    service.release("RQUserSetting");
+    settle();
+    EXPECT_EQ(sync->textTime->text(), NSString("42")) << "the read from before the save put the old interval back";
+    EXPECT_EQ(driver.find<LoadingBoxView>([](LoadingBoxView& box) { return !box.boxHidden(); }), nullptr);
+    EXPECT_EQ(service.exchangeCount("RQUserSetting"), 1u);
 }
 
 TEST_F(PhoneMoreTest, AReadWithoutMinutesShowsTen)
