@@ -8,6 +8,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIApplication.h"
+#include "ui/NetworkActivity.h"
 
 // The more menu opens it by name.
 NX_REGISTER_CLASS(ProtectSettingViewController, [] { return UIViewController::init<ProtectSettingViewController>(); });
@@ -89,7 +90,7 @@ void ProtectSettingViewController::updateView(const std::shared_ptr<ProtectSetti
         netStop->setNeedsDisplay();
         screenHold->setNeedsDisplay();
     } else {
-        UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
+        networkActivityIndicatorOff();
     }
     loading->stopAnimating();
 }

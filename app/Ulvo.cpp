@@ -5,6 +5,7 @@
 #include "platform/uikit/UIStringDrawing.h"
 #include "protocol/Constant.h"
 #include "protocol/ServiceConfig.h"
+#include "ui/NetworkActivity.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void Ulvo::scrollToTableViewTop(UITableView* tableView)
 
 void Ulvo::setNetworkActivityIndicatorVisible(bool visible)
 {
-    UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(visible);
+    if (visible) UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(true);
+    else networkActivityIndicatorOff();
 }
 
 NSString Ulvo::probeHost() { return ServiceConfig::host(); }

@@ -14,6 +14,7 @@
 #include "platform/uikit/UITextField.h"
 #include "protocol/Internet.h"
 #include "protocol/MessageExchange.h"
+#include "ui/NetworkActivity.h"
 #include "ui/StringRegex.h"
 
 // The care tab opens this screen by its class name.
@@ -185,7 +186,7 @@ void LimitViewController::reloadData()
 {
     myTableview->reloadData();
     if (!lists_.busy()) loading->stopAnimating();
-    UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
+    networkActivityIndicatorOff();
 }
 
 NSInteger LimitViewController::tableView_numberOfRowsInSection(UITableView*, NSInteger)

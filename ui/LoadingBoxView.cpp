@@ -6,6 +6,7 @@
 
 #include "platform/uikit/UIApplication.h"
 #include "ui/LoadingBoxDrawing.h"
+#include "ui/NetworkActivity.h"
 
 namespace {
 constexpr CGFloat kTextWidth = 200;
@@ -74,7 +75,7 @@ void LoadingBoxView::stopAnimating()
     if (hidden_ || (loadingTimer_ && loadingTimer_->isValid())) return;
     auto self = std::static_pointer_cast<LoadingBoxView>(shared_from_this());
     setLoadingTimer(NSTimer::scheduledTimerWithTimeInterval(kFadeInterval, self, NX_SEL(LoadingBoxView, handleLoadingTimer), nullptr, true));
-    UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
+    networkActivityIndicatorOff();
 }
 
 void LoadingBoxView::handleLoadingTimer(const id&)
@@ -89,7 +90,7 @@ void LoadingBoxView::handleLoadingTimer(const id&)
     hidden_ = true;
     setNeedsDisplay();
     activity_->stopAnimating();
-    UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
+    networkActivityIndicatorOff();
     UIView::commitAnimations();
     if (loadingTimer_ && loadingTimer_->isValid()) loadingTimer_->invalidate();
 }

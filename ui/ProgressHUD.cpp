@@ -6,6 +6,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
+#include "ui/NetworkActivity.h"
 
 namespace {
 constexpr CGFloat kMargin = 20;
@@ -13,8 +14,6 @@ constexpr CGFloat kPadding = 4;
 constexpr CGFloat kCornerRadius = 10;
 constexpr NSTimeInterval kAnimationDuration = 1.5;
 constexpr NSInteger kErrorTag = 120120;
-
-void networkIndicatorOff() { UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false); }
 
 std::shared_ptr<ProgressHUD> addHUD(UIView* view, bool animated, const NSString* title)
 {
@@ -91,7 +90,7 @@ std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedTo(UIView* view, bool anim
 
 bool ProgressHUD::hideHUDForView(UIView* view, bool animated)
 {
-    networkIndicatorOff();
+    networkActivityIndicatorOff();
     if (!view) return false;
     const auto& subviews = view->subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
@@ -114,13 +113,13 @@ std::shared_ptr<ProgressHUD> ProgressHUD::error(UIView* view)
     auto hud = initWithView(view);
     hud->setTag(kErrorTag);
     hud->setLabelText("网络异常");
-    networkIndicatorOff();
+    networkActivityIndicatorOff();
     view->addSubview(hud);
     hud->show(true);
     return hud;
 }
 
-void ProgressHUD::hideHUDForView_withTitle(UIView*, const NSString&) { networkIndicatorOff(); }
+void ProgressHUD::hideHUDForView_withTitle(UIView*, const NSString&) { networkActivityIndicatorOff(); }
 
 std::shared_ptr<ProgressHUD> ProgressHUD::autoHideAfterTimeInterval(NSTimeInterval interval, const NSString&, UIView* view)
 {

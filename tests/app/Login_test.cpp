@@ -1,10 +1,13 @@
 // The login screen and the road from the splash to a tab set and back.
 
+#include "app/ReplyGate.h"
+#include "app/Ulvo.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIApplication.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
+#include "ui/LoadingBoxView.h"
 
 namespace {
 
@@ -183,6 +186,30 @@ TEST_F(AppTest, TheStatusBarShowsNetworkActivityWhileTheLoginRuns)
     typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);
     ASSERT_TRUE(service.waitForHeld("Login"));
     EXPECT_TRUE(driver.pumpUntil([&] { return application.networkActivityIndicatorVisible(); }));
+
+    // Other screens close what their own exchanges opened whenever those end,
+    // late too (the home screen's failed load, the time limits' failed read,
+    // handed to the main thread while this login runs): the status bar goes on
+    // telling of the exchange still running.
+    auto elsewhere = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
+    auto box = LoadingBoxView::initWithTitle("loading");
+    elsewhere->addSubview(box);
+    box->startAnimating();
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        {"a HUD hidden", [&] {
+             ProgressHUD::showHUDAddedTo(elsewhere.get(), false);
+             ProgressHUD::hideHUDForView(elsewhere.get(), false);
+         }},
+        {"the network-error HUD shown", [&] { ProgressHUD::error(elsewhere.get()); }},
+        {"a hide by title", [&] { ProgressHUD::hideHUDForView_withTitle(elsewhere.get(), "done"); }},
+        {"a request's HUD closed", [&] { closeRequestHud(nullptr, false); }},
+        {"a loading box stopped", [&] { box->stopAnimating(); }},
+        {"the screens' own switch", [&] { Ulvo::setNetworkActivityIndicatorVisible(false); }},
+    };
+    for (const auto& [what, close] : closings) {
+        close();
+        EXPECT_TRUE(application.networkActivityIndicatorVisible()) << what;
+    }
     service.release("Login");
     ASSERT_TRUE(driver.pumpUntil([&] {
         return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
