@@ -7,7 +7,6 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/UIApplication.h"
 #include "ui/NetworkActivity.h"
 
 // The more menu opens it by name.

@@ -10,7 +10,6 @@
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITextField.h"
 #include "protocol/Internet.h"
 #include "protocol/MessageExchange.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/uikit/UIApplication.h"
 #include "ui/LoadingBoxDrawing.h"
 #include "ui/NetworkActivity.h"
 
