@@ -679,12 +679,14 @@ int CHttpClient::Receive(tagClientSocket* slot) {
       slot->headerLength = end;
       slot->headerDone = 1;
       ParseHeaders(slot);
-      if (!AcceptHeaders(slot)) {
-        return -100;
-      }
+      // Chunked framing measures the body whatever Content-Length says: the
+      // length of a relay that re-framed the reply is not the chunks'.
       CVString coding = ReplyHeader(slot, "transfer-encoding");
       coding.MakeLower();
       slot->chunked = coding.Compare("chunked") == 0;
+      if (!AcceptHeaders(slot)) {
+        return -100;
+      }
       if (slot->chunked) {
         if (Dechunk(slot, reinterpret_cast<const unsigned char*>(slot->header + end), extra) < 0) {
           return -100;
@@ -799,7 +801,7 @@ int CHttpClient::GetTotalLength(tagClientSocket* slot) const {
   if (slash >= 0) {
     return wide_atoi(range.GetBuffer() + slash + 1);
   }
-  CVString length = ReplyHeader(slot, "content-length");
+  CVString length = slot->chunked ? CVString() : ReplyHeader(slot, "content-length");
   return length.IsEmpty() ? -1 : wide_atoi(length.GetBuffer());
 }
 
@@ -815,7 +817,9 @@ int CHttpClient::ParseReply(tagClientSocket* slot, bool atEnd) {
   }
   int length = GetContentLength(slot);
   int received = slot->bodyPos - slot->blockStart;
-  if (length < 0) {
+  // A whole reply sent in chunks ends with its last chunk, whatever length
+  // it also claims.
+  if (length < 0 || (slot->chunked && !slot->ranged)) {
     if (m_pDataLength) {
       *m_pDataLength = received;
     }
@@ -844,7 +848,7 @@ int CHttpClient::ParseReply(tagClientSocket* slot, bool atEnd) {
     }
     return 0;
   }
-  if (received == length) {
+  if (received == length && (!slot->chunked || slot->chunkState == kChunkDone)) {
     int block = slot->blockStart / kBlockSize;
     if (block < m_blocks.GetSize()) {
       m_blocks[block] = received + slot->blockStart % kBlockSize;

@@ -58,7 +58,7 @@ int COLPackageMan::ResetState() {
 
 void COLPackageMan::CloseConnection() {
   if (m_downloader) {
-    m_downloader->GetHttpClient().Close();
+    m_downloader->Close();
   }
 }
 
@@ -239,6 +239,9 @@ int COLPackageMan::WriteGridData(const unsigned char* bytes, int length, const C
 
 void COLPackageMan::OnTileMessage(int message, int requestId) {
   if (requestId != m_requestId || m_importing.load() || !m_downloader) {
+    if (m_downloader && message == kMsgHttpComplete) {
+      m_downloader->DropReply(requestId);  // not wanted, but over
+    }
     return;
   }
   if (message == kMsgHttpConnectFailed || message == kMsgHttpSendFailed || message == kMsgHttpReceiveFailed) {

@@ -438,7 +438,7 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
         UpdateTrafficWhenDone();
       } else {
         // The layer whose tiles did not all come looks again.
-        downloader.GetHttpClient().Close();
+        downloader.Close();
         if (&request == m_pTrafficReq) {
           m_pTrafficLayer->UpdateData();
         } else {
@@ -465,15 +465,24 @@ int CMapControl::OnTileReply(int clientType, int requestId, int event) {
   }
   // The two downloaders count their ids apart: a reply belongs to the one
   // its client type names.
+  bool delivered = false;
   if (clientType != kSatelliteClient && IsTileRequestBusy(&m_downloader)) {
     if (requestId == m_pMapReq->GetLastRequestId() && m_pMapLayer->IsShown()) {
       Deliver(m_downloader, *m_pMapReq, 0, event, 0);
+      delivered = true;
     } else if (requestId == m_pTrafficReq->GetLastRequestId()) {
       Deliver(m_downloader, *m_pTrafficReq, 1, event, 1);
+      delivered = true;
     }
   }
   if (clientType == kSatelliteClient) {
+    delivered = m_pSatelliteLayer && m_pSatelliteLayer->IsShown() && requestId == m_pSatelliteReq->GetLastRequestId();
     OnSatelliteTileReply(requestId, event);
+  }
+  // A reply no layer takes any more still ends its request: the same tiles
+  // asked again later must be sent, not taken for a repeat of it.
+  if (!delivered && event == kMsgHttpComplete && (clientType == kMapClient || clientType == kSatelliteClient)) {
+    (clientType == kSatelliteClient ? m_satelliteDownloader : m_downloader).DropReply(requestId);
   }
   return 1;
 }
@@ -490,10 +499,10 @@ void CMapControl::OnTileFailure(int clientType, int pressPending, int requestId)
   // The failure of a request the downloader has gone on from is old news:
   // the request running since must not be closed by it, or it would end
   // without a word and its tiles would lose an ask.
-  if (requestId >= 0 && requestId != downloader.GetRequestId() && downloader.GetHttpClient().IsRequestRunning()) {
+  if (requestId >= 0 && requestId != downloader.GetRequestId() && downloader.IsInFlight()) {
     return;
   }
-  downloader.GetHttpClient().Close();
+  downloader.Close();
   SetTileRequestBusy(&downloader, 0);
   m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0] = 0;
   m_bTileDownloadFailed = 1;

@@ -84,7 +84,7 @@ int CTileDownloader::SendRequest(int kind, int level, int day, int time, const C
     m_http.SetClientType(kMapClient);
   }
   if (kind == m_request.kind && level == m_request.level && day == m_request.day && time == m_request.time &&
-      m_request.keys.GetSize() >= keys.GetSize() && m_http.IsRequestRunning()) {
+      m_request.keys.GetSize() >= keys.GetSize() && IsInFlight()) {
     bool same = true;
     for (int i = 0; i < keys.GetSize() && same; ++i) {
       same = Contains(m_request.keys, keys[i]);
@@ -126,10 +126,11 @@ int CTileDownloader::SendBatch() {
   if (!urls || !urls->GetTileUrl(url, batch, m_nUrlFlag)) {
     return 0;
   }
-  // The client ignores a repeat of the GET it is running (connecting or
-  // not yet); its reply, and the buffer it fills, stay.
+  // A repeat of the GET in flight (connecting or not yet, or its reply
+  // whole but not yet taken) is not sent; its reply, and the buffer it
+  // fills, stay.
   CVString running;
-  if (m_http.IsRequestRunning() && m_http.GetRequestUrl(0, running) && running.Compare(url) == 0) {
+  if (IsInFlight() && m_http.GetRequestUrl(0, running) && running.Compare(url) == 0) {
     return 0;
   }
   // The reply may start arriving as soon as the GET starts: the buffer and
@@ -140,14 +141,36 @@ int CTileDownloader::SendBatch() {
   m_bPackDone = false;
   std::memset(m_pBuffer, 0, kBufferSize + 4);
   int id = m_nRequestId;
-  return m_http.RequestGet(url, id, 1) ? 1 : 0;
+  m_bEndTaken = false;
+  if (!m_http.RequestGet(url, id, 1)) {
+    m_bEndTaken = true;
+    return 0;
+  }
+  return 1;
+}
+
+bool CTileDownloader::IsInFlight() const { return !m_bEndTaken || m_http.IsRequestRunning(); }
+
+void CTileDownloader::Close() {
+  m_http.Close();
+  m_bEndTaken = true;
+}
+
+void CTileDownloader::DropReply(int requestId) {
+  if (requestId == m_nRequestId && !m_http.IsRequestRunning()) {
+    m_bEndTaken = true;
+  }
 }
 
 int CTileDownloader::FollowRedirect(int requestId) {
   if (requestId != m_nRequestId || m_http.IsRequestRunning()) {
     return 0;
   }
-  return m_http.Resend(1) ? 1 : 0;
+  if (!m_http.Resend(1)) {
+    m_bEndTaken = true;
+    return 0;
+  }
+  return 1;
 }
 
 bool CTileDownloader::ReadTable(int received) {
@@ -183,11 +206,14 @@ void CTileDownloader::MarkBad() {
   m_table.nBad = 1;
   m_batchKeys.RemoveAll();
   m_request.keys.RemoveAll();
-  m_http.Close();
+  Close();
 }
 
 void CTileDownloader::SplitReply(tagTileSplitTable& table, CVStringArray& keys, bool replyEnded) {
   keys.Copy(m_batchKeys);
+  if (replyEnded) {
+    m_bEndTaken = true;
+  }
   const int received = GetReceivedLength();
   if (!m_table.nBad && !m_bPackDone && m_pBuffer && received > 4) {
     if (!m_bTableRead && !ReadTable(received)) {

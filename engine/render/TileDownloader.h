@@ -66,6 +66,17 @@ public:
   int FollowRedirect(int requestId);
 
   CHttpClient& GetHttpClient() { return m_http; }
+  // Ends the request in flight, if any: the connection is closed and what
+  // came of the reply is dropped.
+  void Close();
+  // The owner lets the end of request requestId go without splitting it
+  // (the layer it was for is hidden, or its reply is not wanted).
+  void DropReply(int requestId);
+  // From the send of a pack until its owner has taken the reply's end (the
+  // completion report split, or the request closed). A reply that has come
+  // whole is still in flight while its report waits to be handled: a repeat
+  // sent then would throw the whole reply away and ask its tiles again.
+  bool IsInFlight() const;
   // The id of the last request sent (its packs and redirects keep it).
   int GetRequestId() const { return m_nRequestId; }
   // Bytes received of the pack in flight.
@@ -89,6 +100,7 @@ private:
   tagTileSplitTable m_table;
   bool m_bTableRead = false;
   bool m_bPackDone = false;  // the pack in flight was complete at a report
+  bool m_bEndTaken = true;   // the owner has taken the end of the last send
   tagTileRequest m_request;      // the request in flight (all its keys)
   CVStringArray m_batchKeys;     // the keys of the pack in flight
   int m_nBatchStart = 0;

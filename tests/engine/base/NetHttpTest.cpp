@@ -263,6 +263,12 @@ TEST_F(NetHttp, OwnersSeeOnlyBodyBytesWhileTheReplyArrivesInAnyFraming) {
   RelayServer::Resource smallChunks{body, Mode::Chunked};
   smallChunks.chunkSize = 1000;
   smallChunks.delay = Millis(2);
+  // A relay that re-frames a reply in chunks may leave its length on: the
+  // chunks measure the body, and the last one ends it.
+  auto withLength = [](RelayServer::Resource resource, size_t length) {
+    resource.headers = testserver::Headers{{"Content-Length", std::to_string(length)}};
+    return resource;
+  };
   struct Case {
     const char* name;
     RelayServer::Resource resource;
@@ -270,6 +276,9 @@ TEST_F(NetHttp, OwnersSeeOnlyBodyBytesWhileTheReplyArrivesInAnyFraming) {
       {"with a length", RelayServer::Resource{body}},
       {"chunked in one chunk", oneChunk},
       {"chunked in small chunks with pauses", smallChunks},
+      {"chunked with the body's length too", withLength(smallChunks, body.size())},
+      {"chunked with a shorter length", withLength(oneChunk, body.size() / 2)},
+      {"chunked with a longer length", withLength(smallChunks, body.size() + 1000)},
       {"closed by the server without a length", RelayServer::Resource{body, Mode::NoLengthThenClose}},
   };
   for (const Case& c : cases) {
@@ -298,6 +307,10 @@ TEST_F(NetHttp, OwnersSeeOnlyBodyBytesWhileTheReplyArrivesInAnyFraming) {
                     });
     ASSERT_EQ(terminal, kMsgHttpComplete);
     EXPECT_GT(partials, 0);
+    EXPECT_TRUE(owner.Data() == body) << owner.length;
+    // Nothing of the reply is left on the connection for the next one.
+    ASSERT_EQ(owner.Get(kUrl), 1);
+    ASSERT_EQ(WaitTerminal(), kMsgHttpComplete);
     EXPECT_TRUE(owner.Data() == body) << owner.length;
   }
 }

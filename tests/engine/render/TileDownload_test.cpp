@@ -337,6 +337,32 @@ TEST_F(TileDownloadTest, RequestRules) {
   EXPECT_EQ(service->log()[1].type, "sate");
 }
 
+TEST_F(TileDownloadTest, AReplyThatCameWholeIsNotAskedAgainBeforeItIsTaken) {
+  // The reply has come whole, its reports still wait on the ring: the same
+  // keys asked then are not sent again, and the reply's tiles stay whole.
+  const std::vector<std::string> keys = {"790_294", "791_294"};
+  ASSERT_EQ(downloader->SendRequest(0, 12, 0, 0, Keys(keys), NextId(), 1), 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (downloader->GetHttpClient().IsRequestRunning() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(downloader->GetHttpClient().IsRequestRunning());
+  EXPECT_EQ(downloader->SendRequest(0, 12, 0, 0, Keys(keys), NextId(), 1), 0);
+  --m_nId;
+  Outcome out = Download();
+  EXPECT_EQ(out.terminal, kMsgHttpComplete);
+  EXPECT_EQ(out.keys, keys);
+  for (const std::string& key : keys) {
+    ASSERT_TRUE(out.tiles[key].has_value()) << key;
+    EXPECT_EQ(Decode(*out.tiles[key]).size(), 256u * 256u) << key;
+  }
+  EXPECT_EQ(service->relay().keys().size(), 1u);
+  // Once taken, the same keys are a new request.
+  ASSERT_EQ(downloader->SendRequest(0, 12, 0, 0, Keys(keys), NextId(), 1), 1);
+  EXPECT_EQ(Download().terminal, kMsgHttpComplete);
+  EXPECT_EQ(service->relay().keys().size(), 2u);
+}
+
 TEST_F(TileDownloadTest, EachMisbehaviourEndsInItsMessage) {
   const std::vector<std::string> keys = {"790_294", "791_294", "792_294"};
   // The fault's numbers without its text: GCC 12 takes a table of faults,
