@@ -55,19 +55,24 @@ NSString NXHTTPRequest::defaultUserAgentString()
 {
     // Every request asks: the answer is kept for as long as the main bundle
     // (which reads its information once) and the default locale stay the same.
-    static std::mutex lock;
-    static std::weak_ptr<NSBundle> madeFor;
-    static std::string madeInLocale;
-    static NSString agent;
+    // Never destroyed: the request thread may still ask while the process
+    // exits, and this is first made after that thread.
+    struct Kept {
+        std::mutex lock;
+        std::weak_ptr<NSBundle> madeFor;
+        std::string madeInLocale;
+        NSString agent;
+    };
+    static auto* kept = new Kept;
     auto bundle = NSBundle::mainBundle();
     std::string locale = icu::Locale::getDefault().getName();
-    std::lock_guard guard(lock);
-    if (bundle && madeFor.lock() == bundle && locale == madeInLocale) return agent;
+    std::lock_guard guard(kept->lock);
+    if (bundle && kept->madeFor.lock() == bundle && locale == kept->madeInLocale) return kept->agent;
     auto info = bundle ? bundle->infoDictionary().stringDictionary() : std::nullopt;
-    agent = nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{});
-    madeFor = bundle;
-    madeInLocale = locale;
-    return agent;
+    kept->agent = nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{});
+    kept->madeFor = bundle;
+    kept->madeInLocale = locale;
+    return kept->agent;
 }
 
 std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, const NSString& description,

@@ -116,7 +116,9 @@ private:
 
 std::shared_ptr<NSRunLoop> NXHTTPRequest::threadForRequest(const std::shared_ptr<NXHTTPRequest>&)
 {
-    // Made on first use, after the statics it relies on, so destroyed before them.
+    // Made on first use, after the statics made before it, so destroyed before
+    // them. What its requests first make later (the connection pools, the
+    // cookie store, the user agent) is never destroyed: it would go first.
     static RequestThread thread;
     return thread.loop();
 }

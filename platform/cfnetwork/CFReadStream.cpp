@@ -63,14 +63,16 @@ public:
     // The pool of a stream ID, made when no living stream holds it.
     static std::shared_ptr<ConnectionShare> forStreamID(long streamID)
     {
-        static std::mutex lock;
-        static std::map<long, std::weak_ptr<ConnectionShare>> shares;
-        std::lock_guard guard(lock);
-        for (auto it = shares.begin(); it != shares.end();) {
-            if (it->second.expired()) it = shares.erase(it);
+        // Never destroyed: the request thread may still open a stream while
+        // the process exits, and this is first made after that thread.
+        static auto* lock = new std::mutex;
+        static auto* shares = new std::map<long, std::weak_ptr<ConnectionShare>>;
+        std::lock_guard guard(*lock);
+        for (auto it = shares->begin(); it != shares->end();) {
+            if (it->second.expired()) it = shares->erase(it);
             else ++it;
         }
-        auto& slot = shares[streamID];
+        auto& slot = (*shares)[streamID];
         auto share = slot.lock();
         if (!share) slot = share = std::make_shared<ConnectionShare>();
         return share;

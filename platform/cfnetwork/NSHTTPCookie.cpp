@@ -272,8 +272,10 @@ std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookie::cookiesWithResponseHead
 
 std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorage()
 {
-    static auto shared = std::make_shared<NSHTTPCookieStorage>();
-    return shared;
+    // Never destroyed: the request thread may still read and store cookies
+    // while the process exits, and this may first be made after that thread.
+    static auto* shared = new std::shared_ptr<NSHTTPCookieStorage>(std::make_shared<NSHTTPCookieStorage>());
+    return *shared;
 }
 
 void NSHTTPCookieStorage::setCookie(const std::shared_ptr<NSHTTPCookie>& cookie)

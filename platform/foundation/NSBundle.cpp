@@ -18,8 +18,9 @@ namespace {
 NSString mainResourcePath()
 {
     if (const char* dir = std::getenv("NX_RESOURCE_DIR"); dir && *dir) return NSString(dir);
-    // The program does not move while it runs: look beside it once.
-    static const NSString found = [] {
+    // The program does not move while it runs: look beside it once. Never
+    // destroyed: threads still running at exit read it.
+    static const auto* found = new NSString([] {
         std::error_code ec;
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         if (!ec) {
@@ -30,8 +31,8 @@ NSString mainResourcePath()
         // generated pictures; the source tree's alone is the last resort.
         if (fs::is_directory(NX_BUILD_RESOURCE_DIR, ec)) return NSString(NX_BUILD_RESOURCE_DIR);
         return NSString(NX_SOURCE_DIR "/resources");
-    }();
-    return found;
+    }());
+    return *found;
 }
 
 // A reader of the strings-table syntax over UTF-8 text.
@@ -169,12 +170,13 @@ std::map<NSString, NSString> parseStringsTable(const NSData& data)
 
 std::shared_ptr<NSBundle> NSBundle::mainBundle()
 {
-    static std::mutex m;
-    static std::shared_ptr<NSBundle> bundle;
+    // Never destroyed, as what else threads still running at exit read.
+    static auto* m = new std::mutex;
+    static auto* bundle = new std::shared_ptr<NSBundle>;
     NSString path = mainResourcePath();
-    std::lock_guard lock(m);
-    if (!bundle || bundle->bundlePath() != path) bundle = std::make_shared<NSBundle>(path);
-    return bundle;
+    std::lock_guard lock(*m);
+    if (!*bundle || (*bundle)->bundlePath() != path) *bundle = std::make_shared<NSBundle>(path);
+    return *bundle;
 }
 
 std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const NSString& path)

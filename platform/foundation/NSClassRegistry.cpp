@@ -7,14 +7,14 @@ namespace {
 
 std::mutex& registryLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;  // never destroyed: threads still running at exit look up classes
+    return *lock;
 }
 
 std::map<NSString, NXClassFactory>& classes()
 {
-    static std::map<NSString, NXClassFactory> map;
-    return map;
+    static auto* map = new std::map<NSString, NXClassFactory>;
+    return *map;
 }
 
 }  // namespace

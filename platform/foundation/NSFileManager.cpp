@@ -140,8 +140,9 @@ bool NSDataWriteToFile(const NSData& data, const NSString& path, bool atomically
 
 std::shared_ptr<NSFileManager> NSFileManager::defaultManager()
 {
-    static const auto manager = std::make_shared<NSFileManager>();
-    return manager;
+    // Never destroyed: threads still running at exit use it.
+    static const auto* manager = new std::shared_ptr<NSFileManager>(std::make_shared<NSFileManager>());
+    return *manager;
 }
 
 bool NSFileManager::fileExistsAtPath(const NSString& path) const { return fileExistsAtPath(path, nullptr); }

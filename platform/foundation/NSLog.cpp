@@ -18,14 +18,14 @@ namespace {
 
 std::mutex& sinkMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: threads still running at exit log
+    return *m;
 }
 
 Sink& currentSink()
 {
-    static Sink sink;
-    return sink;
+    static auto* sink = new Sink;
+    return *sink;
 }
 
 bool toStandardError()

@@ -546,8 +546,8 @@ std::string format(std::string_view fmt, const std::vector<Arg>& args)
     std::string out;
     size_t next = 0;
     auto take = [&]() -> const Arg& {
-        static const Arg none;
-        return next < args.size() ? args[next++] : none;
+        static const Arg* none = new Arg;  // never destroyed: threads still running at exit format
+        return next < args.size() ? args[next++] : *none;
     };
     for (size_t i = 0; i < fmt.size(); ++i) {
         if (fmt[i] != '%') {

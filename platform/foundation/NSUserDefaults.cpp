@@ -10,14 +10,14 @@ namespace {
 
 std::mutex& sharedMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: threads still running at exit read the store
+    return *m;
 }
 
 std::shared_ptr<NSUserDefaults>& sharedStore()
 {
-    static std::shared_ptr<NSUserDefaults> store;
-    return store;
+    static auto* store = new std::shared_ptr<NSUserDefaults>;
+    return *store;
 }
 
 // Reals saturate rather than overflow when read as integers.
