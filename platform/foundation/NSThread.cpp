@@ -18,6 +18,7 @@ struct DetachedThreads {
     std::mutex m;
     std::condition_variable ended;
     int running = 0;
+    unsigned long started = 0;
     std::map<std::thread::id, std::thread> threads;
     std::vector<std::thread::id> finished;
 
@@ -106,6 +107,7 @@ void NSThread::detachNewThreadWithBlock(std::function<void()> block)
             d.ended.notify_all();
         });
         ++d.running;
+        ++d.started;
         auto tid = t.get_id();
         d.threads.emplace(tid, std::move(t));
     }
@@ -124,6 +126,13 @@ bool NSThread::joinDetachedThreads(NSTimeInterval timeout)
     }
     joinAll(done);
     return allEnded;
+}
+
+unsigned long NSThread::detachedThreadCount()
+{
+    auto& d = detached();
+    std::lock_guard lock(d.m);
+    return d.started;
 }
 
 void NSThread::sleepForTimeInterval(NSTimeInterval seconds)

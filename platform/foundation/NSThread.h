@@ -36,6 +36,9 @@ public:
     // ended and been joined; returns whether all did. For tests, so that no
     // thread outlives the test that started it.
     static bool joinDetachedThreads(NSTimeInterval timeout);
+    // How many threads have been detached so far. For tests: two equal counts
+    // around a wait mean no thread was started in between.
+    static unsigned long detachedThreadCount();
 
     // "main" for the main thread, else "" until set.
     NSString name() const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "app/About.h"
 #include "app/LoveHeartController.h"
@@ -14,6 +15,7 @@
 #include "app/ServiceSeniorController.h"
 #include "app/UserInfoShowController.h"
 #include "app/UserPassWordEditController.h"
+#include "http/NXHTTPRequest.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
 #include "phone/InviteFriendsViewController.h"
@@ -338,7 +340,11 @@ TEST_F(AccountMenusTest, AccountInformationFromTheServiceAsItComes)
     tapBack(account);
 
     // Nothing comes back: the box stops and the labels stay as they were.
+    // The other tabs' loads (the PC home's, the time tab's rule it leads to,
+    // the map tab's location) end first: while one of them runs, the
+    // indicator rightly stays on whatever this screen does.
     service.fault("RQUserInfo", servicedouble::Fault::CloseConnection);
+    letExchangesEnd();
     MoreViewVESKController* more = top<MoreViewVESKController>();
     tapRow(more->lblName.get());
     account = top<UserInfoShowController>();
@@ -348,9 +354,12 @@ TEST_F(AccountMenusTest, AccountInformationFromTheServiceAsItComes)
     UIApplication& application = UIApplication::sharedApplication();
     application.setNetworkActivityIndicatorVisible(true);
     ASSERT_TRUE(driver.pumpUntil([&] { return account->loading()->loadingTimer() != nullptr; }));
-    // The screen turns the indicator off as it learns that nothing came. Looked
-    // at now, before the clock moves: later the map engine, which fetches its
-    // tiles on its own threads from launch on, may rightly turn it on again.
+    // The screen turns the indicator off as it learns that nothing came, no
+    // other exchange running. Looked at now, before the clock moves: the
+    // request engine's own hide, half a second after its last stream, would
+    // turn it off for a screen that forgot to, and the map engine, which
+    // fetches its tiles on its own threads, may rightly turn it on again.
+    ASSERT_FALSE(NXHTTPRequest::isNetworkInUse()) << "another exchange still runs";
     EXPECT_FALSE(application.networkActivityIndicatorVisible());
     driver.advanceClock(2);
     EXPECT_TRUE(account->loading()->boxHidden());
@@ -754,8 +763,12 @@ TEST_F(OrderTest, TheUsersEditIsWhatIsSentAndAPhoneWithoutSmsSendsNothing)
 class AccountMenusSnapshot : public AccountMenusTest {
 protected:
     AccountMenusSnapshot() : AccountMenusTest(true) {}
-    void expectScreen(const char* name)
+    // The screen at rest (exchanges ended, the activity indicator's hide
+    // passed), posed as the picture wants it, compared.
+    void expectScreen(const char* name, const std::function<void()>& pose = {})
     {
+        restBeforePicture();
+        if (pose) pose();
         driver.layout();
         EXPECT_TRUE(snapshot::viewMatchesExpected(driver.window(), std::string("tests/app/snapshots/") + name));
     }
@@ -776,10 +789,12 @@ TEST_F(AccountMenusSnapshot, MenusAccountPasswordAboutAndPackagePage)
     typePasswords(edit, "demo2012", "newpass1", "newpass2");
     driver.tap(edit->btnOk.get());
     // The message fades from the moment it shows: pictured as it starts.
-    ProgressHUD* message = hudSaying("The two new passwords differ");
-    ASSERT_NE(message, nullptr);
-    message->setAlpha(1);
-    expectScreen("password-change");
+    ASSERT_NE(hudSaying("The two new passwords differ"), nullptr);
+    expectScreen("password-change", [&] {
+        ProgressHUD* message = hudSaying("The two new passwords differ");
+        ASSERT_NE(message, nullptr);
+        message->setAlpha(1);
+    });
     driver.advanceClock(2);
     tapBack(edit);
     tapBack(top<UserInfoShowController>());

@@ -30,6 +30,7 @@
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/tour/MapRoad.h"
+#include "tools/tour/TabSet.h"
 #include "ui/ProgressHUD.h"
 
 namespace apptest {
@@ -154,6 +155,23 @@ protected:
             driver.pumpUntil(shown, 0.05);
         }
         return driver.pumpUntil(shown, 10);
+    }
+
+    // Runs the loop, the clock standing still, until no exchange runs (no
+    // worker, no stream of the request engine, no request queued, none of
+    // the map engine's) and their hand-backs have run. A hand-back may start
+    // the next exchange of a chain (the PC home's reply loads the time tab,
+    // which asks its rule): that one is waited for too. Ten seconds of real
+    // time at most, for an exchange the double holds on purpose.
+    void letExchangesEnd() { tour::letExchangesEnd(driver); }
+    // Before a picture: the exchanges under way end, then the clock passes
+    // the request engine's hide of the activity indicator (half a second
+    // after its last stream). Otherwise a reply that comes while the clock
+    // runs past it leaves the indicator in the picture.
+    void restBeforePicture()
+    {
+        letExchangesEnd();
+        driver.advanceClock(0.5);
     }
 
     size_t exchangesOf(const std::string& type) const

@@ -3,7 +3,9 @@
 // tab bar, the tab whose first screen is a T, a T anywhere on screen, and
 // letting the clock run until a screen has settled.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/Ulvo_UITabBar.h"
@@ -12,6 +14,7 @@
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSOperation.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/tour/Tour.h"
@@ -59,20 +62,39 @@ inline bool exchangesEnded()
            NXHTTPRequest::sharedQueue()->operationCount() == 0 && !mapengine::HttpClientMapIsBusy();
 }
 
+// Runs the main loop until every block queued on it so far has run: the
+// hand-backs of the exchanges that have ended, and the request engine's plan
+// to hide the activity indicator, which each queued before it ended.
+inline void runQueuedBlocks(NXUITestDriver& driver, const std::function<bool()>& done = [] { return false; })
+{
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    NSRunLoop::mainRunLoop()->performBlock([reached] { *reached = true; });
+    driver.pumpUntil([&] { return *reached || done(); }, 10);
+}
+
 // Runs the loop until the condition holds or the exchanges under way have
 // ended and their replies been handled, for at most ten seconds of real time
 // (an engine request to a host that does not answer keeps its client busy
 // until it times out). A reply takes real time to come, and the clock must
 // not move meanwhile: otherwise what a picture shows (the status bar's time
-// and activity indicator) depends on how fast the doubles answered.
-inline void letExchangesEnd(Tour& tour, const std::function<bool()>& done = [] { return false; })
+// and activity indicator) depends on how fast the doubles answered. A
+// hand-back may start the next exchange of a chain, which may end before it
+// is looked at, its own hand-backs still queued: the loop ends only after a
+// round of hand-backs that started no worker, none running.
+inline void letExchangesEnd(NXUITestDriver& driver, const std::function<bool()>& done = [] { return false; })
 {
     const NSTimeInterval deadline = NSClock::realMonotonic() + 10;
     const auto ended = [&] { return done() || exchangesEnded() || NSClock::realMonotonic() > deadline; };
-    do {
-        tour.driver.pumpUntil(ended, 10);
-        tour.driver.pumpUntil(done, 0.02);
-    } while (!ended());
+    for (;;) {
+        driver.pumpUntil(ended, 10);
+        const unsigned long started = NSThread::detachedThreadCount();
+        runQueuedBlocks(driver, done);
+        if (ended() && (NSThread::detachedThreadCount() == started || NSClock::realMonotonic() > deadline)) return;
+    }
+}
+inline void letExchangesEnd(Tour& tour, const std::function<bool()>& done = [] { return false; })
+{
+    letExchangesEnd(tour.driver, done);
 }
 
 // Lets the clock run until the condition holds: pushes, downloads started a
