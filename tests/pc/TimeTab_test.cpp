@@ -545,6 +545,41 @@ TEST_F(TimeTab, AWeekSavedAfterTheProtectModeChangedElsewhereKeepsTheNewMode)
     EXPECT_EQ(rules.config(kDevice).cmdType, "2");
 }
 
+// The mode chosen and saved on the grid, then changed on the protect mode
+// screen: the grid shown again shows the mode the service keeps now.
+TEST_F(TimeTab, TheGridShownAgainShowsTheProtectModeSavedElsewhereAfterItsOwnSave)
+{
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_FALSE(grid()->btnNet->selected());
+    ASSERT_TRUE(driver->tap(grid()->btnNet.get()));
+    UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(grid()->view().get()); });
+    ASSERT_TRUE(tapItem(bar->items().back()));
+    ASSERT_TRUE(waitFor("UDTimeConfig"));
+    applyReplies();
+    settle();
+    ASSERT_EQ(rules.config(kDevice).cmdType, "2");
+
+    auto protect = UIViewController::init<ProtectSettingViewController>();
+    nav->pushViewController(protect, true);
+    ASSERT_TRUE(waitFor("RQTimeConfig", 2));
+    applyReplies();
+    settle();
+    ASSERT_TRUE(protect->isNetStop);
+    ASSERT_TRUE(driver->tap(protect->netStop.get()));
+    ASSERT_TRUE(driver->tap(protect->btnSave.get()));
+    ASSERT_TRUE(waitFor("UDTimeConfig", 2));
+    settle();
+    ASSERT_EQ(rules.config(kDevice).cmdType, "1");
+    nav->popViewControllerAnimated(true);
+    ASSERT_TRUE(waitFor("RQTimeConfig", 3));
+    applyReplies();
+    settle();
+    EXPECT_FALSE(grid()->btnNet->selected()) << "the grid shows the network no longer cut";
+    EXPECT_TRUE(grid()->btnScr->selected());
+}
+
 TEST_F(TimeTab, EditorRefusesPeriodsWithoutDaysOrWithoutLength)
 {
     showTab();
