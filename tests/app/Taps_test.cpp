@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "app/AppText.h"
 #include "app/FindPassViewController.h"
 #include "app/MoreViewVESKController.h"
 #include "app/ProtectSettingViewController.h"
@@ -32,7 +31,7 @@ class Road : public apptest::AppTest {
 protected:
     Road() : road_(driver, service, std::filesystem::path(pictures_.path().UTF8String()), tour::ListedFindings{}) {}
 
-    // Logged in, on the login screen's device chooser.
+    // Launched to the login screen, its help offer put off.
     LoginViewController* toLogin()
     {
         LoginViewController* screen = launchToLogin();
@@ -103,6 +102,28 @@ public:
     UIView* protectModeButton() { return protectMode()->btnSave.get(); }
     UIView* syncIntervalButton() { return syncInterval()->btnSave.get(); }
     UIView* inviteButton() { return inviteByNumber()->btn.get(); }
+
+    // Menu rows that open a screen.
+    UIView* protectModeRow()
+    {
+        toDevice(kPC);
+        return tab<MoreViewVESKController>()->lblProtectSetting.get();
+    }
+    UIView* familyRow()
+    {
+        toDevice(kPhone);
+        return tab<PhoneMoreViewController>()->lblRelatives.get();
+    }
+    UIView* syncIntervalRow()
+    {
+        toDevice(kPhone);
+        return tab<PhoneMoreViewController>()->lblSysTimeSetting.get();
+    }
+    UIView* invitationsRow()
+    {
+        toDevice(kPhone);
+        return tab<PhoneMoreViewController>()->lblInvite.get();
+    }
 
     // Ways of leaving the screen on top.
     void cancelSignUp()
@@ -275,9 +296,8 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
         answers += closeAlertsAndComposers();
     }
     ASSERT_TRUE(service.waitForHeld(sender.type));
-    driver.pumpUntil([] { return false; }, 0.2);  // a second request would be on its way by now
     service.release(sender.type);
-    letExchangesEnd();
+    letExchangesEnd();  // a second request, answered at once, included
     driver.advanceClock(0.5);
     EXPECT_EQ(exchangesOf(sender.type) - before, 1u) << "one request";
     answers += closeAlertsAndComposers();
@@ -285,6 +305,47 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, Taps, ::testing::Combine(::testing::ValuesIn(kSenders), ::testing::Values(2, 3)),
+                         [](const auto& info) {
+                             return caseName(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) +
+                                    "_taps";
+                         });
+
+// ---- One tap, one screen ---------------------------------------------------------
+
+namespace {
+
+struct Opener {
+    const char* name;
+    UIView* (Road::*reach)();  // the tab with the row, whose caption it gives
+};
+
+std::ostream& operator<<(std::ostream& out, const Opener& o) { return out << o.name; }
+
+const Opener kOpeners[] = {
+    {"protect mode", &Road::protectModeRow},
+    {"family numbers", &Road::familyRow},
+    {"sync interval", &Road::syncIntervalRow},
+    {"invitations", &Road::invitationsRow},
+};
+
+}  // namespace
+
+class Opens : public Road, public ::testing::WithParamInterface<std::tuple<Opener, int>> {};
+
+TEST_P(Opens, AMenuRowTappedAgainBeforeItsScreenCameOpensOneScreen)
+{
+    const auto& [opener, taps] = GetParam();
+    UIView* caption = (this->*opener.reach)();
+    ASSERT_NE(caption, nullptr);
+    auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
+    const size_t depth = nav->viewControllers().size();
+    const CGRect b = caption->bounds();
+    for (int i = 0; i < taps; ++i) driver.tapAt(caption->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), depth + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, Opens, ::testing::Combine(::testing::ValuesIn(kOpeners), ::testing::Values(2, 3)),
                          [](const auto& info) {
                              return caseName(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) +
                                     "_taps";

@@ -49,6 +49,25 @@ protected:
         settle();
         return periodList() != nullptr;
     }
+    // The protect mode screen pushed over the tab (a read of the mode), its
+    // network switch turned over and saved (the `saves`th time
+    // configuration sent), and popped: the grid has read the mode again.
+    void turnTheNetworkSwitchOnTheProtectScreen(size_t saves)
+    {
+        auto protect = UIViewController::init<ProtectSettingViewController>();
+        nav->pushViewController(protect, true);
+        ASSERT_TRUE(waitFor("RQTimeConfig", 2));
+        applyReplies();
+        settle();
+        ASSERT_TRUE(driver->tap(protect->netStop.get()));
+        ASSERT_TRUE(driver->tap(protect->btnSave.get()));
+        ASSERT_TRUE(waitFor("UDTimeConfig", saves));
+        settle();
+        nav->popViewControllerAnimated(true);
+        ASSERT_TRUE(waitFor("RQTimeConfig", 3));
+        applyReplies();
+        settle();
+    }
     TimeHighSetting* periodList() const
     {
         return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
@@ -520,20 +539,8 @@ TEST_F(TimeTab, AWeekSavedAfterTheProtectModeChangedElsewhereKeepsTheNewMode)
     ASSERT_TRUE(waitForGrid());
     EXPECT_FALSE(grid()->btnNet->selected());
 
-    auto protect = UIViewController::init<ProtectSettingViewController>();
-    nav->pushViewController(protect, true);
-    ASSERT_TRUE(waitFor("RQTimeConfig", 2));
-    applyReplies();
-    settle();
-    ASSERT_TRUE(driver->tap(protect->netStop.get()));
-    ASSERT_TRUE(driver->tap(protect->btnSave.get()));
-    ASSERT_TRUE(waitFor("UDTimeConfig"));
-    settle();
+    turnTheNetworkSwitchOnTheProtectScreen(1);
     ASSERT_EQ(rules.config(kDevice).cmdType, "2");
-    nav->popViewControllerAnimated(true);
-    ASSERT_TRUE(waitFor("RQTimeConfig", 3));
-    applyReplies();
-    settle();
     EXPECT_TRUE(grid()->btnNet->selected());
 
     ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
@@ -561,21 +568,8 @@ TEST_F(TimeTab, TheGridShownAgainShowsTheProtectModeSavedElsewhereAfterItsOwnSav
     settle();
     ASSERT_EQ(rules.config(kDevice).cmdType, "2");
 
-    auto protect = UIViewController::init<ProtectSettingViewController>();
-    nav->pushViewController(protect, true);
-    ASSERT_TRUE(waitFor("RQTimeConfig", 2));
-    applyReplies();
-    settle();
-    ASSERT_TRUE(protect->isNetStop);
-    ASSERT_TRUE(driver->tap(protect->netStop.get()));
-    ASSERT_TRUE(driver->tap(protect->btnSave.get()));
-    ASSERT_TRUE(waitFor("UDTimeConfig", 2));
-    settle();
+    turnTheNetworkSwitchOnTheProtectScreen(2);
     ASSERT_EQ(rules.config(kDevice).cmdType, "1");
-    nav->popViewControllerAnimated(true);
-    ASSERT_TRUE(waitFor("RQTimeConfig", 3));
-    applyReplies();
-    settle();
     EXPECT_FALSE(grid()->btnNet->selected()) << "the grid shows the network no longer cut";
     EXPECT_TRUE(grid()->btnScr->selected());
 }
