@@ -62,10 +62,14 @@ protected:
     template <class T>
     T* row(UILabel* caption)
     {
-        const CGRect b = caption->bounds();
-        driver.tapAt(caption->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
+        tapCaption(caption);
         settle();
         return top<T>();
+    }
+    void tapCaption(UIView* caption)
+    {
+        const CGRect b = caption->bounds();
+        driver.tapAt(caption->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
     }
     void back(UIViewController* screen)
     {
@@ -275,6 +279,11 @@ std::string caseName(std::string name)
     return name;
 }
 
+// "<case>_<n>_taps" for a case tapped n times.
+const auto tapsName = [](const auto& info) {
+    return caseName(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) + "_taps";
+};
+
 }  // namespace
 
 class Taps : public Road, public ::testing::WithParamInterface<std::tuple<Sender, int>> {};
@@ -305,10 +314,7 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, Taps, ::testing::Combine(::testing::ValuesIn(kSenders), ::testing::Values(2, 3)),
-                         [](const auto& info) {
-                             return caseName(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) +
-                                    "_taps";
-                         });
+                         tapsName);
 
 // ---- One tap, one screen ---------------------------------------------------------
 
@@ -339,17 +345,13 @@ TEST_P(Opens, AMenuRowTappedAgainBeforeItsScreenCameOpensOneScreen)
     ASSERT_NE(caption, nullptr);
     auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
     const size_t depth = nav->viewControllers().size();
-    const CGRect b = caption->bounds();
-    for (int i = 0; i < taps; ++i) driver.tapAt(caption->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
+    for (int i = 0; i < taps; ++i) tapCaption(caption);
     settle();
     EXPECT_EQ(nav->viewControllers().size(), depth + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, Opens, ::testing::Combine(::testing::ValuesIn(kOpeners), ::testing::Values(2, 3)),
-                         [](const auto& info) {
-                             return caseName(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) +
-                                    "_taps";
-                         });
+                         tapsName);
 
 // ---- A screen left is left -------------------------------------------------------
 
