@@ -48,11 +48,23 @@ const bool registered = (UINib::registerNib("FindPassViewController", [](NSObjec
 
 void FindPassViewController::forgotPassword(const id& sender)
 {
-    auto self = std::static_pointer_cast<FindPassViewController>(shared_from_this());
     const NSString account = mPhone_;
-    NSThread::detachNewThreadWithBlock([self, account] {
+    if (!sending_.take({account})) return;
+    std::weak_ptr<FindPassViewController> weak = std::static_pointer_cast<FindPassViewController>(shared_from_this());
+    const ReplyGate::Ticket ticket = replies_.open();
+    NSThread::detachNewThreadWithBlock([weak, account, ticket] {
         auto reply = UserInfo::init()->RQPassword(account);
-        NSThread::performBlockOnMainThread([self, reply] { self->showOutcome(reply); }, false);
+        NSThread::performBlockOnMainThread([weak, account, reply, ticket] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->replies_.answer(
+                ticket,
+                [&] {
+                    screen->sending_.letGo({account});
+                    Ulvo::setNetworkActivityIndicatorVisible(false);
+                },
+                [&] { screen->showOutcome(reply); });
+        }, false);
     });
 }
 
@@ -66,11 +78,12 @@ void FindPassViewController::showOutcome(const std::shared_ptr<UserInfoReturnMes
     } else {
         Constant_alert(localized("findPassView_lost"), nullptr);
     }
-    Ulvo::setNetworkActivityIndicatorVisible(false);
 }
 
 void FindPassViewController::goBack(const id& sender)
 {
+    // Left: a reply still on its way tells nothing.
+    replies_.supersede();
     removeWithCurlDown(view().get(), 0.75, nullptr);
 }
 

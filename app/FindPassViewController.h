@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -24,4 +26,6 @@ public:
 private:
     void showOutcome(const std::shared_ptr<UserInfoReturnMessage>& reply);
     NSString mPhone_;
+    SendHold sending_;  // the request button's
+    ReplyGate replies_;  // leaving makes the reply on its way stale
 };

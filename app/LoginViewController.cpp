@@ -209,6 +209,7 @@ void LoginViewController::login(const id& sender)
     textFieldShouldReturn(passwordTextField.get());
     const NSString name = userNameTextField->text(), pass = passwordTextField->text();
     const bool remember = autoLoginButton->selected();
+    if (!sending_.take({name, pass})) return;
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     NSThread::detachNewThreadWithBlock([self, name, pass, remember] { self->loginWith(name, pass, remember); });
 }
@@ -226,8 +227,15 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
 {
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     auto onMain = [](std::function<void()> step) { NSThread::performBlockOnMainThread(std::move(step), false); };
+    // The outcome frees the button before it shows.
+    auto finish = [self, onMain, typedName, typedPass](std::function<void()> show) {
+        onMain([self, typedName, typedPass, show = std::move(show)] {
+            self->sending_.letGo({typedName, typedPass});
+            show();
+        });
+    };
     if (!Ulvo::isExistenceNetwork()) {
-        onMain([self] {
+        finish([self] {
             self->addHud(localized("login_connectfail"));
             self->performSelector(NX_SEL0(LoginViewController, hideHUD), nullptr, 1.0);
         });
@@ -235,7 +243,7 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
     }
     const NSString name = withoutBlanks(typedName), pass = withoutBlanks(typedPass);
     if (const NSString failure = checkCredentials(name, pass); !failure.isNil()) {
-        onMain([failure] { Constant_alert(localized(failure), nullptr); });
+        finish([failure] { Constant_alert(localized(failure), nullptr); });
         return;
     }
     onMain([self] { self->addHud(localized("login_login")); });
@@ -246,7 +254,7 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
         Constant::setUserName(name);
         Constant::setPassword(pass);
         Constant::setFirstTime(false);
-        onMain([self] {
+        finish([self] {
             self->hideHUD();
             self->addHud(localized("login_loginsuccesses"));
             self->addEquipSelecter();
@@ -254,7 +262,7 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
         return;
     }
     const NSString text = localized(result == "-3" ? "login_connecttimefail" : "login_usernameorpasserr");
-    onMain([self, text] {
+    finish([self, text] {
         self->hideHUD();
         self->addHud(text);
         self->hideHUD();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ScreenParts.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIScrollView.h"
@@ -86,4 +87,5 @@ private:
     std::shared_ptr<HelpViewController> help_;
     // The view is shifted up while the password is typed.
     KeyboardShift keyboardShift_;
+    SendHold sending_;  // the login button's
 };

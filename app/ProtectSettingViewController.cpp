@@ -105,8 +105,12 @@ void ProtectSettingViewController::saveSettings(const id&)
         return;
     }
     // The choice is read here, on the main thread, before the worker starts.
-    sendTimeConfig(view(), deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>",
-                                      NSString::stringWithFormat("%i", cmdTypeFor(isNetStop, isScreenHold))));
+    const NSString mode = NSString::stringWithFormat("%i", cmdTypeFor(isNetStop, isScreenHold));
+    if (!saving_.take({mode})) return;
+    std::weak_ptr<ProtectSettingViewController> weak = strong();
+    sendTimeConfig(view(), deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>", mode), [weak, mode](bool) {
+        if (auto screen = weak.lock()) screen->saving_.letGo({mode});
+    });
 }
 
 void ProtectSettingViewController::viewWillDisappear(bool)

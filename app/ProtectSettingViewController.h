@@ -2,6 +2,7 @@
 // The protect mode of the supervised device: what its time configuration
 // does in forbidden time, cut the network, lock the screen, or both.
 
+#include "app/SendHold.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/ProtectSetting.h"
 #include "ui/LoadingBoxView.h"
@@ -36,4 +37,5 @@ private:
     void reload();
 
     std::shared_ptr<LoadingBoxView> loading;
+    SendHold saving_;  // the save button's
 };

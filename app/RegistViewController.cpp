@@ -179,16 +179,27 @@ void RegistViewController::regist(const id& sender)
     // No code was asked yet while the stored one is nil: nil never matches.
     if (!randomNumber->text().isEqualToString(Constant::verificationCode())) return flash("signup_validatecodeerr");
 
-    auto self = std::static_pointer_cast<RegistViewController>(shared_from_this());
+    if (!sending_.take({number, pass})) return;
+    std::weak_ptr<RegistViewController> weak = std::static_pointer_cast<RegistViewController>(shared_from_this());
+    const ReplyGate::Ticket ticket = replies_.open();
+    // The reply, on the main thread: the button takes the same form again in
+    // every case, and a screen left since hears nothing.
+    auto answer = [weak, ticket, number, pass](std::function<void(RegistViewController&)> tell) {
+        NSThread::performBlockOnMainThread([weak, ticket, number, pass, tell] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->replies_.answer(ticket, [&] { screen->sending_.letGo({number, pass}); }, [&] { tell(*screen); });
+        }, false);
+    };
     if (resetMode()) {
         flash("signup_resetting");
         // Typed text goes through the writer, which escapes markup characters.
         const NSString body = XMLFormat("<BODY><UserID>%@</UserID><Password>%@</Password></BODY></MSG>", number, pass);
-        NSThread::detachNewThreadWithBlock([self, body] {
+        NSThread::detachNewThreadWithBlock([answer, body] {
             const NSString code = WebService::editPassByPhone(body);
             const NSString text = code.isNil() ? localized("signup_connectfail")
                                                : (code == "0" ? localized("signup_passeditsuccesses") : code);
-            NSThread::performBlockOnMainThread([self, text] { self->showResetPasswordResult(text); }, false);
+            answer([text](RegistViewController& screen) { screen.showResetPasswordResult(text); });
         });
         return;
     }
@@ -198,9 +209,9 @@ void RegistViewController::regist(const id& sender)
         "<BODY><UserID>%@</UserID><UserName>%@</UserName><Password>%@</Password><Phone>%@</Phone><Email>%@</Email>"
         "<QQ>%@</QQ><RegTime>%@</RegTime></BODY></MSG>",
         number, NSString(""), pass, number, NSString(""), NSString(""), Constant::currentTime());
-    NSThread::detachNewThreadWithBlock([self, body] {
+    NSThread::detachNewThreadWithBlock([answer, body] {
         auto reply = UserInfo::init()->ADUserInfo(body);
-        NSThread::performBlockOnMainThread([self, reply] { self->endRegist(reply); }, false);
+        answer([reply](RegistViewController& screen) { screen.endRegist(reply); });
     });
 }
 
@@ -225,6 +236,10 @@ void RegistViewController::reset() { NSNotificationCenter::defaultCenter()->post
 
 void RegistViewController::goBack(const id& sender)
 {
+    // A screen left ends what it started: a reply on its way tells nothing,
+    // and no return to the login is left pending.
+    replies_.supersede();
+    NSObject::cancelPreviousPerformRequestsWithTarget(this, NX_SEL0(RegistViewController, reset), nullptr);
     removeWithCurlDown(view().get(), 0.75, nullptr);
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -52,4 +54,6 @@ public:
 private:
     void flash(const NSString& key);
     UITextField* lastTextField_ = nullptr;
+    SendHold sending_;   // the OK button's
+    ReplyGate replies_;  // Cancel makes the reply on its way stale
 };

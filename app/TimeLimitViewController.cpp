@@ -210,10 +210,7 @@ void TimeLimitViewController::viewWillAppear(bool animated)
     appeared_ = true;
 }
 
-void TimeLimitViewController::refreshProtectMode()
-{
-    if (!protectModeEdited_) loadProtectSet();
-}
+void TimeLimitViewController::refreshProtectMode() { loadProtectSet(); }
 
 void TimeLimitViewController::didStarRequest()
 {
@@ -387,7 +384,6 @@ void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSett
 {
     if (reply) {
         const int v = reply->cmdType().intValue();
-        protectModeEdited_ = false;
         btnScr->setSelected(v > 0);
         btnNet->setSelected(v % 2 == 0);
         NX_LOG("cmdType %i", v);
@@ -400,14 +396,12 @@ void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSett
 void TimeLimitViewController::toProtectModeScr(const id&)
 {
     NX_LOG("toProtectModeScr");
-    protectModeEdited_ = true;
     btnScr->setSelected(!btnScr->selected());
 }
 
 void TimeLimitViewController::toProtectModeNet(const id&)
 {
     NX_LOG("toProtectModeNet");
-    protectModeEdited_ = true;
     btnNet->setSelected(!btnNet->selected());
 }
 

@@ -69,8 +69,8 @@ public:
     // mode is read again, see refreshProtectMode.
     void viewWillAppear(bool animated) override;
     // The save sends the protect mode with the week: it is read again from
-    // the service, as another screen may have changed it meanwhile, unless the
-    // parent has changed it here since it was read.
+    // the service whenever the grid shows again, as another screen may have
+    // changed it meanwhile; a choice made here and not saved gives way.
     void refreshProtectMode();
     void didStarRequest();
     void loadDataFinished(std::shared_ptr<TimeSettingReturnMessage> result) override;
@@ -120,7 +120,6 @@ private:
 
     std::shared_ptr<UILabel> labExactTime;
     bool shouldLoadSchool_ = false;
-    bool protectModeEdited_ = false;  // changed here since it was read
     bool appeared_ = false;
     // The week's saves: a reply overtaken by a newer save sends nothing after
     // it, so an older week never reaches the second grid after the newer one.

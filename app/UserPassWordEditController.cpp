@@ -76,6 +76,7 @@ void UserPassWordEditController::commitEditPassword()
     if (oldPassword.length() == 0) return showInfo(localized("userpasswordeditctrl_oldpassempty"));
     if (tooShortOrLong(newPassword) || tooShortOrLong(repeated)) return showInfo(localized("userpasswordeditctrl_newpasslenth"));
     if (!newPassword.isEqualToString(repeated)) return showInfo(localized("userpasswordeditctrl_passdif"));
+    if (!sending_.take({oldPassword, repeated})) return;
 
     view()->addSubview(loading_);
     loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
@@ -85,14 +86,14 @@ void UserPassWordEditController::commitEditPassword()
     NSThread::detachNewThreadWithBlock([weak, oldPassword, repeated, ticket] {
         bool taken = false;
         const NSString message = commitPassword(oldPassword, repeated, taken);
-        NSThread::performBlockOnMainThread([weak, message, repeated, taken, ticket] {
+        NSThread::performBlockOnMainThread([weak, oldPassword, message, repeated, taken, ticket] {
             auto screen = weak.lock();
             if (!screen) {
                 // Left before the reply: no newer change was made here.
                 if (taken) Constant::setPassword(repeated);
                 return;
             }
-            screen->changes_.answer(ticket, [&] {
+            screen->changes_.answer(ticket, [&] { screen->sending_.letGo({oldPassword, repeated}); }, [&] {
                 if (taken) Constant::setPassword(repeated);
                 screen->showInfo(message);
             });

@@ -4,6 +4,7 @@
 // service; the kept password follows the change.
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
@@ -44,5 +45,6 @@ private:
     // slow reply to an older change never puts back a password the service
     // no longer has.
     ReplyGate changes_;
+    SendHold sending_;  // the commit button's
     KeyboardShift keyboardShift_;
 };

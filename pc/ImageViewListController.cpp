@@ -105,10 +105,13 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                         spinner->stopAnimating();
                 },
                 [&] {
-                    // A later page that did not come changes nothing: the
-                    // load-more button stays for the next tap.
+                    // A later page that did not come changes nothing but
+                    // says so: the load-more button stays for the next tap.
                     const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
-                    if (!came && page > 1) return;
+                    if (!came && page > 1) {
+                        flashHud(screen->view().get(), L("imageviewlistctrl_loadfail"));
+                        return;
+                    }
                     screen->setCurrentPage(page);
                     screen->didFinishRequest(result);
                 });

@@ -407,6 +407,8 @@ void InviteFriendByManualController::add(const id&)
         showInfo(L("inviteByManual_warn"));
         return;
     }
+    // One composer for the taps before it shows, one record for its SMS.
+    if (!sending_.take({})) return;
     phoneSelected = typed;
     std::weak_ptr<UIViewController> weak = std::static_pointer_cast<UIViewController>(shared_from_this());
     NSThread::performBlockOnMainThread([weak] {
@@ -423,7 +425,10 @@ void InviteFriendByManualController::sendSMS()
 void InviteFriendByManualController::messageComposeViewController_didFinishWithResult(MFMessageComposeViewController*,
                                                                                       MessageComposeResult result)
 {
-    if (!composerSent(this, result)) return;
+    if (!composerSent(this, result)) {
+        sending_.letGo({});
+        return;
+    }
     uploadRecord(std::static_pointer_cast<InviteFriendByManualController>(shared_from_this()), phoneSelected, NSString(""));
     loading->setTitle(L("inviteByManual_loading"));
     loading->stopAnimating();
@@ -431,6 +436,7 @@ void InviteFriendByManualController::messageComposeViewController_didFinishWithR
 
 void InviteFriendByManualController::refresh(const std::shared_ptr<MessageInfo>& reply)
 {
+    sending_.letGo({});
     showInfo(resultText(commandSucceeded(reply)));
 }
 

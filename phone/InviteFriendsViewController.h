@@ -8,6 +8,7 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/UINavigationController.h"
@@ -124,4 +125,5 @@ public:
 
 private:
     std::shared_ptr<LoadingBoxView> loading;
+    SendHold sending_;  // the add button's: its composer, then the record of the SMS sent, one at a time
 };

@@ -107,6 +107,7 @@ void UserSettingController::saveSetting(const id&)
         hideHUDAfter(view(), kRefusalShown);
         return;
     }
+    if (!saving_.take({minutes})) return;
     reSaveSetting(minutes);
 }
 
@@ -118,10 +119,13 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
     // What the screen read before this save is older than the field now.
     reads_.supersede();
     std::weak_ptr<UserSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body] {
+    NSThread::detachNewThreadWithBlock([weak, body, minutes] {
         auto reply = body.isNil() ? nullptr : UserSetting::init()->UDUserSettingPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply] {
-            if (auto screen = weak.lock()) screen->showInfo(reply);
+        NSThread::performBlockOnMainThread([weak, reply, minutes] {
+            if (auto screen = weak.lock()) {
+                screen->saving_.letGo({minutes});
+                screen->showInfo(reply);
+            }
         }, false);
     });
 }

@@ -3,6 +3,7 @@
 // ("SyncTime"): read when the screen loads, saved with its button.
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
 #include "protocol/UserSetting.h"
@@ -38,4 +39,5 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     ReplyGate reads_;  // a save made while the interval is read makes the read stale
+    SendHold saving_;  // the save button's
 };

@@ -114,33 +114,38 @@ TEST_F(ListLoading, ARefreshOvertakingAnotherLeavesNoHudOverTheCaptures)
     EXPECT_EQ(list->picUrlArray().size(), day);
 }
 
-// A page of captures that did not come keeps the load-more button and the
-// page count; the next tap, with the service back, brings that page.
-TEST_F(ListLoading, ACapturePageThatDidNotComeIsAskedAgainOnTheNextTap)
+// A page of captures that did not come, refused or never answered, is told,
+// and keeps the load-more button and the page count; the next tap, with the
+// service back, brings that page.
+TEST_F(ListLoading, ACapturePageThatDidNotComeIsToldAndAskedAgainOnTheNextTap)
 {
-    auto* list = captures(6);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->picUrlArray().size(), 20u);
-    UIView* more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
-    ASSERT_NE(more, nullptr);
-    service.fault("RQCapturePic", servicedouble::Fault::Http500);
-    list->scrollview->setContentOffset(CGPointMake(list->scrollview->contentSize().width - 320, 0));
-    driver->layout();
-    ASSERT_TRUE(driver->tap(more));
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
-    EXPECT_EQ(list->currentPage(), 1);
-    EXPECT_EQ(list->picUrlArray().size(), 20u);
-    more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
-    ASSERT_NE(more, nullptr) << "the button stays";
+    for (const auto fault : {servicedouble::Fault::Http500, servicedouble::Fault::NoBody}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        auto* list = captures(6);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->picUrlArray().size(), 20u);
+        UIView* more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
+        ASSERT_NE(more, nullptr);
+        service.fault("RQCapturePic", fault);
+        list->scrollview->setContentOffset(CGPointMake(list->scrollview->contentSize().width - 320, 0));
+        driver->layout();
+        ASSERT_TRUE(driver->tap(more));
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+        EXPECT_EQ(hudText(list->view().get()), L("imageviewlistctrl_loadfail")) << "the parent is told";
+        EXPECT_EQ(list->currentPage(), 1);
+        EXPECT_EQ(list->picUrlArray().size(), 20u);
+        more = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag);
+        ASSERT_NE(more, nullptr) << "the button stays";
 
-    service.fault("RQCapturePic", servicedouble::Fault::None);
-    driver->advanceClock(3);
-    driver->layout();
-    ASSERT_TRUE(driver->tap(more));
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
-    EXPECT_EQ(list->picUrlArray().size(), 26u);
-    EXPECT_EQ(list->currentPage(), 2);
-    EXPECT_NE(sent("RQCapturePic").back().message.find("<PageIndex>2</PageIndex>"), std::string::npos);
+        service.fault("RQCapturePic", servicedouble::Fault::None);
+        driver->advanceClock(3);
+        driver->layout();
+        ASSERT_TRUE(driver->tap(more));
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+        EXPECT_EQ(list->picUrlArray().size(), 26u);
+        EXPECT_EQ(list->currentPage(), 2);
+        EXPECT_NE(sent("RQCapturePic").back().message.find("<PageIndex>2</PageIndex>"), std::string::npos);
+    }
 }
 
 TEST_F(ListLoading, AReloadOvertakingAnotherLeavesNoHudOverTheDaysRecords)

@@ -234,6 +234,38 @@ TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheRecordListsMoreRow)
     EXPECT_EQ(urls.size(), size_t(servicedouble::PCModel::kWebRecords));
 }
 
+// A refresh ends the back-off of a page that did not come: from the refresh
+// on, each page is asked once, in order.
+TEST_F(ListPaging, ARefreshEndsTheRetryOfAPageThatDidNotCome)
+{
+    auto* list = search(0);
+    ASSERT_NE(list, nullptr);
+    auto busy = [&] { return list->fetching(); };
+    toEnd(list->tableview.get());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !busy() && list->list().size() == 40u; }, 10));
+    service.fault("RQUrlAccess", Fault::Http500);
+    toEnd(list->tableview.get());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
+    ASSERT_EQ(list->list().size(), 40u);
+    service.fault("RQUrlAccess", Fault::None);
+
+    const size_t mark = sent("RQUrlAccess").size();
+    ASSERT_TRUE(tapItem(list->navigationItem()->rightBarButtonItem));
+    runFor(PageCursor::kFirstDelay * 2, busy);
+    pageToTheEnd(list->tableview.get(), busy, [&] { return list->list().size(); });
+    std::vector<int> pages;
+    const auto asked = sent("RQUrlAccess");
+    for (size_t i = mark; i < asked.size(); ++i) {
+        const std::string& m = asked[i].message;
+        const auto at = m.find("<PageIndex>");
+        pages.push_back(at == std::string::npos ? 0 : std::atoi(m.c_str() + at + 11));
+    }
+    std::vector<int> inOrder(pages.size());
+    for (size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = static_cast<int>(i) + 1;
+    EXPECT_EQ(pages, inOrder);
+    EXPECT_EQ(list->list().size(), size_t(servicedouble::PCModel::kWebRecords));
+}
+
 // The day's access records: the same rule on the web page's more row.
 TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheDaysRecords)
 {

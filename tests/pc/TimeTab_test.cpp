@@ -49,6 +49,25 @@ protected:
         settle();
         return periodList() != nullptr;
     }
+    // The protect mode screen pushed over the tab (a read of the mode), its
+    // network switch turned over and saved (the `saves`th time
+    // configuration sent), and popped: the grid has read the mode again.
+    void turnTheNetworkSwitchOnTheProtectScreen(size_t saves)
+    {
+        auto protect = UIViewController::init<ProtectSettingViewController>();
+        nav->pushViewController(protect, true);
+        ASSERT_TRUE(waitFor("RQTimeConfig", 2));
+        applyReplies();
+        settle();
+        ASSERT_TRUE(driver->tap(protect->netStop.get()));
+        ASSERT_TRUE(driver->tap(protect->btnSave.get()));
+        ASSERT_TRUE(waitFor("UDTimeConfig", saves));
+        settle();
+        nav->popViewControllerAnimated(true);
+        ASSERT_TRUE(waitFor("RQTimeConfig", 3));
+        applyReplies();
+        settle();
+    }
     TimeHighSetting* periodList() const
     {
         return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
@@ -520,20 +539,8 @@ TEST_F(TimeTab, AWeekSavedAfterTheProtectModeChangedElsewhereKeepsTheNewMode)
     ASSERT_TRUE(waitForGrid());
     EXPECT_FALSE(grid()->btnNet->selected());
 
-    auto protect = UIViewController::init<ProtectSettingViewController>();
-    nav->pushViewController(protect, true);
-    ASSERT_TRUE(waitFor("RQTimeConfig", 2));
-    applyReplies();
-    settle();
-    ASSERT_TRUE(driver->tap(protect->netStop.get()));
-    ASSERT_TRUE(driver->tap(protect->btnSave.get()));
-    ASSERT_TRUE(waitFor("UDTimeConfig"));
-    settle();
+    turnTheNetworkSwitchOnTheProtectScreen(1);
     ASSERT_EQ(rules.config(kDevice).cmdType, "2");
-    nav->popViewControllerAnimated(true);
-    ASSERT_TRUE(waitFor("RQTimeConfig", 3));
-    applyReplies();
-    settle();
     EXPECT_TRUE(grid()->btnNet->selected());
 
     ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
@@ -543,6 +550,28 @@ TEST_F(TimeTab, AWeekSavedAfterTheProtectModeChangedElsewhereKeepsTheNewMode)
     settle();
     EXPECT_NE(body(sent("UDTimeConfig")[1]).find("<CmdType>2</CmdType>"), std::string::npos);
     EXPECT_EQ(rules.config(kDevice).cmdType, "2");
+}
+
+// The mode chosen and saved on the grid, then changed on the protect mode
+// screen: the grid shown again shows the mode the service keeps now.
+TEST_F(TimeTab, TheGridShownAgainShowsTheProtectModeSavedElsewhereAfterItsOwnSave)
+{
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_FALSE(grid()->btnNet->selected());
+    ASSERT_TRUE(driver->tap(grid()->btnNet.get()));
+    UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(grid()->view().get()); });
+    ASSERT_TRUE(tapItem(bar->items().back()));
+    ASSERT_TRUE(waitFor("UDTimeConfig"));
+    applyReplies();
+    settle();
+    ASSERT_EQ(rules.config(kDevice).cmdType, "2");
+
+    turnTheNetworkSwitchOnTheProtectScreen(2);
+    ASSERT_EQ(rules.config(kDevice).cmdType, "1");
+    EXPECT_FALSE(grid()->btnNet->selected()) << "the grid shows the network no longer cut";
+    EXPECT_TRUE(grid()->btnScr->selected());
 }
 
 TEST_F(TimeTab, EditorRefusesPeriodsWithoutDaysOrWithoutLength)
