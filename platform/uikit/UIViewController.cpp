@@ -113,10 +113,12 @@ std::shared_ptr<UIView> UIBarButtonItem::barView()
 // ---- View controller -------------------------------------------------------------
 
 // The controllers alive; the platform's UI runs on the main thread only.
+// Never destroyed: controllers held by other statics (the application's
+// main interface) end after it at exit.
 static std::vector<UIViewController*>& liveControllers()
 {
-    static std::vector<UIViewController*> live;
-    return live;
+    static auto* live = new std::vector<UIViewController*>;
+    return *live;
 }
 
 UIViewController::UIViewController() { liveControllers().push_back(this); }
