@@ -20,13 +20,25 @@ static std::shared_ptr<UILabel> editorLabel(CGRect frame, const NSString& text, 
 
 std::shared_ptr<AddTimeViewCtrl> AddTimeViewCtrl::init()
 {
-    auto editor = UIViewController::init<AddTimeViewCtrl>();
-    auto view = editor->view();
-    view->setFrame(CGRectMake(0, 0, 320, 480));
-    view->setBackgroundColor(UIColor::clearColor());
-    view->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
-    editor->initUI();
-    return editor;
+    return UIViewController::init<AddTimeViewCtrl>();
+}
+
+// Built whenever the view loads, showing what was chosen so far: the editor
+// comes back as it was after a memory warning released it under the week
+// chooser.
+void AddTimeViewCtrl::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    UIView* page = view().get();
+    page->setFrame(CGRectMake(0, 0, 320, 480));
+    page->setBackgroundColor(UIColor::clearColor());
+    page->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+    initUI();
+    dynamic_cast<UILabel*>(page->viewWithTag(kStartTag))->setText(mStartText);
+    dynamic_cast<UILabel*>(page->viewWithTag(kEndTag))->setText(mEndText);
+    if (!mWeekText.isNil()) dynamic_cast<UILabel*>(page->viewWithTag(kWeekTag))->setText(mWeekText);
+    row(kStartRowTag)->setSelected(!mEndRowChosen);
+    row(kEndRowTag)->setSelected(mEndRowChosen);
 }
 
 void AddTimeViewCtrl::initUI()
@@ -100,19 +112,22 @@ void AddTimeViewCtrl::datePickValueChangeCallBack(const id& sender)
 
 void AddTimeViewCtrl::setLabelValue(const NSString& text, double seconds)
 {
-    const bool start = row(kStartRowTag)->selected();
+    const bool start = !mEndRowChosen;
     if (auto* label = dynamic_cast<UILabel*>(view()->viewWithTag(start ? kStartTag : kEndTag))) label->setText(text);
+    (start ? mStartText : mEndText) = text;
     (start ? mStartTime : mEndTime) = seconds;
 }
 
 void AddTimeViewCtrl::FirstImgBtnCallBack(const id&)
 {
+    mEndRowChosen = false;
     row(kStartRowTag)->setSelected(true);
     row(kEndRowTag)->setSelected(false);
 }
 
 void AddTimeViewCtrl::secondImgBtnCallBack(const id&)
 {
+    mEndRowChosen = true;
     row(kEndRowTag)->setSelected(true);
     row(kStartRowTag)->setSelected(false);
 }
@@ -143,7 +158,8 @@ void AddTimeViewCtrl::AddTimeHourSet_addTimeViewCallBack(addTimeHourSet*, const 
         shown += getDateStrByIndex(key + 1).str();
     }
     mCurDataStruct->setDetailStr(list);
-    if (auto* label = dynamic_cast<UILabel*>(view()->viewWithTag(kWeekTag))) label->setText(shown);
+    mWeekText = NSString(shown);
+    if (auto* label = dynamic_cast<UILabel*>(view()->viewWithTag(kWeekTag))) label->setText(mWeekText);
 }
 
 void AddTimeViewCtrl::sureBtnCallBack()
@@ -158,8 +174,8 @@ void AddTimeViewCtrl::sureBtnCallBack()
         showAlertByAlertInfo(L("addtimeviewctrl_selecterr"));
         return;
     }
-    mCurDataStruct->setTitleStr(dynamic_cast<UILabel*>(view()->viewWithTag(kStartTag))->text());
-    mCurDataStruct->setTitleStr_1(dynamic_cast<UILabel*>(view()->viewWithTag(kEndTag))->text());
+    mCurDataStruct->setTitleStr(mStartText);
+    mCurDataStruct->setTitleStr_1(mEndText);
     mCurDataStruct->setType("0");
     auto keep = shared_from_this();
     if (auto d = delegate.lock()) d->AddTimeViewCtrl_addTimeViewCallBack(this, mCurDataStruct);
@@ -186,13 +202,19 @@ NSString AddTimeViewCtrl::getDateStrByIndex(int day)
 
 std::shared_ptr<addTimeHourSet> addTimeHourSet::init()
 {
-    auto chooser = UIViewController::init<addTimeHourSet>();
-    auto view = chooser->view();
-    view->setFrame(CGRectMake(0, 0, 320, 480));
-    if (auto pattern = UIImage::imageNamed("shouye_vesk")) view->setBackgroundColor(UIColor::colorWithPatternImage(pattern));
-    view->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
-    chooser->initUI();
-    return chooser;
+    return UIViewController::init<addTimeHourSet>();
+}
+
+// Built whenever the view loads, with the days chosen so far ticked.
+void addTimeHourSet::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    UIView* page = view().get();
+    page->setFrame(CGRectMake(0, 0, 320, 480));
+    if (auto pattern = UIImage::imageNamed("shouye_vesk")) page->setBackgroundColor(UIColor::colorWithPatternImage(pattern));
+    page->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+    initUI();
+    setImageViewShowByDateDictionary(dateTagValueDic);
 }
 
 void addTimeHourSet::initUI()

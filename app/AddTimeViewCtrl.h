@@ -29,6 +29,7 @@ public:
     static constexpr NSInteger kPickerTag = 510001, kWeekTag = 510002, kStartTag = 510003, kEndTag = 510004,
                                kStartRowTag = 510005, kEndRowTag = 510006;
     static std::shared_ptr<AddTimeViewCtrl> init();
+    void viewDidLoad() override;
 
     std::weak_ptr<AddTimeViewCtrlDelegate> delegate;
     std::shared_ptr<TimeHighSettingDataStruct> getCurDataStruct() const { return mCurDataStruct; }
@@ -50,12 +51,16 @@ private:
 
     std::shared_ptr<TimeHighSettingDataStruct> mCurDataStruct = std::make_shared<TimeHighSettingDataStruct>();
     double mStartTime = 0, mEndTime = 0;
+    // What the page shows, kept with the screen so a page built again shows it.
+    NSString mStartText = "00:00", mEndText = "00:00", mWeekText;
+    bool mEndRowChosen = false;
 };
 
 class addTimeHourSet : public UIViewController {
 public:
     static constexpr NSInteger kRowTag = 60000, kTickTag = 70000;
     static std::shared_ptr<addTimeHourSet> init();
+    void viewDidLoad() override;
 
     // "0" (Monday) ... "6" -> "1" chosen or "0".
     std::map<NSString, NSString> dateTagValueDic;

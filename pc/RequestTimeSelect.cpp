@@ -31,13 +31,29 @@ std::optional<std::chrono::sys_days> dayOf(const NSString& text)
 
 std::shared_ptr<RequestTimeSelect> RequestTimeSelect::init()
 {
-    auto picker = UIViewController::init<RequestTimeSelect>();
-    auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
-    view->setBackgroundColor(UIColor::blackColor());
-    view->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
-    picker->setView(view);
-    picker->initUI();
-    return picker;
+    return UIViewController::init<RequestTimeSelect>();
+}
+
+// Built whenever the view loads, so the page comes back whole after a
+// memory warning released it under the records it opened.
+void RequestTimeSelect::loadView()
+{
+    auto page = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
+    page->setBackgroundColor(UIColor::blackColor());
+    page->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+    setView(page);
+}
+
+void RequestTimeSelect::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    initUI();
+}
+
+void RequestTimeSelect::viewDidUnload()
+{
+    searchButton_.reset();
+    UIViewController::viewDidUnload();
 }
 
 void RequestTimeSelect::initUI()

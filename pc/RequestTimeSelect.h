@@ -39,6 +39,9 @@ public:
     // A service day that does not parse counts as the local day of now.
     static std::optional<long> daysBefore(const NSString& day, const NSString& serviceTime);
 
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
     void initUI();
     void backBtnCallBack(const id& sender);
     void sureBtnCallBack(const id& sender);

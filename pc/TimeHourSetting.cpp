@@ -32,13 +32,18 @@ void TimeHourSetting::removeLimiteViewCtrl()
 
 std::shared_ptr<TimeSelectViewController> TimeSelectViewController::init()
 {
-    auto screen = UIViewController::init<TimeSelectViewController>();
-    auto view = screen->view();
-    view->setFrame(CGRectMake(0, 0, 320, 480));
-    view->setBackgroundColor(UIColor::blackColor());
-    view->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
-    screen->initUI();
-    return screen;
+    return UIViewController::init<TimeSelectViewController>();
+}
+
+// Built whenever the view loads.
+void TimeSelectViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    UIView* page = view().get();
+    page->setFrame(CGRectMake(0, 0, 320, 480));
+    page->setBackgroundColor(UIColor::blackColor());
+    page->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+    initUI();
 }
 
 void TimeSelectViewController::initUI()

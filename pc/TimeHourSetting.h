@@ -31,6 +31,7 @@ public:
     // The shortest countdown the parent may grant.
     static constexpr double kShortestCountDown = 300;
     static std::shared_ptr<TimeSelectViewController> init();
+    void viewDidLoad() override;
 
     std::shared_ptr<TimeSelectViewDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(const std::shared_ptr<TimeSelectViewDelegate>& d) { mDelegate = d; }

@@ -158,6 +158,16 @@ void TimeSetViewController::editTimeHighSettingTableView()
     addTimeHightNavigationBarItem();
 }
 
+// The period editor (and the countdown picker) report back to the views of
+// this page: releasing them under the editor would drop the period added,
+// or send a list not yet read again in place of the service's.
+void TimeSetViewController::didReceiveMemoryWarning()
+{
+    auto* nav = navigationController();
+    if (nav && nav->topViewController().get() != this) return;
+    UIViewController::didReceiveMemoryWarning();
+}
+
 void TimeSetViewController::deleteALlTimeHighSetting()
 {
     if (auto* list = dynamic_cast<TimeHighSetting*>(view()->viewWithTag(kPeriodTag))) list->deleteAllHightSeting(nullptr);

@@ -23,6 +23,9 @@ public:
     bool appeared_ = false;
 
     void viewDidLoad() override;
+    // The period list in the view answers the editor it opened: while a
+    // screen it opened is on top, the view stays through a memory warning.
+    void didReceiveMemoryWarning() override;
     // Shown again: the hour grid reads the protect mode again.
     void viewWillAppear(bool animated) override;
     void callBackSegmentValueChange(const id& sender);

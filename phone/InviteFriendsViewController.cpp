@@ -238,12 +238,16 @@ std::shared_ptr<UITableViewCell> InviteFriendsViewController::tableView_cellForR
 {
     const size_t row = static_cast<size_t>(ip.row);
     if (row + 1 == tableData.size() && hasPlaceholder()) {
-        auto cell = UITableViewCell::initWithStyle(UITableViewCellStyleSubtitle, "moreCell");
-        cell->selectionStyle = UITableViewCellSelectionStyleNone;
-        auto spinner = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleGray);
-        spinner->setCenter(CGPointMake(60, 15));
-        spinner->startAnimating();
-        cell->contentView()->addSubview(spinner);
+        // One "next page" row serves every page: it comes back from the pool.
+        auto cell = tv->dequeueReusableCellWithIdentifier("moreCell");
+        if (!cell) {
+            cell = UITableViewCell::initWithStyle(UITableViewCellStyleSubtitle, "moreCell");
+            cell->selectionStyle = UITableViewCellSelectionStyleNone;
+            auto spinner = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleGray);
+            spinner->setCenter(CGPointMake(60, 15));
+            spinner->startAnimating();
+            cell->contentView()->addSubview(spinner);
+        }
         nextPage(true);
         return cell;
     }

@@ -92,14 +92,19 @@ int alertCount(const HomeInfoReturnMessage& reply)
 
 std::shared_ptr<PhoneHomeViewCtrl> PhoneHomeViewCtrl::init()
 {
-    auto page = UIViewController::init<PhoneHomeViewCtrl>();
-    page->mIsShowAlertDetailInfo = false;
-    UIView* view = page->view().get();
-    view->setFrame(CGRectMake(0, 0, 320, 480));
-    if (auto pattern = UIImage::imageNamed("shouye_vesk.png")) view->setBackgroundColor(UIColor::colorWithPatternImage(pattern));
-    view->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
-    page->initUI();
-    return page;
+    return UIViewController::init<PhoneHomeViewCtrl>();
+}
+
+// The page is built whenever the view loads, so it comes back whole after a
+// memory warning released it.
+void PhoneHomeViewCtrl::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    UIView* page = view().get();
+    page->setFrame(CGRectMake(0, 0, 320, 480));
+    if (auto pattern = UIImage::imageNamed("shouye_vesk.png")) page->setBackgroundColor(UIColor::colorWithPatternImage(pattern));
+    page->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+    initUI();
 }
 
 void PhoneHomeViewCtrl::initUI()
@@ -210,7 +215,7 @@ void PhoneHomeViewCtrl::addAlertDetailInfoView()
 
 UIButton* PhoneHomeViewCtrl::restrictButton() const
 {
-    return dynamic_cast<UIButton*>(mRootScrollView->viewWithTag(kRestrictButtonTag));
+    return mRootScrollView ? dynamic_cast<UIButton*>(mRootScrollView->viewWithTag(kRestrictButtonTag)) : nullptr;
 }
 
 UILabel* PhoneHomeViewCtrl::detailValue(int row) const
@@ -284,8 +289,19 @@ void PhoneHomeViewCtrl::viewDidAppear(bool animated)
 
 void PhoneHomeViewCtrl::viewDidUnload()
 {
+    // Nothing of the released page is kept; the alert detail starts closed again.
+    mRootScrollView.reset();
+    loading.reset();
+    mTopAlertClewLabel.reset();
+    mTopAlertDetailClewFirst.reset();
+    mTopAlertDetailClewSecond.reset();
+    mTopAlertDetailClewThird.reset();
     oneKeyCloseNet.reset();
     oneKeyLockScreen.reset();
+    lblOneKeyCloseNetInfo.reset();
+    lblOneKeyLockScrInfo.reset();
+    lblRestrictModuleInfo.reset();
+    mIsShowAlertDetailInfo = false;
     UIViewController::viewDidUnload();
 }
 
@@ -336,6 +352,7 @@ void PhoneHomeViewCtrl::setRestrictState(bool on)
 
 void PhoneHomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply)
 {
+    if (!isViewLoaded()) return;  // released meanwhile: the page reads again when it shows
     NX_LOG("%@", reply->picMiddle());
     NX_LOG("%@", reply->limitUrls());
     const bool netNormal = is(reply->networkStatus(), "3");

@@ -37,6 +37,7 @@ public:
     bool switchOn() const { return isSwitchOn; }
     LoadingBoxView* loadingBox() const { return loading.get(); }
 
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidUnload() override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIViewController.h"
 
 const NSString UIApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 const NSString UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
@@ -22,6 +24,22 @@ std::shared_ptr<UIView> UIWindow::visibleAlert() const
     for (auto it = shownAlerts_.rbegin(); it != shownAlerts_.rend(); ++it)
         if ((*it)->superview()) return *it;
     return nullptr;
+}
+
+UIView* UIWindow::hitTest(CGPoint p, UIEvent* event)
+{
+    UIView* hit = UIView::hitTest(p, event);
+    const auto alert = visibleAlert();
+    if (!hit || !alert || alert->superview() != this) return hit;
+    // The window's own subview the hit lies in must be the alert or above it.
+    UIView* top = hit;
+    while (top->superview() && top->superview() != this) top = top->superview();
+    if (top == this) return nullptr;
+    const auto& layers = subviews();
+    const auto at = [&](const UIView* v) {
+        return std::find_if(layers.begin(), layers.end(), [&](const auto& s) { return s.get() == v; });
+    };
+    return at(top) >= at(alert.get()) ? hit : nullptr;
 }
 
 UIApplication& UIApplication::sharedApplication()
@@ -53,6 +71,13 @@ bool UIApplication::openURL(const NSString& url)
     if (url.isNil()) return false;
     openedURLs_.push_back(url);
     return true;
+}
+
+void UIApplication::receiveMemoryWarning()
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification, nullptr);
+    for (const auto& weak : UIViewController::allViewControllers())
+        if (auto vc = weak.lock()) vc->didReceiveMemoryWarning();
 }
 
 void UIApplication::reset()

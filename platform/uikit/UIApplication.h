@@ -23,6 +23,10 @@ public:
     // The alert or sheet on top that is still showing, or nullptr.
     std::shared_ptr<UIView> visibleAlert() const;
     void recordShownAlert(const std::shared_ptr<UIView>& alert) { shownAlerts_.push_back(alert); }
+    // An alert or sheet is modal: under it lies a dimming layer that takes
+    // every touch outside it, so until it goes nothing below it is reached.
+    // It draws nothing here.
+    UIView* hitTest(CGPoint p, UIEvent* event) override;
     // The view that is first responder in this window, if any.
     UIResponder* firstResponder() const { return firstResponder_; }
     void setFirstResponder(UIResponder* r) { firstResponder_ = r; }
@@ -45,8 +49,9 @@ enum UIInterfaceOrientation : NSInteger {
     UIInterfaceOrientationLandscapeRight = 3,
 };
 
-// Posted by the application (object: the application) when the system runs low
-// on memory; tests post it themselves.
+// Posted by the application (no object: the shared application is no counted
+// object here) when the system runs low
+// on memory (UIApplication::receiveMemoryWarning).
 extern const NSString UIApplicationDidReceiveMemoryWarningNotification;
 // Posted by the device (no object) when its orientation changes.
 extern const NSString UIDeviceOrientationDidChangeNotification;
@@ -82,6 +87,12 @@ public:
     // Records the URL and says it could be opened ("tel:" links dial).
     bool openURL(const NSString& url);
     const std::vector<NSString>& openedURLs() const { return openedURLs_; }
+
+    // The system runs low on memory, delivered as the device delivers it:
+    // UIApplicationDidReceiveMemoryWarningNotification is posted, then every
+    // view controller hears didReceiveMemoryWarning (those whose views are in
+    // no window release them).
+    void receiveMemoryWarning();
 
     // Back to the state of a freshly started process (tests).
     void reset();

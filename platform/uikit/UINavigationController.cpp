@@ -159,12 +159,20 @@ std::shared_ptr<UINavigationController> UINavigationController::initWithRootView
 void UINavigationController::loadView()
 {
     setView(makeContainer([this] { layout(); }));
-    bar_ = UIView::initWithFrame<UINavigationBar>(CGRectMake(0, 0, view()->bounds().size.width, kBarHeight));
+    // The bars are the controller's for its life (what screens set on them
+    // stays after the view is released and built again).
+    if (!bar_) bar_ = UIView::initWithFrame<UINavigationBar>(CGRectMake(0, 0, view()->bounds().size.width, kBarHeight));
     content_ = UIView::initWithFrame(CGRectZero);
     view()->addSubview(content_);
     view()->addSubview(bar_);
     if (toolbar_) view()->addSubview(toolbar_);
     showTop(false);
+}
+
+void UINavigationController::viewWasReleased()
+{
+    shown_ = nullptr;
+    content_ = nullptr;
 }
 
 UITabBarItem* UINavigationController::tabBarItem()
@@ -205,7 +213,7 @@ void UINavigationController::setToolbarHidden(bool hidden, bool)
 
 void UINavigationController::layout()
 {
-    if (!bar_) return;
+    if (!content_) return;
     const CGRect b = view()->bounds();
     bar_->setHidden(navigationBarHidden_);
     bar_->setFrame(CGRectMake(0, 0, b.size.width, kBarHeight));
@@ -328,11 +336,17 @@ void UITabBarController::loadView()
         updateBottomBar();
     }));
     content_ = UIView::initWithFrame(CGRectZero);
-    tabBar_ = UIView::initWithFrame<UITabBar>(CGRectZero);
+    if (!tabBar_) tabBar_ = UIView::initWithFrame<UITabBar>(CGRectZero);
     view()->addSubview(content_);
     view()->addSubview(tabBar_);
     view()->layoutIfNeeded();
     showSelected();
+}
+
+void UITabBarController::viewWasReleased()
+{
+    shown_ = nullptr;
+    content_ = nullptr;
 }
 
 UITabBar* UITabBarController::tabBar()

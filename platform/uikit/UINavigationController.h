@@ -101,6 +101,9 @@ public:
     // The root screen's item, while the navigation controller has none of its own.
     UITabBarItem* tabBarItem() override;
 
+protected:
+    void viewWasReleased() override;
+
 private:
     void showTop(bool animated);
     static void setBackTitle(UIButton& button, const NSString& title);
@@ -146,6 +149,9 @@ public:
     void updateBottomBar();
 
     void loadView() override;
+
+protected:
+    void viewWasReleased() override;
 
 private:
     void showSelected();

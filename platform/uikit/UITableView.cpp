@@ -204,7 +204,7 @@ std::vector<UITableView::Section> UITableView::measure() const
         const NSInteger rows = std::max<NSInteger>(ds->tableView_numberOfRowsInSection(self, s), 0);
         for (NSInteger r = 0; r < rows; ++r) {
             const CGFloat rh = (d ? d->tableView_heightForRowAtIndexPath(self, {s, r}) : std::nullopt).value_or(rowHeight);
-            sec.rows.push_back(rh);
+            sec.rowTops.push_back(sec.rowTops.back() + rh);
             y += rh;
         }
         std::optional<CGFloat> f = d ? d->tableView_heightForFooterInSection(self, s) : std::nullopt;
@@ -217,7 +217,7 @@ std::vector<UITableView::Section> UITableView::measure() const
 
 NSInteger UITableView::numberOfRowsInSection(NSInteger section) const
 {
-    return section >= 0 && section < numberOfSections() ? static_cast<NSInteger>(sections_[section].rows.size()) : 0;
+    return section >= 0 && section < numberOfSections() ? sections_[section].rowCount() : 0;
 }
 
 CGRect UITableView::rectForRowAtIndexPath(NSIndexPath ip) const
@@ -225,9 +225,8 @@ CGRect UITableView::rectForRowAtIndexPath(NSIndexPath ip) const
     if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section))
         return CGRectZero;
     const Section& s = sections_[ip.section];
-    CGFloat y = s.top + s.header;
-    for (NSInteger r = 0; r < ip.row; ++r) y += s.rows[r];
-    return CGRectMake(0, y, bounds().size.width, s.rows[ip.row]);
+    const CGFloat top = s.rowTops[ip.row];
+    return CGRectMake(0, s.top + s.header + top, bounds().size.width, s.rowTops[ip.row + 1] - top);
 }
 
 // A footer's title: centred grey text under the section.
@@ -278,7 +277,11 @@ void UITableView::recycle(const NSIndexPath& ip)
     auto cell = it->second;
     visible_.erase(it);
     if (cell->superview() == this) cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().isNil()) reusable_[cell->reuseIdentifier()].push_back(cell);
+    // The pool keeps about a screen's worth per identifier, so cells made
+    // afresh for every row do not pile up however far the list scrolls.
+    if (cell->reuseIdentifier().isNil()) return;
+    auto& pool = reusable_[cell->reuseIdentifier()];
+    if (pool.size() < mostVisible_) pool.push_back(cell);
 }
 
 // Fits the content size, places headers and asks for the cells of the rows in view.
@@ -287,11 +290,7 @@ void UITableView::layoutCells()
     const CGFloat width = bounds().size.width;
     CGFloat y = tableHeaderView_ ? tableHeaderView_->frame().size.height : 0;
     if (tableHeaderView_) tableHeaderView_->setFrame(CGRectMake(0, 0, width, y));
-    for (const auto& s : sections_) {
-        y += s.header;
-        for (CGFloat h : s.rows) y += h;
-        y += s.footer;
-    }
+    for (const auto& s : sections_) y += s.header + s.rowsHeight() + s.footer;
     if (tableFooterView_) {
         const CGFloat h = tableFooterView_->frame().size.height;
         tableFooterView_->setFrame(CGRectMake(0, y, width, h));
@@ -310,9 +309,7 @@ void UITableView::layoutCells()
     for (auto& [s, footer] : footers_) {
         if (s >= numberOfSections()) continue;
         const Section& sec = sections_[s];
-        CGFloat top = sec.top + sec.header;
-        for (CGFloat h : sec.rows) top += h;
-        footer->setFrame(CGRectMake(0, top, width, sec.footer));
+        footer->setFrame(CGRectMake(0, sec.top + sec.header + sec.rowsHeight(), width, sec.footer));
         if (!footer->superview()) addSubview(footer);
     }
     std::vector<NSIndexPath> gone;
@@ -320,7 +317,8 @@ void UITableView::layoutCells()
         if (!CGRectIntersectsRect(rectForRowAtIndexPath(ip), view)) gone.push_back(ip);
     for (const auto& ip : gone) recycle(ip);
     for (NSInteger s = 0; s < numberOfSections(); ++s) {
-        for (NSInteger r = 0; r < numberOfRowsInSection(s); ++r) {
+        const auto [first, end] = rowsAcross(s, CGRectGetMinY(view), CGRectGetMaxY(view));
+        for (NSInteger r = first; r < end; ++r) {
             const NSIndexPath ip{s, r};
             const CGRect rect = rectForRowAtIndexPath(ip);
             if (!CGRectIntersectsRect(rect, view) || visible_.count(ip)) continue;
@@ -336,6 +334,20 @@ void UITableView::layoutCells()
             if (auto d = delegate()) d->tableView_willDisplayCell_forRowAtIndexPath(this, cell.get(), ip);
         }
     }
+    mostVisible_ = std::max(mostVisible_, visible_.size());
+}
+
+// The rows of the section that reach into [minY, maxY), by search over
+// where the rows begin.
+std::pair<NSInteger, NSInteger> UITableView::rowsAcross(NSInteger section, CGFloat minY, CGFloat maxY) const
+{
+    const Section& s = sections_[section];
+    const CGFloat origin = s.top + s.header;
+    const auto tops = s.rowTops.begin();
+    // The first row ending below minY, and the first one beginning at maxY or below.
+    const auto first = std::upper_bound(tops + 1, s.rowTops.end(), minY - origin) - (tops + 1);
+    const auto end = std::lower_bound(tops, s.rowTops.end() - 1, maxY - origin) - tops;
+    return {static_cast<NSInteger>(first), std::max(static_cast<NSInteger>(first), static_cast<NSInteger>(end))};
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const NSString& identifier)
@@ -537,9 +549,11 @@ void UITableView::setConfirming(std::optional<NSIndexPath> ip)
 
 std::optional<NSIndexPath> UITableView::rowAt(CGPoint point) const
 {
-    for (NSInteger s = 0; s < numberOfSections(); ++s)
-        for (NSInteger r = 0; r < numberOfRowsInSection(s); ++r)
-            if (CGRectContainsPoint(rectForRowAtIndexPath({s, r}), point)) return NSIndexPath{s, r};
+    for (NSInteger s = 0; s < numberOfSections(); ++s) {
+        // Only the first row ending below the point can hold it.
+        const NSInteger r = rowsAcross(s, point.y, point.y).first;
+        if (r < numberOfRowsInSection(s) && CGRectContainsPoint(rectForRowAtIndexPath({s, r}), point)) return NSIndexPath{s, r};
+    }
     return std::nullopt;
 }
 

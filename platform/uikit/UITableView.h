@@ -264,10 +264,16 @@ protected:
 private:
     struct Section {
         CGFloat top = 0, header = 0, footer = 0;
-        std::vector<CGFloat> rows;  // heights
+        // Where each row begins, from the section's top, and where the last
+        // one ends: kept with the heights, so a scroll frame finds its rows
+        // by search whatever the list's length.
+        std::vector<CGFloat> rowTops{0};
+        NSInteger rowCount() const { return static_cast<NSInteger>(rowTops.size()) - 1; }
+        CGFloat rowsHeight() const { return rowTops.back(); }
     };
     std::vector<Section> measure() const;
     void layoutCells();
+    std::pair<NSInteger, NSInteger> rowsAcross(NSInteger section, CGFloat minY, CGFloat maxY) const;
     // The row's editing style: none when the data source says it cannot be
     // edited, else the delegate's (delete when it says nothing).
     UITableViewCellEditingStyle editingStyleForRow(NSIndexPath ip) const;
@@ -288,6 +294,8 @@ private:
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
     std::map<NSInteger, std::shared_ptr<UIView>> headers_, footers_;
     std::map<NSString, std::vector<std::shared_ptr<UITableViewCell>>> reusable_;
+    // The most cells shown at once: what the pool keeps per identifier.
+    size_t mostVisible_ = 1;
     std::optional<NSIndexPath> selected_;
     bool editing_ = false;
     std::optional<NSIndexPath> confirming_;

@@ -112,8 +112,28 @@ std::shared_ptr<UIView> UIBarButtonItem::barView()
 
 // ---- View controller -------------------------------------------------------------
 
+// The controllers alive; the platform's UI runs on the main thread only.
+// Never destroyed: controllers held by other statics (the application's
+// main interface) end after it at exit.
+static std::vector<UIViewController*>& liveControllers()
+{
+    static auto* live = new std::vector<UIViewController*>;
+    return *live;
+}
+
+UIViewController::UIViewController() { liveControllers().push_back(this); }
+
+std::vector<std::weak_ptr<UIViewController>> UIViewController::allViewControllers()
+{
+    std::vector<std::weak_ptr<UIViewController>> all;
+    for (auto* vc : liveControllers())
+        if (auto owned = std::dynamic_pointer_cast<UIViewController>(vc->weak_from_this().lock())) all.push_back(owned);
+    return all;
+}
+
 UIViewController::~UIViewController()
 {
+    std::erase(liveControllers(), this);
     if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
 }
 
@@ -152,7 +172,9 @@ void UIViewController::loadView()
 void UIViewController::didReceiveMemoryWarning()
 {
     if (!view_ || view_->window()) return;
+    if (view_->superview()) view_->removeFromSuperview();
     setView(nullptr);
+    viewWasReleased();
     viewDidUnload();
 }
 

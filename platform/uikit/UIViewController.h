@@ -113,6 +113,7 @@ enum UIModalPresentationStyle : NSInteger {
 
 class UIViewController : public UIResponder {
 public:
+    UIViewController();
     ~UIViewController() override;
 
     // The view comes from the interface file named after the class, when there is one.
@@ -140,8 +141,12 @@ public:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
-    // Releases the view when it is not on screen, then viewDidUnload.
+    // Releases the view when it is in no window, then viewDidUnload; the
+    // view loads again when next asked for.
     virtual void didReceiveMemoryWarning();
+    // Every controller alive, in the order made (the application tells them
+    // all of a memory warning).
+    static std::vector<std::weak_ptr<UIViewController>> allViewControllers();
 
     NSString title() const { return title_; }
     // Also the title of the navigation item and of the tab bar item.
@@ -187,6 +192,9 @@ protected:
     friend class UITabBarController;
     void setParent(UIViewController* parent) { parent_ = parent; }
     bool hasOwnTabBarItem() const { return static_cast<bool>(tabBarItem_); }
+    // The view was released: a container forgets the parts it made in it,
+    // so its next view is built whole and shows its screen's new view.
+    virtual void viewWasReleased() {}
 
 private:
     enum Appearance { Disappeared, Appearing, Appeared, Disappearing };

@@ -120,10 +120,66 @@ protected:
         return tapped;
     }
 
+    // Scrolls from the top to the end half a screen at a time, each page
+    // coming as its loading row shows. The texts (the label of the tag) of
+    // the rows in the order they came into view, each row taken once, so a
+    // row skipped ends the list there; `mostLive` is the most cells alive at
+    // once, `screen` the cells the first screen shows.
+    template <class Busy>
+    std::vector<std::string> scrollEndToEnd(UITableView* table, Busy busy, NSInteger textTag, size_t& mostLive, size_t& screen)
+    {
+        std::vector<std::string> rows;
+        std::vector<std::weak_ptr<UITableViewCell>> made;
+        mostLive = 0;
+        table->layoutSubviews();
+        screen = table->visibleCells().size();
+        const CGFloat step = table->bounds().size.height / 2;
+        for (CGFloat y = 0;;) {
+            table->layoutSubviews();
+            for (const auto& ip : table->indexPathsForVisibleRows()) {
+                auto cell = table->cellForRowAtIndexPath(ip);
+                made.push_back(cell);
+                auto* text = dynamic_cast<UILabel*>(cell->viewWithTag(textTag));
+                if (text && ip.row == static_cast<NSInteger>(rows.size())) rows.push_back(text->text().str());
+            }
+            std::set<const UITableViewCell*> live;
+            for (const auto& w : made)
+                if (auto cell = w.lock()) live.insert(cell.get());
+            mostLive = std::max(mostLive, live.size());
+            std::erase_if(made, [](const auto& w) { return w.expired(); });
+            const CGFloat end = std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height);
+            if (y >= end) break;
+            y = std::min(y + step, end);
+            driver->scrollTo(table, CGPointMake(0, y));
+            EXPECT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
+        }
+        return rows;
+    }
+
     std::shared_ptr<SwRecordHomeViewController> tab_;
 };
 
+// The program black list holding 20, 1,000 or 5,000 rules.
+class ListLengths : public ListPaging, public ::testing::WithParamInterface<int> {};
+
 }  // namespace
+
+// However many rules the service holds, a scroll from the top to the end
+// lists each once and in order, with about a screen of cells alive: cells
+// made afresh for every row do not pile up.
+TEST_P(ListLengths, ProgramRulesScrollEndToEndWithAboutAScreenOfCells)
+{
+    model.setGameRules(kDevice, programs(GetParam()));
+    auto* limits = programRules();
+    ASSERT_NE(limits, nullptr);
+    size_t mostLive = 0, screen = 0;
+    const auto rows = scrollEndToEnd(limits->myTableview.get(), [&] { return limits->softList().fetching(); }, 20002,
+                                     mostLive, screen);
+    EXPECT_EQ(rows, held());
+    EXPECT_LE(mostLive, 2 * screen + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ListLengths, ::testing::Values(20, 1000, 5000));
 
 TEST(PageCursor, ThePageAskedHoldsTheFirstRecordNotListed)
 {

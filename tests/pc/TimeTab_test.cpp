@@ -574,6 +574,46 @@ TEST_F(TimeTab, TheGridShownAgainShowsTheProtectModeSavedElsewhereAfterItsOwnSav
     EXPECT_TRUE(grid()->btnScr->selected());
 }
 
+// A memory warning while the week chooser is up releases the period editor
+// under it: Back shows the times and days chosen, the end row still chosen,
+// and the period goes out with them.
+TEST_F(TimeTab, ThePeriodEditorReleasedUnderTheWeekChooserComesBackAsItWas)
+{
+    showTab();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_TRUE(tapSegment(seg(), 2));
+    auto* list = dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
+    ASSERT_NE(list, nullptr);
+    UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list); });
+    ASSERT_TRUE(tapItem(bar->items()[3]));
+    auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(nav->topViewController());
+    ASSERT_NE(editor, nullptr);
+    auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
+    picker->pick(8 * 3600);
+    ASSERT_TRUE(driver->tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
+    picker->pick(11 * 3600 + 40 * 60);
+    ASSERT_TRUE(driver->tap(driver->find<UIButton>([&](UIButton& b) {
+        return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
+    })));
+    auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(driver->tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + 2)));
+
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(editor->isViewLoaded());
+    ASSERT_TRUE(tapItem(chooser->navigationItem()->leftBarButtonItem));
+    auto text = [&](NSInteger tag) { return dynamic_cast<UILabel*>(editor->view()->viewWithTag(tag))->text(); };
+    EXPECT_EQ(text(AddTimeViewCtrl::kStartTag), NSString("08:00"));
+    EXPECT_EQ(text(AddTimeViewCtrl::kEndTag), NSString("11:40"));
+    EXPECT_EQ(text(AddTimeViewCtrl::kWeekTag), AddTimeViewCtrl::getDateStrByIndex(3));
+    EXPECT_TRUE(dynamic_cast<UIButton*>(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag))->selected());
+    ASSERT_TRUE(tapItem(editor->navigationItem()->rightBarButtonItem));
+    settle();
+    ASSERT_EQ(sent("ADPeriod").size(), 1u);
+    EXPECT_NE(body(sent("ADPeriod")[0]).find("<STTM>08:00</STTM><EDTM>11:40</EDTM><Week>3</Week>"), std::string::npos)
+        << body(sent("ADPeriod")[0]);
+}
+
 TEST_F(TimeTab, EditorRefusesPeriodsWithoutDaysOrWithoutLength)
 {
     showTab();

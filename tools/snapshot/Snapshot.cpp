@@ -121,6 +121,18 @@ Image diffImage(const Image& expected, const Image& actual, const Tolerance& tol
 
 }  // namespace
 
+::testing::AssertionResult matches(const Image& before, const Image& after, Tolerance tolerance)
+{
+    if (before.width != after.width || before.height != after.height)
+        return ::testing::AssertionFailure() << "size " << after.width << "x" << after.height << ", before " << before.width
+                                             << "x" << before.height;
+    long differing = 0;
+    diffImage(before, after, tolerance, differing);
+    const double fraction = double(differing) / (double(after.width) * after.height);
+    if (fraction <= tolerance.maxDifferingFraction) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ (" << fraction * 100 << "%)";
+}
+
 ::testing::AssertionResult matchesExpected(const Image& actual, const std::string& caseFolder, Tolerance tolerance)
 {
     fs::path folder = sourceFolder(caseFolder);

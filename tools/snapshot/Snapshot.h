@@ -42,6 +42,10 @@ bool writePng(const std::string& path, const Image& image);
 // The view rendered as its snapshot (at the given scale; 0 = the screen's).
 Image renderView(UIView* view, double scale = 1);
 
+// Two renderings of one screen alike within the tolerance (a picture taken
+// again after something that must not change what the screen shows).
+::testing::AssertionResult matches(const Image& before, const Image& after, Tolerance tolerance = {});
+
 // caseFolder is relative to the source tree ("tests/ui/snapshots/viewer-caption").
 ::testing::AssertionResult matchesExpected(const Image& actual, const std::string& caseFolder,
                                            Tolerance tolerance = {});

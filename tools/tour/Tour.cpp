@@ -43,6 +43,7 @@ void Tour::stop(const std::string& name, const std::string& what)
     pictures_.push_back(path);
     captions_.push_back(name);
     std::printf("%-32s %s\n", file, what.c_str());
+    requireAlertModal(name);
     for (const auto& finding : NXLintViewTree(driver.window())) {
         const std::string line = NXLintDescription(finding);
         const bool designed = listed_.listed(name, line);
@@ -51,6 +52,32 @@ void Tour::stop(const std::string& name, const std::string& what)
         listedFindings_ += designed;
     }
     std::fflush(stdout);
+}
+
+// An alert or sheet on screen takes every touch: one outside it, at the
+// window's corners below the status bar, reaches nothing below it (a box
+// laid over the alert later may take it).
+void Tour::requireAlertModal(const std::string& name) const
+{
+    UIView* alert = driver.visibleAlert();
+    if (!alert) return;
+    UIWindow* window = driver.window();
+    const auto& layers = window->subviews();
+    const auto layerOf = [&](UIView* v) {
+        while (v->superview() != window) v = v->superview();
+        return std::find_if(layers.begin(), layers.end(), [&](const auto& s) { return s.get() == v; });
+    };
+    const CGRect panel = alert->convertRect(alert->bounds(), nullptr);
+    const CGRect screen = UIScreen::mainScreen().applicationFrame();
+    for (const CGPoint p : {CGPointMake(CGRectGetMinX(screen) + 2, CGRectGetMinY(screen) + 2),
+                            CGPointMake(CGRectGetMaxX(screen) - 2, CGRectGetMinY(screen) + 2),
+                            CGPointMake(CGRectGetMinX(screen) + 2, CGRectGetMaxY(screen) - 2),
+                            CGPointMake(CGRectGetMaxX(screen) - 2, CGRectGetMaxY(screen) - 2)}) {
+        if (CGRectContainsPoint(panel, p)) continue;
+        UIView* hit = window->hitTest(p, nullptr);
+        if (hit && (hit == window || layerOf(hit) < layerOf(alert)))
+            throw Failure(name + ": a touch outside the alert reaches a " + NSStringFromClass(*hit).str() + " below it");
+    }
 }
 
 void Tour::waitFor(const std::function<bool()>& done, const std::string& what, NSTimeInterval bound)

@@ -37,6 +37,7 @@ public:
 
     // Writes the key window as the next stop and prints a line for it, then
     // a line per finding of the screen lint, marking those listed as designed.
+    // An alert on screen must take every touch outside it (Failure else).
     void stop(const std::string& name, const std::string& what);
     size_t lintFindings() const { return lintFindings_; }
     size_t listedFindings() const { return listedFindings_; }
@@ -68,6 +69,7 @@ public:
     }
 
 private:
+    void requireAlertModal(const std::string& name) const;
     std::filesystem::path folder_;
     std::vector<std::filesystem::path> pictures_;
     std::vector<std::string> captions_;

@@ -64,3 +64,47 @@ TEST(UIAlertView, SheetPutsDestructiveFirstAndCancelLast)
     EXPECT_EQ(log->events, (std::vector<std::string>{"sheet 0", "sheet gone 0"}));
     EXPECT_EQ(picker->date(), 86400);
 }
+
+// An alert or sheet is modal: until it goes, a touch outside it reaches
+// nothing under it, while its own buttons and what lies above it still take
+// touches.
+TEST(UIAlertView, ATouchOutsideAShownAlertReachesNothingBelowIt)
+{
+    NXUITestDriver driver;
+    int taps = 0;
+    auto below = UIButton::buttonWithType(UIButtonTypeCustom);
+    below->setFrame(CGRectMake(0, 20, 320, 60));  // above the alert's box, which is centred
+    auto target = std::make_shared<NSObject>();
+    below->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto host = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
+    host->addSubview(below);
+    driver.window()->addSubview(host);
+    const CGPoint onBelow = CGPointMake(160, 50);
+    auto log = std::make_shared<AlertLog>();
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "alert");
+        taps = 0;
+        std::shared_ptr<NXButtonPanel> panel;
+        if (sheet) {
+            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
+            s->showInView(host.get());
+            panel = s;
+        } else {
+            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
+            a->show();
+            panel = a;
+        }
+        EXPECT_EQ(driver.window()->hitTest(onBelow, nullptr), nullptr);
+        EXPECT_FALSE(driver.tap(below.get()));
+        EXPECT_FALSE(driver.tapAt(onBelow));
+        EXPECT_EQ(taps, 0);
+        // A view laid over the alert after it was shown still takes touches.
+        auto over = UIView::initWithFrame(CGRectMake(0, 20, 40, 40));
+        driver.window()->addSubview(over);
+        EXPECT_EQ(driver.window()->hitTest(CGPointMake(20, 40), nullptr), over.get());
+        over->removeFromSuperview();
+        EXPECT_TRUE(driver.tap(panel->buttonAtIndex(sheet ? 1 : 0)));
+        EXPECT_TRUE(driver.tap(below.get()));
+        EXPECT_EQ(taps, 1);
+    }
+}

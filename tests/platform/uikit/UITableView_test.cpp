@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "platform/foundation/NSException.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UITableView.h"
@@ -339,4 +342,66 @@ TEST(UITableView, AccessoriesAndTheSectionHeaderAreDrawn)
     driver.layout();
     ASSERT_TRUE(driver.tap(tv->cellForRowAtIndexPath({0, 1})->deleteControl()));
     EXPECT_TRUE(snapshot::viewMatchesExpected(tv.get(), "tests/platform/uikit/snapshots/table-editing"));
+}
+
+namespace {
+
+// Rows of varied heights whose cells are made afresh for every row, never
+// asked of the pool (as some screens do), each remembered weakly.
+struct LongList : UITableViewDataSource, UITableViewDelegate {
+    NSInteger rows = 0;
+    std::vector<NSInteger> asked;
+    std::vector<std::weak_ptr<UITableViewCell>> made;
+    NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override { return rows; }
+    std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath ip) override { return 30 + ip.row % 3 * 10; }
+    std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView*, NSIndexPath ip) override
+    {
+        asked.push_back(ip.row);
+        auto cell = UITableViewCell::initWithStyle(UITableViewCellStyleDefault, "row");
+        made.push_back(cell);
+        return cell;
+    }
+    size_t live() const
+    {
+        return static_cast<size_t>(std::count_if(made.begin(), made.end(), [](const auto& w) { return !w.expired(); }));
+    }
+};
+
+}  // namespace
+
+// However long the list, a scroll end to end asks for each row once and in
+// order, places each where the heights above it put it, and keeps about a
+// screen of cells alive.
+TEST(UITableView, LongListsScrollEndToEndWithAboutAScreenOfCells)
+{
+    for (const NSInteger rows : {20, 1000, 5000}) {
+        SCOPED_TRACE(rows);
+        NXUITestDriver driver;
+        auto list = std::make_shared<LongList>();
+        list->rows = rows;
+        auto tv = UITableView::initWithFrame(CGRectMake(0, 0, 320, 440), UITableViewStylePlain);
+        tv->setDataSource(list);
+        tv->setDelegate(list);
+        driver.window()->addSubview(tv);
+        tv->reloadData();
+        const size_t screen = tv->visibleCells().size();
+        CGFloat expectedTop = 0;
+        for (NSInteger r = 0; r < rows; ++r) expectedTop += 30 + r % 3 * 10;
+        EXPECT_EQ(tv->contentSize().height, expectedTop);
+        EXPECT_EQ(tv->rectForRowAtIndexPath({0, rows - 1}).origin.y, expectedTop - (30 + (rows - 1) % 3 * 10));
+        for (CGFloat y = 0; y + 440 < tv->contentSize().height; y += 37) {
+            tv->setContentOffset(CGPointMake(0, y), false);
+            for (const auto& ip : tv->indexPathsForVisibleRows())
+                EXPECT_TRUE(CGRectIntersectsRect(tv->cellForRowAtIndexPath(ip)->frame(), tv->bounds()));
+            EXPECT_LE(list->live(), 2 * screen + 2);
+        }
+        tv->scrollToRowAtIndexPath({0, rows - 1}, UITableViewScrollPositionBottom, false);
+        std::vector<NSInteger> once(static_cast<size_t>(rows));
+        std::iota(once.begin(), once.end(), 0);
+        EXPECT_EQ(list->asked, once);
+        EXPECT_LE(list->live(), 2 * screen + 2);
+        const auto last = tv->cellForRowAtIndexPath({0, rows - 1});
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(CGRectGetMaxY(last->frame()), expectedTop);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStringDrawing.h"
@@ -282,4 +283,70 @@ TEST_F(NavigationAppearance, ATabShowsItsRootScreensItemAndTitlesSetLaterShowAtO
     EXPECT_EQ(titleView->superview(), homeNav->navigationBar());
     EXPECT_EQ(driver.viewWithText("Which PC"), nullptr);
     EXPECT_NE(driver.buttonWithTitle("Refresh"), nullptr);
+}
+
+// A memory warning as the device delivers it: the notification first, then
+// every controller; those whose views are in no window release them, and the
+// containers show their screens' new views when they come back.
+TEST(MemoryWarning, ContainersShowTheirScreensNewViewsWhenTheyComeBack)
+{
+    struct Page : UIViewController {
+        int loads = 0, unloads = 0;
+        std::shared_ptr<UILabel> label;  // built with the view, gone with it
+        void viewDidLoad() override
+        {
+            ++loads;
+            label = UILabel::initWithFrame(CGRectMake(10, 10, 200, 30));
+            label->setText("page");
+            view()->addSubview(label);
+        }
+        void viewDidUnload() override
+        {
+            ++unloads;
+            label.reset();
+        }
+    };
+    NXUITestDriver driver;
+    auto first = UIViewController::init<Page>(), second = UIViewController::init<Page>(), pushed = UIViewController::init<Page>();
+    auto firstNav = UINavigationController::initWithRootViewController(first);
+    auto secondNav = UINavigationController::initWithRootViewController(second);
+    firstNav->navigationBar()->barStyle = UIBarStyleBlack;
+    auto tabs = UITabBarController::init();
+    tabs->setViewControllers({firstNav, secondNav});
+    driver.show(tabs);
+    tabs->setSelectedIndex(1);
+    ASSERT_EQ(first->loads, 1);
+
+    bool postedFirst = false;
+    auto watcher = std::make_shared<NSObject>();
+    NSNotificationCenter::defaultCenter()->addObserver(
+        watcher.get(), SEL{"warned", [&](NSObject*, const id&) { postedFirst = first->isViewLoaded(); }},
+        UIApplicationDidReceiveMemoryWarningNotification, nullptr);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    NSNotificationCenter::defaultCenter()->removeObserver(watcher.get());
+    EXPECT_TRUE(postedFirst);
+    EXPECT_FALSE(first->isViewLoaded());
+    EXPECT_FALSE(firstNav->isViewLoaded());
+    EXPECT_TRUE(second->isViewLoaded());  // on screen: kept
+    EXPECT_EQ(second->unloads, 0);
+
+    // The tab chosen again shows its bar, as set up, over the screen's new view.
+    tabs->setSelectedIndex(0);
+    driver.layout();
+    EXPECT_EQ(first->loads, 2);
+    ASSERT_NE(first->label, nullptr);
+    EXPECT_TRUE(first->label->window());
+    EXPECT_EQ(driver.viewWithText("page"), first->label.get());
+    EXPECT_EQ(firstNav->navigationBar()->barStyle, UIBarStyleBlack);
+    EXPECT_EQ(firstNav->navigationBar()->topItem(), first->navigationItem());
+
+    // A screen pushed over another: the one below is released and comes back on Back.
+    firstNav->pushViewController(pushed, false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_EQ(first->unloads, 2);
+    EXPECT_TRUE(pushed->isViewLoaded());
+    firstNav->popViewControllerAnimated(false);
+    EXPECT_EQ(first->loads, 3);
+    EXPECT_TRUE(first->label->window());
+    EXPECT_TRUE(first->isVisible());
 }

@@ -1,0 +1,124 @@
+// Memory warnings on the road: on every tab of the phone's and the PC's tab
+// sets, and on the screens pushed from the phone's home page, a warning while
+// the screen is left releases its view; coming back shows it as it was (the
+// map screens draw the right map again).
+#include <gtest/gtest.h>
+
+#include "phone/MapController.h"
+#include "tests/phone/MapFixture.h"
+#include "tools/snapshot/Snapshot.h"
+
+namespace {
+
+using phonetest::MapTest;
+
+class MemoryWarningRoad : public MapTest {
+protected:
+    // The tab set below the status bar, whose clock moves on meanwhile.
+    snapshot::Image picture()
+    {
+        settleMap();
+        restBeforePicture();
+        driver.layout();
+        return snapshot::renderView(app()->tabBarController->view().get());
+    }
+    void chooseTab(size_t i)
+    {
+        ASSERT_TRUE(driver.tap(app()->tabBarController->buttons()[i].get()));
+        settleMap();
+    }
+    // Every tab, once shown again, then left while the warning comes and
+    // chosen again: the same picture.
+    void everyTabComesBackAsItWas()
+    {
+        Ulvo_UITabBar* tabs = app()->tabBarController.get();
+        const size_t n = std::min(tabs->viewControllers().size(), tabs->buttons().size());
+        ASSERT_GT(n, 1u);
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(NSStringFromClass(*static_cast<UINavigationController*>(tabs->viewControllers()[i].get())
+                                                ->viewControllers()
+                                                .front())
+                             .str());
+            const size_t other = (i + 1) % n;
+            chooseTab(other);
+            chooseTab(i);
+            const snapshot::Image before = picture();
+            chooseTab(other);
+            UIApplication::sharedApplication().receiveMemoryWarning();
+            EXPECT_FALSE(tabs->viewControllers()[i]->isViewLoaded());
+            chooseTab(i);
+            EXPECT_TRUE(snapshot::matches(before, picture()));
+        }
+    }
+    // The row of the device in the chooser the home page's Select opens.
+    void chooseDeviceFromHome(const char* bid)
+    {
+        PhoneHomeViewCtrl* home = openTab<PhoneHomeViewCtrl>();
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(driver.tap(home->navigationItem()->leftBarButtonItem->customView.get()));
+        EquipSelectController* chooser = nullptr;
+        ASSERT_TRUE(driver.pumpUntil([&] {
+            chooser = screen<EquipSelectController>();
+            return chooser && chooser->gameView() && !chooser->gameView()->list().empty();
+        }));
+        driver.advanceClock(1);
+        const auto& rows = chooser->gameView()->list();
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row]->typeName() == NSString(bid)) {
+                chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0));
+                driver.advanceClock(1);
+                settleMap();
+                return;
+            }
+        FAIL() << bid << " is not listed";
+    }
+};
+
+TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCComesBackAsItWas)
+{
+    ASSERT_NE(openPhone(), nullptr);
+    {
+        SCOPED_TRACE("phone");
+        everyTabComesBackAsItWas();
+    }
+    chooseDeviceFromHome("PC-HOME-01");
+    {
+        SCOPED_TRACE("PC");
+        everyTabComesBackAsItWas();
+    }
+}
+
+// The home page under the location map is released by the warning and
+// built again on Back; the map, left for another tab while the warning
+// comes, draws the same map when its tab is chosen again.
+TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
+{
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    const snapshot::Image page = picture();
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
+    settleMap();
+    MapController* map = screen<MapController>();
+    ASSERT_NE(map, nullptr);
+    const snapshot::Image shownMap = picture();
+
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(home->isViewLoaded());
+    EXPECT_TRUE(map->isViewLoaded());
+    // The map hides the tab bar, so the application, not a finger, leaves
+    // its tab (as a notification's screen would).
+    Ulvo_UITabBar* tabs = app()->tabBarController.get();
+    tabs->setSelectedIndex(1);
+    settleMap();
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(map->isViewLoaded());
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(screen<MapController>(), map);
+    EXPECT_TRUE(snapshot::matches(shownMap, picture()));
+
+    ASSERT_TRUE(driver.tap(map->navigationItem()->leftBarButtonItem->customView.get()));
+    EXPECT_EQ(screen<PhoneHomeViewCtrl>(), home);
+    EXPECT_TRUE(snapshot::matches(page, picture()));
+}
+
+}  // namespace
