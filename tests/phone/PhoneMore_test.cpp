@@ -332,12 +332,22 @@ TEST_F(PhoneMoreTest, TheFieldsStopAtSixteenCharacters)
     UITextField* name = family->phoneName_.get();
     driver.type(name, "abcdefghijklmnopqrst");
     EXPECT_EQ(name->text(), NSString("abcdefghijklmnop"));
-    // A paste that would take it past the limit is refused whole; a deletion is taken.
-    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(0, 1), "xyz"),
+    // At the limit a deletion or a replacement is taken, an insertion is not.
+    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(16, 0), "x"),
               std::optional<bool>(false));
     EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(15, 1), ""),
               std::optional<bool>(true));
     EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(0, 3), "xyz"),
+              std::optional<bool>(true));
+
+    // One short of the limit, a character of two units (an emoji) or a
+    // paste of several is taken whole, as on the other screens' fields.
+    name->setText("abcdefghijklmno");
+    driver.type(name, "\U0001F600z");
+    EXPECT_EQ(name->text(), NSString("abcdefghijklmno\U0001F600"));
+    UITextField* number = family->phoneNo_.get();
+    driver.type(number, "138001380012345");
+    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(number, NSMakeRange(15, 0), "678"),
               std::optional<bool>(true));
 }
 
