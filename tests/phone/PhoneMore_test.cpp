@@ -351,6 +351,20 @@ TEST_F(PhoneMoreTest, TheFieldsStopAtSixteenCharacters)
               std::optional<bool>(true));
 }
 
+// The parent in New York: a number the service stamped in the hour New
+// York's clocks skip shows the day the service wrote.
+TEST_F(PhoneMoreTest, ANumberStampedInTheHourTheParentsClocksSkipShowsItsDay)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    records.setFamily(kPhoneUser, {{"13800138001", "Mum", "亲情", "0", "2027-03-14 02:30:00", "0"}});
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    UITableViewCell* cell = cellShowing(family, "13800138001");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(static_cast<UILabel*>(cell->viewWithTag(FamilyViewController::kDateTag))->text(), NSString("2027-03-14"));
+}
+
 TEST_F(PhoneMoreTest, ALongPressDeletesAFamilyNumberButNeverASchoolNumber)
 {
     FamilyViewController* family = openFamily();
