@@ -5,6 +5,7 @@
 #include "engine/base/EngineMessages.h"
 #include "engine/base/HttpClient.h"
 #include "engine/base/VGlobalMan.h"
+#include "engine/data/SearchMan.h"
 #include "engine/root/EngineRoot.h"
 #include "engine/render/MapControl.h"
 #include "http/NXHTTPRequest.h"
@@ -207,6 +208,11 @@ int VIZApiErrorForEngineError(int error) { return error >= 11 && error <= 14 ? 1
 
 int VIZOnSearchResult(int resultType, int error)
 {
+    // The notifier reads the answer from the slot it was filed in, so a
+    // message tells the slot's newest announcement once, never an older
+    // announcement with a newer answer.
+    CEngineRoot* root = GetGlobalMan() ? GetEngineRoot() : nullptr;
+    if (root && root->m_pSearchMan && !root->m_pSearchMan->TakeAnnouncement(resultType, error)) return 1;
     VIZNotifier::msgProc(VIZApiMessageForResultType(resultType), VIZApiErrorForEngineError(error), resultType);
     return 1;
 }

@@ -62,7 +62,9 @@ inline constexpr const char* kNotificationEngineAnimationEnd = "NotificationEngi
 // The handler of the engine's priority ring: 1 when the message was handled.
 int VIZOnEngineUIMessage(void* context, int message, int wParam, int lParam);
 // A search result (engine result type, engine error) to the notifier as its
-// API message and error. 1.
+// API message and error, as the search manager's TakeAnnouncement has it:
+// announcements of one slot made before the first is told are told once, as
+// the newest. 1.
 int VIZOnSearchResult(int resultType, int error);
 // The notifier's API message for an engine result type; 0 for none.
 int VIZApiMessageForResultType(int resultType);

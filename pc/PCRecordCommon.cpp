@@ -2,8 +2,7 @@
 
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
-#include "platform/foundation/NSCalendar.h"
-#include "platform/foundation/NSDateFormatter.h"
+#include "pc/RequestTimeSelect.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "protocol/Constant.h"
@@ -28,28 +27,13 @@ std::shared_ptr<UILabel> titleLabel(const NSString& text)
     return label;
 }
 
-namespace {
-
-std::optional<NSDate> dayOf(const NSString& text)
-{
-    if (text.isNil() || text.length() < 10) return std::nullopt;
-    auto formatter = NSDateFormatter::init();
-    formatter->setDateFormat("yyyy-MM-dd");
-    return formatter->dateFromString(text.substringToIndex(10));
-}
-
-}  // namespace
-
 bool inRecordDayWindow(const NSString& day)
 {
-    auto chosen = dayOf(day);
-    // The service's day moves on with the clock: a login before midnight
-    // still has today after it.
-    auto server = dayOf(Constant::serverDay());
-    if (!server) server = dayOf(Constant::currentTime());
-    if (!chosen || !server) return false;
-    const long days = NSCalendar::currentCalendar()->components(NSDayCalendarUnit, *chosen, *server, 0).day();
-    return days >= 0 && days <= 2;
+    // The service's day runs on the service's clock: a login before the
+    // service's midnight has the next day after it, whatever the parent's
+    // clock says.
+    const auto days = RequestTimeSelect::daysBefore(day, Constant::serverDay());
+    return days && *days >= 0 && *days < RequestTimeSelect::kWindowDays;
 }
 
 bool namesOwnDomain(const NSString& text)

@@ -20,9 +20,8 @@ void showMessageForTwoSeconds(const std::shared_ptr<UIView>& view, const NSStrin
 std::shared_ptr<UILabel> titleLabel(const NSString& text);
 
 // Whether the day ("yyyy-MM-dd") is the server's day or one of the two days
-// before it. The server's day is the first ten characters of the stored
-// server time; when that does not read as a day, the local day of the
-// present time stands in.
+// before it. The server's day is Constant::serverDay, the service's clock;
+// when that names no day, the local day of the present time stands in.
 bool inRecordDayWindow(const NSString& day);
 
 // Whether the text names the service's own web domain anywhere (case as typed).

@@ -1,33 +1,12 @@
 #include "pc/RequestTimeSelect.h"
 
-#include <chrono>
-#include <regex>
-
 #include "app/AppText.h"
 #include "app/Ulvo.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/Constant.h"
+#include "protocol/ServiceTime.h"
 #include "ui/MonthCalendarView.h"
-
-namespace {
-
-// The calendar day at the start of a "yyyy-MM-dd..." text.
-std::optional<std::chrono::sys_days> dayOf(const NSString& text)
-{
-    static const std::regex pattern(R"(^(\d{4})-(\d{2})-(\d{2}))");
-    if (text.isNil()) return std::nullopt;
-    std::smatch m;
-    const std::string& s = text.str();
-    if (!std::regex_search(s, m, pattern)) return std::nullopt;
-    const std::chrono::year_month_day ymd{std::chrono::year(std::stoi(m[1])),
-                                          std::chrono::month(static_cast<unsigned>(std::stoi(m[2]))),
-                                          std::chrono::day(static_cast<unsigned>(std::stoi(m[3])))};
-    if (!ymd.ok()) return std::nullopt;
-    return std::chrono::sys_days(ymd);
-}
-
-}  // namespace
 
 std::shared_ptr<RequestTimeSelect> RequestTimeSelect::init()
 {
@@ -86,10 +65,10 @@ void RequestTimeSelect::backBtnCallBack(const id&)
 
 std::optional<long> RequestTimeSelect::daysBefore(const NSString& day, const NSString& serviceTime)
 {
-    auto chosen = dayOf(day);
+    auto chosen = serviceDayFromString(day);
     if (!chosen) return std::nullopt;
-    auto service = dayOf(serviceTime);
-    if (!service) service = dayOf(Constant::currentTime());
+    auto service = serviceDayFromString(serviceTime);
+    if (!service) service = serviceDayFromString(Constant::currentTime());
     if (!service) return std::nullopt;
     return static_cast<long>((*service - *chosen).count());
 }

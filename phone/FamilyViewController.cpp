@@ -204,11 +204,11 @@ void FamilyViewController::addBtnClick(const id&)
 std::optional<bool> FamilyViewController::textField_shouldChangeCharactersInRange_replacementString(
     UITextField* tf, NSRange range, const NSString& string)
 {
-    // Judged on the text the change leaves, so that neither typing nor a
-    // paste takes a field past the limit; a deletion is always taken.
-    const NSUInteger now = tf->text().isNil() ? 0 : tf->text().length();
-    const NSUInteger after = now - std::min(range.length, now) + (string.isNil() ? 0 : string.length());
-    return after <= kFieldLimit || string.isNil() || string.length() == 0;
+    // Judged on the text before the change, as the other screens' fields are:
+    // a character, an emoji or a paste is taken while the field is shorter
+    // than the limit, so typing stops at it; a change that replaces or
+    // deletes characters is always taken.
+    return tf->text().length() < kFieldLimit || range.length != 0;
 }
 
 void FamilyViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index)

@@ -19,7 +19,7 @@ class FamilyViewController : public UIViewController,
 public:
     static constexpr NSInteger kNumberTag = 90001, kNameTag = 90002, kDateTag = 90003;
     static constexpr NSInteger kAddAlertTag = 90010, kDeleteAlertTag = 90011, kSchoolAlertTag = 90012;
-    // The longest number or name the fields take.
+    // Typing stops at this many characters in the number and name fields.
     static constexpr NSUInteger kFieldLimit = 16;
 
     // Outlets of the interface file.

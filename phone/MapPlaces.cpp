@@ -3,28 +3,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/foundation/NSDateFormatter.h"
+#include "protocol/ServiceTime.h"
 
 namespace {
 
 NSString fourDecimals(const NSString& degrees) { return NSString::stringWithFormat("%.4f", degrees.doubleValue()); }
-
-class HourMinuteWriter {
-public:
-    HourMinuteWriter() : reader_(NSDateFormatter::init()), writer_(NSDateFormatter::init())
-    {
-        reader_->setDateFormat("yyyy-MM-dd HH:mm:ss");
-        writer_->setDateFormat("HH:mm");
-    }
-    NSString operator()(const NSString& time) const
-    {
-        auto date = time.isNil() ? std::nullopt : reader_->dateFromString(time);
-        return date ? writer_->stringFromDate(*date) : NSString();
-    }
-
-private:
-    std::shared_ptr<NSDateFormatter> reader_, writer_;
-};
 
 }  // namespace
 
@@ -49,9 +32,8 @@ MapPlaces groupPositionsByPlace(const MapPlaceList& positions)
 
 NSString placeTimes(const MapPlaceList& place)
 {
-    const HourMinuteWriter hourMinute;
     std::string times;
-    for (const auto& p : place) times += NSString::stringWithFormat(" %@", hourMinute(p->updateTime())).str();
+    for (const auto& p : place) times += NSString::stringWithFormat(" %@", hourMinuteOf(p->updateTime())).str();
     return NSString(times);
 }
 
@@ -65,4 +47,8 @@ std::shared_ptr<MapMessage> namedPosition(const MapPlaceList& place)
     return named || place.empty() ? named : place.front();
 }
 
-NSString hourMinuteOf(const NSString& updateTime) { return HourMinuteWriter()(updateTime); }
+NSString hourMinuteOf(const NSString& updateTime)
+{
+    const auto read = serviceTimeFromString(updateTime);
+    return read ? serviceClockString(*read) : NSString();
+}

@@ -23,5 +23,6 @@ NSString placeTimes(const MapPlaceList& place);
 // The last position of the place with a real address (present, not empty,
 // not "无"); the first when none has one.
 std::shared_ptr<MapMessage> namedPosition(const MapPlaceList& place);
-// "yyyy-MM-dd HH:mm:ss" written as "HH:mm"; nil when it does not read.
+// The service's "yyyy-MM-dd HH:mm:ss" written as "HH:mm", as the service wrote
+// it (no zone conversion); nil when it does not read.
 NSString hourMinuteOf(const NSString& updateTime);

@@ -1,8 +1,8 @@
 #include "phone/PhoneParts.h"
 
 #include "app/PCTimeCommon.h"
-#include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSTimer.h"
+#include "protocol/ServiceTime.h"
 
 void hideHUDAfter(const std::shared_ptr<UIView>& view, NSTimeInterval delay)
 {
@@ -14,11 +14,6 @@ void hideHUDAfter(const std::shared_ptr<UIView>& view, NSTimeInterval delay)
 
 NSString dayOf(const NSString& time)
 {
-    auto reader = NSDateFormatter::init();
-    reader->setDateFormat("yyyy-MM-dd HH:mm:ss");
-    auto date = time.isNil() ? std::nullopt : reader->dateFromString(time);
-    if (!date) return "";
-    auto writer = NSDateFormatter::init();
-    writer->setDateFormat("yyyy-MM-dd");
-    return writer->stringFromDate(*date);
+    const auto read = serviceTimeFromString(time);
+    return read ? serviceDayString(std::chrono::floor<std::chrono::days>(*read)) : NSString("");
 }

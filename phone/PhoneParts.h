@@ -9,5 +9,6 @@
 // while the view lives.
 void hideHUDAfter(const std::shared_ptr<UIView>& view, NSTimeInterval delay);
 
-// "yyyy-MM-dd HH:mm:ss" written as "yyyy-MM-dd"; empty when it does not read.
+// The service's "yyyy-MM-dd HH:mm:ss" written as "yyyy-MM-dd", as the service
+// wrote it (no zone conversion); empty when it does not read.
 NSString dayOf(const NSString& time);

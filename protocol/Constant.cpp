@@ -2,14 +2,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <limits>
 
 #include "http/Reachability.h"
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "protocol/EncipheredDefaults.h"
 #include "protocol/ServiceConfig.h"
+#include "protocol/ServiceTime.h"
 
 namespace {
 
@@ -30,19 +32,10 @@ std::shared_ptr<NSDateFormatter> formatter(const char* pattern)
 
 constexpr char kDateTime[] = "yyyy-MM-dd HH:mm:ss";
 
-// The calendar day a "yyyy-MM-dd..." text begins with.
-std::optional<std::chrono::sys_days> calendarDay(const NSString& text)
-{
-    if (text.isNil()) return std::nullopt;
-    int y = 0;
-    unsigned m = 0, d = 0;
-    char tail = 0;
-    const int read = std::sscanf(text.UTF8String(), "%4d-%2u-%2u%c", &y, &m, &d, &tail);
-    if (read < 3 || (read == 4 && tail != ' ' && tail != 'T') || text.length() < 10) return std::nullopt;
-    const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
-    if (!ymd.ok()) return std::nullopt;
-    return std::chrono::sys_days(ymd);
-}
+// When serverTime was stored, on the monotonic clock; kNever when it was not
+// stored in this process.
+constexpr NSClock::Ticks kNever = std::numeric_limits<NSClock::Ticks>::min();
+std::atomic<NSClock::Ticks> gServerTimeStoredAt{kNever};
 
 std::atomic<bool> gFirstTime{true};
 std::atomic<bool> gAutoLogin{true};
@@ -70,21 +63,21 @@ NSString Constant::serverTime() { return stringFor("serverTime"); }
 void Constant::setServerTime(const NSString& value)
 {
     setString(value, "serverTime");
-    setString(value.isNil() ? NSString() : formatter("yyyy-MM-dd")->stringFromDate(NSDate::date()), "serverTimeLocalDay");
+    gServerTimeStoredAt = value.isNil() ? kNever : NSClock::monotonicTicks();
 }
 
 NSString Constant::serverDay()
 {
-    const auto service = calendarDay(serverTime());
-    if (!service) return NSString();
-    const auto storedOn = calendarDay(stringFor("serverTimeLocalDay"));
-    const auto today = calendarDay(formatter("yyyy-MM-dd")->stringFromDate(NSDate::date()));
-    const std::chrono::sys_days day = storedOn && today ? *service + (*today - *storedOn) : *service;
-    const std::chrono::year_month_day ymd{day};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return NSString(text);
+    const NSString stored = serverTime();
+    auto now = serviceTimeFromString(stored);
+    if (!now)
+        if (auto day = serviceDayFromString(stored)) now = *day;
+    if (!now) return NSString();
+    // The service's clock runs on from the time it told, whatever the
+    // parent's clock and zone do meanwhile.
+    if (const NSClock::Ticks at = gServerTimeStoredAt; at != kNever)
+        *now += std::chrono::duration_cast<std::chrono::seconds>(std::chrono::microseconds(NSClock::monotonicTicks() - at));
+    return serviceDayString(std::chrono::floor<std::chrono::days>(*now));
 }
 NSString Constant::mobileCount() { return stringFor("mobileCount"); }
 void Constant::setMobileCount(const NSString& value) { setString(value, "mobileCount"); }

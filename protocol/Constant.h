@@ -28,11 +28,13 @@ public:
     static NSString taocanDays();
     static void setTaocanDays(const NSString& value);
     static NSString serverTime();
-    // Also notes the local day it was stored on, for serverDay.
+    // Also notes when it was stored, on the monotonic clock, for serverDay.
     static void setServerTime(const NSString& value);
-    // The service's day now, "yyyy-MM-dd": the day serverTime begins with,
-    // moved on by the local days passed since it was stored (a login before
-    // midnight still knows today after it); nil when serverTime names no day.
+    // The service's day now, "yyyy-MM-dd", in the service's own calendar: the
+    // time serverTime tells (its date alone read as that day's start) moved
+    // on by the time elapsed since it was stored in this process, so the day
+    // turns at the service's midnight, never the parent's; nil when
+    // serverTime names no day.
     static NSString serverDay();
     static NSString mobileCount();
     static void setMobileCount(const NSString& value);

@@ -123,9 +123,38 @@ void CSearchMan::Announce(int type, int error) {
   // The map's background layer, not the interface, waits for these.
   if (type == kPoiBkgType) {
     msgs->PostMessage(kEngineRing, kMsgPoiBackgroundData, type, error);
-  } else {
-    msgs->PostMessage(kPriorityRing, kMsgSearchResult, type, error);
+    return;
   }
+  if (Announcement* a = AnnouncementOf(type)) {
+    *a = {type, error, false};
+  }
+  msgs->PostMessage(kPriorityRing, kMsgSearchResult, type, error);
+}
+
+CSearchMan::Announcement* CSearchMan::AnnouncementOf(int type) {
+  if (IsPoiListType(type)) {
+    return &m_announcements[kSlotCount];
+  }
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (kSlotTypes[i] == type) {
+      return &m_announcements[i];
+    }
+  }
+  return nullptr;
+}
+
+bool CSearchMan::TakeAnnouncement(int& type, int& error) {
+  Announcement* a = AnnouncementOf(type);
+  if (!a) {
+    return true;
+  }
+  if (a->told) {
+    return false;
+  }
+  a->told = true;
+  type = a->type;
+  error = a->error;
+  return true;
 }
 
 void CSearchMan::Answer(void* record, int type, int error) {

@@ -86,6 +86,14 @@ public:
 
   CSearchService& Service() { return m_service; }
 
+  // What a search message (engine message 2000) that was posted with
+  // (type, error) tells, asked when it is dispatched. A slot holds one
+  // answer, so the announcements filed in one slot before the first of them
+  // is told fold into the newest: the first message dispatched tells that
+  // one, with its own type and error, and the later ones tell nothing
+  // (false). A type without a slot (the network state) is told as posted.
+  bool TakeAnnouncement(int& type, int& error);
+
 private:
   static constexpr int kSlotTypes[] = {45, 2, 7, 14, 20, 31, 6, 18, 23, 26, 500, 506, 507, 35, 44};
   static constexpr int kSlotCount = sizeof kSlotTypes / sizeof kSlotTypes[0];
@@ -100,7 +108,15 @@ private:
   void MergeOfflineTasks(const CVArray<tag_OfflineTask>& tasks);
   // Files an immediate answer and announces it with (type, error).
   void Answer(void* record, int type, int error);
-  static void Announce(int type, int error);
+  void Announce(int type, int error);
+  // The announcement record of a type's slot (the POI list types share
+  // one); null for a type without one.
+  struct Announcement {
+    int type = 0;
+    int error = 0;
+    bool told = true;
+  };
+  Announcement* AnnouncementOf(int type);
   // Whether an event of a client is for a request that a later one replaced.
   bool IsStale(int clientType, int requestNumber) const;
   // A failed request of a client, announced to whoever waits for it.
@@ -109,6 +125,8 @@ private:
   tag_CityResult* m_currentCity = nullptr;
   tag_PoiResult m_poiList;
   void* m_slots[kSlotCount] = {};
+  // One per slot, and the POI list's last.
+  Announcement m_announcements[kSlotCount + 1];
   CSearchService m_service;
   COLRecordMan* m_records = nullptr;
   int m_searchRequest = 0;

@@ -40,7 +40,12 @@ tagMapViewState& GetMapViewState() {
   return state;
 }
 
-int DownBiasedDiv(long long a, long long d) { return Saturate(a / d - (a < 0 ? 1 : 0)); }
+int DownBiasedDiv(long long a, long long d) {
+  const long long q = a / d;
+  // The most negative offset (a coordinate that is no number) has no room
+  // below it; it is far off the screen either way.
+  return Saturate(a < 0 && q > std::numeric_limits<long long>::min() ? q - 1 : q);
+}
 
 void SetViewLevel(tagMapViewState& view, int level) {
   view.nLevel = level < 3 ? 3 : level > 18 ? 18 : level;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -378,3 +379,29 @@ TEST_F(MapAnnotationsTest, APolylineAPolygonWithAHoleAndACircleAreDrawnOverTheMa
 }
 
 }  // namespace
+
+// A coordinate that is no number, or infinite, converts to a point off the
+// screen at every level, and a pin placed at one shows nowhere.
+TEST_F(MapAnnotationsTest, ACoordinateThatIsNoNumberIsOffTheScreenAndItsPinShowsNowhere)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const CLLocationCoordinate2D odd[] = {{nan, 116.4}, {39.9, nan}, {inf, 116.4}, {39.9, -inf}, {nan, nan}};
+    auto lost = Point(odd[0], "Lost", "red");
+    auto home = Point(At(160, 240), "Home", "green");
+    mapView->addAnnotations({lost, home});
+    for (int level : {3, 12, 18}) {
+        SCOPED_TRACE(level);
+        mapView->setCenterCoordinate(home->coordinate());
+        mapView->setZoomLevel(level);
+        ASSERT_TRUE(PumpUntilPainted());
+        for (const CLLocationCoordinate2D& c : odd) {
+            const CGPoint at = mapView->convertCoordinate_toPointToView(c, mapView.get());
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+            EXPECT_FALSE(CGRectContainsPoint(mapView->bounds(), at)) << at.x << "," << at.y;
+        }
+        const auto view = mapView->viewForAnnotation(lost);
+        EXPECT_TRUE(!view || !view->superview());
+        ASSERT_NE(mapView->viewForAnnotation(home), nullptr);
+        EXPECT_EQ(mapView->viewForAnnotation(home)->superview(), scrollView());
+    }
+}

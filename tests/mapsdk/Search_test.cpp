@@ -37,6 +37,8 @@ public:
         poiType = type;
         poiError = error;
         ++poiCalls;
+        const bool named = list && !list->empty() && (*list)[0]->poiInfoList && !(*list)[0]->poiInfoList->empty();
+        firstPlaces.push_back(named ? (*(*list)[0]->poiInfoList)[0]->name : NSString());
         offMain = offMain || !NSThread::isMainThread();
     }
     void onGetDrivingRouteResult_errorCode(const std::shared_ptr<VIZPlanResult>& plan, int error) override
@@ -59,6 +61,7 @@ public:
     std::vector<std::tuple<std::string, std::shared_ptr<VIZPlanResult>, int>> routes;
     std::vector<std::pair<std::shared_ptr<VIZSuggestionResult>, int>> suggestions;
     VIZPoiResultList poiPages;
+    std::vector<NSString> firstPlaces;  // of each POI call, nil without one
     int poiType = -1, poiError = -1, poiCalls = 0;
     bool offMain = false;
 };
@@ -186,6 +189,70 @@ TEST_F(SearchTest, APoiSearchGivesItsPageOfPlaces)
     EXPECT_EQ(recorder->poiError, 101);
     EXPECT_EQ(recorder->poiType, 0);
     EXPECT_FALSE(recorder->poiPages.has_value());
+}
+
+// Answers asked back to back, before the main loop turns, are never told
+// twice as the last: a slot holds one answer, so the announcements filed in
+// it meanwhile are told once, as the newest. POI searches and suggestions
+// from the caches, and a search from the network followed by one from the
+// cache.
+TEST_F(SearchTest, AnswersAskedBackToBackAreToldOnceAsTheNewest)
+{
+    const CLLocationCoordinate2D tiananmen = At(mapdemo::PlaceNamed("天安门").at);
+    auto nearBy = [&](const char* keyword) { return search->poiSearchNearBy(keyword, tiananmen, 5000, 0); };
+    auto drain = [&] {
+        while (DispatchQueued()) {
+        }
+    };
+    // Two searches and two suggestions, each asked alone, fill the caches.
+    for (const char* keyword : {"天安门", "前门"}) {
+        const size_t before = recorder->firstPlaces.size();
+        ASSERT_TRUE(nearBy(keyword));
+        ASSERT_TRUE(Pump([&] { return recorder->firstPlaces.size() == before + 1; }));
+    }
+    ASSERT_EQ(recorder->firstPlaces, (std::vector<NSString>{"天安门", "前门"}));
+    for (const char* word : {"天安", "北京"}) {
+        const size_t before = recorder->suggestions.size();
+        ASSERT_TRUE(search->suggestionSearch(word));
+        ASSERT_TRUE(Pump([&] { return recorder->suggestions.size() == before + 1; }));
+    }
+    const auto keysOf = [&](size_t i) {
+        const auto& result = recorder->suggestions.at(i).first;
+        return result && result->keyList ? *result->keyList : std::vector<NSString>{};
+    };
+    const std::vector<NSString> tianan = keysOf(0);
+    ASSERT_FALSE(tianan.empty());
+    ASSERT_NE(tianan, keysOf(1));
+    const size_t asked = service->log().size();
+
+    // Two cached searches.
+    ASSERT_TRUE(nearBy("前门"));
+    ASSERT_TRUE(nearBy("天安门"));
+    drain();
+    EXPECT_EQ(recorder->firstPlaces, (std::vector<NSString>{"天安门", "前门", "天安门"}));
+
+    // Two cached suggestions.
+    ASSERT_TRUE(search->suggestionSearch("北京"));
+    ASSERT_TRUE(search->suggestionSearch("天安"));
+    drain();
+    ASSERT_EQ(recorder->suggestions.size(), 3u);
+    EXPECT_EQ(keysOf(2), tianan);
+    EXPECT_EQ(service->log().size(), asked) << "all from the caches";
+
+    // A search answered by the network, filed and announced (the
+    // announcement waits on the priority ring); then one from the cache
+    // before that announcement is told.
+    ASSERT_TRUE(nearBy("故宫"));
+    const auto announced = [&] {
+        tagMsgRing* ring = root->m_msgMan.GetRing(2);
+        std::lock_guard<std::mutex> lock(ring->lock);
+        return ring->readIndex != ring->writeIndex;
+    };
+    ASSERT_TRUE(PumpEngineUntil(announced, [&] { return AnyQueued() && (root->m_msgMan.DispatchMessage(), true); }));
+    ASSERT_EQ(recorder->firstPlaces.size(), 3u) << "the reply is not told yet";
+    ASSERT_TRUE(nearBy("前门"));
+    drain();
+    EXPECT_EQ(recorder->firstPlaces, (std::vector<NSString>{"天安门", "前门", "天安门", "前门"}));
 }
 
 // Each search message the engine posts becomes one call of the search

@@ -97,12 +97,60 @@ TEST(RecordDayWindow, TheServersDayAndTheTwoBeforeItAreSearched)
 // Logged in before midnight, the parent still searches today after it.
 TEST_F(PCRecords, TodayIsSearchedAfterMidnight)
 {
-    driver->advanceClock(15 * 3600);  // Tuesday 00:00
+    driver->advanceClock(15 * 3600 + 5 * 60);  // Tuesday 00:00 by the service's clock, five minutes behind ours
     auto* list = search(0);
     EXPECT_EQ(driver->visibleAlert(), nullptr);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitFor("RQUrlAccess"));
     EXPECT_NE(sent("RQUrlAccess").back().message.find("<DataDate>2026-12-08</DataDate>"), std::string::npos);
+    ASSERT_TRUE(settle());
+}
+
+// The parent in New York, the service in Shanghai: logged in at 23:50, the
+// evening before the service's 8 December, with the records tab left open
+// past the parent's midnight and then past the service's. The days searched
+// are the service's day and the two before it by the service's clock.
+TEST_F(PCRecords, TheDayWindowFollowsTheServicesClockInAnotherZoneAcrossBothMidnights)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    driver->advanceClock(19 * 3600 + 50 * 60);  // 2026-12-07 23:50 in New York
+    Constant::setServerTime("2026-12-08 12:50:00");
+    tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    ASSERT_NE(tab_, nullptr);
+    auto* picker = dynamic_cast<UIDatePicker*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag));
+    ASSERT_NE(picker, nullptr);
+    // Noon of a December day in New York.
+    auto pickDay = [&](int day) { picker->pick(kMonday0900 + (day - 7) * 86400.0 + 8 * 3600); };
+    auto searchFinds = [&](const char* type, const char* day) {
+        const size_t before = sent(type).size();
+        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        if (driver->visibleAlert()) {
+            driver->pressAlertButton(0);
+            return false;
+        }
+        EXPECT_TRUE(waitFor(type, before + 1));
+        EXPECT_NE(sent(type).back().message.find(std::string("<DataDate>") + day + "</DataDate>"), std::string::npos);
+        // Back to the tab from the screen the search opened.
+        EXPECT_TRUE(settle());
+        EXPECT_TRUE(tapItem(nav->topViewController()->navigationItem()->leftBarButtonItem));
+        driver->advanceClock(1);
+        EXPECT_EQ(nav->topViewController(), tab_);
+        return true;
+    };
+
+    driver->advanceClock(20 * 60);  // the parent's midnight has passed
+    pickDay(9);
+    EXPECT_FALSE(searchFinds("RQUrlAccess", "2026-12-09")) << "the service's 9 December has not begun";
+    pickDay(6);
+    EXPECT_TRUE(searchFinds("RQUrlAccess", "2026-12-06"));
+
+    driver->advanceClock(11 * 3600);  // the service's midnight has passed
+    tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), 2);
+    pickDay(6);
+    EXPECT_FALSE(searchFinds("RQCapturePic", "2026-12-06"));
+    pickDay(9);
+    EXPECT_TRUE(searchFinds("RQCapturePic", "2026-12-09"));
     ASSERT_TRUE(settle());
 }
 

@@ -120,6 +120,18 @@ protected:
         for (auto* row : percentRows(page)) out.push_back(row->percentLabel->text().str() + " " + row->title.str());
         return out;
     }
+    // A finger on a day of the picker's month, December 2026 (the 1st is a
+    // Tuesday).
+    bool tapCalendarDay(RequestTimeSelect& picker, int day)
+    {
+        auto* calendar = dynamic_cast<MonthCalendarView*>(picker.view()->viewWithTag(RequestTimeSelect::kCalendarTag));
+        if (!calendar) return false;
+        const int first = calendar->getMonthWeekday(calendar->currentMonthDate());
+        const int i = day + first - 2;
+        return driver->tapAt(calendar->convertPoint(
+            CGPointMake((i % 7) * 45 + 22, (i / 7) * MonthCalendarView::kRowHeight + MonthCalendarView::kTitleHeight + 17),
+            nullptr));
+    }
     std::shared_ptr<RecordHomeViewController> home;
 };
 
@@ -258,17 +270,8 @@ TEST_F(RecordsHome, ARowAsksForADayAndThePickerAcceptsOnlyTheServicesLastThreeDa
     EXPECT_EQ(picker->preCtrlType(), 0);
     EXPECT_EQ(picker->preCtrlView(), home->utvc);
     EXPECT_EQ(home->utvc->selectedType(), "News");
-    auto* calendar = dynamic_cast<MonthCalendarView*>(picker->view()->viewWithTag(RequestTimeSelect::kCalendarTag));
-    ASSERT_NE(calendar, nullptr);
-
-    // A finger on a day of December 2026 (the 1st is a Tuesday).
-    auto tapDay = [&](int day) {
-        const int first = calendar->getMonthWeekday(calendar->currentMonthDate());
-        const int i = day + first - 2;
-        return driver->tapAt(calendar->convertPoint(
-            CGPointMake((i % 7) * 45 + 22, (i / 7) * MonthCalendarView::kRowHeight + MonthCalendarView::kTitleHeight + 17),
-            nullptr));
-    };
+    ASSERT_NE(picker->view()->viewWithTag(RequestTimeSelect::kCalendarTag), nullptr);
+    auto tapDay = [&](int day) { return tapCalendarDay(*picker, day); };
     ASSERT_TRUE(tapDay(6));
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/range-picker"));
     ASSERT_TRUE(driver->tap(picker->searchButton().get()));
@@ -410,6 +413,54 @@ TEST_F(RecordsHome, TodayIsAcceptedAfterMidnight)
     EXPECT_EQ(home->utvc->curSelectShowTime, "2026-12-08");
     ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
     driver->advanceClock(1);
+}
+
+// The parent in New York, the service in Shanghai: logged in at 23:50, the
+// evening before the service's 8 December, with the picker left open past
+// the parent's midnight and then past the service's. It accepts the
+// service's day and the two before it by the service's clock.
+TEST_F(RecordsHome, ThePickerFollowsTheServicesClockInAnotherZoneAcrossBothMidnights)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
+    service.reply("RQUrlAccess", kNewsOfTheDay);
+    driver->advanceClock(19 * 3600 + 50 * 60);  // 2026-12-07 23:50 in New York
+    Constant::setServerTime("2026-12-08 12:50:00");
+    open();
+    ASSERT_TRUE(loaded());
+    auto picker = pickerOfRow2(*driver, *nav, *home);
+    ASSERT_NE(picker, nullptr);
+    // Whether the day is taken: the records of an accepted day open above
+    // the picker, and Back returns to it.
+    auto accepts = [&](int day) {
+        EXPECT_TRUE(tapCalendarDay(*picker, day));
+        EXPECT_TRUE(driver->tap(picker->searchButton().get()));
+        if (driver->visibleAlert()) {
+            driver->pressAlertButton(0);
+            driver->advanceClock(0.5);
+            return false;
+        }
+        EXPECT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
+        driver->advanceClock(1);
+        auto* records = dynamic_cast<ListViewController*>(nav->topViewController().get());
+        EXPECT_NE(records, nullptr);
+        if (records) {
+            EXPECT_TRUE(driver->tap(dynamic_cast<UIButton*>(records->navigationItem()->leftBarButtonItem->customView.get())));
+        }
+        driver->advanceClock(1);
+        EXPECT_EQ(nav->topViewController(), picker);
+        return true;
+    };
+
+    driver->advanceClock(20 * 60);  // the parent's midnight has passed
+    EXPECT_FALSE(accepts(9)) << "the service's 9 December has not begun";
+    EXPECT_TRUE(accepts(6));
+    EXPECT_EQ(home->utvc->curSelectShowTime, "2026-12-06");
+    driver->advanceClock(11 * 3600);  // the service's midnight has passed
+    EXPECT_FALSE(accepts(6));
+    EXPECT_TRUE(accepts(9));
+    EXPECT_EQ(home->utvc->curSelectShowTime, "2026-12-09");
 }
 
 TEST_F(RecordsHome, TheListsButtonOpensTheDaysFourListsOrSaysNothingLoaded)

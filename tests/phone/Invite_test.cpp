@@ -111,6 +111,23 @@ protected:
     }
 };
 
+// The parent in New York: an invitation the service stamped in the hour New
+// York's clocks skip shows the day the service wrote.
+TEST_F(InviteTest, AnInvitationStampedInTheHourTheParentsClocksSkipShowsItsDay)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    records.setInvitations(kPhoneUser, {{"13700000001", "Friend", "2027-03-14 02:30:00"}});
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    auto* cell = driver.find<UITableViewCell>([](UITableViewCell& c) {
+        auto* number = dynamic_cast<UILabel*>(c.viewWithTag(InviteFriendsViewController::kNumberTag));
+        return number && number->text() == NSString("13700000001");
+    });
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(static_cast<UILabel*>(cell->viewWithTag(InviteFriendsViewController::kDateTag))->text(), NSString("2027-03-14"));
+}
+
 TEST_F(InviteTest, APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLost)
 {
     InviteFriendsViewController* list = openInvitations();

@@ -5,6 +5,7 @@
 
 #include "phone/MapDatePickerView.h"
 #include "phone/MapPlaces.h"
+#include "phone/PhoneParts.h"
 #include "phone/PosSelectViewController.h"
 #include "platform/foundation/NSClock.h"
 #include "tools/service-double/PhoneRecords.h"
@@ -93,6 +94,28 @@ TEST(MapPlaces, SubtitleIsTheLastRealAddressElseTheFirstPosition)
     }
     MapPlaceList place{position("39.9", "116.4", "", "2026-12-10 08:15:00"), position("39.9", "116.4", "", "bad")};
     EXPECT_EQ(placeTimes(place), NSString(" 08:15 (null)"));
+}
+
+// The service's times are shown as the service wrote them, in whatever zone
+// the parent is: a position stamped in the hour New York's clocks skip, or
+// twice in the hour they repeat, keeps its time, and its day stays its day.
+TEST(MapPlaces, TimesShowAsTheServiceWroteThemInTheParentsZone)
+{
+    for (const char* zone : {"America/New_York", "Asia/Shanghai", "Pacific/Kiritimati"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        MapPlaceList place{position("40.7", "-74.0", "", "2027-03-14 02:30:00"),
+                           position("40.7", "-74.0", "", "2027-11-07 01:30:00"),
+                           position("40.7", "-74.0", "", "2026-12-31 23:59:59")};
+        EXPECT_EQ(placeTimes(place), NSString(" 02:30 01:30 23:59"));
+        EXPECT_EQ(hourMinuteOf("2027-03-14 02:30:00"), NSString("02:30"));
+        EXPECT_EQ(dayOf("2027-03-14 02:30:00"), NSString("2027-03-14"));
+        EXPECT_EQ(dayOf("2026-12-31 23:59:59"), NSString("2026-12-31"));
+        EXPECT_EQ(dayOf("2026-12-31"), NSString(""));
+    }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
 }
 
 class MapDatePickerTest : public ::testing::Test, public MapDatePickerViewDelegate {

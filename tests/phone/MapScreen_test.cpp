@@ -726,3 +726,29 @@ TEST_F(PCMapTest, TheMapTabLocatesTheParentAndHasNoPositionForAPC)
     settle();
     EXPECT_EQ(exchangesOf("RQHomePage"), statusReads) << "no online check for a PC";
 }
+
+// The parent in New York on the day its clocks spring forward: positions the
+// service stamped in the hour those clocks skip keep the times the service
+// wrote, on the time list and on the pins.
+TEST_F(MapScreenTest, TimesInTheHourTheParentsClocksSkipShowAsTheServiceWroteThem)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    NSClock::useVirtualClock(1805061600);  // 2027-03-14 18:00 in New York
+    records.setPositions(kPhone, {{"116.416812", "39.928934", "Dongsi, Dongcheng District, Beijing", "2027-03-14 02:30:00"},
+                                  {"116.410201", "39.936112", "Ditan Park, Dongcheng District, Beijing", "2027-03-14 02:05:00"},
+                                  {"116.416812", "39.928934", "Dongsi, Dongcheng District, Beijing", "2027-03-14 01:40:00"}});
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    chooseDay(map);
+    settleMap();
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2027-03-14</DataDate>"), std::string::npos);
+    EXPECT_NE(timeButton(map, "02:30"), nullptr);
+    EXPECT_NE(timeButton(map, "02:05"), nullptr);
+    EXPECT_NE(timeButton(map, "01:40"), nullptr);
+    ASSERT_NE(pinTagged(map, MapController::kPlacePinTag + 1), nullptr);
+    EXPECT_EQ(pinTagged(map, MapController::kPlacePinTag + 1)->title(), NSString(" 02:30 01:40"));
+    ASSERT_NE(pinTagged(map, MapController::kPlacePinTag + 2), nullptr);
+    EXPECT_EQ(pinTagged(map, MapController::kPlacePinTag + 2)->title(), NSString(" 02:05"));
+}

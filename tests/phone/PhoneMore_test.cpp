@@ -332,13 +332,37 @@ TEST_F(PhoneMoreTest, TheFieldsStopAtSixteenCharacters)
     UITextField* name = family->phoneName_.get();
     driver.type(name, "abcdefghijklmnopqrst");
     EXPECT_EQ(name->text(), NSString("abcdefghijklmnop"));
-    // A paste that would take it past the limit is refused whole; a deletion is taken.
-    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(0, 1), "xyz"),
+    // At the limit a deletion or a replacement is taken, an insertion is not.
+    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(16, 0), "x"),
               std::optional<bool>(false));
     EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(15, 1), ""),
               std::optional<bool>(true));
     EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(0, 3), "xyz"),
               std::optional<bool>(true));
+
+    // One short of the limit, a character of two units (an emoji) or a
+    // paste of several is taken whole, as on the other screens' fields.
+    name->setText("abcdefghijklmno");
+    driver.type(name, "\U0001F600z");
+    EXPECT_EQ(name->text(), NSString("abcdefghijklmno\U0001F600"));
+    UITextField* number = family->phoneNo_.get();
+    driver.type(number, "138001380012345");
+    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(number, NSMakeRange(15, 0), "678"),
+              std::optional<bool>(true));
+}
+
+// The parent in New York: a number the service stamped in the hour New
+// York's clocks skip shows the day the service wrote.
+TEST_F(PhoneMoreTest, ANumberStampedInTheHourTheParentsClocksSkipShowsItsDay)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    records.setFamily(kPhoneUser, {{"13800138001", "Mum", "亲情", "0", "2027-03-14 02:30:00", "0"}});
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    UITableViewCell* cell = cellShowing(family, "13800138001");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(static_cast<UILabel*>(cell->viewWithTag(FamilyViewController::kDateTag))->text(), NSString("2027-03-14"));
 }
 
 TEST_F(PhoneMoreTest, ALongPressDeletesAFamilyNumberButNeverASchoolNumber)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/TempFolder.h"
 #include "protocol/Constant.h"
@@ -310,3 +311,48 @@ TEST(TimeSettingConstant, NextTimeTypeFollowsTheSwitchTable)
 }
 
 }  // namespace
+
+// The service's day runs on the service's clock from the time it told at
+// login, whatever the parent's zone or clock change: a parent in New York
+// who logged in at 23:50 keeps the service's day past the parent's midnight
+// and gets the next one at the service's.
+TEST_F(SettingsStore, TheServicesDayTurnsAtTheServicesMidnightInAnyZone)
+{
+    struct Case {
+        const char* zone;
+        NSTimeInterval loginAt;  // since 1970
+        const char* serviceTime;
+        std::vector<std::pair<NSTimeInterval, const char*>> after;  // seconds since login, the service's day
+    };
+    const Case cases[] = {
+        // 2026-12-07 23:50 in New York, 2026-12-08 12:50 in Shanghai.
+        {"America/New_York", 1796705400, "2026-12-08 12:50:00",
+         {{0, "2026-12-08"}, {20 * 60, "2026-12-08"}, {11 * 3600 + 9 * 60, "2026-12-08"}, {11 * 3600 + 10 * 60, "2026-12-09"}}},
+        {"Asia/Shanghai", 1796705400, "2026-12-08 12:50:00",
+         {{11 * 3600 + 9 * 60 + 59, "2026-12-08"}, {11 * 3600 + 10 * 60, "2026-12-09"}, {35 * 3600 + 10 * 60, "2026-12-10"}}},
+        // 2027-03-14 01:30 in New York, half an hour before its clocks
+        // spring forward; the service at 14:30.
+        {"America/New_York", 1805005800, "2027-03-14 14:30:00",
+         {{3600, "2027-03-14"}, {9 * 3600 + 29 * 60, "2027-03-14"}, {9 * 3600 + 30 * 60, "2027-03-15"}}},
+        // A date alone is read as that day's start.
+        {"UTC", 1796705400, "2026-12-08", {{86399, "2026-12-08"}, {86400, "2026-12-09"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.serviceTime);
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        NSClock::useVirtualClock(c.loginAt);
+        Constant::setServerTime(c.serviceTime);
+        NSTimeInterval passed = 0;
+        for (const auto& [at, day] : c.after) {
+            NSClock::advance(at - passed);
+            passed = at;
+            EXPECT_EQ(Constant::serverDay(), NSString(day)) << at;
+        }
+    }
+    NSClock::useRealClock();
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    Constant::setServerTime("soon");
+    EXPECT_TRUE(Constant::serverDay().isNil());
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace mapengine;
 
 namespace {
@@ -23,7 +25,10 @@ TEST(MapViewTest, DownBiasedDivision) {
   struct Case {
     long long a, d;
     int q;
-  } cases[] = {{-256, 256, -2}, {-1, 256, -1}, {255, 256, 0}, {256, 256, 1}, {0, 256, 0}, {-257, 256, -2}};
+  } cases[] = {{-256, 256, -2}, {-1, 256, -1}, {255, 256, 0}, {256, 256, 1}, {0, 256, 0}, {-257, 256, -2},
+               // Offsets past the int range are held at its edge, the most negative one too.
+               {std::numeric_limits<long long>::min(), 1, std::numeric_limits<int>::min()},
+               {std::numeric_limits<long long>::max(), 1, std::numeric_limits<int>::max()}};
   for (const Case& c : cases) {
     EXPECT_EQ(DownBiasedDiv(c.a, c.d), c.q) << c.a << "/" << c.d;
   }
@@ -122,6 +127,21 @@ TEST(MapViewTest, ScreenAndMapConversions) {
             MapToScreen(view, view.rcImage.left + 10, view.rcImage.top - 3));
   EXPECT_EQ(MapHundredthsToScreen(view, (view.rcImage.left + 10) * 100 + 99, (view.rcImage.top - 3) * 100),
             MapToScreen(view, view.rcImage.left + 10, view.rcImage.top - 3));
+}
+
+// A map point that is no number or infinite lands off the screen at every
+// level, the closest one (scale 1) included.
+TEST(MapViewTest, ANonFinitePointIsOffTheScreenAtEveryLevel) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int level : {3, 12, 18}) {
+    tagMapViewState view = View(level, 320, 480, 1000, 1000);
+    for (auto [x, y] : {std::pair{nan, 1000.0}, {1000.0, nan}, {inf, 1000.0}, {1000.0, -inf}, {nan, nan}}) {
+      const _VPoint at = MapToScreenD(view, x, y);
+      EXPECT_TRUE(at.x < -1000000 || at.x > 1000000 || at.y < -1000000 || at.y > 1000000)
+          << level << ": " << x << "," << y << " -> " << at.x << "," << at.y;
+    }
+  }
 }
 
 TEST(MapViewTest, OutsideTheRequestedRange) {
