@@ -108,6 +108,7 @@ struct NSRunLoop::State {
     std::deque<Block> blocks;
     std::vector<NSString> modes;  // the runs in progress, innermost last
     std::shared_ptr<NSRunLoopWaiter> waiter;
+    std::atomic<bool> hasWaiter{false};  // read without the lock on every wake-up
 
     // Appends the valid inputs of type T that a run in `mode` serves.
     template <class T>
@@ -278,12 +279,14 @@ void NSRunLoop::wakeUp()
     if (tOwnLoop == this) return;
     // The waiter hears every wake-up: a pending one may have come before it
     // was installed, or been written while it was not waiting.
-    std::shared_ptr<NSRunLoopWaiter> waiter;
-    {
-        std::lock_guard lock(state_->m);
-        waiter = state_->waiter;
+    if (state_->hasWaiter.load()) {
+        std::shared_ptr<NSRunLoopWaiter> waiter;
+        {
+            std::lock_guard lock(state_->m);
+            waiter = state_->waiter;
+        }
+        if (waiter) waiter->wake();
     }
-    if (waiter) waiter->wake();
     if (state_->wakePending.exchange(true)) return;
     uint64_t one = 1;
     // A full counter already means "awake": the write may then fail harmlessly.
@@ -293,6 +296,7 @@ void NSRunLoop::wakeUp()
 void NSRunLoop::setWaiter(std::shared_ptr<NSRunLoopWaiter> waiter)
 {
     std::lock_guard lock(state_->m);
+    state_->hasWaiter = waiter != nullptr;
     state_->waiter = std::move(waiter);
 }
 
