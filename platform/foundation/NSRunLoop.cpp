@@ -107,6 +107,8 @@ struct NSRunLoop::State {
     std::vector<InputEntry> inputs;
     std::deque<Block> blocks;
     std::vector<NSString> modes;  // the runs in progress, innermost last
+    std::shared_ptr<NSRunLoopWaiter> waiter;
+    std::atomic<bool> hasWaiter{false};  // read without the lock on every wake-up
 
     // Appends the valid inputs of type T that a run in `mode` serves.
     template <class T>
@@ -274,10 +276,28 @@ void NSRunLoop::wakeAll()
 
 void NSRunLoop::wakeUp()
 {
-    if (tOwnLoop == this || state_->wakePending.exchange(true)) return;
+    if (tOwnLoop == this) return;
+    // The waiter hears every wake-up: a pending one may have come before it
+    // was installed, or been written while it was not waiting.
+    if (state_->hasWaiter.load()) {
+        std::shared_ptr<NSRunLoopWaiter> waiter;
+        {
+            std::lock_guard lock(state_->m);
+            waiter = state_->waiter;
+        }
+        if (waiter) waiter->wake();
+    }
+    if (state_->wakePending.exchange(true)) return;
     uint64_t one = 1;
     // A full counter already means "awake": the write may then fail harmlessly.
     [[maybe_unused]] auto written = write(state_->wakeFd, &one, sizeof one);
+}
+
+void NSRunLoop::setWaiter(std::shared_ptr<NSRunLoopWaiter> waiter)
+{
+    std::lock_guard lock(state_->m);
+    state_->hasWaiter = waiter != nullptr;
+    state_->waiter = std::move(waiter);
 }
 
 void NSRunLoop::stop()
@@ -502,6 +522,17 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         fds.push_back({source->fileDescriptor(), pollEvents, 0});
         watched.push_back(source.get());
     }
+    std::shared_ptr<NSRunLoopWaiter> waiter;
+    {
+        std::lock_guard lock(state_->m);
+        waiter = state_->waiter;
+    }
+    if (waiter) {
+        // The waiter sleeps; the poll below then only collects the wake-up and
+        // the descriptors that became ready meanwhile.
+        if (waiter->waitFor(watched.empty() ? wait : std::min(wait, kConditionSlice))) handled = true;
+        wait = 0;
+    }
     timespec ts{};
     timespec* timeout = nullptr;
     if (std::isfinite(wait)) {
@@ -575,6 +606,11 @@ bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterv
 bool NSRunLoop::runMode(const NSString& mode, NSTimeInterval limitDate)
 {
     return run(mode, limitDate, kNever, true);
+}
+
+void NSRunLoop::runUntilDone(const std::function<bool()>& done)
+{
+    while (!done()) run(NSDefaultRunLoopMode, NSClock::distantFuture, kNever, false);
 }
 
 void NSRunLoop::runUntilDate(NSTimeInterval limitDate)

@@ -87,6 +87,20 @@ private:
     const Handler handler_;
 };
 
+// What the main thread's loop sleeps in instead of its own wait, for a
+// display whose events come through a call of its own (a desktop window's
+// event queue). The loop still serves its timers, blocks and sources.
+class NSRunLoopWaiter {
+public:
+    virtual ~NSRunLoopWaiter() = default;
+    // On the loop's thread, once each pass: handles what came and sleeps at
+    // most the seconds (0: not at all; infinity: until woken or something
+    // comes). Returns whether it handled anything.
+    virtual bool waitFor(NSTimeInterval seconds) = 0;
+    // Any thread: ends the wait in progress, or the next one at once.
+    virtual void wake() = 0;
+};
+
 class NSRunLoop : public NSObject {
 public:
     // The calling thread's loop, made on first use.
@@ -122,6 +136,16 @@ public:
     // tests and for blocking callers.
     bool runUntil(const std::function<bool()>& done, NSTimeInterval timeout,
                   const NSString& mode = NSDefaultRunLoopMode);
+
+    // Runs in the default mode until `done` holds, looked at after every pass.
+    // No bound and no slices: the loop sleeps as long as nothing comes, so
+    // what makes `done` hold must also wake it (stop() does).
+    void runUntilDone(const std::function<bool()>& done);
+
+    // The main loop waits in the waiter from now on (nullptr: its own wait
+    // again). Descriptors watched by the loop are looked at between waits at
+    // least every 10 ms while there are any.
+    void setWaiter(std::shared_ptr<NSRunLoopWaiter> waiter);
 
     // Makes the innermost run in progress return (or the next one, when none
     // runs). Thread-safe.

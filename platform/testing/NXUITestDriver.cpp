@@ -6,7 +6,7 @@
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NXRandom.h"
-#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 
 namespace {
@@ -30,6 +30,7 @@ NXUITestDriver::NXUITestDriver(NSTimeInterval since1970)
     UIView::clearCommittedAnimations();
     window_ = UIWindow::initWithFrame(UIScreen::mainScreen().bounds());
     window_->makeKeyAndVisible();
+    screen_ = std::make_unique<NXTouchScreen>(window_);
 }
 
 NXUITestDriver::~NXUITestDriver()
@@ -47,6 +48,7 @@ bool NXUITestDriver::useKeyWindow()
     auto key = UIApplication::sharedApplication().keyWindow();
     if (!key) return false;
     window_ = std::move(key);
+    screen_ = std::make_unique<NXTouchScreen>(window_);
     return true;
 }
 
@@ -92,27 +94,7 @@ bool NXUITestDriver::tap(UIView* view)
     return tapAt(p);
 }
 
-bool NXUITestDriver::tapAt(CGPoint p)
-{
-    UIView* hit = window_->hitTest(p, nullptr);
-    if (!hit) return false;
-    auto keep = hit->self();
-    for (UIView* v = hit; v; v = v->superview()) {
-        for (const auto& g : v->gestureRecognizers()) {
-            auto* tapRecognizer = dynamic_cast<UITapGestureRecognizer*>(g.get());
-            if (tapRecognizer && tapRecognizer->enabled && tapRecognizer->numberOfTapsRequired == 1) {
-                auto keepRecognizer = g;
-                tapRecognizer->recognize(UIGestureRecognizerStateEnded, p);
-                return true;
-            }
-        }
-    }
-    auto touch = std::make_shared<UITouch>(keep, p, 1);
-    UIEvent event({touch});
-    hit->touchesBegan({touch}, &event);
-    hit->touchesEnded({touch}, &event);
-    return true;
-}
+bool NXUITestDriver::tapAt(CGPoint p) { return screen_->tapAt(p); }
 
 bool NXUITestDriver::doubleTap(UIView* view)
 {
@@ -147,60 +129,25 @@ std::optional<CGPoint> HitMiddle(UIWindow* window, UIView* view)
 bool NXUITestDriver::twoFingerTap(UIView* view, bool together)
 {
     auto p = HitMiddle(window_.get(), view);
-    if (!p) return false;
-    UIView* hit = window_->hitTest(*p, nullptr);
-    auto left = std::make_shared<UITouch>(hit->self(), CGPointMake(p->x - 20, p->y), 1);
-    auto right = std::make_shared<UITouch>(hit->self(), CGPointMake(p->x + 20, p->y), 1);
-    UIEvent down({left, right});
-    hit->touchesBegan({left, right}, &down);
-    if (together) {
-        hit->touchesEnded({left, right}, &down);
-    } else {
-        hit->touchesEnded({left}, &down);
-        UIEvent last({right});
-        hit->touchesEnded({right}, &last);
-    }
-    return true;
+    return p && screen_->twoFingerTap(CGPointMake(p->x - 20, p->y), CGPointMake(p->x + 20, p->y), together);
 }
 
 bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
 {
     auto p = HitMiddle(window_.get(), view);
     if (!p || !touchDown(*p)) return false;
-    auto touch = touch_;
+    auto touch = screen_->touch();
     advanceClock(seconds);
     touch->setTapCount(0);
     touchUp();
     return true;
 }
 
-UIView* NXUITestDriver::touchDown(CGPoint p, NSUInteger tapCount)
-{
-    touch_ = nullptr;
-    UIView* hit = window_->hitTest(p, nullptr);
-    if (!hit) return nullptr;
-    touch_ = std::make_shared<UITouch>(hit->self(), p, tapCount);
-    UIEvent event({touch_});
-    hit->touchesBegan({touch_}, &event);
-    return hit;
-}
+UIView* NXUITestDriver::touchDown(CGPoint p, NSUInteger tapCount) { return screen_->touchDown(p, tapCount); }
 
-void NXUITestDriver::touchMove(CGPoint p)
-{
-    if (!touch_) return;
-    auto touch = touch_;
-    touch->moveTo(p);
-    UIEvent event({touch});
-    touch->view()->touchesMoved({touch}, &event);
-}
+void NXUITestDriver::touchMove(CGPoint p) { screen_->touchMove(p); }
 
-void NXUITestDriver::touchUp()
-{
-    if (!touch_) return;
-    auto touch = std::move(touch_);
-    UIEvent event({touch});
-    touch->view()->touchesEnded({touch}, &event);
-}
+void NXUITestDriver::touchUp() { screen_->touchUp(); }
 
 bool NXUITestDriver::finishComposer(NXComposeOutcome outcome)
 {
@@ -235,12 +182,7 @@ bool NXUITestDriver::flick(CGPoint from, CGPoint to, NSTimeInterval seconds, NST
 bool NXUITestDriver::type(UITextField* field, const NSString& text)
 {
     if (!field || !field->becomeFirstResponder()) return false;
-    const std::u16string units = text.utf16();
-    for (size_t i = 0; i < units.size(); ++i) {
-        const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size();
-        field->insertText(NSString::stringWithCharacters(&units[i], pair ? 2 : 1));
-        if (pair) ++i;
-    }
+    NXKeyboardType(*field, text);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/MessageUI.h"
+#include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
@@ -126,7 +127,7 @@ public:
 
 private:
     std::shared_ptr<UIWindow> window_;
-    std::shared_ptr<UITouch> touch_;
+    std::unique_ptr<NXTouchScreen> screen_;
     std::function<void()> clockGate_;
     NSClock::Ticks clockGateStep_ = 0;
 };

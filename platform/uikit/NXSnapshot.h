@@ -11,6 +11,10 @@
 // The view and its subviews at the scale (0: the main screen's), the view's
 // bounds filling the image; nil for a nil view or an empty bounds.
 std::shared_ptr<UIImage> NXSnapshotImage(UIView* view, CGFloat scale = 0);
+// What NXSnapshotImage draws, into a context of the caller's (points to
+// pixels already in its transform), only within a part of the image given
+// in points from its top left.
+void NXSnapshotDraw(UIView* view, CGContextRef context, CGRect part);
 // The same written as a PNG file; false when it could not be written.
 bool NXSnapshotToPNG(UIView* view, const NSString& path, CGFloat scale = 0);
 

@@ -63,6 +63,8 @@ public:
     virtual ~UIApplicationDelegate() = default;
     // Launch: the main interface's objects exist; YES when the launch went on.
     virtual bool application_didFinishLaunchingWithOptions(UIApplication* application, const id& options) { return true; }
+    // The user ends the application (NXApplicationWillTerminate).
+    virtual void applicationWillTerminate(UIApplication* application) {}
 };
 
 class UIApplication : public NSObject {

@@ -4,9 +4,9 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSClassRegistry.h"
-#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIViewController.h"
 
 namespace {
@@ -45,13 +45,21 @@ void NXApplicationTerminate(int status)
 {
     exitStatus = status;
     terminated = true;
-    NSRunLoop::mainRunLoop()->wakeUp();
+    NSRunLoop::mainRunLoop()->stop();
+}
+
+void NXApplicationWillTerminate()
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    if (auto delegate = app.delegate.lock()) delegate->applicationWillTerminate(&app);
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    NXApplicationTerminate(0);
 }
 
 int UIApplicationMain(int argc, char** argv, const NSString& principalClassName, const NSString& delegateClassName)
 {
     terminated = false;
     NXApplicationLaunch(delegateClassName);
-    NSRunLoop::mainRunLoop()->runUntil([] { return terminated.load(); }, NSClock::distantFuture);
+    NSRunLoop::mainRunLoop()->runUntilDone([] { return terminated.load(); });
     return exitStatus;
 }

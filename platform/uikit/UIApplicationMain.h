@@ -26,3 +26,8 @@ void NXApplicationLaunch(const NSString& delegateClassName);
 
 // Makes the run of UIApplicationMain return with the status. Thread-safe.
 void NXApplicationTerminate(int status);
+
+// The application ends as the user ends it on the device: on the main
+// thread, the delegate hears applicationWillTerminate, the user defaults are
+// written out, and the run of UIApplicationMain returns with status 0.
+void NXApplicationWillTerminate();

@@ -36,3 +36,13 @@ CGRect NXKeyboardFrame()
 void UITextField::keyboardWillShow() { post(UIKeyboardWillShowNotification, offScreen(), NXKeyboardFrame()); }
 
 void UITextField::keyboardWillHide() { post(UIKeyboardWillHideNotification, NXKeyboardFrame(), offScreen()); }
+
+void NXKeyboardType(UITextField& field, const NSString& text)
+{
+    const std::u16string units = text.utf16();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size();
+        field.insertText(NSString::stringWithCharacters(&units[i], pair ? 2 : 1));
+        if (pair) ++i;
+    }
+}

@@ -15,3 +15,8 @@ extern const NSString UIKeyboardFrameEndUserInfoKey;
 // The keyboard's frame while it is up: the width of the screen, 216 points
 // high, at the screen's bottom edge.
 CGRect NXKeyboardFrame();
+
+class UITextField;
+// The keyboard types the text into the field one character (a surrogate
+// pair counting as one) at a time, each through the field's insertText.
+void NXKeyboardType(UITextField& field, const NSString& text);

@@ -92,12 +92,11 @@ void CALayer::renderInContext(CGContextRef context) const
     UIGraphicsPopContext();
 }
 
-std::shared_ptr<UIImage> NXSnapshotImage(UIView* view, CGFloat scale)
+void NXSnapshotDraw(UIView* view, CGContextRef c, CGRect part)
 {
-    if (!view || view->bounds().size.width <= 0 || view->bounds().size.height <= 0) return nullptr;
     const CGRect b = view->bounds();
-    UIGraphicsBeginImageContextWithOptions(b.size, false, scale);
-    CGContextRef c = UIGraphicsGetCurrentContext();
+    CGContextSaveGState(c);
+    CGContextClipToRect(c, part);
     CGContextTranslateCTM(c, -b.origin.x, -b.origin.y);
     // Behind a window is the dark screen: what no view covers shows black.
     if (dynamic_cast<UIWindow*>(view)) {
@@ -105,6 +104,15 @@ std::shared_ptr<UIImage> NXSnapshotImage(UIView* view, CGFloat scale)
         CGContextFillRect(c, b);
     }
     if (visible(*view)) view->layer()->renderInContext(c);
+    CGContextRestoreGState(c);
+}
+
+std::shared_ptr<UIImage> NXSnapshotImage(UIView* view, CGFloat scale)
+{
+    if (!view || view->bounds().size.width <= 0 || view->bounds().size.height <= 0) return nullptr;
+    const CGRect b = view->bounds();
+    UIGraphicsBeginImageContextWithOptions(b.size, false, scale);
+    NXSnapshotDraw(view, UIGraphicsGetCurrentContext(), CGRectMake(0, 0, b.size.width, b.size.height));
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return image;

@@ -1,4 +1,5 @@
-// The client: the application's main interface and delegate take over.
-#include "platform/uikit/UIApplicationMain.h"
+// The client: the application's main interface and delegate take over, shown
+// in a desktop window.
+#include "platform/display/NXDisplay.h"
 
-int main(int argc, char** argv) { return UIApplicationMain(argc, argv, NSString(), NSString()); }
+int main(int argc, char** argv) { return NXWindowApplicationMain(argc, argv); }

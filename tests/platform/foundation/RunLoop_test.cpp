@@ -2,7 +2,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
@@ -281,3 +287,84 @@ TEST(NSRunLoopThreads, WorkAThreadGivesItsOwnLoopNeedsNoWakeUp)
 }
 
 }  // namespace
+
+namespace {
+
+// A display's event queue stand-in: records how long the loop asks it to
+// sleep and sleeps until woken (bounded, so that a lost wake-up fails).
+class RecordingWaiter : public NSRunLoopWaiter {
+public:
+    bool waitFor(NSTimeInterval seconds) override
+    {
+        std::unique_lock lock(m);
+        asked.push_back(seconds);
+        waiting = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return woken; });
+        waiting = false;
+        woken = false;
+        return false;
+    }
+    void wake() override
+    {
+        std::lock_guard lock(m);
+        woken = true;
+        ++wakes;
+        changed.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<NSTimeInterval> asked;
+    bool waiting = false, woken = false;
+    int wakes = 0;
+};
+
+}  // namespace
+
+TEST_F(NSRunLoopTest, AWaiterSleepsForTheMainLoopUntilAnotherThreadQueuesWork)
+{
+    auto waiter = std::make_shared<RecordingWaiter>();
+    loop->setWaiter(waiter);
+    bool ran = false;
+    std::thread worker([&] {
+        {
+            std::unique_lock lock(waiter->m);
+            waiter->changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiter->waiting; });
+        }
+        loop->performBlock([&] { ran = true; });
+    });
+    loop->runUntilDone([&] { return ran; });
+    worker.join();
+    loop->setWaiter(nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(waiter->wakes, 1);
+    // Nothing timed was waiting: the first sleep had no time-out.
+    ASSERT_FALSE(waiter->asked.empty());
+    EXPECT_EQ(waiter->asked.front(), std::numeric_limits<NSTimeInterval>::infinity());
+}
+
+TEST_F(NSRunLoopTest, AWaiterIsAskedToSleepNoLongerThanTheNextTimer)
+{
+    class StoppingWaiter : public NSRunLoopWaiter {
+    public:
+        bool waitFor(NSTimeInterval seconds) override
+        {
+            asked = seconds;
+            NSRunLoop::mainRunLoop()->stop();
+            return false;
+        }
+        void wake() override {}
+        NSTimeInterval asked = -1;
+    };
+    auto waiter = std::make_shared<StoppingWaiter>();
+    loop->setWaiter(waiter);
+    auto timer = NSTimer::timerWithTimeInterval(30, false, [](NSTimer&) {});
+    timer->setUsesRealClock(true);
+    loop->addTimer(timer, NSDefaultRunLoopMode);
+    bool stopped = false;
+    loop->runUntilDone([&] { return std::exchange(stopped, true); });
+    timer->invalidate();
+    loop->setWaiter(nullptr);
+    EXPECT_GT(waiter->asked, 29);
+    EXPECT_LE(waiter->asked, 30);
+}

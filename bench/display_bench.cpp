@@ -1,0 +1,103 @@
+// Presenting a frame of the client's window (320 x 480 points at scale 2) in
+// which one button changed: the window drawn, the changed part found and
+// handed to SDL (a software renderer on a surface of the window's size), and
+// presented, against the floor of a frame: a memcpy of the whole window's
+// pixels. Goal: a frame with one button changed takes at most 2x the memcpy.
+// A full frame (every view changed) is reported beside them.
+
+#define SDL_MAIN_HANDLED  // main is the benchmark's own
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/display/NXDisplay.h"
+#include "platform/uikit/UIControl.h"
+
+namespace {
+
+const CGSize kScreen{320, 480};
+constexpr CGFloat kScale = 2;
+
+// A screen of a title, a form of labelled rows and buttons.
+std::shared_ptr<UIWindow> makeWindow(std::vector<std::shared_ptr<UIButton>>& buttons)
+{
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, kScreen.width, kScreen.height));
+    window->setBackgroundColor(UIColor::colorWithRed(0.1, 0.3, 0.5, 1));
+    for (int row = 0; row < 9; ++row) {
+        auto label = UIView::initWithFrame<UILabel>(CGRectMake(20, 30 + row * 48, 120, 36));
+        label->setText("Row " + std::to_string(row + 1));
+        label->setBackgroundColor(UIColor::clearColor());
+        window->addSubview(label);
+        auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+        button->setFrame(CGRectMake(150, 30 + row * 48, 150, 36));
+        button->setTitle("Button " + std::to_string(row + 1), UIControlStateNormal);
+        window->addSubview(button);
+        buttons.push_back(button);
+    }
+    return window;
+}
+
+struct Screen {
+    Screen()
+        : surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreen.width * kScale), static_cast<int>(kScreen.height * kScale), 32,
+                                                 SDL_PIXELFORMAT_ARGB8888)),
+          renderer(SDL_CreateSoftwareRenderer(surface)),
+          texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h)),
+          frame(kScreen, kScale), window(makeWindow(buttons))
+    {
+        NXPresentFrame(frame, window.get(), renderer, texture);
+    }
+    ~Screen()
+    {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    SDL_Surface* surface;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    NXFrame frame;
+    std::vector<std::shared_ptr<UIButton>> buttons;
+    std::shared_ptr<UIWindow> window;
+};
+
+void BM_FrameWithOneButtonChanged(benchmark::State& state)
+{
+    Screen screen;
+    bool highlighted = false;
+    for (auto _ : state) {
+        highlighted = !highlighted;
+        screen.buttons[4]->setHighlighted(highlighted);
+        benchmark::DoNotOptimize(NXPresentFrame(screen.frame, screen.window.get(), screen.renderer, screen.texture));
+    }
+}
+BENCHMARK(BM_FrameWithOneButtonChanged)->Unit(benchmark::kMillisecond);
+
+void BM_FullFrame(benchmark::State& state)
+{
+    Screen screen;
+    bool dark = false;
+    for (auto _ : state) {
+        dark = !dark;
+        screen.window->setBackgroundColor(UIColor::colorWithRed(dark ? 0.05 : 0.1, 0.3, 0.5, 1));
+        benchmark::DoNotOptimize(NXPresentFrame(screen.frame, screen.window.get(), screen.renderer, screen.texture));
+    }
+}
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyOfTheWindow(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(kScreen.width * kScale) * static_cast<size_t>(kScreen.height * kScale) * 4;
+    std::vector<unsigned char> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyOfTheWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,326 @@
+#include "platform/display/NXDisplay.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/NXTouchScreen.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace {
+
+const CGSize kScreen{320, 480};
+// A finger that moves further than this (points) before it lifts drags.
+constexpr CGFloat kTapSlop = 8;
+// Held longer than this without moving, a finger presses and holds.
+constexpr NSTimeInterval kHoldSeconds = 0.5;
+// Two taps this close in time (seconds) and place (points) are a double tap.
+constexpr NSTimeInterval kDoubleTapSeconds = 0.35;
+constexpr CGFloat kDoubleTapSlop = 20;
+// One notch of the wheel scrolls this far (points).
+constexpr CGFloat kWheelStep = 40;
+
+CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+UIScrollView* scrollViewAt(UIWindow& window, CGPoint p)
+{
+    for (UIView* v = window.hitTest(p, nullptr); v; v = v->superview())
+        if (auto* sv = dynamic_cast<UIScrollView*>(v); sv && sv->scrollEnabled) return sv;
+    return nullptr;
+}
+
+// The left button as one finger: a press and release in place is a tap
+// (double taps counted), a press held in place presses and holds, a press
+// moved drags the scroll view under it (gliding on as the finger lifts) or,
+// where there is none, moves a raw touch.
+class Finger {
+public:
+    void down(const std::shared_ptr<UIWindow>& window, CGPoint p)
+    {
+        screen_ = std::make_unique<NXTouchScreen>(window);
+        start_ = last_ = p;
+        startTime_ = lastTime_ = NSClock::monotonic();
+        velocity_ = CGPointZero;
+        moved_ = false;
+        scrollView_.reset();
+        if (auto* sv = scrollViewAt(*window, p)) {
+            scrollView_ = std::static_pointer_cast<UIScrollView>(sv->self());
+            startOffset_ = sv->contentOffset();
+        }
+    }
+
+    void move(CGPoint p)
+    {
+        if (!screen_) return;
+        const NSTimeInterval now = NSClock::monotonic();
+        if (now > lastTime_) velocity_ = CGPointMake((p.x - last_.x) / (now - lastTime_), (p.y - last_.y) / (now - lastTime_));
+        last_ = p;
+        lastTime_ = now;
+        if (!moved_ && distance(p, start_) <= kTapSlop) return;
+        if (!moved_) {
+            moved_ = true;
+            if (!scrollView_) screen_->touchDown(start_);
+        }
+        if (scrollView_)
+            scrollView_->setContentOffset(CGPointMake(startOffset_.x - (p.x - start_.x), startOffset_.y - (p.y - start_.y)));
+        else
+            screen_->touchMove(p);
+    }
+
+    void up(CGPoint p)
+    {
+        if (!screen_) return;
+        move(p);
+        const NSTimeInterval now = NSClock::monotonic();
+        if (moved_ && scrollView_) {
+            // The drag as the scroll view takes it: from where it began, with
+            // the finger's speed as it lifted.
+            scrollView_->setContentOffset(startOffset_);
+            const bool resting = now - lastTime_ > 0.1;
+            scrollView_->fling(CGPointMake(p.x - start_.x, p.y - start_.y), resting ? CGPointZero : velocity_);
+        } else if (moved_) {
+            screen_->touchUp();
+        } else if (now - startTime_ >= kHoldSeconds) {
+            if (screen_->touchDown(start_)) {
+                screen_->touch()->setTapCount(0);
+                screen_->touchUp();
+            }
+        } else if (now - lastTapTime_ <= kDoubleTapSeconds && distance(start_, lastTap_) <= kDoubleTapSlop) {
+            if (screen_->touchDown(start_, 2)) screen_->touchUp();
+            lastTapTime_ = -1;
+        } else {
+            screen_->tapAt(start_);
+            lastTap_ = start_;
+            lastTapTime_ = now;
+        }
+        screen_.reset();
+        scrollView_.reset();
+    }
+
+private:
+    std::unique_ptr<NXTouchScreen> screen_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    CGPoint start_{}, last_{}, startOffset_{}, velocity_{}, lastTap_{};
+    NSTimeInterval startTime_ = 0, lastTime_ = 0, lastTapTime_ = -1;
+    bool moved_ = false;
+};
+
+UITextField* editedField()
+{
+    auto window = UIApplication::sharedApplication().keyWindow();
+    return window ? dynamic_cast<UITextField*>(window->firstResponder()) : nullptr;
+}
+
+// The controllers whose views are on screen, outermost first.
+void controllersOnScreen(UIView& v, std::string& names)
+{
+    if (v.hidden()) return;
+    if (auto* vc = v.viewController()) names += " " + NSStringFromClass(*vc).str();
+    for (const auto& sub : v.subviews()) controllersOnScreen(*sub, names);
+}
+
+class Display : public NSRunLoopWaiter {
+public:
+    bool open()
+    {
+        const char* asked = std::getenv("NX_WINDOW_SCALE");
+        const int scale = asked && std::string(asked) == "1" ? 1 : 2;
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+        window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kScreen.width) * scale,
+                                   static_cast<int>(kScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) return fail("no window");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) return fail("no renderer");
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        pointsPerWindowUnit_ = kScreen.width / ww;
+        frame_ = std::make_unique<NXFrame>(kScreen, pw / kScreen.width);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_->width(), frame_->height());
+        if (!texture_) return fail("no texture");
+        SDL_DisplayMode mode{};
+        const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        frameInterval_ = 1.0 / hz;
+        wakeEvent_ = SDL_RegisterEvents(1);
+        SDL_StopTextInput();
+        if (const char* trace = std::getenv("NX_WINDOW_TRACE")) trace_ = trace;
+        return true;
+    }
+
+    ~Display() override
+    {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    bool waitFor(NSTimeInterval seconds) override
+    {
+        followKeyboard();
+        const NSTimeInterval now = NSClock::realMonotonic();
+        const NSTimeInterval nextSlot = lastDraw_ + frameInterval_;
+        if (now >= nextSlot) {
+            lastDraw_ = now;
+            present();
+        } else {
+            seconds = std::min(seconds, nextSlot - now);  // something may have changed: look again at the next slot
+        }
+        SDL_Event event;
+        bool handled = false;
+        // Whole milliseconds, rounded up so that a timer is due on waking;
+        // -1 waits without a time-out.
+        const int ms = !std::isfinite(seconds) ? -1 : static_cast<int>(std::min(std::ceil(seconds * 1000), 1e9));
+        const bool came = ms <= 0 && ms != -1 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, ms) == 1;
+        if (!came) return false;
+        do handled |= handle(event);
+        while (SDL_PollEvent(&event) == 1);
+        return handled;
+    }
+
+    void wake() override
+    {
+        SDL_Event event{};
+        event.type = wakeEvent_;
+        SDL_PushEvent(&event);
+    }
+
+private:
+    bool fail(const char* what)
+    {
+        std::fprintf(stderr, "client: %s for the window (%s)\n", what, SDL_GetError());
+        return false;
+    }
+
+    CGPoint point(int x, int y) const { return CGPointMake(x * pointsPerWindowUnit_, y * pointsPerWindowUnit_); }
+
+    // The keyboard is up while a text field edits: text input then comes.
+    void followKeyboard()
+    {
+        const bool editing = editedField() != nullptr;
+        if (editing == SDL_IsTextInputActive()) return;
+        if (editing)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
+
+    bool handle(const SDL_Event& e)
+    {
+        auto window = UIApplication::sharedApplication().keyWindow();
+        switch (e.type) {
+        case SDL_QUIT:
+            NXApplicationWillTerminate();
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT || !window) return false;
+            finger_.down(window, point(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (!(e.motion.state & SDL_BUTTON_LMASK)) return false;
+            finger_.move(point(e.motion.x, e.motion.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            finger_.up(point(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            UIScrollView* sv = window ? scrollViewAt(*window, point(x, y)) : nullptr;
+            if (!sv) return false;
+            sv->drag(CGPointMake(-e.wheel.x * kWheelStep, e.wheel.y * kWheelStep), false);
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            if (auto* field = editedField()) NXKeyboardType(*field, NSString(e.text.text));
+            return true;
+        case SDL_KEYDOWN:
+            if (auto* field = editedField()) {
+                if (e.key.keysym.sym == SDLK_BACKSPACE) field->deleteBackward();
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) field->pressReturn();
+            }
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+                SDL_RenderPresent(renderer_);
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void present()
+    {
+        auto window = UIApplication::sharedApplication().keyWindow();
+        if (!window) return;
+        if (!NXPresentFrame(*frame_, window.get(), renderer_, texture_)) return;
+        ++frames_;
+        if (!trace_.empty()) writeTrace(*window);
+    }
+
+    void writeTrace(UIWindow& window)
+    {
+        const std::string picture = trace_ + ".png";
+        NXSnapshotToPNG(&window, (picture + ".part").c_str(), frame_->width() / kScreen.width);
+        std::filesystem::rename(picture + ".part", picture);
+        std::string names;
+        controllersOnScreen(window, names);
+        if (auto alert = window.visibleAlert()) names += " " + NSStringFromClass(*alert).str();
+        if (auto* field = editedField()) names += field->secureTextEntry ? " keyboard" : " keyboard editing:" + field->text().str();
+        std::ofstream(trace_, std::ios::app) << "frame " << frames_ << names << "\n";
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<NXFrame> frame_;
+    CGFloat pointsPerWindowUnit_ = 0.5;
+    NSTimeInterval frameInterval_ = 1.0 / 60;
+    NSTimeInterval lastDraw_ = -1;
+    uint32_t wakeEvent_ = 0;
+    uint64_t frames_ = 0;
+    std::string trace_;
+    Finger finger_;
+};
+
+}  // namespace
+
+bool NXPresentFrame(NXFrame& frame, UIView* window, SDL_Renderer* renderer, SDL_Texture* texture)
+{
+    const NXFrame::Rect r = frame.draw(window);
+    if (r.empty()) return false;
+    const SDL_Rect rect{r.x, r.y, r.w, r.h};
+    const auto* first = reinterpret_cast<const uint8_t*>(frame.pixels()) + static_cast<size_t>(r.y) * frame.stride() + r.x * 4;
+    SDL_UpdateTexture(texture, &rect, first, frame.stride());
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+int NXWindowApplicationMain(int argc, char** argv)
+{
+    auto display = std::make_shared<Display>();
+    if (!display->open()) return 1;
+    auto loop = NSRunLoop::mainRunLoop();
+    loop->setWaiter(display);
+    const int status = UIApplicationMain(argc, argv, NSString(), NSString());
+    loop->setWaiter(nullptr);
+    return status;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The key window in a desktop window: the views drawn as the snapshots draw
+// them, the left button as one finger, the wheel as a finger on the scroll
+// view under the pointer, the keyboard as the phone's. The main run loop
+// sleeps in the window's event queue (NSRunLoopWaiter), so a client at rest
+// takes no CPU; a frame is drawn only when something changed, at most once a
+// display refresh, and only the changed rectangle is handed to SDL.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/uikit/UIApplication.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+// Runs UIApplicationMain in a desktop window of 320 x 480 points at the
+// scale of NX_WINDOW_SCALE (1 or 2, 2 by default) times the desktop's own
+// HiDPI factor. Closing the window ends the application as the user ends it
+// (NXApplicationWillTerminate). Returns the application's status, or 1 with
+// a line on stderr when no window can be opened.
+//
+// With NX_WINDOW_TRACE naming a file, each frame shown appends a line "frame
+// N" followed by the controllers whose views are on screen, the alert's class
+// when one shows and "keyboard" while a field edits, with "editing:" and its
+// text unless it is a secure one, after writing the
+// client's own snapshot of that frame beside it ("<file>.png"), for the
+// window tests.
+int NXWindowApplicationMain(int argc, char** argv);
+
+// One frame's pixels: the window drawn into a buffer, compared with what is
+// shown, and the changed rectangle handed on. Apart from SDL so that the
+// benchmark and the window share it.
+class NXFrame {
+public:
+    // Pixels of `scale` per point for a window of the size in points.
+    NXFrame(CGSize points, CGFloat scale);
+    ~NXFrame();
+    NXFrame(const NXFrame&) = delete;
+    NXFrame& operator=(const NXFrame&) = delete;
+
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool empty() const { return w <= 0 || h <= 0; }
+    };
+    // Draws the view (a window) and returns the rectangle of pixels that
+    // differ from the previous frame (empty: nothing changed).
+    Rect draw(UIView* window);
+    // The pixels, 32-bit native-endian ARGB (premultiplied, opaque here).
+    const uint32_t* pixels() const;
+    int stride() const;  // bytes per row
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    CGFloat scale_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// One frame shown: the window drawn into the frame, the changed rectangle
+// handed to the texture (its size the frame's), the texture copied to the
+// renderer and presented once. False, with nothing presented, when nothing
+// changed.
+bool NXPresentFrame(NXFrame& frame, UIView* window, SDL_Renderer* renderer, SDL_Texture* texture);

@@ -1,0 +1,35 @@
+#pragma once
+// The screen's touch entry: fingers at window points become the touches the
+// views get (hit test, tap recognisers, touchesBegan/Moved/Ended). The test
+// driver and the desktop window's mouse both come through here.
+
+#include <memory>
+
+#include "platform/uikit/UIApplication.h"
+
+class NXTouchScreen {
+public:
+    explicit NXTouchScreen(std::shared_ptr<UIWindow> window) : window_(std::move(window)) {}
+    UIWindow* window() const { return window_.get(); }
+
+    // A tap at a point as a finger makes it: a one-tap recogniser on the way
+    // up from the view hit takes it; otherwise the view hit gets the touches.
+    // False when nothing is hit.
+    bool tapAt(CGPoint windowPoint);
+    // One finger's raw sequence: down at a point (the view hit gets
+    // touchesBegan; nullptr when nothing is hit), moves, and up
+    // (touchesEnded). tapCount numbers quick successive taps.
+    UIView* touchDown(CGPoint windowPoint, NSUInteger tapCount = 1);
+    void touchMove(CGPoint windowPoint);
+    void touchUp();
+    // The finger down, while it is.
+    const std::shared_ptr<UITouch>& touch() const { return touch_; }
+    // Two fingers down in one event on the view hit at the first, lifted
+    // together or (together false) the first one first; false when nothing is
+    // hit there.
+    bool twoFingerTap(CGPoint first, CGPoint second, bool together = true);
+
+private:
+    std::shared_ptr<UIWindow> window_;
+    std::shared_ptr<UITouch> touch_;
+};

@@ -1,0 +1,238 @@
+#include "tests/window/XSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/uikit/NXSnapshot.h"
+
+namespace windowtest {
+
+namespace {
+
+// The client's window: 320 x 480 points at scale 2.
+constexpr int kScale = 2;
+
+std::optional<std::string> run(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+std::unique_ptr<Display, DisplayCloser> openDisplay(const std::string& name)
+{
+    return std::unique_ptr<Display, DisplayCloser>(XOpenDisplay(name.c_str()));
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+XServer::XServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("no pipe for Xvfb");
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start (is it installed? scripts/setup installs it)");
+    display_ = ":" + number;
+}
+
+XServer::~XServer()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool XServer::addKeysFor(const std::u32string& characters) const
+{
+    auto display = openDisplay(display_);
+    if (!display) return false;
+    int low = 0, high = 0, perKey = 0;
+    XDisplayKeycodes(display.get(), &low, &high);
+    KeySym* map = XGetKeyboardMapping(display.get(), static_cast<KeyCode>(low), high - low + 1, &perKey);
+    if (!map) return false;
+    size_t next = 0;
+    for (int code = high; code >= low && next < characters.size(); --code) {
+        const KeySym* syms = map + static_cast<size_t>(code - low) * perKey;
+        if (std::any_of(syms, syms + perKey, [](KeySym k) { return k != NoSymbol; })) continue;
+        // Unicode characters have the key symbols 0x1000000 + their code point.
+        KeySym sym = 0x1000000 + characters[next++];
+        XChangeKeyboardMapping(display.get(), code, 1, &sym, 1);
+    }
+    XFree(map);
+    XSync(display.get(), False);
+    return next == characters.size();
+}
+
+std::optional<std::string> XServer::xdotool(const std::string& arguments) const
+{
+    return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);
+}
+
+ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath)
+    : x_(x), trace_(tracePath)
+{
+    environment["DISPLAY"] = x.display();
+    environment["NX_WINDOW_TRACE"] = trace_;
+    environment["NX_WINDOW_SCALE"] = std::to_string(kScale);
+    environment["LSAN_OPTIONS"] = "suppressions=" NX_CLIENT_LSAN_SUPPRESSIONS;
+    pid_ = fork();
+    if (pid_ == 0) {
+        unsetenv("WAYLAND_DISPLAY");
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        execl(NX_CLIENT_PROGRAM, NX_CLIENT_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+ClientProcess::~ClientProcess()
+{
+    if (pid_ <= 0 || ended_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool ClientProcess::waitForWindow(double seconds)
+{
+    return waitUntil([&] {
+        auto found = x_.xdotool("search --onlyvisible --pid " + std::to_string(pid_));
+        if (!found || found->empty()) return false;
+        window_ = std::stoul(*found);
+        return true;
+    }, seconds);
+}
+
+std::string ClientProcess::lastFrame() const
+{
+    std::ifstream in(trace_);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+long ClientProcess::frames() const
+{
+    const std::string last = lastFrame();
+    return last.empty() ? 0 : std::stol(last.substr(6));
+}
+
+bool ClientProcess::waitForFrameWith(const std::string& text, double seconds)
+{
+    return waitUntil([&] { return lastFrame().find(text) != std::string::npos; }, seconds);
+}
+
+std::shared_ptr<UIImage> ClientProcess::snapshot() const { return UIImage::imageWithContentsOfFile(trace_ + ".png"); }
+
+std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
+{
+    std::vector<uint32_t> pixels;
+    auto display = openDisplay(x_.display());
+    XWindowAttributes attributes;
+    if (!display || !window_ || !XGetWindowAttributes(display.get(), window_, &attributes)) return pixels;
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(display.get(), window_, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool ClientProcess::clickAt(double x, double y) const
+{
+    const std::string w = std::to_string(window_);
+    return x_.xdotool("mousemove --window " + w + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
+                      std::to_string(static_cast<int>(y * kScale)) + " click 1")
+        .has_value();
+}
+
+bool ClientProcess::requestClose() const
+{
+    auto display = openDisplay(x_.display());
+    if (!display || !window_) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display.get(), window_, False, NoEventMask, &event) != 0;
+    XFlush(display.get());
+    return sent;
+}
+
+std::optional<int> ClientProcess::waitForExit(double seconds)
+{
+    int status = 0;
+    const bool ended = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+    if (!ended) return std::nullopt;
+    ended_ = true;
+    if (!WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+long differingPixels(const ClientProcess& client)
+{
+    int width = 0, height = 0;
+    const auto screen = client.screenPixels(width, height);
+    const auto own = client.snapshot();
+    if (screen.empty() || !own) return -1;
+    long differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const NXPixel p = NXImagePixelAt(own, CGPointMake(x, y));
+            const uint32_t s = screen[static_cast<size_t>(y) * width + x];
+            const int r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
+            if (std::abs(r - p.r) > 2 || std::abs(g - p.g) > 2 || std::abs(b - p.b) > 2) ++differing;
+        }
+    }
+    return differing;
+}
+
+}  // namespace windowtest

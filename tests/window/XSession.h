@@ -1,0 +1,87 @@
+#pragma once
+// A real X server for the window tests and the client program on it: Xvfb on
+// a free display number, the client launched with its environment, real X
+// input through xdotool, the window's pixels read back from the server and
+// the client's trace of the frames it showed.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/uikit/UIImage.h"
+
+namespace windowtest {
+
+// Polls the condition every 50 ms of real time up to the bound in seconds.
+bool waitUntil(const std::function<bool()>& done, double seconds);
+
+class XServer {
+public:
+    // Starts Xvfb, which picks a free display number and reports it; throws
+    // std::runtime_error when it does not come up.
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }
+
+    // Gives each character a key of its own on the server's keyboard, as a
+    // keyboard layout that has them would, so that typing them needs no
+    // remapping while the client reads its keys; false when no keys are free.
+    bool addKeysFor(const std::u32string& characters) const;
+    // Runs xdotool with the arguments against this server; its output, or
+    // nullopt when it failed.
+    std::optional<std::string> xdotool(const std::string& arguments) const;
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+class ClientProcess {
+public:
+    // The client program on the server, with these variables added to its
+    // environment; its trace file (NX_WINDOW_TRACE) lives beside its home.
+    ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath);
+    ~ClientProcess();
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    // The X window of the client (0 until it is mapped).
+    unsigned long window() const { return window_; }
+    bool waitForWindow(double seconds);
+    // The trace's last line ("frame N ..."), "" before the first frame.
+    std::string lastFrame() const;
+    // How many frames the client has shown.
+    long frames() const;
+    // Waits until the last frame's line holds the text.
+    bool waitForFrameWith(const std::string& text, double seconds);
+    // The client's own snapshot of its last frame.
+    std::shared_ptr<UIImage> snapshot() const;
+    // The window's pixels as the X server holds them (0xRRGGBB), row after row.
+    std::vector<uint32_t> screenPixels(int& width, int& height) const;
+    // A left click at a point of the phone's screen (in points).
+    bool clickAt(double x, double y) const;
+    // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+    bool requestClose() const;
+    // Waits for the process to end; its exit status, or nullopt when it did
+    // not end normally within the bound.
+    std::optional<int> waitForExit(double seconds);
+
+private:
+    const XServer& x_;
+    std::string trace_;
+    pid_t pid_ = -1;
+    unsigned long window_ = 0;
+    bool ended_ = false;
+};
+
+// Pixels of the server's window that differ from the snapshot by more than a
+// step of 2 in any channel.
+long differingPixels(const ClientProcess& client);
+
+}  // namespace windowtest

@@ -1,0 +1,42 @@
+// demo-client: the client in its window against doubles on free loopback
+// ports: the service double with the demo account (unless NX_SERVICE_HOST
+// names a service) and the map doubles, which the map engine is pointed at
+// once the launch has started it.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/display/NXDisplay.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "tools/map-double/LocationService.h"
+#include "tools/map-double/MapDouble.h"
+#include "tools/service-double/DemoAccount.h"
+#include "tools/tour/MapRoad.h"
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<servicedouble::ServiceDouble> service;
+    if (!std::getenv("NX_SERVICE_HOST")) {
+        service = std::make_unique<servicedouble::ServiceDouble>();
+        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(*service);
+        setenv("NX_SERVICE_HOST", "127.0.0.1", 1);
+        setenv("NX_SERVICE_PORT", std::to_string(service->port()).c_str(), 1);
+    }
+    mapdouble::MapDouble maps;
+    if (!mapdouble::addRealDataTileService(maps))
+        std::fprintf(stderr, "demo-client: the geography packages are missing (scripts/setup); the map shows test patterns\n");
+    mapdouble::LocationService locations;
+    // Runs in the first pass of the main run loop, after the launch started the engine.
+    NSRunLoop::mainRunLoop()->performBlock([&] {
+        try {
+            tour::useMapDoubles(maps, locations);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "demo-client: %s\n", e.what());
+        }
+    });
+    const int status = NXWindowApplicationMain(argc, argv);
+    if (service) service->stop();
+    return status;
+}
