@@ -59,8 +59,10 @@ NSUserDefaults::NSUserDefaults(NSString path) : path_(std::move(path)) { load();
 
 void NSUserDefaults::load()
 {
+    NSRemoveLeftoverTemporaries(path_.stringByDeletingLastPathComponent());
     auto fm = NSFileManager::defaultManager();
     if (!fm->fileExistsAtPath(path_)) return;
+    NSMakePrivate(path_);
     PlistValue stored = PlistValue::propertyListWithContentsOfFile(path_);
     if (const auto* d = stored.dictionary()) {
         values_ = *d;
@@ -151,7 +153,23 @@ void NSUserDefaults::setObject(const PlistValue& value, const NSString& key)
     } else {
         values_[key] = value;
     }
-    save();
+    dirty_ = true;
+    if (changing_ == 0) save();
+}
+
+void NSUserDefaults::performChanges(const std::function<void()>& changes)
+{
+    std::lock_guard lock(mutex_);
+    struct Changing {
+        int& depth;
+        explicit Changing(int& d) : depth(++d) {}
+        ~Changing() { --depth; }
+    };
+    {
+        Changing changing(changing_);
+        changes();
+    }
+    if (changing_ == 0 && dirty_) save();
 }
 
 bool NSUserDefaults::synchronize()
