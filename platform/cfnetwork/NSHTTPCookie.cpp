@@ -295,10 +295,7 @@ std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorag
     std::lock_guard guard(sharedLock());
     auto& storage = shared();
     if (!storage) {
-        NSString folder = NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask, true).front();
-        folder = folder.stringByAppendingPathComponent("Cookies");
-        NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-        storage = initWithPath(folder.stringByAppendingPathComponent("Cookies.plist"));
+        storage = initWithPath(NSLibraryFilePath("Cookies", "Cookies.plist"));
     }
     return storage;
 }

@@ -35,10 +35,7 @@ std::shared_ptr<NSURLCredentialStorage> NSURLCredentialStorage::sharedCredential
 {
     std::lock_guard guard(gSharedLock);
     if (!gShared) {
-        NSString folder = NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask, true).front();
-        folder = folder.stringByAppendingPathComponent("Keychains");
-        NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-        gShared = initWithPath(folder.stringByAppendingPathComponent("Credentials.plist"));
+        gShared = initWithPath(NSLibraryFilePath("Keychains", "Credentials.plist"));
     }
     return gShared;
 }

@@ -151,6 +151,11 @@ std::vector<NSString> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory 
 
 NSString NSTemporaryDirectory() { return appFolder("tmp").stringByAppendingString("/"); }
 
+NSString NSLibraryFilePath(const char* folder, const char* name)
+{
+    return appFolder((std::string("Library/") + folder).c_str()).stringByAppendingPathComponent(name);
+}
+
 // ---- NSData and files ---------------------------------------------------------
 
 std::optional<NSData> NSDataWithContentsOfFile(const NSString& path)

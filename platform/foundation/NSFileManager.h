@@ -33,6 +33,9 @@ std::vector<NSString> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory 
 NSString NSHomeDirectory();
 // The application's temporary folder, with a trailing "/".
 NSString NSTemporaryDirectory();
+// The path of a file in a folder of the application's "Library" (a store's
+// file), the folder made.
+NSString NSLibraryFilePath(const char* folder, const char* name);
 
 extern const NSString NSCocoaErrorDomain;
 extern const NSString NSFileTypeDirectory;

@@ -36,10 +36,7 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
     std::lock_guard lock(sharedMutex());
     auto& store = sharedStore();
     if (!store) {
-        NSString folder = NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask, true).front();
-        folder = folder.stringByAppendingPathComponent("Preferences");
-        NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-        store = initWithPath(folder.stringByAppendingPathComponent("ParentalControlClient.plist"));
+        store = initWithPath(NSLibraryFilePath("Preferences", "ParentalControlClient.plist"));
     }
     return store;
 }
