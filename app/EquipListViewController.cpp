@@ -158,12 +158,15 @@ void EquipListViewController::postChosen() const
 void EquipListViewController::tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip)
 {
     if (auto item = itemAt(static_cast<int>(ip.row))) {
+        // One change: a kill never leaves one device's ID under another's user ID.
         auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setValue(item->typeName(), "DeviceId");
-        defaults->setValue(item->typeNick(), "NickName");
-        defaults->setValue(item->equipType(), "DeviceType");
-        defaults->setValue(item->managerType(), "ManagerType");
-        Constant::setUserID(item->userID());
+        defaults->performChanges([&] {
+            defaults->setValue(item->typeName(), "DeviceId");
+            defaults->setValue(item->typeNick(), "NickName");
+            defaults->setValue(item->equipType(), "DeviceType");
+            defaults->setValue(item->managerType(), "ManagerType");
+            Constant::setUserID(item->userID());
+        });
         NX_LOG("%@", item->taoCan());
         if (item->managerType() != "School") {
             if (item->taoCan() != "A") {

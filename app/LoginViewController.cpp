@@ -249,11 +249,9 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
     onMain([self] { self->addHud(localized("login_login")); });
     const NSString result = WebService::loginByUserName(typedName, typedPass);
     if (result == "0" || result == "-2") {
-        Constant::setLogined(true);
-        Constant::setRecordPass(rememberPass);
-        Constant::setUserName(name);
-        Constant::setPassword(pass);
+        Constant::storeLogin(name, pass, rememberPass);
         Constant::setFirstTime(false);
+        Constant::setSignedIn(true);
         finish([self] {
             self->hideHUD();
             self->addHud(localized("login_loginsuccesses"));

@@ -122,6 +122,8 @@ void nemkAppDelegate::firstTime() { reachabilityReported_ = false; }
 
 void nemkAppDelegate::initView()
 {
+    // Back at the login: nothing loads for a device until the next login.
+    Constant::setSignedIn(false);
     const auto views = window->subviews();
     for (const auto& v : views) v->removeFromSuperview();
     loadData();

@@ -31,6 +31,14 @@ std::shared_ptr<NSDateFormatter> formatter(const char* pattern)
 }
 
 constexpr char kDateTime[] = "yyyy-MM-dd HH:mm:ss";
+constexpr char kTaocanAlertKey[] = "taocanAlertLastShowTime";
+
+// The stored account as the store keeps its name; "" when none is stored.
+NSString accountKey()
+{
+    const NSString name = stringFor("username");
+    return name.isNil() ? NSString("") : name;
+}
 
 // When serverTime was stored, on the monotonic clock; kNever when it was not
 // stored in this process.
@@ -41,6 +49,7 @@ std::atomic<bool> gFirstTime{true};
 std::atomic<bool> gAutoLogin{true};
 std::atomic<bool> gImageView{false};
 std::atomic<bool> gLandScape{false};
+std::atomic<bool> gSignedIn{false};
 
 }  // namespace
 
@@ -83,8 +92,41 @@ NSString Constant::mobileCount() { return stringFor("mobileCount"); }
 void Constant::setMobileCount(const NSString& value) { setString(value, "mobileCount"); }
 NSString Constant::taoCanType() { return stringFor("taoCanType"); }
 void Constant::setTaoCanType(const NSString& value) { setString(value, "taoCanType"); }
-NSString Constant::taocanAlertLastShowTime() { return stringFor("taocanAlertLastShowTime"); }
-void Constant::setTaocanAlertLastShowTime(const NSString& value) { setString(value, "taocanAlertLastShowTime"); }
+// The package-alert times by account, each under the account's name as the
+// store keeps it (enciphered), so the file names no account in plain text.
+NSString Constant::taocanAlertLastShowTime()
+{
+    const auto times = defaults()->dictionaryForKey(kTaocanAlertKey);
+    if (!times) return NSString();
+    const auto time = times->find(accountKey());
+    return time == times->end() ? NSString() : time->second;
+}
+
+void Constant::setTaocanAlertLastShowTime(const NSString& value)
+{
+    auto store = defaults();
+    store->performChanges([&] {
+        auto times = store->dictionaryForKey(kTaocanAlertKey).value_or(std::map<NSString, NSString>());
+        if (value.isNil())
+            times.erase(accountKey());
+        else
+            times[accountKey()] = value;
+        store->setObject(times.empty() ? PlistValue() : PlistValue(times), kTaocanAlertKey);
+    });
+}
+
+void Constant::storeLogin(const NSString& name, const NSString& password, bool rememberPassword)
+{
+    auto store = defaults();
+    store->performChanges([&] {
+        if (userName() != name)
+            for (const char* key : {"userID", "DeviceId", "NickName", "DeviceType", "ManagerType"}) store->removeObjectForKey(key);
+        setLogined(true);
+        setRecordPass(rememberPassword);
+        setUserName(name);
+        setPassword(password);
+    });
+}
 
 bool Constant::isNotHelp() { return boolFor("isNotHelp"); }
 void Constant::setNotHelp(bool value) { setBool(value, "isNotHelp"); }
@@ -105,6 +147,8 @@ bool Constant::isImageView() { return gImageView; }
 void Constant::setImageView(bool value) { gImageView = value; }
 bool Constant::landScape() { return gLandScape; }
 void Constant::setLandScape(bool value) { gLandScape = value; }
+bool Constant::signedIn() { return gSignedIn; }
+void Constant::setSignedIn(bool value) { gSignedIn = value; }
 
 NSString Constant::currentTime() { return dateToString(NSDate::date()); }
 

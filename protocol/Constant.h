@@ -40,8 +40,17 @@ public:
     static void setMobileCount(const NSString& value);
     static NSString taoCanType();
     static void setTaoCanType(const NSString& value);
+    // Kept per account: the stored account's own answer to the package alert,
+    // so that one parent's "never" does not silence another's.
     static NSString taocanAlertLastShowTime();
     static void setTaocanAlertLastShowTime(const NSString& value);
+
+    // A successful login, stored as one change (a kill leaves the values of
+    // the login before or all of these): the login state, the remember flag,
+    // the name and the password. A login to another account than the stored
+    // one also forgets the device the stored account chose and that device's
+    // user ID, so that nothing of one account goes out under another.
+    static void storeLogin(const NSString& name, const NSString& password, bool rememberPassword);
 
     // Booleans; NO when absent.
     static bool isNotHelp();
@@ -64,6 +73,11 @@ public:
     static void setImageView(bool value);
     static bool landScape();  // NO at start
     static void setLandScape(bool value);
+    // A login has succeeded since the start or the last return to the login
+    // screen; until then no message goes out under an account or a device
+    // (MessageExchange), so the screens behind the login load for nobody.
+    static bool signedIn();  // NO at start
+    static void setSignedIn(bool value);
 
     // The present moment as "yyyy-MM-dd HH:mm:ss" in the local time zone.
     static NSString currentTime();

@@ -17,9 +17,18 @@ NSString MessageExchange::message(const NSString& sndr, const NSString& type, co
 
 bool MessageExchange::sendable(const NSString& sndr, const NSString& type, const NSString& body)
 {
-    if (!sndr.isNil() && !body.isNil()) return true;
-    NX_LOG("%@ not sent: %@ is missing", type, sndr.isNil() ? NSString("the sender") : NSString("the body"));
-    return false;
+    if (sndr.isNil() || body.isNil()) {
+        NX_LOG("%@ not sent: %@ is missing", type, sndr.isNil() ? NSString("the sender") : NSString("the body"));
+        return false;
+    }
+    // Until a login has succeeded, what is stored may be another parent's:
+    // nothing goes out under an account or a device (the screens behind the
+    // login screen load for nobody).
+    if (!Constant::signedIn() && sndr.length() > 0) {
+        NX_LOG("%@ not sent: no login yet", type);
+        return false;
+    }
+    return true;
 }
 
 NSString MessageExchange::send(const NSString& sndr, const NSString& type, const NSString& body)

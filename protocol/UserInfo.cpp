@@ -10,10 +10,11 @@ namespace {
 NSString userIdBody(const NSString& userId) { return MessageExchange::body("<BODY><UserID>%@</UserID></BODY></MSG>", userId); }
 
 // Sign-up and password recovery come before any login, when no user ID may
-// be stored yet: they go out with an empty sender rather than "(null)".
+// be stored yet: they go out with an empty sender rather than "(null)". The
+// one stored is another login's: before a login it is not sent either.
 NSString senderBeforeLogin()
 {
-    NSString userID = Constant::userID();
+    NSString userID = Constant::signedIn() ? Constant::userID() : NSString();
     return userID.isNil() ? NSString("") : userID;
 }
 

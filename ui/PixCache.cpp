@@ -56,10 +56,18 @@ std::shared_ptr<PixCache> PixCache::initWithDirectory(const NSString& directory)
     cache->diskOperationQueue_->setMaxConcurrentOperationCount(1);
     auto files = NSFileManager::defaultManager();
     files->createDirectoryAtPath(directory, true);
+    // A write a kill cut short left its temporary, which nothing else removes;
+    // files an earlier version left open to others are closed.
+    NSRemoveLeftoverTemporaries(directory);
+    NSMakePrivate(directory.stringByAppendingPathComponent(kIndexName));
     const NSDate now = NSDate::date();
     for (const auto& [key, expiry] : cache->cacheDictionary_) {
         // Keys from an index written by hand are checked like any other.
-        if (expiry.timeIntervalSinceDate(now) <= 0 && cache->acceptsKey(key)) files->removeItemAtPath(cache->cachePathForKey(key));
+        if (!cache->acceptsKey(key)) continue;
+        if (expiry.timeIntervalSinceDate(now) <= 0)
+            files->removeItemAtPath(cache->cachePathForKey(key));
+        else
+            NSMakePrivate(cache->cachePathForKey(key));
     }
     return cache;
 }

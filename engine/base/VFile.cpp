@@ -74,7 +74,7 @@ bool MakeFolders(char* path) {
       continue;
     }
     *p = 0;
-    bool ok = IsFolder(path) || mkdir(path, 0755) == 0 || (errno == EEXIST && IsFolder(path));
+    bool ok = IsFolder(path) || mkdir(path, 0700) == 0 || (errno == EEXIST && IsFolder(path));
     *p = '/';
     if (!ok) {
       return false;
@@ -115,7 +115,16 @@ int CVFile::Open(const CVString& path, unsigned mode) {
   const char* how = access == kVFileRead                                                       ? "rb"
                     : (access == kVFileReadWrite || access == kVFileUpdate) && !(mode & kVFileCreate) ? "r+b"
                                                                                                 : "w+b";
-  m_pFile = std::fopen(bytes, how);
+  if (how[0] == 'w') {
+    // The map data the client keeps is the user's alone.
+    int fd = open(bytes, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_pFile = fd < 0 ? nullptr : fdopen(fd, how);
+    if (fd >= 0 && !m_pFile) {
+      close(fd);
+    }
+  } else {
+    m_pFile = std::fopen(bytes, how);
+  }
   return m_pFile ? 1 : 0;
 }
 
@@ -324,7 +333,7 @@ int WriteFileAtomic(const CVString& path, const void* bytes, unsigned length) {
     return 0;
   }
   std::string temp = std::string(target) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     return 0;
   }

@@ -64,7 +64,7 @@ void SetVFileWriteHook(VFileWriteHook hook);
 int ListFolderFiles(CVString& folder, const CVString& filter, CVArray<CVString, CVString&>& names);
 // 1 when the path with a '/' appended is accessible (a folder).
 int FolderExists(const CVString& path);
-// Creates the folder and its missing parents (0755). 1, or 0 (also when a
+// Creates the folder and its missing parents (0700: the user's alone). 1, or 0 (also when a
 // file stands where one of the folders should be).
 int CreateFolderPath(const CVString& path);
 // Creates the destination's folder, copies the source to destination + ".tmp",

@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPropertyList.h"
 
 namespace {
 
@@ -270,38 +272,125 @@ std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookie::cookiesWithResponseHead
     return out;
 }
 
-std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorage()
+namespace {
+
+std::mutex& sharedLock()
+{
+    static auto* lock = new std::mutex;  // never destroyed, as the store
+    return *lock;
+}
+
+std::shared_ptr<NSHTTPCookieStorage>& shared()
 {
     // Never destroyed: the request thread may still read and store cookies
     // while the process exits, and this may first be made after that thread.
-    static auto* shared = new std::shared_ptr<NSHTTPCookieStorage>(std::make_shared<NSHTTPCookieStorage>());
-    return *shared;
+    static auto* storage = new std::shared_ptr<NSHTTPCookieStorage>;
+    return *storage;
 }
 
-void NSHTTPCookieStorage::setCookie(const std::shared_ptr<NSHTTPCookie>& cookie)
+}  // namespace
+
+std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorage()
 {
-    if (!cookie || holdsControlCharacter(cookie->name().view()) || holdsControlCharacter(cookie->value().view())) return;
-    std::lock_guard guard(lock_);
+    std::lock_guard guard(sharedLock());
+    auto& storage = shared();
+    if (!storage) {
+        storage = initWithPath(NSLibraryFilePath("Cookies", "Cookies.plist"));
+    }
+    return storage;
+}
+
+void NSHTTPCookieStorage::setSharedHTTPCookieStorage(std::shared_ptr<NSHTTPCookieStorage> storage)
+{
+    std::lock_guard guard(sharedLock());
+    shared() = std::move(storage);
+}
+
+std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::initWithPath(const NSString& path)
+{
+    auto storage = std::make_shared<NSHTTPCookieStorage>();
+    storage->path_ = path;
+    storage->load();
+    return storage;
+}
+
+bool NSHTTPCookieStorage::store(const std::shared_ptr<NSHTTPCookie>& cookie)
+{
     // A cookie that replaces another keeps the creation of the one it replaces.
     uint64_t created = nextCreation_++;
+    bool lasting = !cookie->isSessionOnly();
     std::erase_if(entries_, [&](const Entry& e) {
         const auto& c = e.cookie;
         bool same = c->name() == cookie->name() && c->domain() == cookie->domain() && c->path() == cookie->path();
-        if (same) created = e.created;
+        if (same) created = e.created, lasting = lasting || !c->isSessionOnly();
         return same;
     });
     if (!cookie->isExpired()) entries_.push_back({cookie, created});
+    return lasting;
 }
 
+void NSHTTPCookieStorage::setCookie(const std::shared_ptr<NSHTTPCookie>& cookie) { setCookies({cookie}, nullptr); }
+
+// The cookies of one response reach the file together.
 void NSHTTPCookieStorage::setCookies(const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies, const std::shared_ptr<NSURL>&)
 {
-    for (const auto& c : cookies) setCookie(c);
+    std::lock_guard guard(lock_);
+    bool lastingChanged = false;
+    for (const auto& c : cookies)
+        if (c && !holdsControlCharacter(c->name().view()) && !holdsControlCharacter(c->value().view())) lastingChanged |= store(c);
+    if (lastingChanged) save();
 }
 
 void NSHTTPCookieStorage::deleteCookie(const std::shared_ptr<NSHTTPCookie>& cookie)
 {
     std::lock_guard guard(lock_);
-    std::erase_if(entries_, [&](const Entry& e) { return e.cookie == cookie; });
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.cookie == cookie; }) > 0 && cookie && !cookie->isSessionOnly()) save();
+}
+
+// The file: an array of dictionaries, one per lasting cookie, oldest first.
+void NSHTTPCookieStorage::save() const
+{
+    if (path_.isNil()) return;
+    PlistValue::Array list;
+    for (const auto& e : entries_) {
+        const NSHTTPCookie& c = *e.cookie;
+        if (c.isSessionOnly() || c.isExpired()) continue;
+        list.emplace_back(PlistValue::Dictionary{{"name", c.name_},
+                                                 {"value", c.value_},
+                                                 {"domain", c.domain_},
+                                                 {"path", c.path_},
+                                                 {"secure", c.secure_},
+                                                 {"httpOnly", c.httpOnly_},
+                                                 {"hostOnly", c.hostOnly_},
+                                                 {"expires", *c.expiresDate_}});
+    }
+    NSDataWriteToFile(PlistValue(std::move(list)).xmlData(), path_, true);
+}
+
+void NSHTTPCookieStorage::load()
+{
+    NSRemoveLeftoverTemporaries(path_.stringByDeletingLastPathComponent());
+    NSMakePrivate(path_);
+    const PlistValue file = PlistValue::arrayWithContentsOfFile(path_);
+    if (!file.array()) return;
+    for (const auto& entry : *file.array()) {
+        const PlistValue name = entry.objectForKey("name"), value = entry.objectForKey("value"), domain = entry.objectForKey("domain"),
+                         path = entry.objectForKey("path"), expires = entry.objectForKey("expires");
+        if (!name.string() || !value.string() || !domain.string() || !path.string() || !expires.real()) continue;
+        auto cookie = NSHTTPCookie::cookieWithName(*name.string(), *value.string());
+        cookie->domain_ = *domain.string();
+        cookie->path_ = *path.string();
+        auto flag = [&](const char* key) {
+            const PlistValue v = entry.objectForKey(key);
+            return v.boolean() && *v.boolean();
+        };
+        cookie->secure_ = flag("secure");
+        cookie->httpOnly_ = flag("httpOnly");
+        cookie->hostOnly_ = flag("hostOnly");
+        cookie->expiresDate_ = *expires.real();
+        if (!cookie->isExpired() && !holdsControlCharacter(cookie->name().view()) && !holdsControlCharacter(cookie->value().view()))
+            entries_.push_back({cookie, nextCreation_++});
+    }
 }
 
 std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookieStorage::cookiesForURL(const std::shared_ptr<NSURL>& url)

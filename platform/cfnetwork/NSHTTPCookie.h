@@ -2,6 +2,10 @@
 // Cookies (RFC 6265): parsed from a response's Set-Cookie fields for the URL
 // that set them, matched against request URLs by domain (host-only or domain
 // cookies), path, the secure flag and expiry, and kept in a process-wide store.
+// Lasting cookies (those with an expiry) outlive the process: the shared store
+// keeps them in "Library/Cookies/Cookies.plist" below the home folder (the
+// user's alone, replaced atomically at each change); session cookies stay in
+// memory.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +46,8 @@ public:
     bool matchesURL(const NSURL& url) const;
 
 private:
+    friend class NSHTTPCookieStorage;  // writes and reads lasting cookies
+
     // One Set-Cookie field value for the URL (RFC 6265 5.2 and 5.3); null when
     // it sets no cookie.
     static std::shared_ptr<NSHTTPCookie> cookieWithSetCookieString(std::string_view text, const NSURL& url);
@@ -53,7 +59,15 @@ private:
 
 class NSHTTPCookieStorage : public NSObject {
 public:
+    // The process-wide store, read from its file below the home folder when
+    // first asked for (again after it was set to null: a restart).
     static std::shared_ptr<NSHTTPCookieStorage> sharedHTTPCookieStorage();
+    static void setSharedHTTPCookieStorage(std::shared_ptr<NSHTTPCookieStorage> storage);
+    // A store in memory only.
+    NSHTTPCookieStorage() = default;
+    // A store whose lasting cookies live in the file at `path`, read at once.
+    static std::shared_ptr<NSHTTPCookieStorage> initWithPath(const NSString& path);
+
     // Stores each cookie, replacing one with the same name, domain and path
     // (the new one keeps the creation of the one it replaces); an expired
     // cookie removes its match instead. A name or value holding a control
@@ -71,6 +85,13 @@ private:
         std::shared_ptr<NSHTTPCookie> cookie;
         uint64_t created;  // order of creation in the store
     };
+    // Stores one cookie; whether a lasting cookie came or went. With lock_ held.
+    bool store(const std::shared_ptr<NSHTTPCookie>& cookie);
+    // Writes the unexpired lasting cookies to the file, when there is one. With lock_ held.
+    void save() const;
+    void load();
+
+    NSString path_;
     std::mutex lock_;
     std::vector<Entry> entries_;
     uint64_t nextCreation_ = 0;

@@ -1,9 +1,6 @@
 #include "platform/cfnetwork/NSURLCredentialStorage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyList.h"
 
 const NSString NSURLAuthenticationMethodDefault = "NSURLAuthenticationMethodDefault";
@@ -13,29 +10,6 @@ namespace {
 
 std::mutex gSharedLock;
 std::shared_ptr<NSURLCredentialStorage> gShared;
-
-// Writes the bytes to a new file readable by the owner only, then renames it
-// over the old one: a reader sees the old or the new store, never a part.
-bool writePrivately(const NSData& data, const NSString& path)
-{
-    std::string tmp = path.str() + ".tmp-" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    fchmod(fd, 0600);  // an old leftover keeps its mode otherwise
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == data.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), path.str().c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -60,7 +34,9 @@ std::shared_ptr<NSURLProtectionSpace> NSURLProtectionSpace::initWithProxyHost(NS
 std::shared_ptr<NSURLCredentialStorage> NSURLCredentialStorage::sharedCredentialStorage()
 {
     std::lock_guard guard(gSharedLock);
-    if (!gShared) gShared = init();
+    if (!gShared) {
+        gShared = initWithPath(NSLibraryFilePath("Keychains", "Credentials.plist"));
+    }
     return gShared;
 }
 
@@ -125,11 +101,13 @@ void NSURLCredentialStorage::save() const
             if (!value->isNil()) d[name] = *value;
         entries.emplace_back(std::move(d));
     }
-    writePrivately(PlistValue(std::move(entries)).xmlData(), path_);
+    NSDataWriteToFile(PlistValue(std::move(entries)).xmlData(), path_, true);
 }
 
 void NSURLCredentialStorage::load()
 {
+    NSRemoveLeftoverTemporaries(path_.stringByDeletingLastPathComponent());
+    NSMakePrivate(path_);
     PlistValue file = PlistValue::arrayWithContentsOfFile(path_);
     if (!file.array()) return;
     for (const auto& entry : *file.array()) {

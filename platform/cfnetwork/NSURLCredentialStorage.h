@@ -2,7 +2,9 @@
 // Credentials kept for servers and proxies: a user name and password per
 // protection space (host, port, protocol or proxy type, realm). The store lives
 // in memory; one made with a file keeps its permanent credentials there too
-// (mode 0600, replaced atomically), and reads them back when it is made.
+// (the user's alone, replaced atomically), and reads them back when it is made.
+// The process-wide store keeps them in "Library/Keychains/Credentials.plist"
+// below the home folder; session credentials stay in memory.
 
 #include <map>
 #include <memory>
@@ -64,7 +66,8 @@ private:
 
 class NSURLCredentialStorage : public NSObject {
 public:
-    // The process-wide store (in memory unless replaced).
+    // The process-wide store, read from its file below the home folder when
+    // first asked for (again after it was set to null: a restart).
     static std::shared_ptr<NSURLCredentialStorage> sharedCredentialStorage();
     static void setSharedCredentialStorage(std::shared_ptr<NSURLCredentialStorage> storage);
     // A store in memory only.

@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <signal.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,6 +27,8 @@ const NSString NSFileTypeUnknown = "NSFileTypeUnknown";
 
 namespace {
 
+std::error_code errnoCode() { return {errno, std::generic_category()}; }
+
 constexpr const char* kAppFolderName = "ParentalControlClient";
 
 NSString envOrNil(const char* name)
@@ -31,13 +37,73 @@ NSString envOrNil(const char* name)
     return v && *v ? NSString(v) : NSString();
 }
 
+bool isBelowHome(const fs::path& path)
+{
+    const fs::path home = fs::path(NSHomeDirectory().str()).lexically_normal();
+    const fs::path relative = path.lexically_normal().lexically_relative(home);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Closes a file or folder of ours below the home folder to everyone else.
+void tighten(const fs::path& path, mode_t mode)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0) return;
+    if (isBelowHome(path)) ::chmod(path.c_str(), mode);
+}
+
+// Makes each missing folder of the path (0700) and tightens those below the
+// home folder that an earlier version left open.
+std::error_code makePrivateFolders(const fs::path& path)
+{
+    fs::path prefix;
+    for (const auto& part : path.lexically_normal()) {
+        prefix /= part;
+        if (part.empty() || part == prefix.root_path()) continue;
+        std::error_code ec;
+        if (::mkdir(prefix.c_str(), 0700) != 0 && !fs::is_directory(prefix, ec))
+            return errno == EEXIST ? std::make_error_code(std::errc::file_exists) : errnoCode();
+        tighten(prefix, 0700);
+    }
+    return {};
+}
+
 // The folder below the home folder, created on the way.
 NSString appFolder(const char* relative)
 {
     NSString path = NSHomeDirectory().stringByAppendingPathComponent(relative);
-    std::error_code ec;
-    fs::create_directories(path.str(), ec);
+    makePrivateFolders(path.str());
     return path;
+}
+
+// The names of this process's atomic writes under way, so that a sweep never
+// takes one of them for a dead writer's.
+struct Temporaries {
+    std::mutex lock;
+    std::set<std::string> names;
+};
+
+Temporaries& temporaries()
+{
+    static auto* held = new Temporaries;  // never destroyed: writers may run at exit
+    return *held;
+}
+
+// "<name>.tmp-<pid>-<n>": the pid of the writer that made it; 0 for any other name.
+pid_t writerOfTemporary(const std::string& name)
+{
+    static const std::regex shape(".+\\.tmp-([0-9]{1,9})-[0-9]+");
+    std::smatch match;
+    return std::regex_match(name, match, shape) ? static_cast<pid_t>(std::stol(match[1].str())) : 0;
+}
+
+bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+NSFileWriteHook gWriteHook = nullptr;
+
+void reportWriteStep()
+{
+    if (gWriteHook) gWriteHook();
 }
 
 bool fail(std::shared_ptr<NSError>* error, const std::error_code& ec, const NSString& path)
@@ -48,7 +114,6 @@ bool fail(std::shared_ptr<NSError>* error, const std::error_code& ec, const NSSt
     return false;
 }
 
-std::error_code errnoCode() { return {errno, std::generic_category()}; }
 
 bool writeAll(int fd, const NSData& data)
 {
@@ -86,6 +151,11 @@ std::vector<NSString> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory 
 
 NSString NSTemporaryDirectory() { return appFolder("tmp").stringByAppendingString("/"); }
 
+NSString NSLibraryFilePath(const char* folder, const char* name)
+{
+    return appFolder((std::string("Library/") + folder).c_str()).stringByAppendingPathComponent(name);
+}
+
 // ---- NSData and files ---------------------------------------------------------
 
 std::optional<NSData> NSDataWithContentsOfFile(const NSString& path)
@@ -111,18 +181,30 @@ bool NSDataWriteToFile(const NSData& data, const NSString& path, bool atomically
 {
     if (path.isNil() || path.str().empty()) return false;
     if (!atomically) {
-        int fd = ::open(path.UTF8String(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int fd = ::open(path.UTF8String(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return false;
+        tighten(path.str(), 0600);
+        reportWriteStep();
         bool ok = writeAll(fd, data);
+        reportWriteStep();
         return ::close(fd) == 0 && ok;
     }
     static std::atomic<unsigned> counter{0};
-    std::string tmp = path.str() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(tmp.c_str(), path.UTF8String()) == 0) {
+    const std::string tmp = path.str() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string tmpName = fs::path(tmp).filename().string();
+    {
+        Temporaries& held = temporaries();
+        std::lock_guard lock(held.lock);
+        held.names.insert(tmpName);
+    }
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) reportWriteStep();
+    bool ok = fd >= 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (ok) reportWriteStep();
+    ok = ok && ::rename(tmp.c_str(), path.UTF8String()) == 0;
+    if (ok) {
+        reportWriteStep();
         // Make the rename itself durable.
         std::string dir = fs::path(path.str()).parent_path().string();
         int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -130,10 +212,41 @@ bool NSDataWriteToFile(const NSData& data, const NSString& path, bool atomically
             ::fsync(dfd);
             ::close(dfd);
         }
-        return true;
+    } else if (fd >= 0) {
+        ::unlink(tmp.c_str());
     }
-    ::unlink(tmp.c_str());
-    return false;
+    Temporaries& held = temporaries();
+    std::lock_guard lock(held.lock);
+    held.names.erase(tmpName);
+    return ok;
+}
+
+void NSSetFileWriteHook(NSFileWriteHook hook) { gWriteHook = hook; }
+
+void NSMakePrivate(const NSString& path)
+{
+    if (path.isNil()) return;
+    std::error_code ec;
+    tighten(path.str(), fs::is_directory(fs::symlink_status(path.str(), ec)) ? 0700 : 0600);
+}
+
+void NSRemoveLeftoverTemporaries(const NSString& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.str(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t writer = writerOfTemporary(name);
+        if (writer <= 0) continue;
+        if (writer == ::getpid()) {
+            // Names are never made twice in a process: one not held now was
+            // left by an earlier process with this pid.
+            Temporaries& held = temporaries();
+            std::lock_guard lock(held.lock);
+            if (!held.names.contains(name)) ::unlink(it->path().c_str());
+        } else if (!isRunning(writer)) {
+            ::unlink(it->path().c_str());
+        }
+    }
 }
 
 // ---- NSFileManager ------------------------------------------------------------
@@ -162,13 +275,10 @@ bool NSFileManager::createDirectoryAtPath(const NSString& path, bool withInterme
 {
     if (path.isNil()) return fail(error, std::make_error_code(std::errc::invalid_argument), path);
     if (withIntermediateDirectories) {
-        std::error_code ec;
-        fs::create_directories(path.str(), ec);
-        if (ec) return fail(error, ec, path);
-        if (!fs::is_directory(path.str(), ec)) return fail(error, std::make_error_code(std::errc::file_exists), path);
+        if (std::error_code ec = makePrivateFolders(path.str())) return fail(error, ec, path);
         return true;
     }
-    if (::mkdir(path.UTF8String(), 0755) != 0) return fail(error, errnoCode(), path);
+    if (::mkdir(path.UTF8String(), 0700) != 0) return fail(error, errnoCode(), path);
     return true;
 }
 

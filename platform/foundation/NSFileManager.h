@@ -5,6 +5,10 @@
 // $XDG_DATA_HOME/ParentalControlClient, else ~/.local/share/ParentalControlClient.
 // Below it: "Documents", "Library/Caches", "Library/Preferences" and "tmp",
 // created when first asked for.
+//
+// Everything the client keeps there is the user's alone: folders are made
+// 0700 and files 0600, and a folder along the way that an earlier version
+// left open to others is closed when it is opened again.
 
 #include <map>
 #include <memory>
@@ -29,6 +33,9 @@ std::vector<NSString> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory 
 NSString NSHomeDirectory();
 // The application's temporary folder, with a trailing "/".
 NSString NSTemporaryDirectory();
+// The path of a file in a folder of the application's "Library" (a store's
+// file), the folder made.
+NSString NSLibraryFilePath(const char* folder, const char* name);
 
 extern const NSString NSCocoaErrorDomain;
 extern const NSString NSFileTypeDirectory;
@@ -78,4 +85,17 @@ std::optional<NSData> NSDataWithContentsOfFile(const NSString& path);
 // Atomically: written to a temporary file beside the target, flushed to disk
 // and renamed over it, so readers see the old or the new contents, never a
 // part. Otherwise the file is truncated and written in place.
+// The temporary is "<file>.tmp-<pid>-<n>".
 bool NSDataWriteToFile(const NSData& data, const NSString& path, bool atomically);
+// Called at each step of a file write that reaches the disk (the file or
+// temporary made, its bytes written, the temporary renamed): crash tests stop
+// a child process at a chosen step. Null (the default) for none; set it
+// before the threads that write start.
+using NSFileWriteHook = void (*)();
+void NSSetFileWriteHook(NSFileWriteHook hook);
+// Closes a file (0600) or folder (0700) of this user below the home folder
+// that others may read; nothing elsewhere.
+void NSMakePrivate(const NSString& path);
+// Removes from the folder the temporaries of atomic writes that a writer no
+// longer running left behind (one killed between write and rename).
+void NSRemoveLeftoverTemporaries(const NSString& folder);

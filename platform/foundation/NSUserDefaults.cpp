@@ -36,10 +36,7 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
     std::lock_guard lock(sharedMutex());
     auto& store = sharedStore();
     if (!store) {
-        NSString folder = NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask, true).front();
-        folder = folder.stringByAppendingPathComponent("Preferences");
-        NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-        store = initWithPath(folder.stringByAppendingPathComponent("ParentalControlClient.plist"));
+        store = initWithPath(NSLibraryFilePath("Preferences", "ParentalControlClient.plist"));
     }
     return store;
 }
@@ -59,8 +56,10 @@ NSUserDefaults::NSUserDefaults(NSString path) : path_(std::move(path)) { load();
 
 void NSUserDefaults::load()
 {
+    NSRemoveLeftoverTemporaries(path_.stringByDeletingLastPathComponent());
     auto fm = NSFileManager::defaultManager();
     if (!fm->fileExistsAtPath(path_)) return;
+    NSMakePrivate(path_);
     PlistValue stored = PlistValue::propertyListWithContentsOfFile(path_);
     if (const auto* d = stored.dictionary()) {
         values_ = *d;
@@ -151,7 +150,23 @@ void NSUserDefaults::setObject(const PlistValue& value, const NSString& key)
     } else {
         values_[key] = value;
     }
-    save();
+    dirty_ = true;
+    if (changing_ == 0) save();
+}
+
+void NSUserDefaults::performChanges(const std::function<void()>& changes)
+{
+    std::lock_guard lock(mutex_);
+    struct Changing {
+        int& depth;
+        explicit Changing(int& d) : depth(++d) {}
+        ~Changing() { --depth; }
+    };
+    {
+        Changing changing(changing_);
+        changes();
+    }
+    if (changing_ == 0 && dirty_) save();
 }
 
 bool NSUserDefaults::synchronize()

@@ -2,13 +2,17 @@
 // The user defaults: typed values by key, kept in an XML property list.
 //
 // Every change is written through at once (temporary file, flush, rename), so
-// a crash loses nothing already set and never leaves a half-written store. A
-// store file that cannot be read is set aside as "<file>.corrupt-<time>" and the
-// store starts empty. All methods may be called from any thread.
+// a crash loses nothing already set and never leaves a half-written store;
+// values that belong together are changed in one performChanges, so they
+// reach the file together. A store file that cannot be read is set aside as
+// "<file>.corrupt-<time>" and the store starts empty; temporaries a killed
+// writer left beside it are removed when it is read, and the file is the
+// user's alone. All methods may be called from any thread.
 //
 // The shared store lives in the application's "Library/Preferences" folder as
 // "ParentalControlClient.plist".
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +56,10 @@ public:
     void setInteger(NSInteger value, const NSString& key) { setObject(PlistValue(value), key); }
     void setDouble(double value, const NSString& key) { setObject(PlistValue(value), key); }
     void removeObjectForKey(const NSString& key) { setObject(PlistValue(), key); }
+    // Runs the changes as one: the file is written once, after the last of
+    // them, so a kill leaves the values from before or all the new ones.
+    // Other threads neither read nor change the store meanwhile.
+    void performChanges(const std::function<void()>& changes);
     // Writes what a failed write left unsaved; YES when the file is up to date.
     bool synchronize();
 
@@ -60,7 +68,8 @@ private:
     bool save();  // with mutex_ held
 
     const NSString path_;
-    mutable std::mutex mutex_;
+    mutable std::recursive_mutex mutex_;  // held by a performChanges for all its changes
     PlistValue::Dictionary values_;
     bool dirty_ = false;
+    int changing_ = 0;  // performChanges under way on the thread holding mutex_
 };

@@ -19,6 +19,8 @@
 #include "app/LoginViewController.h"
 #include "app/Ulvo_UITabBar.h"
 #include "appshell/nemkAppDelegate.h"
+#include "platform/cfnetwork/NSHTTPCookie.h"
+#include "platform/cfnetwork/NSURLCredentialStorage.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -44,7 +46,7 @@ protected:
     explicit AppTest(bool realTexts = false)
     {
         setenv("NX_APP_HOME", home_.path().UTF8String(), 1);
-        NSUserDefaults::resetStandardUserDefaults();
+        forgetSharedStores();
         unsetenv("NX_RESOURCE_DIR");
         if (!realTexts) useKeyTable();
         accounts = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
@@ -66,7 +68,16 @@ protected:
         NSThread::joinDetachedThreads(10);
         unsetenv("NX_RESOURCE_DIR");
         unsetenv("NX_SERVICE_PORT");
+        forgetSharedStores();
+    }
+
+    // The stores the client keeps below its home are read again from the
+    // home of the moment, as by a new process.
+    static void forgetSharedStores()
+    {
         NSUserDefaults::resetStandardUserDefaults();
+        NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr);
+        NSURLCredentialStorage::setSharedCredentialStorage(nullptr);
     }
 
     // The application launched, its window driven, its map engine asking the

@@ -30,6 +30,7 @@ protected:
         Constant::setUserName("13800138000");
         Constant::setUserID("1001");
         Constant::setPassword("parent-secret");
+        Constant::setSignedIn(true);  // the account has logged in
         previousSink_ = nxlog::setSink([this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
@@ -42,6 +43,7 @@ protected:
         nxlog::setSink(previousSink_);
         service.stop();
         for (const char* v : {"NX_SERVICE_PORT", "NX_SERVICE_TIMEOUT", "NX_APP_HOME"}) ::unsetenv(v);
+        Constant::setSignedIn(false);
         NSUserDefaults::resetStandardUserDefaults();
     }
 

@@ -150,7 +150,6 @@ TEST_F(SettingsStore, PlainStringsSurviveARestart)
         {"serverTime", &Constant::serverTime, &Constant::setServerTime},
         {"mobileCount", &Constant::mobileCount, &Constant::setMobileCount},
         {"taoCanType", &Constant::taoCanType, &Constant::setTaoCanType},
-        {"taocanAlertLastShowTime", &Constant::taocanAlertLastShowTime, &Constant::setTaocanAlertLastShowTime},
     };
     for (const auto& p : plain) {
         EXPECT_TRUE(p.get().isNil()) << p.key;
@@ -291,6 +290,58 @@ TEST_F(SettingsStore, PackageAlertIsDueOncePerWeek)
 }
 
 // ---- Time-type steps ------------------------------------------------------------
+
+// A login keeps the device its own account chose; a login to another
+// account forgets it, with the device's user ID, so that nothing of the
+// account before is sent under the new one.
+TEST_F(SettingsStore, ALoginKeepsItsOwnAccountsDeviceAndForgetsAnothers)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    const char* deviceKeys[] = {"DeviceId", "NickName", "DeviceType", "ManagerType"};
+    Constant::storeLogin("13800138000", "demo2012", true);
+    for (const char* key : deviceKeys) defaults->setObject(NSString(std::string("v-") + key), key);
+    Constant::setUserID("1001");
+
+    Constant::storeLogin("13800138000", "demo2013", false);
+    EXPECT_EQ(Constant::userID(), NSString("1001"));
+    for (const char* key : deviceKeys) EXPECT_EQ(defaults->stringForKey(key), NSString(std::string("v-") + key)) << key;
+    EXPECT_EQ(Constant::password(), NSString("demo2013"));
+    EXPECT_FALSE(Constant::isRecordPass());
+
+    Constant::storeLogin("13700137000", "other2012", true);
+    restart();
+    EXPECT_TRUE(Constant::userID().isNil());
+    for (const char* key : deviceKeys) EXPECT_TRUE(raw(key).isNil()) << key;
+    EXPECT_EQ(Constant::userName(), NSString("13700137000"));
+    EXPECT_EQ(Constant::password(), NSString("other2012"));
+    EXPECT_TRUE(Constant::isRecordPass());
+    EXPECT_TRUE(Constant::isLogin());
+}
+
+// The package alert's answer is the stored account's own: one parent's
+// "never" does not silence another's, it comes back with its account after a
+// restart, and the file names no account in plain text.
+TEST_F(SettingsStore, PackageAlertAnswerStaysWithItsAccount)
+{
+    Constant::setUserName("13800138000");
+    Constant::setTaocanAlertLastShowTime(Constant::currentTime());
+    EXPECT_FALSE(Constant::isShowTaocanAlert());
+    Constant::setUserName("13700137000");
+    EXPECT_TRUE(Constant::isShowTaocanAlert());
+    EXPECT_TRUE(Constant::taocanAlertLastShowTime().isNil());
+    Constant::setTaocanAlertLastShowTime("2026-01-01 10:00:00");
+    restart();
+    EXPECT_EQ(Constant::taocanAlertLastShowTime(), NSString("2026-01-01 10:00:00"));
+    Constant::setUserName("13800138000");
+    EXPECT_FALSE(Constant::isShowTaocanAlert());
+    Constant::setTaocanAlertLastShowTime(NSString());
+    EXPECT_TRUE(Constant::isShowTaocanAlert());
+    Constant::setUserName("13700137000");
+    EXPECT_EQ(Constant::taocanAlertLastShowTime(), NSString("2026-01-01 10:00:00"));
+    const auto stored = NSUserDefaults::standardUserDefaults()->dictionaryForKey("taocanAlertLastShowTime");
+    ASSERT_TRUE(stored);
+    for (const auto& [account, time] : *stored) EXPECT_EQ(account.str().find("1370"), std::string::npos) << account;
+}
 
 TEST(TimeSettingConstant, NextTimeTypeFollowsTheSwitchTable)
 {

@@ -82,6 +82,20 @@ bool AccountBook::setPackage(const std::string& userName, const Package& package
     return true;
 }
 
+bool AccountBook::addAccount(const std::string& userName, const std::string& password)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!passwords_.emplace(userName, password).second) return false;
+    packages_[userName] = firstPackage_;
+    return true;
+}
+
+std::string AccountBook::loggedIn() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loggedIn_;
+}
+
 Reply AccountBook::login(const Exchange& e)
 {
     Package held;
@@ -106,10 +120,8 @@ Reply AccountBook::login(const Exchange& e)
 Reply AccountBook::signUp(const Exchange& e)
 {
     const std::string user = element(e.message, "UserID"), pass = element(e.message, "Password");
-    std::lock_guard<std::mutex> lock(mutex_);
     if (user.empty() || pass.empty()) return answer(e, "-1", "incomplete sign-up");
-    if (!passwords_.emplace(user, pass).second) return answer(e, "1", "the number has an account");
-    packages_[user] = firstPackage_;
+    if (!addAccount(user, pass)) return answer(e, "1", "the number has an account");
     return answer(e, "0", "signed up");
 }
 

@@ -44,6 +44,11 @@ public:
     std::string lastValidateCode(const std::string& phone) const;
     // Changes the package of an existing account (false when there is none).
     bool setPackage(const std::string& userName, const Package& package);
+    // Opens a further account with the demo's package (false when the name
+    // has one), as a sign-up would.
+    bool addAccount(const std::string& userName, const std::string& password);
+    // The account of the last login; the demo's before any.
+    std::string loggedIn() const;
 
 private:
     Reply login(const Exchange& e);

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -23,6 +27,26 @@
 #include "tools/tour/Tour.h"
 
 namespace {
+
+// What the client keeps below its home that is not the user's alone: a file
+// or folder others may open, or a file holding the parent's password in
+// plain text. One line each.
+std::vector<std::string> exposedAtRest(const std::filesystem::path& home, const std::string& password)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        const auto others = fs::perms::group_all | fs::perms::others_all;
+        if ((status.permissions() & others) != fs::perms::none) found.push_back(it->path().string() + " may be opened by others");
+        if (!fs::is_regular_file(status)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(password) != std::string::npos) found.push_back(it->path().string() + " holds the password in plain text");
+    }
+    return found;
+}
 
 int run(const std::filesystem::path& folder)
 {
@@ -91,6 +115,11 @@ int main(int argc, char** argv)
     }
     // The client logs into its home folder as a device keeps its console log;
     // the home goes, so its log is kept beside the pictures.
+    // Every screen visited, every capture loaded: what stays on the disk is
+    // the parent's alone.
+    const auto exposed = exposedAtRest(home, servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).password);
+    for (const auto& line : exposed) std::printf("tour: at rest, %s\n", line.c_str());
+    if (!exposed.empty()) status = 1;
     std::error_code ignored;
     const fs::path log = fs::path(home) / "Library/Logs/ParentalControlClient.log";
     if (fs::exists(log, ignored)) {

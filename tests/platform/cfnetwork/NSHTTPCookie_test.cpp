@@ -1,11 +1,13 @@
 #include "platform/cfnetwork/NSHTTPCookie.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -222,4 +224,49 @@ TEST_F(NSHTTPCookieTest, AReplacedCookieKeepsItsPlaceAndCookiesWithControlCharac
     world.store().setCookie(NSHTTPCookie::cookieWithName("bad", "a\rb"));
     world.store().setCookie(NSHTTPCookie::cookieWithName("bad\n", "ab"));
     EXPECT_EQ(world.store().cookies().size(), 3u);
+}
+
+// The shared store keeps lasting cookies in a private file below the home
+// folder: after a restart they are there with every attribute, while session
+// cookies are gone, and a deleted lasting cookie stays deleted.
+TEST_F(NSHTTPCookieTest, LastingCookiesOutliveARestartSessionCookiesDoNot)
+{
+    TempFolder home;
+    ScopedEnv env("NX_APP_HOME", home.path().UTF8String());
+    auto restart = [] {
+        NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr);
+        return NSHTTPCookieStorage::sharedHTTPCookieStorage();
+    };
+    auto store = restart();
+    CFHTTPHeaderFields headers;
+    for (const char* field : {"day=1; Max-Age=86400; Path=/app; Domain=example.org; Secure; HttpOnly", "session=2", "gone=3; Max-Age=0",
+                              "host=4; Expires=Wed, 09 Dec 2026 10:00:00 GMT"})
+        headers.addValue("Set-Cookie", field);
+    auto url = NSURL::URLWithString("https://home.example.org/app/page");
+    store->setCookies(NSHTTPCookie::cookiesWithResponseHeaderFields(headers, url), url);
+
+    store = restart();
+    const auto kept = store->cookies();
+    ASSERT_EQ(kept.size(), 2u);
+    const NSHTTPCookie& day = *kept[0];
+    EXPECT_EQ(day.name(), "day");
+    EXPECT_EQ(day.value(), "1");
+    EXPECT_EQ(day.domain(), "example.org");
+    EXPECT_EQ(day.path(), "/app");
+    EXPECT_TRUE(day.isSecure());
+    EXPECT_TRUE(day.isHTTPOnly());
+    EXPECT_FALSE(day.isHostOnly());
+    EXPECT_EQ(day.expiresDate(), std::optional<double>(1796806800.0 + 86400));
+    EXPECT_EQ(kept[1]->name(), "host");
+    EXPECT_TRUE(kept[1]->isHostOnly());
+    EXPECT_EQ(kept[1]->expiresDate(), std::optional<double>(1796810400.0));
+    struct stat st {};
+    ASSERT_EQ(::stat((home / "Library/Cookies/Cookies.plist").UTF8String(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    store->deleteCookie(kept[0]);
+    store = restart();
+    ASSERT_EQ(store->cookies().size(), 1u);
+    EXPECT_EQ(store->cookies()[0]->name(), "host");
+    NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr);
 }

@@ -37,3 +37,30 @@ TEST(NSURLCredentialStorage, PermanentCredentialsLiveInAPrivateFile)
     reopened->removeCredential(ann, *server);
     EXPECT_EQ(NSURLCredentialStorage::initWithPath(path)->defaultCredentialForProtectionSpace(*server), nullptr);
 }
+
+// The process-wide store keeps credentials with permanent persistence below
+// the home folder, so they outlive a restart; session ones stay in memory.
+TEST(NSURLCredentialStorage, TheSharedStoreKeepsPermanentCredentialsBelowTheHome)
+{
+    TempFolder home;
+    ScopedEnv env("NX_APP_HOME", home.path().UTF8String());
+    auto restart = [] {
+        NSURLCredentialStorage::setSharedCredentialStorage(nullptr);
+        return NSURLCredentialStorage::sharedCredentialStorage();
+    };
+    auto server = NSURLProtectionSpace::initWithHost("example.test", 443, "https", "staff", NSURLAuthenticationMethodDefault);
+    auto other = NSURLProtectionSpace::initWithHost("other.test", 443, "https", "staff", NSURLAuthenticationMethodDefault);
+    auto store = restart();
+    store->setDefaultCredential(NSURLCredential::credentialWithUser("ann", "pw1", NSURLCredentialPersistencePermanent), *server);
+    store->setDefaultCredential(NSURLCredential::credentialWithUser("bo", "pw2", NSURLCredentialPersistenceForSession), *other);
+
+    store = restart();
+    auto ann = store->defaultCredentialForProtectionSpace(*server);
+    ASSERT_NE(ann, nullptr);
+    EXPECT_EQ(ann->password(), "pw1");
+    EXPECT_EQ(store->defaultCredentialForProtectionSpace(*other), nullptr);
+    struct stat st {};
+    ASSERT_EQ(stat((home / "Library/Keychains/Credentials.plist").UTF8String(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    NSURLCredentialStorage::setSharedCredentialStorage(nullptr);
+}

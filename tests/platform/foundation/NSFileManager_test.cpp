@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/testing/TempFolder.h"
@@ -115,4 +120,99 @@ TEST(NSFileManager, DataFilesAtomicAndInPlace)
     EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"data.bin"});
     EXPECT_FALSE(NSDataWithContentsOfFile(tmp / "nothing").has_value());
     EXPECT_FALSE(NSDataWithContentsOfFile(NSString()).has_value());
+}
+
+namespace {
+
+NSString operator/(const NSString& folder, const char* name)
+{
+    return *name ? folder.stringByAppendingPathComponent(name) : folder;
+}
+
+unsigned modeOf(const NSString& path)
+{
+    struct stat st {};
+    return ::lstat(path.UTF8String(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// The process's umask set for a scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// A pid no process has any more.
+pid_t endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+}  // namespace
+
+// Under the usual umask (files 0644, folders 0755), what the client makes
+// below its home is the user's alone, and what an earlier version left open
+// there is closed when it is opened again; nothing outside the home changes.
+TEST(NSFileManager, WhatTheClientKeepsBelowItsHomeIsTheUsersAlone)
+{
+    ScopedUmask usual(022);
+    TempFolder tmp;
+    const NSString home = tmp / "home", outside = tmp / "outside";
+    for (const NSString& folder : {home, home / "Documents", home / "Library", outside}) ::mkdir(folder.UTF8String(), 0755);
+    auto fm = NSFileManager::defaultManager();
+    for (const NSString& file : {home / "Documents/earlier.plist", outside / "theirs.txt"}) {
+        ASSERT_TRUE(NSDataWriteToFile(bytes("x"), file, false));
+        ::chmod(file.UTF8String(), 0644);
+    }
+    ScopedEnv env("NX_APP_HOME", home.UTF8String());
+
+    NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true);
+    NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true);
+    NSTemporaryDirectory();
+    EXPECT_TRUE(fm->createDirectoryAtPath(home / "Library/Caches/a/b", true));
+    EXPECT_TRUE(fm->createDirectoryAtPath(home / "single", false));
+    EXPECT_TRUE(fm->createDirectoryAtPath(outside, true));
+    ASSERT_TRUE(NSDataWriteToFile(bytes("new"), home / "Documents/atomic", true));
+    ASSERT_TRUE(NSDataWriteToFile(bytes("new"), home / "Documents/inPlace", false));
+    ASSERT_TRUE(fm->createFileAtPath(home / "Library/made", bytes("new")));
+    NSMakePrivate(home / "Documents/earlier.plist");
+    NSMakePrivate(outside / "theirs.txt");
+
+    for (const char* folder : {"", "Documents", "Library", "Library/Caches", "Library/Caches/a", "Library/Caches/a/b", "tmp", "single"})
+        EXPECT_EQ(modeOf(home / folder), 0700u) << folder;
+    for (const char* file : {"Documents/atomic", "Documents/inPlace", "Library/made", "Documents/earlier.plist"})
+        EXPECT_EQ(modeOf(home / file), 0600u) << file;
+    EXPECT_EQ(modeOf(outside), 0755u);
+    EXPECT_EQ(modeOf(outside / "theirs.txt"), 0644u);
+
+    // A file an earlier version left open is closed when it is written again.
+    ::chmod((home / "Documents/inPlace").UTF8String(), 0644);
+    ASSERT_TRUE(NSDataWriteToFile(bytes("again"), home / "Documents/inPlace", false));
+    EXPECT_EQ(modeOf(home / "Documents/inPlace"), 0600u);
+}
+
+// A writer killed between writing its temporary and renaming it leaves
+// "<file>.tmp-<pid>-<n>". The sweep removes those of writers that no longer
+// run (an unheld name of this pid was left by an earlier process with the
+// same pid) and nothing else.
+TEST(NSFileManager, SweepRemovesTemporariesOfWritersNoLongerRunning)
+{
+    TempFolder tmp;
+    const pid_t ended = endedProcess();
+    auto name = [](long pid, int n) { return "settings.plist.tmp-" + std::to_string(pid) + "-" + std::to_string(n); };
+    const std::vector<std::string> left = {name(ended, 0), name(ended, 12), name(getpid(), 999999)};
+    const std::vector<std::string> kept = {name(getppid(), 1), "settings.plist", "settings.plist.tmp", "notes.tmp-1",
+                                           "settings.plist.tmp-x-1", name(ended, 2) + ".keep"};
+    for (const auto& files : {left, kept})
+        for (const auto& file : files) ASSERT_TRUE(NSDataWriteToFile(bytes("x"), tmp / file.c_str(), false));
+
+    NSRemoveLeftoverTemporaries(tmp.path());
+    for (const auto& file : left) EXPECT_FALSE(std::filesystem::exists((tmp / file.c_str()).str())) << file;
+    for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists((tmp / file.c_str()).str())) << file;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <string>
 #include <thread>
 
 #include "platform/foundation/NSFileManager.h"
@@ -164,4 +168,61 @@ TEST(NSUserDefaults, ConcurrentWritersLoseNothing)
         for (int k = 0; k < kKeys; ++k)
             EXPECT_EQ(reread->integerForKey(NSString::stringWithFormat("t%d-k%d", t, k)), t * 1000 + k);
     EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"prefs.plist"});
+}
+
+// Values changed together reach the file together: until the last change of
+// the group, the file (what a restart would read) holds the values from
+// before; a group inside a group is part of it; a reader on another thread
+// waits for the whole group and never sees a part.
+TEST(NSUserDefaults, ChangesMadeTogetherReachTheFileTogether)
+{
+    TempFolder tmp;
+    const NSString file = tmp / "prefs.plist";
+    auto store = NSUserDefaults::initWithPath(file);
+    store->setObject(NSString("ann"), "username");
+    store->setObject(NSString("pw-ann"), "password");
+    auto onDisk = [&](const char* key) { return NSUserDefaults::initWithPath(file)->stringForKey(key); };
+
+    std::thread reader;
+    NSString seenName, seenPassword;
+    store->performChanges([&] {
+        store->setObject(NSString("bob"), "username");
+        EXPECT_EQ(store->stringForKey("username"), NSString("bob"));  // this thread sees its own changes
+        EXPECT_EQ(onDisk("username"), NSString("ann"));
+        reader = std::thread([&] {
+            seenPassword = store->stringForKey("password");
+            seenName = store->stringForKey("username");
+        });
+        store->performChanges([&] { store->setObject(NSString("pw-bob"), "password"); });
+        EXPECT_EQ(onDisk("password"), NSString("pw-ann"));
+        store->removeObjectForKey("DeviceId");
+    });
+    reader.join();
+    EXPECT_EQ(seenName, NSString("bob"));
+    EXPECT_EQ(seenPassword, NSString("pw-bob"));
+    EXPECT_EQ(onDisk("username"), NSString("bob"));
+    EXPECT_EQ(onDisk("password"), NSString("pw-bob"));
+}
+
+// Reading the store removes the temporaries a killed writer left beside it
+// (full copies of the settings), and closes a store file an earlier version
+// left readable by others.
+TEST(NSUserDefaults, ReadingRemovesWhatAKilledWriterLeftAndClosesTheFile)
+{
+    TempFolder tmp;
+    ScopedEnv home("NX_APP_HOME", tmp.path().UTF8String());
+    const NSString file = tmp / "prefs.plist";
+    NSUserDefaults::initWithPath(file)->setObject(NSString("ann"), "username");
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const NSString left = tmp / ("prefs.plist.tmp-" + std::to_string(ended) + "-0").c_str();
+    ASSERT_TRUE(NSDataWriteToFile(NSData(3, 'x'), left, false));
+    ::chmod(file.UTF8String(), 0644);
+
+    EXPECT_EQ(NSUserDefaults::initWithPath(file)->stringForKey("username"), NSString("ann"));
+    EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"prefs.plist"});
+    struct stat st {};
+    ASSERT_EQ(::stat(file.UTF8String(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
