@@ -128,7 +128,7 @@ TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
     }, kBound)) << "the first page does not come back";
 }
 
-TEST_F(WindowTest, AnAltDragPinchesTheMapAndAnAltClickZoomsItOut)
+TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
     ASSERT_NO_FATAL_FAILURE(logIn());
@@ -156,7 +156,10 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAndAnAltClickZoomsItOut)
     ASSERT_TRUE(x.xdotool("keydown alt"));
     ASSERT_TRUE(client->clickAt(200, 280));
     ASSERT_TRUE(x.xdotool("keyup alt"));
-    EXPECT_TRUE(waitUntil([&] { return mapZoom() == further - 1; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return mapZoom() == further - 1; }, kBound)) << client->lastFrame();
+    // A double click is a double tap: a level closer again.
+    ASSERT_TRUE(client->clickAt(200, 280, 2));
+    EXPECT_TRUE(waitUntil([&] { return mapZoom() == further; }, kBound)) << client->lastFrame();
 }
 
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)

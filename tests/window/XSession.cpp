@@ -184,11 +184,12 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
     return pixels;
 }
 
-bool ClientProcess::clickAt(double x, double y) const
+bool ClientProcess::clickAt(double x, double y, int clicks) const
 {
     const std::string w = std::to_string(window_);
     return x_.xdotool("mousemove --window " + w + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
-                      std::to_string(static_cast<int>(y * kScale)) + " click 1")
+                      std::to_string(static_cast<int>(y * kScale)) + " click --repeat " + std::to_string(clicks) +
+                      " --delay 80 1")
         .has_value();
 }
 

@@ -66,8 +66,8 @@ public:
     std::shared_ptr<UIImage> snapshot() const;
     // The window's pixels as the X server holds them (0xRRGGBB), row after row.
     std::vector<uint32_t> screenPixels(int& width, int& height) const;
-    // A left click at a point of the phone's screen (in points).
-    bool clickAt(double x, double y) const;
+    // A left click (or quick clicks) at a point of the phone's screen (in points).
+    bool clickAt(double x, double y, int clicks = 1) const;
     // A left-button drag between points of the phone's screen, in steps, the
     // window focused; with Alt held as the press comes when secondFinger.
     bool drag(double fromX, double fromY, double toX, double toY, bool secondFinger = false) const;
