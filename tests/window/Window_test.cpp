@@ -16,6 +16,9 @@ namespace {
 
 // Generous: the only real-clock tests, on machines shared with builds.
 constexpr double kBound = 60;
+// Starting, the demo client first reads the geography packages for its map
+// double: slow on a loaded machine under the sanitizers.
+constexpr double kStartBound = 300;
 
 // Points of the phone's screen the tests click (the help offer's buttons,
 // the login screen, the device chooser's first device, the PC set's map tab).
@@ -39,8 +42,8 @@ protected:
                                                   {"NX_SERVICE_PORT", std::to_string(service.port())},
                                                   {"NX_APP_HOME", home.path().str()}},
             (home / "trace").str(), program);
-        ASSERT_TRUE(client->waitForWindow(kBound)) << "the client shows no window on " << x.display();
-        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
     }
 
     // The help offer is clicked away.
