@@ -61,6 +61,14 @@ protected:
         ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
         ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
         type("13800138000");
+        ASSERT_NO_FATAL_FAILURE(typePasswordAndLogIn());
+    }
+
+    // The password typed, Return pressed and Log in clicked: the device
+    // chooser shows. Return is the field's return action: the keyboard goes,
+    // and the screen it had moved up comes back down under the Log in button.
+    void typePasswordAndLogIn()
+    {
         ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
         type("demo2012");
         ASSERT_TRUE(x.xdotool("key Return"));
@@ -178,14 +186,7 @@ TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
     ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("家") == std::string::npos; }, kBound)) << client->lastFrame();
     type("13800138000");
     ASSERT_TRUE(client->waitForFrameWith("editing:13800138000", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
-    type("demo2012");
-    // Return is the field's return action: the keyboard goes, and the screen
-    // it had moved up comes back down under the Log in button.
-    ASSERT_TRUE(x.xdotool("key Return"));
-    ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("keyboard") == std::string::npos; }, kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
-    ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(typePasswordAndLogIn());
     EXPECT_TRUE(screenMatchesSnapshot()) << differingPixels(*client) << " pixels differ";
 
     ASSERT_TRUE(client->requestClose());
