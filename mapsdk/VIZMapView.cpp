@@ -442,6 +442,8 @@ void VIZMapView::setCenterCoordinate(const CLLocationCoordinate2D& coordinate, b
 
 int VIZMapView::zoomLevel() const { return MapGetZoomLevel(mapControl()); }
 
+NSString VIZMapView::description() const { return NSString::stringWithFormat("VIZMapView(zoom=%d)", zoomLevel()); }
+
 void VIZMapView::setZoomLevel(int level) { MapSetZoomLevel(mapControl(), std::clamp(level, 3, 18), 0, 1); }
 
 bool VIZMapView::zoomIn() { return _internal->zoomIn(); }

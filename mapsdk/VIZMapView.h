@@ -99,6 +99,8 @@ public:
     // the padded area.
     VIZMapRect mapRectThatFits(const VIZMapRect& rect, const UIEdgeInsets& padding) const;
     int zoomLevel() const;
+    // "VIZMapView(zoom=N)": the map as a trace of the screen names it.
+    NSString description() const override;
     // Clamped to 3..18.
     void setZoomLevel(int level);
     // As a double tap (two-finger tap) at the view's centre.

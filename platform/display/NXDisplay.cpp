@@ -41,20 +41,27 @@ UIScrollView* scrollViewAt(UIWindow& window, CGPoint p)
     return nullptr;
 }
 
+// The second finger, as phone simulators place it: the first mirrored about
+// the screen's centre.
+CGPoint mirrored(CGPoint p) { return CGPointMake(kScreen.width - p.x, kScreen.height - p.y); }
+
 // The left button as one finger: a press and release in place is a tap
 // (double taps counted), a press held in place presses and holds, a press
 // moved drags the scroll view under it (gliding on as the finger lifts) or,
-// where there is none, moves a raw touch.
+// where there is none, moves a raw touch. Pressed with a second finger, a
+// press moved is a pinch and a press released in place a two-finger tap.
 class Finger {
 public:
-    void down(const std::shared_ptr<UIWindow>& window, CGPoint p)
+    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers)
     {
         screen_ = std::make_unique<NXTouchScreen>(window);
         start_ = last_ = p;
         startTime_ = lastTime_ = NSClock::monotonic();
         velocity_ = CGPointZero;
         moved_ = false;
+        twoFingers_ = twoFingers;
         scrollView_.reset();
+        if (twoFingers) return;
         if (auto* sv = scrollViewAt(*window, p)) {
             scrollView_ = std::static_pointer_cast<UIScrollView>(sv->self());
             startOffset_ = sv->contentOffset();
@@ -71,7 +78,7 @@ public:
         if (!moved_ && distance(p, start_) <= kTapSlop) return;
         if (!moved_) {
             moved_ = true;
-            if (!scrollView_) screen_->touchDown(start_);
+            if (!scrollView_ && !twoFingers_) screen_->touchDown(start_);
         }
         if (scrollView_)
             scrollView_->setContentOffset(CGPointMake(startOffset_.x - (p.x - start_.x), startOffset_.y - (p.y - start_.y)));
@@ -84,7 +91,11 @@ public:
         if (!screen_) return;
         move(p);
         const NSTimeInterval now = NSClock::monotonic();
-        if (moved_ && scrollView_) {
+        if (twoFingers_ && moved_) {
+            screen_->pinch({start_, mirrored(start_)}, {p, mirrored(p)});
+        } else if (twoFingers_) {
+            screen_->twoFingerTap(start_, mirrored(start_));
+        } else if (moved_ && scrollView_) {
             // The drag as the scroll view takes it: from where it began, with
             // the finger's speed as it lifted.
             scrollView_->setContentOffset(startOffset_);
@@ -115,6 +126,7 @@ private:
     CGPoint start_{}, last_{}, startOffset_{}, velocity_{}, lastTap_{};
     NSTimeInterval startTime_ = 0, lastTime_ = 0, lastTapTime_ = -1;
     bool moved_ = false;
+    bool twoFingers_ = false;
 };
 
 UITextField* editedField()
@@ -123,11 +135,13 @@ UITextField* editedField()
     return window ? dynamic_cast<UITextField*>(window->firstResponder()) : nullptr;
 }
 
-// The controllers whose views are on screen, outermost first.
+// The controllers whose views are on screen, outermost first, and the views
+// there that describe themselves (a description of their own).
 void controllersOnScreen(UIView& v, std::string& names)
 {
     if (v.hidden()) return;
     if (auto* vc = v.viewController()) names += " " + NSStringFromClass(*vc).str();
+    if (const NSString own = v.description(); own != v.NSObject::description()) names += " " + own.str();
     for (const auto& sub : v.subviews()) controllersOnScreen(*sub, names);
 }
 
@@ -228,7 +242,7 @@ private:
             return true;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || !window) return false;
-            finger_.down(window, point(e.button.x, e.button.y));
+            finger_.down(window, point(e.button.x, e.button.y), (SDL_GetModState() & KMOD_ALT) != 0);
             return true;
         case SDL_MOUSEMOTION:
             if (!(e.motion.state & SDL_BUTTON_LMASK)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The key window in a desktop window: the views drawn as the snapshots draw
-// them, the left button as one finger, the wheel as a finger on the scroll
+// them, the left button as one finger (with Alt held, two: the second
+// mirrored about the screen's centre), the wheel as a finger on the scroll
 // view under the pointer, the keyboard as the phone's. The main run loop
 // sleeps in the window's event queue (NSRunLoopWaiter), so a client at rest
 // takes no CPU; a frame is drawn only when something changed, at most once a
@@ -22,8 +23,9 @@ struct SDL_Texture;
 // a line on stderr when no window can be opened.
 //
 // With NX_WINDOW_TRACE naming a file, each frame shown appends a line "frame
-// N" followed by the controllers whose views are on screen, the alert's class
-// when one shows and "keyboard" while a field edits, with "editing:" and its
+// N" followed by the controllers whose views are on screen and the
+// descriptions of the views there that describe themselves (a map:
+// "VIZMapView(zoom=N)"), the alert's class when one shows and "keyboard" while a field edits, with "editing:" and its
 // text unless it is a secure one, after writing the
 // client's own snapshot of that frame beside it ("<file>.png"), for the
 // window tests.

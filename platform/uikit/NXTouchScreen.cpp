@@ -1,6 +1,23 @@
 #include "platform/uikit/NXTouchScreen.h"
 
+#include <cmath>
+
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIScrollView.h"
+
+namespace {
+
+CGPoint midpoint(std::pair<CGPoint, CGPoint> fingers)
+{
+    return CGPointMake((fingers.first.x + fingers.second.x) / 2, (fingers.first.y + fingers.second.y) / 2);
+}
+
+CGFloat spread(std::pair<CGPoint, CGPoint> fingers)
+{
+    return std::hypot(fingers.first.x - fingers.second.x, fingers.first.y - fingers.second.y);
+}
+
+}  // namespace
 
 bool NXTouchScreen::tapAt(CGPoint p)
 {
@@ -68,4 +85,22 @@ bool NXTouchScreen::twoFingerTap(CGPoint first, CGPoint second, bool together)
         hit->touchesEnded({two}, &last);
     }
     return true;
+}
+
+bool NXTouchScreen::pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, CGPoint> to)
+{
+    if (spread(from) <= 0) return false;
+    const CGPoint middle = midpoint(from);
+    for (UIView* v = window_->hitTest(middle, nullptr); v; v = v->superview()) {
+        auto* sv = dynamic_cast<UIScrollView*>(v);
+        auto delegate = sv ? sv->delegate() : nullptr;
+        if (!delegate || !delegate->viewForZoomingInScrollView(sv)) continue;
+        auto keep = sv->self();
+        // The scroll view's pinch focus is a point of its frame, not of its content.
+        const CGPoint inContent = sv->convertPointFromView(middle, window_.get());
+        const CGPoint focus = CGPointMake(inContent.x - sv->contentOffset().x, inContent.y - sv->contentOffset().y);
+        sv->pinch(sv->zoomScale() * spread(to) / spread(from), focus);
+        return true;
+    }
+    return false;
 }

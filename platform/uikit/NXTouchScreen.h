@@ -4,6 +4,7 @@
 // driver and the desktop window's mouse both come through here.
 
 #include <memory>
+#include <utility>
 
 #include "platform/uikit/UIApplication.h"
 
@@ -28,6 +29,11 @@ public:
     // together or (together false) the first one first; false when nothing is
     // hit there.
     bool twoFingerTap(CGPoint first, CGPoint second, bool together = true);
+    // Two fingers down at `from` points that lift at `to` points: the zooming
+    // scroll view under their midpoint zooms by the ratio of their spreads,
+    // the content at that midpoint staying there. False when no scroll view
+    // that zooms is there.
+    bool pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, CGPoint> to);
 
 private:
     std::shared_ptr<UIWindow> window_;

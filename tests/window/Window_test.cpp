@@ -16,34 +16,81 @@ namespace {
 
 // Generous: the only real-clock tests, on machines shared with builds.
 constexpr double kBound = 60;
+// Starting, the demo client first reads the geography packages for its map
+// double: slow on a loaded machine under the sanitizers.
+constexpr double kStartBound = 300;
 
-// Points of the phone's screen the tests click (the login screen, under the
-// status bar, and the help offer's second button).
+// Points of the phone's screen the tests click (the help offer's buttons,
+// the login screen, the device chooser's first device, the PC set's map tab).
+constexpr CGPoint kShowMe{160, 265};
 constexpr CGPoint kNextTime{160, 310};
 constexpr CGPoint kAccountField{200, 113};
 constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
+constexpr CGPoint kStudyPC{160, 200};
+constexpr CGPoint kMapTab{224, 455};
 
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest()
+    WindowTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
+
+    // The program's window is up and the splash has given way to the help offer.
+    void launch(const char* program = NX_CLIENT_PROGRAM)
     {
-        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
         client = std::make_unique<ClientProcess>(
             x, std::map<std::string, std::string>{{"NX_SERVICE_HOST", "127.0.0.1"},
                                                   {"NX_SERVICE_PORT", std::to_string(service.port())},
                                                   {"NX_APP_HOME", home.path().str()}},
-            (home / "trace").str());
+            (home / "trace").str(), program);
+        ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
     }
 
-    // The window is up, the splash has gone and the help offer is clicked away.
-    void reachLogin()
+    // The help offer is clicked away.
+    void reachLogin(const char* program = NX_CLIENT_PROGRAM)
     {
-        ASSERT_TRUE(client->waitForWindow(kBound)) << "the client shows no window on " << x.display();
-        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_NO_FATAL_FAILURE(launch(program));
         ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
         ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("UIAlertView") == std::string::npos; }, kBound))
             << client->lastFrame();
+    }
+
+    // Logged in as the demo account: the device chooser shows.
+    void logIn()
+    {
+        ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+        ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
+        type("13800138000");
+        ASSERT_NO_FATAL_FAILURE(typePasswordAndLogIn());
+    }
+
+    // The password typed, Return pressed and Log in clicked: the device
+    // chooser shows. Return is the field's return action: the keyboard goes,
+    // and the screen it had moved up comes back down under the Log in button.
+    void typePasswordAndLogIn()
+    {
+        ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
+        type("demo2012");
+        ASSERT_TRUE(x.xdotool("key Return"));
+        ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("keyboard") == std::string::npos; }, kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
+        ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+    }
+
+    // The window's pixels once they are the client's last frame, at rest.
+    std::vector<uint32_t> restingScreen(int& width)
+    {
+        int height = 0;
+        EXPECT_TRUE(screenMatchesSnapshot()) << differingPixels(*client) << " pixels differ";
+        return client->screenPixels(width, height);
+    }
+
+    // The zoom level of the map on screen, -1 while none shows.
+    int mapZoom() const
+    {
+        const std::string frame = client->lastFrame();
+        const size_t at = frame.find("VIZMapView(zoom=");
+        return at == std::string::npos ? -1 : std::stoi(frame.substr(at + 16));
     }
 
     void type(const std::string& text)
@@ -64,6 +111,68 @@ protected:
     std::unique_ptr<ClientProcess> client;
 };
 
+TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(client->clickAt(kShowMe.x, kShowMe.y));
+    ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("UIAlertView") == std::string::npos; }, kBound))
+        << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith("HelpViewController", kBound)) << client->lastFrame();
+    int width = 0;
+    const auto first = restingScreen(width);
+
+    // The pages follow the finger and rest on the next page, which is not the first.
+    ASSERT_TRUE(client->drag(280, 240, 60, 240));
+    ASSERT_TRUE(waitUntil([&] {
+        int w = 0, h = 0;
+        return differingBelowStatusBar(client->screenPixels(w, h), first, width) > 10000;
+    }, kBound));
+    const auto second = restingScreen(width);
+    EXPECT_GT(differingBelowStatusBar(second, first, width), 10000);
+    EXPECT_NE(client->lastFrame().find("HelpViewController"), std::string::npos) << client->lastFrame();
+
+    // Dragged back, the first page rests where it was, to the pixel.
+    ASSERT_TRUE(client->drag(60, 240, 280, 240));
+    EXPECT_TRUE(waitUntil([&] {
+        int w = 0, h = 0;
+        return differingBelowStatusBar(client->screenPixels(w, h), first, width) == 0;
+    }, kBound)) << "the first page does not come back";
+}
+
+TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
+    ASSERT_TRUE(waitUntil([&] { return mapZoom() > 0; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    const int start = mapZoom();
+    ASSERT_GE(start, 5);
+    ASSERT_LE(start, 16);
+
+    // The second finger mirrors the pointer about the screen's centre: the
+    // fingers spread out from 57 to 141 points apart, the map comes closer.
+    ASSERT_TRUE(client->drag(200, 280, 260, 340, true));
+    ASSERT_TRUE(waitUntil([&] { return mapZoom() > start; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    const int closer = mapZoom();
+    // Brought together again, it goes further away.
+    ASSERT_TRUE(client->drag(260, 340, 180, 260, true));
+    ASSERT_TRUE(waitUntil([&] { return mapZoom() < closer; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    // An Alt click is a two-finger tap: a level further away.
+    const int further = mapZoom();
+    ASSERT_TRUE(x.xdotool("keydown alt"));
+    ASSERT_TRUE(client->clickAt(200, 280));
+    ASSERT_TRUE(x.xdotool("keyup alt"));
+    ASSERT_TRUE(waitUntil([&] { return mapZoom() == further - 1; }, kBound)) << client->lastFrame();
+    // A double click is a double tap: a level closer again.
+    ASSERT_TRUE(client->clickAt(200, 280, 2));
+    EXPECT_TRUE(waitUntil([&] { return mapZoom() == further; }, kBound)) << client->lastFrame();
+}
+
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
 {
     reachLogin();
@@ -77,14 +186,7 @@ TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
     ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("家") == std::string::npos; }, kBound)) << client->lastFrame();
     type("13800138000");
     ASSERT_TRUE(client->waitForFrameWith("editing:13800138000", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
-    type("demo2012");
-    // Return is the field's return action: the keyboard goes, and the screen
-    // it had moved up comes back down under the Log in button.
-    ASSERT_TRUE(x.xdotool("key Return"));
-    ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("keyboard") == std::string::npos; }, kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
-    ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(typePasswordAndLogIn());
     EXPECT_TRUE(screenMatchesSnapshot()) << differingPixels(*client) << " pixels differ";
 
     ASSERT_TRUE(client->requestClose());

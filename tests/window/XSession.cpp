@@ -111,7 +111,8 @@ std::optional<std::string> XServer::xdotool(const std::string& arguments) const
     return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);
 }
 
-ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath)
+ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
+                             const char* program)
     : x_(x), trace_(tracePath)
 {
     environment["DISPLAY"] = x.display();
@@ -122,7 +123,7 @@ ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string
     if (pid_ == 0) {
         unsetenv("WAYLAND_DISPLAY");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        execl(NX_CLIENT_PROGRAM, NX_CLIENT_PROGRAM, static_cast<char*>(nullptr));
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
 }
@@ -183,12 +184,29 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
     return pixels;
 }
 
-bool ClientProcess::clickAt(double x, double y) const
+bool ClientProcess::clickAt(double x, double y, int clicks) const
 {
     const std::string w = std::to_string(window_);
     return x_.xdotool("mousemove --window " + w + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
-                      std::to_string(static_cast<int>(y * kScale)) + " click 1")
+                      std::to_string(static_cast<int>(y * kScale)) + " click --repeat " + std::to_string(clicks) +
+                      " --delay 80 1")
         .has_value();
+}
+
+bool ClientProcess::drag(double fromX, double fromY, double toX, double toY, bool secondFinger) const
+{
+    const std::string w = std::to_string(window_);
+    auto at = [&](double x, double y) {
+        return "mousemove --window " + w + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
+               std::to_string(static_cast<int>(y * kScale)) + " ";
+    };
+    std::string steps = "windowfocus --sync " + w + " " + at(fromX, fromY) + (secondFinger ? "keydown alt " : "") + "mousedown 1 ";
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i)
+        steps += "sleep 0.03 " + at(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+    steps += "mouseup 1";
+    if (secondFinger) steps += " keyup alt";
+    return x_.xdotool(steps).has_value();
 }
 
 bool ClientProcess::requestClose() const
@@ -217,6 +235,25 @@ std::optional<int> ClientProcess::waitForExit(double seconds)
     return WEXITSTATUS(status);
 }
 
+namespace {
+
+bool differs(uint32_t screen, int r, int g, int b)
+{
+    return std::abs(static_cast<int>((screen >> 16) & 0xFF) - r) > 2 || std::abs(static_cast<int>((screen >> 8) & 0xFF) - g) > 2 ||
+           std::abs(static_cast<int>(screen & 0xFF) - b) > 2;
+}
+
+}  // namespace
+
+long differingBelowStatusBar(const std::vector<uint32_t>& one, const std::vector<uint32_t>& other, int width)
+{
+    if (one.size() != other.size()) return -1;
+    long differing = 0;
+    for (size_t i = static_cast<size_t>(20 * kScale) * width; i < one.size(); ++i)
+        differing += differs(one[i], (other[i] >> 16) & 0xFF, (other[i] >> 8) & 0xFF, other[i] & 0xFF);
+    return differing;
+}
+
 long differingPixels(const ClientProcess& client)
 {
     int width = 0, height = 0;
@@ -227,9 +264,7 @@ long differingPixels(const ClientProcess& client)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const NXPixel p = NXImagePixelAt(own, CGPointMake(x, y));
-            const uint32_t s = screen[static_cast<size_t>(y) * width + x];
-            const int r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
-            if (std::abs(r - p.r) > 2 || std::abs(g - p.g) > 2 || std::abs(b - p.b) > 2) ++differing;
+            differing += differs(screen[static_cast<size_t>(y) * width + x], p.r, p.g, p.b);
         }
     }
     return differing;

@@ -44,9 +44,11 @@ private:
 
 class ClientProcess {
 public:
-    // The client program on the server, with these variables added to its
-    // environment; its trace file (NX_WINDOW_TRACE) lives beside its home.
-    ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath);
+    // The program (the client by default) on the server, with these
+    // variables added to its environment; its trace file (NX_WINDOW_TRACE)
+    // lives beside its home.
+    ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
+                  const char* program = NX_CLIENT_PROGRAM);
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
@@ -64,8 +66,11 @@ public:
     std::shared_ptr<UIImage> snapshot() const;
     // The window's pixels as the X server holds them (0xRRGGBB), row after row.
     std::vector<uint32_t> screenPixels(int& width, int& height) const;
-    // A left click at a point of the phone's screen (in points).
-    bool clickAt(double x, double y) const;
+    // A left click (or quick clicks) at a point of the phone's screen (in points).
+    bool clickAt(double x, double y, int clicks = 1) const;
+    // A left-button drag between points of the phone's screen, in steps, the
+    // window focused; with Alt held as the press comes when secondFinger.
+    bool drag(double fromX, double fromY, double toX, double toY, bool secondFinger = false) const;
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     bool requestClose() const;
     // Waits for the process to end; its exit status, or nullopt when it did
@@ -83,5 +88,8 @@ private:
 // Pixels of the server's window that differ from the snapshot by more than a
 // step of 2 in any channel.
 long differingPixels(const ClientProcess& client);
+// Pixels that differ so between two pictures of the window below the status
+// bar (whose clock turns on its own).
+long differingBelowStatusBar(const std::vector<uint32_t>& one, const std::vector<uint32_t>& other, int width);
 
 }  // namespace windowtest

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXTouchScreen.h"
+#include "platform/uikit/UIScrollView.h"
+
+namespace {
+
+struct Zooming : UIScrollViewDelegate {
+    std::shared_ptr<UIView> zoomView;
+    CGFloat endedAt = 0;
+    std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView*) override { return zoomView; }
+    void scrollViewDidEndZooming_withView_atScale(UIScrollView*, UIView*, CGFloat scale) override { endedAt = scale; }
+};
+
+using Fingers = std::pair<CGPoint, CGPoint>;
+
+}  // namespace
+
+// Two fingers spread or closed over a zooming scroll view zoom it by the ratio
+// of their spreads, the content at their midpoint staying under it; anywhere
+// else, or over a scroll view that does not zoom, nothing zooms.
+TEST(NXTouchScreen, TwoFingersPinchTheZoomingScrollViewUnderThem)
+{
+    struct Case {
+        const char* name;
+        Fingers from, to;
+        bool zooms;
+        bool zoomable;
+        CGFloat scale;
+        CGPoint offset;
+    };
+    const Case cases[] = {
+        // The middle of the window is (160, 200) in the scroll view, which lies 40 points down.
+        {"spread", {{110, 240}, {210, 240}}, {{60, 240}, {260, 240}}, true, true, 2, {160, 200}},
+        {"closed", {{60, 240}, {260, 240}}, {{110, 240}, {210, 240}}, true, true, 0.5, {-80, -100}},
+        {"about a corner", {{10, 50}, {30, 50}}, {{0, 50}, {40, 50}}, true, true, 2, {20, 10}},
+        {"not zoomable", {{110, 240}, {210, 240}}, {{60, 240}, {260, 240}}, false, false, 1, {0, 0}},
+        {"above the scroll view", {{110, 20}, {210, 20}}, {{60, 20}, {260, 20}}, false, true, 1, {0, 0}},
+        {"no spread", {{160, 240}, {160, 240}}, {{60, 240}, {260, 240}}, false, true, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXUITestDriver driver;
+        auto zooming = std::make_shared<Zooming>();
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 40, 320, 400));
+        sv->minimumZoomScale = 0.25;
+        sv->maximumZoomScale = 4;
+        sv->setDelegate(zooming);
+        zooming->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
+        sv->addSubview(zooming->zoomView);
+        if (!c.zoomable) zooming->zoomView = nullptr;
+        driver.window()->addSubview(sv);
+
+        NXTouchScreen screen(UIApplication::sharedApplication().keyWindow());
+        EXPECT_EQ(screen.pinch(c.from, c.to), c.zooms);
+        EXPECT_EQ(sv->zoomScale(), c.scale);
+        EXPECT_EQ(sv->contentOffset(), c.offset);
+        EXPECT_EQ(zooming->endedAt, c.zooms ? c.scale : 0);
+    }
+}
