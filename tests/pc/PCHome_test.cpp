@@ -242,6 +242,26 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
     EXPECT_EQ(top<HomeDetailAlertInfoView>()->tableDataArray()[0]->name(), "Space Blaster");
 }
 
+// The list keeps its rows off its views: a memory warning while a screen is
+// pushed over it releases its view, and Back shows the same list.
+TEST_F(PCHome, TheAlertListComesBackAsItWasAfterAMemoryWarning)
+{
+    ASSERT_TRUE(showHome());
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
+    auto* list = top<HomeDetailAlertInfoView>();
+    ASSERT_NE(list, nullptr);
+    driver->advanceClock(3.0);
+    const snapshot::Image before = snapshot::renderView(driver->window());
+    UINavigationController* nav = list->navigationController();
+    nav->pushViewController(std::make_shared<UIViewController>(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(list->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver->layout();
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(driver->window())));
+}
+
 // An alert row tapped while the service fails opens no list and asks once per
 // tap; the first tap after it opens the list with the day's visits.
 TEST_F(PCHome, AnAlertRowTappedWhileTheServiceFailsAsksOncePerTapAndOpensTheListOnceItIsBack)
