@@ -11,6 +11,7 @@
 #include "app/PCTimeCommon.h"
 #include "pc/HomeViewCtrl.h"
 #include "platform/foundation/NSClock.h"
+#include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
@@ -252,14 +253,7 @@ TEST_F(PCHome, TheAlertListComesBackAsItWasAfterAMemoryWarning)
     auto* list = top<HomeDetailAlertInfoView>();
     ASSERT_NE(list, nullptr);
     driver->advanceClock(3.0);
-    const snapshot::Image before = snapshot::renderView(driver->window());
-    UINavigationController* nav = list->navigationController();
-    nav->pushViewController(std::make_shared<UIViewController>(), false);
-    UIApplication::sharedApplication().receiveMemoryWarning();
-    EXPECT_FALSE(list->isViewLoaded());
-    nav->popViewControllerAnimated(false);
-    driver->layout();
-    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(driver->window())));
+    EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, list));
 }
 
 // An alert row tapped while the service fails opens no list and asks once per
