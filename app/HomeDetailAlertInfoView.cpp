@@ -26,6 +26,9 @@ void HomeDetailAlertInfoView::loadView()
     table->setDelegate(self);
     table->setDataSource(self);
     v->addSubview(table);
+    // The rows are kept here, so a view built again after a memory warning
+    // lists them at once.
+    table->reloadData();
 }
 
 void HomeDetailAlertInfoView::setDataArrayByData(std::vector<std::shared_ptr<HomeCurLimit>> rows)

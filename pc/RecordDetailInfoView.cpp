@@ -52,6 +52,8 @@ void RecordDetailInfoView::loadView()
     addButton_->titleLabel()->font = UIFont::boldSystemFontOfSize(14);
     addButton_->addTarget(self, NX_SEL0(RecordDetailInfoView, submissionBtnCallBack), UIControlEventTouchUpInside);
     v->addSubview(addButton_);
+    // A view built again after a memory warning shows the record it kept.
+    if (mDataStruct) resetUIData();
 }
 
 void RecordDetailInfoView::resetUIData()

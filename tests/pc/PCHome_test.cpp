@@ -11,6 +11,7 @@
 #include "app/PCTimeCommon.h"
 #include "pc/HomeViewCtrl.h"
 #include "platform/foundation/NSClock.h"
+#include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
@@ -240,6 +241,19 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 2)));
     ASSERT_NE(top<HomeDetailAlertInfoView>(), nullptr);
     EXPECT_EQ(top<HomeDetailAlertInfoView>()->tableDataArray()[0]->name(), "Space Blaster");
+}
+
+// The list keeps its rows off its views: a memory warning while a screen is
+// pushed over it releases its view, and Back shows the same list.
+TEST_F(PCHome, TheAlertListComesBackAsItWasAfterAMemoryWarning)
+{
+    ASSERT_TRUE(showHome());
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
+    auto* list = top<HomeDetailAlertInfoView>();
+    ASSERT_NE(list, nullptr);
+    driver->advanceClock(3.0);
+    EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, list));
 }
 
 // An alert row tapped while the service fails opens no list and asks once per

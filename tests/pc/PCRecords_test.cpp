@@ -14,6 +14,7 @@
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "protocol/UserRule.h"
+#include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
@@ -191,9 +192,10 @@ TEST_F(PCRecords, ADetailPutsItsSiteOnTheBlackListWhichShowsItAndDeletesIt)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->dataStruct()->ename(), "site-001.example.com");
     EXPECT_EQ(detail->dataStruct()->logo_or(), "url");
-    ASSERT_TRUE(driver->pumpUntil([&] { return detail->picture()->image && detail->picture()->image->size().width == 640; }, 10))
-        << "the record's picture from the double";
+    const auto pictureShown = [&] { return detail->picture()->image && detail->picture()->image->size().width == 640; };
+    ASSERT_TRUE(driver->pumpUntil(pictureShown, 10)) << "the record's picture from the double";
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/record-detail"));
+    EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, detail, pictureShown));
 
     ASSERT_TRUE(driver->tap(detail->addButton()));
     driver->pumpUntil([&] { return !hudText(detail->view().get()).isNil(); }, 5);
