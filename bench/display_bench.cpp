@@ -1,9 +1,10 @@
 // Presenting a frame of the client's window (320 x 480 points at scale 2) in
-// which one button changed: the window drawn, the changed part found and
-// handed to SDL (a software renderer on a surface of the window's size), and
-// presented, against the floor of a frame: a memcpy of the whole window's
-// pixels. Goal: a frame with one button changed takes at most 2x the memcpy.
-// A full frame (every view changed) is reported beside them.
+// which one button changed: the part the button marked drawn again (the
+// other views skipped), handed to SDL (a software renderer on a surface of
+// the window's size) and presented, against the floor of a frame: a memcpy
+// of the whole window's pixels. Goal: a frame with one button changed takes
+// at most 2x the memcpy. A full frame (every view drawn) is reported beside
+// them.
 
 #define SDL_MAIN_HANDLED  // main is the benchmark's own
 #include <SDL.h>

@@ -316,7 +316,7 @@ private:
 
 }  // namespace
 
-bool NXPresentFrame(NXFrame& frame, UIView* window, SDL_Renderer* renderer, SDL_Texture* texture)
+bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture)
 {
     const NXFrame::Rect r = frame.draw(window);
     if (r.empty()) return false;

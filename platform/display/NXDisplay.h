@@ -31,9 +31,10 @@ struct SDL_Texture;
 // window tests.
 int NXWindowApplicationMain(int argc, char** argv);
 
-// One frame's pixels: the window drawn into a buffer, compared with what is
-// shown, and the changed rectangle handed on. Apart from SDL so that the
-// benchmark and the window share it.
+// One frame's pixels: the part of the window its views marked as changed
+// drawn again into a buffer (views wholly outside it are skipped), and that
+// rectangle handed on. Apart from SDL so that the benchmark, the tests and
+// the window share it.
 class NXFrame {
 public:
     // Pixels of `scale` per point for a window of the size in points.
@@ -46,9 +47,10 @@ public:
         int x = 0, y = 0, w = 0, h = 0;
         bool empty() const { return w <= 0 || h <= 0; }
     };
-    // Draws the view (a window) and returns the rectangle of pixels that
-    // differ from the previous frame (empty: nothing changed).
-    Rect draw(UIView* window);
+    // Lays the window out, then draws what changed since the previous frame
+    // (everything the first time) and returns that rectangle of pixels
+    // (empty, with nothing drawn: nothing changed).
+    Rect draw(UIWindow* window);
     // The pixels, 32-bit native-endian ARGB (premultiplied, opaque here).
     const uint32_t* pixels() const;
     int stride() const;  // bytes per row
@@ -66,4 +68,4 @@ private:
 // handed to the texture (its size the frame's), the texture copied to the
 // renderer and presented once. False, with nothing presented, when nothing
 // changed.
-bool NXPresentFrame(NXFrame& frame, UIView* window, SDL_Renderer* renderer, SDL_Texture* texture);
+bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture);

@@ -1,17 +1,33 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+#include <cmath>
 
 #include "platform/display/NXDisplay.h"
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/NXSnapshot.h"
 
+namespace {
+
+bool visible(const UIView& v) { return !v.hidden() && v.alpha() > 0.01; }
+
+// Layouts run before the frame's rectangle is taken: the views they move
+// mark their old and new places for this frame. In the order the drawing
+// lays them out, and only the views it draws.
+void layOut(UIView& view)
+{
+    view.layoutIfNeeded();
+    const auto subviews = view.subviews();  // a layout may change the tree
+    for (const auto& sub : subviews)
+        if (visible(*sub)) layOut(*sub);
+}
+
+}  // namespace
+
 struct NXFrame::Impl {
     cairo_surface_t* surface = nullptr;
     std::unique_ptr<CGContext> context;
-    std::vector<uint32_t> shown;  // the previous frame, row after row
+    bool drawn = false;  // the buffer holds a whole frame
 };
 
 NXFrame::NXFrame(CGSize points, CGFloat scale)
@@ -36,39 +52,23 @@ const uint32_t* NXFrame::pixels() const
 
 int NXFrame::stride() const { return cairo_image_surface_get_stride(impl_->surface); }
 
-NXFrame::Rect NXFrame::draw(UIView* window)
+NXFrame::Rect NXFrame::draw(UIWindow* window)
 {
+    if (visible(*window)) layOut(*window);
+    const CGRect b = window->bounds();
+    CGRect part = window->takeRectNeedingDisplay();
+    if (!impl_->drawn) part = b;
+    impl_->drawn = true;
+    // The part in whole pixels, so that the pixels at its edges are drawn
+    // whole, as a full frame draws them.
+    const int left = std::max(0, static_cast<int>(std::floor((part.origin.x - b.origin.x) * scale_)));
+    const int top = std::max(0, static_cast<int>(std::floor((part.origin.y - b.origin.y) * scale_)));
+    const int right = std::min(width_, static_cast<int>(std::ceil((CGRectGetMaxX(part) - b.origin.x) * scale_)));
+    const int bottom = std::min(height_, static_cast<int>(std::ceil((CGRectGetMaxY(part) - b.origin.y) * scale_)));
+    if (right <= left || bottom <= top) return {};
+    const Rect r{left, top, right - left, bottom - top};
     cairo_surface_flush(impl_->surface);
-    NXSnapshotDraw(window, impl_->context.get(), CGRectMake(0, 0, width_ / scale_, height_ / scale_));
+    NXSnapshotDraw(window, impl_->context.get(), CGRectMake(r.x / scale_, r.y / scale_, r.w / scale_, r.h / scale_));
     cairo_surface_flush(impl_->surface);
-
-    const int rowWords = stride() / 4;
-    const uint32_t* now = pixels();
-    auto& shown = impl_->shown;
-    if (shown.empty()) {
-        shown.assign(now, now + static_cast<size_t>(rowWords) * height_);
-        return {0, 0, width_, height_};
-    }
-    // The rows that changed, then the columns within them.
-    Rect r;
-    int top = -1, bottom = -1, left = width_, right = -1;
-    for (int y = 0; y < height_; ++y) {
-        const uint32_t* a = now + static_cast<size_t>(y) * rowWords;
-        const uint32_t* b = shown.data() + static_cast<size_t>(y) * rowWords;
-        if (std::memcmp(a, b, static_cast<size_t>(width_) * 4) == 0) continue;
-        if (top < 0) top = y;
-        bottom = y;
-        int l = 0;
-        while (l < width_ && a[l] == b[l]) ++l;
-        int rr = width_ - 1;
-        while (rr > l && a[rr] == b[rr]) --rr;
-        left = std::min(left, l);
-        right = std::max(right, rr);
-    }
-    if (top < 0) return r;
-    r = {left, top, right - left + 1, bottom - top + 1};
-    for (int y = r.y; y < r.y + r.h; ++y)
-        std::memcpy(shown.data() + static_cast<size_t>(y) * rowWords + r.x, now + static_cast<size_t>(y) * rowWords + r.x,
-                    static_cast<size_t>(r.w) * 4);
     return r;
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/detail/NXDrawing.h"
 
 const NSString UIApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 const NSString UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
@@ -15,6 +16,34 @@ void UIWindow::makeKeyAndVisible()
 {
     makeKeyWindow();
     setHidden(false);
+}
+
+void UIWindow::setNeedsDisplayInWindowRect(CGRect rect)
+{
+    if (rect.size.width <= 0 || rect.size.height <= 0) return;
+    const bool none = needingDisplay_.size.width <= 0 || needingDisplay_.size.height <= 0;
+    const CGRect& r = none ? rect : needingDisplay_;
+    const CGFloat left = std::min(r.origin.x, rect.origin.x), top = std::min(r.origin.y, rect.origin.y);
+    const CGFloat right = std::max(CGRectGetMaxX(r), CGRectGetMaxX(rect)), bottom = std::max(CGRectGetMaxY(r), CGRectGetMaxY(rect));
+    needingDisplay_ = CGRectMake(left, top, right - left, bottom - top);
+    const CGRect b = bounds();
+    whole_ = whole_ || (left <= b.origin.x && top <= b.origin.y && right >= CGRectGetMaxX(b) && bottom >= CGRectGetMaxY(b));
+}
+
+CGRect UIWindow::takeRectNeedingDisplay()
+{
+    const CGRect b = bounds();
+    std::string statusBar = isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden() ? NXStatusBarLook() : "";
+    if (statusBar != statusBarShown_) {
+        setNeedsDisplayInWindowRect(CGRectMake(b.origin.x, b.origin.y, b.size.width, kNXStatusBarHeight));
+        statusBarShown_ = std::move(statusBar);
+    }
+    CGRect r = whole_ ? b : needingDisplay_;
+    whole_ = false;
+    needingDisplay_ = CGRectZero;
+    const CGFloat left = std::max(r.origin.x, b.origin.x), top = std::max(r.origin.y, b.origin.y);
+    const CGFloat right = std::min(CGRectGetMaxX(r), CGRectGetMaxX(b)), bottom = std::min(CGRectGetMaxY(r), CGRectGetMaxY(b));
+    return right > left && bottom > top ? CGRectMake(left, top, right - left, bottom - top) : CGRectZero;
 }
 
 bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == this; }

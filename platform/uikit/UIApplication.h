@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/uikit/UIView.h"
@@ -31,8 +32,20 @@ public:
     UIResponder* firstResponder() const { return firstResponder_; }
     void setFirstResponder(UIResponder* r) { firstResponder_ = r; }
 
+    // What must be drawn again, in window points: the union of the views'
+    // changes since the last take, with the status bar's strip when what it
+    // shows changed (the clock's minute among them), within the window's
+    // bounds. All of it until the first take; empty when nothing changed.
+    void setNeedsDisplayInWindowRect(CGRect rect);
+    CGRect takeRectNeedingDisplay();
+    // Everything is already to be drawn again: marks can be skipped.
+    bool needsWholeDisplay() const { return whole_; }
+
 private:
     std::vector<std::shared_ptr<UIView>> shownAlerts_;
+    CGRect needingDisplay_{};
+    bool whole_ = true;
+    std::string statusBarShown_;
     UIResponder* firstResponder_ = nullptr;
 };
 

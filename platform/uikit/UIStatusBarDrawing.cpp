@@ -74,6 +74,12 @@ void drawBattery(CGContextRef c, CGFloat right, CGFloat middle)
 
 }  // namespace
 
+std::string NXStatusBarLook()
+{
+    const UIApplication& app = UIApplication::sharedApplication();
+    return std::to_string(app.statusBarStyle()) + (app.networkActivityIndicatorVisible() ? " busy " : " ") + clockText().str();
+}
+
 void NXDrawStatusBar(CGContextRef c, CGRect bar)
 {
     const UIApplication& app = UIApplication::sharedApplication();

@@ -109,19 +109,86 @@ CGRect UIView::frame() const
 
 void UIView::setFrame(CGRect frame)
 {
-    center_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    const CGPoint center = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    if (center == center_ && bounds_.size == frame.size) return;
+    setTreeNeedsDisplay();
+    center_ = center;
     if (!(bounds_.size == frame.size)) {
         const CGSize old = bounds_.size;
         bounds_.size = frame.size;
         boundsSizeDidChange(old);
     }
+    setTreeNeedsDisplay();
 }
 
 void UIView::setBounds(CGRect bounds)
 {
+    if (bounds == bounds_) return;
+    setTreeNeedsDisplay();
     const CGSize old = bounds_.size;
     bounds_ = bounds;
     if (!(old == bounds.size)) boundsSizeDidChange(old);
+    setTreeNeedsDisplay();
+}
+
+void UIView::setCenter(CGPoint center)
+{
+    if (center == center_) return;
+    setTreeNeedsDisplay();
+    center_ = center;
+    setTreeNeedsDisplay();
+}
+
+void UIView::setTransform(const CGAffineTransform& t)
+{
+    if (t == transform_) return;
+    setTreeNeedsDisplay();
+    transform_ = t;
+    setTreeNeedsDisplay();
+}
+
+void UIView::setAlpha(CGFloat a)
+{
+    if (a == alpha_) return;
+    alpha_ = a;
+    setTreeNeedsDisplay();
+}
+
+void UIView::setHidden(bool h)
+{
+    if (h == hidden_) return;
+    hidden_ = h;
+    setTreeNeedsDisplay();
+}
+
+void UIView::setBackgroundColor(std::shared_ptr<UIColor> c)
+{
+    backgroundColor_ = std::move(c);
+    setNeedsDisplay();
+}
+
+void UIView::setClipsToBounds(bool c)
+{
+    setTreeNeedsDisplay();
+    layer_->masksToBounds = c;
+}
+
+void UIView::setNeedsDisplay()
+{
+    ++displayRequests_;
+    setNeedsDisplayInRect(bounds_);
+}
+
+void UIView::setNeedsDisplayInRect(CGRect rect)
+{
+    if (window_ && !window_->needsWholeDisplay()) window_->setNeedsDisplayInWindowRect(convertRect(rect, nullptr));
+}
+
+void UIView::setTreeNeedsDisplay()
+{
+    if (!window_ || window_->needsWholeDisplay()) return;
+    setNeedsDisplayInRect(bounds_);
+    for (const auto& s : subviews_) s->setTreeNeedsDisplay();
 }
 
 void UIView::boundsSizeDidChange(CGSize oldSize)
@@ -264,9 +331,11 @@ void UIView::attach(const std::shared_ptr<UIView>& view, NSInteger index)
         const NSInteger old = it - subviews_.begin();
         subviews_.erase(it);
         subviews_.insert(subviews_.begin() + clamp(index > old ? index - 1 : index), view);
+        view->setTreeNeedsDisplay();
         return;
     }
     view->willMoveToSuperview(this);
+    view->setTreeNeedsDisplay();  // where it was, in its former window
     changeTree(view.get(), this, view->window_, window_, [&] {
         if (auto* old = view->superview_) {
             old->willRemoveSubview(view.get());
@@ -276,6 +345,7 @@ void UIView::attach(const std::shared_ptr<UIView>& view, NSInteger index)
         view->superview_ = this;
         if (view->window_ != window_) view->moveToWindow(window_);
     });
+    view->setTreeNeedsDisplay();
     view->didMoveToSuperview();
     didAddSubview(view.get());
 }
@@ -301,6 +371,7 @@ void UIView::removeFromSuperview()
     if (!parent) return;
     auto keep = self();
     willMoveToSuperview(nullptr);
+    setTreeNeedsDisplay();
     changeTree(this, parent, window_, nullptr, [&] {
         parent->willRemoveSubview(this);
         parent->subviews_.erase(std::find(parent->subviews_.begin(), parent->subviews_.end(), keep));
@@ -317,6 +388,7 @@ void UIView::bringSubviewToFront(const UIView* view)
     auto keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
+    keep->setTreeNeedsDisplay();
 }
 
 void UIView::sendSubviewToBack(const UIView* view)
@@ -326,6 +398,7 @@ void UIView::sendSubviewToBack(const UIView* view)
     auto keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);
+    keep->setTreeNeedsDisplay();
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const

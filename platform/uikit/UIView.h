@@ -322,20 +322,20 @@ public:
     CGRect bounds() const { return bounds_; }
     virtual void setBounds(CGRect bounds);
     CGPoint center() const { return center_; }
-    void setCenter(CGPoint center) { center_ = center; }
+    void setCenter(CGPoint center);
     CGAffineTransform transform() const { return transform_; }
-    void setTransform(const CGAffineTransform& t) { transform_ = t; }
+    void setTransform(const CGAffineTransform& t);
 
     CGFloat alpha() const { return alpha_; }
-    void setAlpha(CGFloat a) { alpha_ = a; }
+    void setAlpha(CGFloat a);
     bool hidden() const { return hidden_; }
-    void setHidden(bool h) { hidden_ = h; }
+    void setHidden(bool h);
     NSInteger tag() const { return tag_; }
     void setTag(NSInteger t) { tag_ = t; }
     std::shared_ptr<UIColor> backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::shared_ptr<UIColor> c) { backgroundColor_ = std::move(c); }
+    void setBackgroundColor(std::shared_ptr<UIColor> c);
     bool clipsToBounds() const { return layer_->masksToBounds; }
-    void setClipsToBounds(bool c) { layer_->masksToBounds = c; }
+    void setClipsToBounds(bool c);
     bool userInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool e) { userInteractionEnabled_ = e; }
     bool multipleTouchEnabled() const { return multipleTouchEnabled_; }
@@ -384,7 +384,10 @@ public:
     void setNeedsLayout() { needsLayout_ = true; }
     // Runs layoutSubviews when a layout was asked for.
     void layoutIfNeeded();
-    virtual void setNeedsDisplay() { ++displayRequests_; }
+    // The view's part of its window drawn again at the next frame; nothing
+    // for a view in no window. Every change of what a view shows asks for it.
+    virtual void setNeedsDisplay();
+    void setNeedsDisplayInRect(CGRect rect);
     // How often a redraw was asked for.
     NSUInteger displayRequests() const { return displayRequests_; }
     virtual CGSize sizeThatFits(CGSize size) const { return bounds_.size; }
@@ -440,6 +443,9 @@ private:
     void resizeWithOldSuperviewSize(CGSize oldSize, CGSize newSize);
     CGPoint toSuperview(CGPoint p) const;
     CGPoint fromSuperview(CGPoint p) const;
+    // The parts of the window the view and its subviews cover drawn again:
+    // called before and after a change that moves, hides or removes them.
+    void setTreeNeedsDisplay();
 
     CGRect bounds_;
     CGPoint center_;

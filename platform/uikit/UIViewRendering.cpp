@@ -20,20 +20,21 @@ bool visible(const UIView& v) { return !v.hidden() && v.alpha() > 0.01; }
 void setBlueFill(CGContextRef c) { CGContextSetRGBFillColor(c, 0.16, 0.44, 0.89, 1); }
 void setOutlineStroke(CGContextRef c) { CGContextSetRGBStrokeColor(c, 0.6, 0.6, 0.6, 1); }
 
-void renderTree(UIView& view, CGContextRef c)
+// Whether any of the rectangle (user space) lies within the clip: drawing
+// wholly outside it would change no pixel, so it is skipped.
+bool withinClip(cairo_t* cr, CGRect r)
 {
-    view.layoutIfNeeded();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    return r.origin.x < x2 && x1 < CGRectGetMaxX(r) && r.origin.y < y2 && y1 < CGRectGetMaxY(r);
+}
+
+// The view's own drawing under its subviews: background, contents, drawRect
+// and sublayers.
+void drawBody(UIView& view, CGContextRef c)
+{
     const CALayer& layer = *view.layer();
     const CGRect b = view.bounds();
-    cairo_t* cr = c->cairo();
-    CGContextSaveGState(c);
-    const bool translucent = view.alpha() < 1;
-    if (translucent) cairo_push_group(cr);
-    if (layer.masksToBounds) {
-        CGContextBeginPath(c);
-        addRoundedRect(c, b, layer.cornerRadius);
-        CGContextClip(c);
-    }
     if (auto bg = view.backgroundColor(); bg && (bg->alpha > 0 || bg->patternImage())) {
         CGContextSetFillColorWithColor(c, bg);
         CGContextBeginPath(c);
@@ -53,6 +54,46 @@ void renderTree(UIView& view, CGContextRef c)
     view.drawRect(b);
     CGContextRestoreGState(c);
     layer.renderSublayersInContext(c);
+}
+
+// Over its subviews: the status bar on the key window, and the border.
+void drawTop(UIView& view, CGContextRef c)
+{
+    const CALayer& layer = *view.layer();
+    const CGRect b = view.bounds();
+    // The device's status bar lies over the key window's top.
+    const CGRect bar = CGRectMake(b.origin.x, b.origin.y, b.size.width, kNXStatusBarHeight);
+    if (auto* window = dynamic_cast<UIWindow*>(&view);
+        window && window->isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden() && withinClip(c->cairo(), bar))
+        NXDrawStatusBar(c, bar);
+    if (layer.borderWidth > 0 && layer.borderColor) {
+        CGContextSetStrokeColorWithColor(c, layer.borderColor);
+        CGContextSetLineWidth(c, layer.borderWidth);
+        CGContextBeginPath(c);
+        const CGFloat inset = layer.borderWidth / 2;
+        addRoundedRect(c, CGRectInset(b, inset, inset), std::max<CGFloat>(layer.cornerRadius - inset, 0));
+        CGContextStrokePath(c);
+    }
+}
+
+void renderTree(UIView& view, CGContextRef c)
+{
+    view.layoutIfNeeded();
+    const CALayer& layer = *view.layer();
+    const CGRect b = view.bounds();
+    cairo_t* cr = c->cairo();
+    // A view's own drawing stays within its bounds; its subviews too when it clips them.
+    const bool shows = withinClip(cr, b);
+    if (!shows && layer.masksToBounds) return;
+    CGContextSaveGState(c);
+    const bool translucent = view.alpha() < 1;
+    if (translucent) cairo_push_group(cr);
+    if (layer.masksToBounds) {
+        CGContextBeginPath(c);
+        addRoundedRect(c, b, layer.cornerRadius);
+        CGContextClip(c);
+    }
+    if (shows) drawBody(view, c);
     for (const auto& sub : view.subviews()) {
         if (!visible(*sub)) continue;
         CGContextSaveGState(c);
@@ -64,17 +105,7 @@ void renderTree(UIView& view, CGContextRef c)
         renderTree(*sub, c);
         CGContextRestoreGState(c);
     }
-    // The device's status bar lies over the key window's top.
-    if (auto* window = dynamic_cast<UIWindow*>(&view); window && window->isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden())
-        NXDrawStatusBar(c, CGRectMake(b.origin.x, b.origin.y, b.size.width, kNXStatusBarHeight));
-    if (layer.borderWidth > 0 && layer.borderColor) {
-        CGContextSetStrokeColorWithColor(c, layer.borderColor);
-        CGContextSetLineWidth(c, layer.borderWidth);
-        CGContextBeginPath(c);
-        const CGFloat inset = layer.borderWidth / 2;
-        addRoundedRect(c, CGRectInset(b, inset, inset), std::max<CGFloat>(layer.cornerRadius - inset, 0));
-        CGContextStrokePath(c);
-    }
+    if (shows) drawTop(view, c);
     if (translucent) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, view.alpha());

@@ -1,6 +1,8 @@
 #pragma once
 // Drawing shared by the stand-in's own views and the status bar.
 
+#include <string>
+
 #include "platform/uikit/CoreGraphics.h"
 
 // The spinning wheel of an activity indicator, at rest: twelve spokes around
@@ -12,3 +14,5 @@ void NXContextDrawSpinner(CGContextRef c, CGRect rect, CGFloat shade);
 // draws it over its content unless the application hides it.
 constexpr CGFloat kNXStatusBarHeight = 20;
 void NXDrawStatusBar(CGContextRef c, CGRect bar);
+// What the status bar shows, as a key that changes whenever its drawing does.
+std::string NXStatusBarLook();
