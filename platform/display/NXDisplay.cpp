@@ -316,13 +316,19 @@ private:
 
 }  // namespace
 
-bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture)
+bool NXUpdateFrameTexture(NXFrame& frame, UIWindow* window, SDL_Texture* texture)
 {
     const NXFrame::Rect r = frame.draw(window);
     if (r.empty()) return false;
     const SDL_Rect rect{r.x, r.y, r.w, r.h};
     const auto* first = reinterpret_cast<const uint8_t*>(frame.pixels()) + static_cast<size_t>(r.y) * frame.stride() + r.x * 4;
     SDL_UpdateTexture(texture, &rect, first, frame.stride());
+    return true;
+}
+
+bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture)
+{
+    if (!NXUpdateFrameTexture(frame, window, texture)) return false;
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
     return true;

@@ -64,8 +64,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// One frame shown: the window drawn into the frame, the changed rectangle
-// handed to the texture (its size the frame's), the texture copied to the
-// renderer and presented once. False, with nothing presented, when nothing
-// changed.
+// The window's marked part drawn into the frame and that rectangle handed to
+// the texture (its size the frame's). False, with nothing handed on, when
+// nothing changed.
+bool NXUpdateFrameTexture(NXFrame& frame, UIWindow* window, SDL_Texture* texture);
+
+// One frame shown: the texture updated as above, copied to the renderer and
+// presented once. False, with nothing presented, when nothing changed.
 bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture);
