@@ -4,15 +4,20 @@
 // when the reply comes.
 
 #include <filesystem>
+#include <type_traits>
 
 #include "app/FindPassViewController.h"
 #include "app/MoreViewVESKController.h"
+#include "app/PCTimeCommon.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/RegistViewController.h"
 #include "app/UserInfoShowController.h"
 #include "app/UserPassWordEditController.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/SwRecordHomeViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "phone/InviteFriendsViewController.h"
+#include "phone/PhoneHomeViewCtrl.h"
 #include "phone/PhoneMoreViewController.h"
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -108,25 +113,35 @@ public:
     UIView* inviteButton() { return inviteByNumber()->btn.get(); }
 
     // Menu rows that open a screen.
-    UIView* protectModeRow()
+    template <std::shared_ptr<UILabel> MoreViewVESKController::*caption>
+    UIView* pcMenuRow()
     {
         toDevice(kPC);
-        return tab<MoreViewVESKController>()->lblProtectSetting.get();
+        return (tab<MoreViewVESKController>()->*caption).get();
     }
-    UIView* familyRow()
+    template <std::shared_ptr<UILabel> PhoneMoreViewController::*caption>
+    UIView* phoneMenuRow()
     {
         toDevice(kPhone);
-        return tab<PhoneMoreViewController>()->lblRelatives.get();
+        return (tab<PhoneMoreViewController>()->*caption).get();
     }
-    UIView* syncIntervalRow()
+    // The home tab's button that brings the device chooser.
+    template <class Home>
+    UIView* chooserButton()
     {
-        toDevice(kPhone);
-        return tab<PhoneMoreViewController>()->lblSysTimeSetting.get();
+        toDevice(std::is_same_v<Home, HomeViewCtrl> ? kPC : kPhone);
+        return tab<Home>()->navigationItem()->leftBarButtonItem->customView.get();
     }
-    UIView* invitationsRow()
+    UIView* recordsSearchButton()
     {
-        toDevice(kPhone);
-        return tab<PhoneMoreViewController>()->lblInvite.get();
+        toDevice(kPC);
+        tab<SwRecordHomeViewController>();
+        return driver.buttonWithTitle(L("swrechomeviewctrl_searchrec"));
+    }
+    UIView* blackListLink()
+    {
+        toDevice(kPC);
+        return tab<SwRecordHomeViewController>()->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
     }
 
     // Ways of leaving the screen on top.
@@ -322,23 +337,32 @@ namespace {
 
 struct Opener {
     const char* name;
-    UIView* (Road::*reach)();  // the tab with the row, whose caption it gives
+    UIView* (Road::*reach)();  // the screen with the control, which it gives
 };
 
 std::ostream& operator<<(std::ostream& out, const Opener& o) { return out << o.name; }
 
 const Opener kOpeners[] = {
-    {"protect mode", &Road::protectModeRow},
-    {"family numbers", &Road::familyRow},
-    {"sync interval", &Road::syncIntervalRow},
-    {"invitations", &Road::invitationsRow},
+    {"PC protect mode", &Road::pcMenuRow<&MoreViewVESKController::lblProtectSetting>},
+    {"PC invitations", &Road::pcMenuRow<&MoreViewVESKController::lblInvite>},
+    {"PC about", &Road::pcMenuRow<&MoreViewVESKController::lblAboutUs>},
+    {"phone protect mode", &Road::phoneMenuRow<&PhoneMoreViewController::lblProtectSetting>},
+    {"family numbers", &Road::phoneMenuRow<&PhoneMoreViewController::lblRelatives>},
+    {"sync interval", &Road::phoneMenuRow<&PhoneMoreViewController::lblSysTimeSetting>},
+    {"invitations", &Road::phoneMenuRow<&PhoneMoreViewController::lblInvite>},
+    {"phone about", &Road::phoneMenuRow<&PhoneMoreViewController::lblAboutUs>},
+    {"disclaimer", &Road::phoneMenuRow<&PhoneMoreViewController::lblDisclaimer>},
+    {"PC device chooser", &Road::chooserButton<HomeViewCtrl>},
+    {"phone device chooser", &Road::chooserButton<PhoneHomeViewCtrl>},
+    {"records search", &Road::recordsSearchButton},
+    {"black list link", &Road::blackListLink},
 };
 
 }  // namespace
 
 class Opens : public Road, public ::testing::WithParamInterface<std::tuple<Opener, int>> {};
 
-TEST_P(Opens, AMenuRowTappedAgainBeforeItsScreenCameOpensOneScreen)
+TEST_P(Opens, AControlTappedAgainBeforeItsScreenCameOpensOneScreen)
 {
     const auto& [opener, taps] = GetParam();
     UIView* caption = (this->*opener.reach)();
