@@ -96,6 +96,16 @@ bool NXUITestDriver::tap(UIView* view)
 
 bool NXUITestDriver::tapAt(CGPoint p) { return screen_->tapAt(p); }
 
+bool NXUITestDriver::tapBarButtonItem(UIBarButtonItem* item)
+{
+    if (!item) return false;
+    // The bars show the items their screens hold as of the last layout pass,
+    // which comes before the screen is drawn.
+    layout();
+    const std::shared_ptr<UIView> shown = item->barView();
+    return shown && tap(shown.get());
+}
+
 bool NXUITestDriver::doubleTap(UIView* view)
 {
     if (!view || view->window() != window_.get()) return false;

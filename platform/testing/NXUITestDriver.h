@@ -94,7 +94,11 @@ public:
     // restBeforeLift seconds and lifts. Without a rest it lifts while still
     // moving, as in a flick.
     bool flick(CGPoint fromWindowPoint, CGPoint toWindowPoint, NSTimeInterval seconds, NSTimeInterval restBeforeLift = 0);
-    void tapBarButtonItem(UIBarButtonItem* item) { if (item) item->sendAction(); }
+    // A tap in the middle of the item where its bar draws it (after a layout
+    // pass, as the screen is drawn), as tap(view): false when the item is not
+    // on screen (no bar shows it) or something covers it. A disabled item
+    // takes the tap and does nothing.
+    bool tapBarButtonItem(UIBarButtonItem* item);
 
     // Focuses the field and types the text one character at a time through the
     // delegate; false when the field would not take the focus.

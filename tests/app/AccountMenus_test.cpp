@@ -83,7 +83,7 @@ protected:
     }
     void tapBack(UIViewController* screen)
     {
-        driver.tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get());
+        EXPECT_TRUE(driver.tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));
         driver.advanceClock(0.5);
     }
     // The care tab of the start set, which the login screen covers with the
@@ -117,7 +117,7 @@ protected:
     UserPassWordEditController* openPasswordChange()
     {
         UserInfoShowController* account = top<UserInfoShowController>() ? top<UserInfoShowController>() : openAccount();
-        driver.tapBarButtonItem(account->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver.tapBarButtonItem(account->navigationItem()->rightBarButtonItem.get()));
         driver.advanceClock(0.5);
         return top<UserPassWordEditController>();
     }

@@ -163,7 +163,7 @@ TEST_F(PCCaptures, TheStatusBarATapHidesComesBackWhenTheViewerGoes)
     ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 2)));
     EXPECT_FALSE(app.statusBarHidden()) << "the next capture's viewer shows its bars";
     tapCapture();
-    driver->tapBarButtonItem(list->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(list->navigationItem()->leftBarButtonItem.get()));
     driver->advanceClock(1);
     ASSERT_EQ(nav->topViewController().get(), picker.get());
     EXPECT_FALSE(app.statusBarHidden());

@@ -211,7 +211,7 @@ TEST_F(RecordsHome, TheBarButtonsWaitForBothPagesAndReloadsNeitherPileUpNorGrow)
 
     // Reloading redraws the same cells: one row view each, the same list.
     for (int i = 0; i < 2; ++i) {
-        driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
         EXPECT_FALSE(home->navigationItem()->rightBarButtonItem->enabled);
         ASSERT_TRUE(loaded());
     }
@@ -239,7 +239,7 @@ TEST_F(RecordsHome, AllCountsZeroAndEmptyOrFailedDaysLoadWithoutFailing)
 
     // No reply at all: the page still reports, so the bar comes back.
     service.fault("RQUrlTypeBrowse", servicedouble::Fault::Http500);
-    driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(loaded());
     EXPECT_EQ(home->utvc->tableview->numberOfRowsInSection(0), 0);
 }
@@ -365,7 +365,7 @@ TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
 
     service.fault("RQUrlAccess", servicedouble::Fault::None);
     service.reply("RQUrlAccess", kNewsOfTheDay);
-    driver->tapBarButtonItem(records->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(records->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(waitFor("RQUrlAccess", 2));
     EXPECT_NE(sent("RQUrlAccess")[1].message.find("<DataDate>2026-12-07</DataDate>"), std::string::npos);
     ASSERT_TRUE(driver->pumpUntil([&] { return records->list().size() == 1; }, 10));
@@ -470,7 +470,7 @@ TEST_F(RecordsHome, TheListsButtonOpensTheDaysFourListsOrSaysNothingLoaded)
     open();
     ASSERT_TRUE(loaded());
     // No web categories: an alert, nothing opens.
-    driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()));
     auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message, localized("rechomeviewctrl_connecterr"));
@@ -479,9 +479,9 @@ TEST_F(RecordsHome, TheListsButtonOpensTheDaysFourListsOrSaysNothingLoaded)
     EXPECT_EQ(nav->topViewController(), home);
 
     service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
-    driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(loaded());
-    driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()));
     driver->advanceClock(0.5);
     auto lists = std::dynamic_pointer_cast<RecordHomeListViewController>(nav->topViewController());
     ASSERT_NE(lists, nullptr);
@@ -560,7 +560,7 @@ protected:
     // Chooses a day as the parent does: the bar button, the wheel, OK.
     void chooseDay(NSTimeInterval day)
     {
-        driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
         screen->datePicker->pick(day);
         ASSERT_TRUE(driver->tap(screen->btnOk.get()));
     }
@@ -625,7 +625,7 @@ TEST_F(Ranking, SharesAreOfTheShownCountsAndANewDayReplacesTheChartsList)
 
     // Another day through the date view: the chart asks only for its counts.
     service.reply("RQGameBrowse", listBody("GameName", {{"Paint", 7}, {"Chess", 3}}));
-    driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(screen->dateView->superview());
     screen->datePicker->pick(kMonday0900 - 86400);
     ASSERT_TRUE(driver->tap(screen->btnOk.get()));
@@ -675,7 +675,7 @@ TEST_F(Ranking, ADayThatFailsSaysSoAndShowsNoOtherDaysEntries)
     driver->advanceClock(2);
 
     service.fault("RQUrlBrowse", servicedouble::Fault::Http500);
-    driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
     screen->datePicker->pick(kMonday0900 - 86400);
     ASSERT_TRUE(driver->tap(screen->btnOk.get()));
     ASSERT_TRUE(waitFor("RQUrlBrowse", 2));
