@@ -105,10 +105,11 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                         spinner->stopAnimating();
                 },
                 [&] {
-                    // A later page that did not come changes nothing but
-                    // says so: the load-more button stays for the next tap.
+                    // A page that did not come changes nothing but says so,
+                    // the first one too (it is no day without captures): the
+                    // load-more button stays for the next tap.
                     const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
-                    if (!came && page > 1) {
+                    if (!came) {
                         flashHud(screen->view().get(), L("imageviewlistctrl_loadfail"));
                         return;
                     }
