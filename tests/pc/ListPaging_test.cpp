@@ -4,6 +4,7 @@
 // against the double that keeps the PC's records and black lists in pages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "app/ListPaging.h"
@@ -290,37 +291,150 @@ TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheRecordListsMoreRow)
     EXPECT_EQ(urls.size(), size_t(servicedouble::PCModel::kWebRecords));
 }
 
-// A refresh ends the back-off of a page that did not come: from the refresh
-// on, each page is asked once, in order.
-TEST_F(ListPaging, ARefreshEndsTheRetryOfAPageThatDidNotCome)
-{
-    auto* list = search(0);
-    ASSERT_NE(list, nullptr);
-    auto busy = [&] { return list->fetching(); };
-    toEnd(list->tableview.get());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !busy() && list->list().size() == 40u; }, 10));
-    service.fault("RQUrlAccess", Fault::Http500);
-    toEnd(list->tableview.get());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
-    ASSERT_EQ(list->list().size(), 40u);
-    service.fault("RQUrlAccess", Fault::None);
+namespace {
 
-    const size_t mark = sent("RQUrlAccess").size();
-    ASSERT_TRUE(tapItem(list->navigationItem()->rightBarButtonItem));
-    runFor(PageCursor::kFirstDelay * 2, busy);
-    pageToTheEnd(list->tableview.get(), busy, [&] { return list->list().size(); });
-    std::vector<int> pages;
-    const auto asked = sent("RQUrlAccess");
-    for (size_t i = mark; i < asked.size(); ++i) {
-        const std::string& m = asked[i].message;
-        const auto at = m.find("<PageIndex>");
-        pages.push_back(at == std::string::npos ? 0 : std::atoi(m.c_str() + at + 11));
+// A paging list with a refresh, as the parent sees it: its records, whether
+// a page is on its way, its table, and its refresh.
+struct PagedList {
+    std::function<size_t()> rows;
+    std::function<bool()> busy;
+    std::function<UITableView*()> table;
+    std::function<void()> refresh;
+};
+
+class RefreshAfterAFailedPage;
+
+struct Refreshable {
+    const char* name;
+    const char* type;  // the request of its pages
+    size_t whole;      // the records the service holds
+    PagedList (RefreshAfterAFailedPage::*open)();
+};
+
+class RefreshAfterAFailedPage : public ListPaging, public ::testing::WithParamInterface<Refreshable> {
+public:
+    PagedList recordList()
+    {
+        auto* list = search(0);
+        if (!list) return {};
+        return {[list] { return list->list().size(); }, [list] { return list->fetching(); },
+                [list] { return list->tableview.get(); },
+                [this, list] { EXPECT_TRUE(tapItem(list->navigationItem()->rightBarButtonItem)); }};
     }
-    std::vector<int> inOrder(pages.size());
-    for (size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = static_cast<int>(i) + 1;
-    EXPECT_EQ(pages, inOrder);
-    EXPECT_EQ(list->list().size(), size_t(servicedouble::PCModel::kWebRecords));
+    PagedList daysRecords()
+    {
+        auto screen = UIViewController::init<RecordListView>();
+        nav = UINavigationController::initWithRootViewController(screen);
+        driver->show(nav);
+        auto* web = screen->urlView();
+        return {[web] { return web->list.size(); }, [web] { return web->fetching(); }, [web] { return web->tableView(); },
+                [this, screen] { EXPECT_TRUE(tapItem(screen->navigationItem()->rightBarButtonItem)); }};
+    }
+    PagedList programRuleList()
+    {
+        model.setGameRules(kDevice, programs(110));
+        auto* limits = programRules();
+        if (!limits) return {};
+        return {[limits] { return limits->softList().rules.size(); }, [limits] { return limits->softList().fetching(); },
+                [limits] { return limits->myTableview.get(); },
+                [this, limits] { EXPECT_TRUE(driver->tap(limits->reloadButton.get())); }};
+    }
+
+protected:
+    // Pages 1 to n, each once.
+    static std::vector<int> onceEach(int n)
+    {
+        std::vector<int> pages(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) pages[static_cast<size_t>(i)] = i + 1;
+        return pages;
+    }
+    // The <PageIndex> of each request of the TYPE from the nth on.
+    std::vector<int> pagesAskedFrom(const std::string& type, size_t nth) const
+    {
+        std::vector<int> pages;
+        const auto asked = sent(type);
+        for (size_t i = nth; i < asked.size(); ++i) {
+            const std::string& m = asked[i].message;
+            const auto at = m.find("<PageIndex>");
+            pages.push_back(at == std::string::npos ? 0 : std::atoi(m.c_str() + at + 11));
+        }
+        return pages;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Refreshable& r) { return out << r.name; }
+
+const Refreshable kRefreshables[] = {
+    {"RecordList", "RQUrlAccess", servicedouble::PCModel::kWebRecords, &RefreshAfterAFailedPage::recordList},
+    {"DaysRecords", "RQUrlAccess", servicedouble::PCModel::kWebRecords, &RefreshAfterAFailedPage::daysRecords},
+    {"ProgramRules", "RQGameRuleSelf", 110, &RefreshAfterAFailedPage::programRuleList},
+};
+
+}  // namespace
+
+// Page 3 does not come, the parent refreshes, and the refresh's first page
+// is still on its way when the failed page's back-off ends: the refresh
+// ended that retry, so from the refresh on each page is asked once, in
+// order (never 1 3 2 3 ...), and each record is listed once.
+TEST_P(RefreshAfterAFailedPage, AsksEachPageOnceInOrder)
+{
+    const Refreshable& r = GetParam();
+    const PagedList list = (this->*r.open)();
+    ASSERT_TRUE(list.rows);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
+    service.fault(r.type, Fault::Http500);
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    ASSERT_EQ(list.rows(), 40u);
+    service.fault(r.type, Fault::None);
+
+    const size_t mark = sent(r.type).size();
+    service.hold(r.type);
+    list.refresh();
+    ASSERT_TRUE(service.waitForHeld(r.type));
+    driver->advanceClock(PageCursor::kFirstDelay * 2);  // the failed page's back-off ends meanwhile
+    service.release(r.type);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    runFor(PageCursor::kFirstDelay * 2, list.busy);
+    pageToTheEnd(list.table(), list.busy, list.rows);
+
+    EXPECT_EQ(pagesAskedFrom(r.type, mark), onceEach(6));
+    EXPECT_EQ(list.rows(), r.whole);
 }
+
+// Page 3 does not come, and the refresh's first page does not come either:
+// the refresh ended the failed page's retry, so nothing is asked until the
+// parent asks, and the next refresh lists each page once, in order.
+TEST_P(RefreshAfterAFailedPage, ThatFailsTooAsksNothingUnbidden)
+{
+    const Refreshable& r = GetParam();
+    const PagedList list = (this->*r.open)();
+    ASSERT_TRUE(list.rows);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
+    service.fault(r.type, Fault::Http500);
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+
+    const size_t mark = sent(r.type).size();
+    list.refresh();
+    runFor(PageCursor::kFirstDelay * 4, list.busy);
+    EXPECT_EQ(pagesAskedFrom(r.type, mark), std::vector<int>{1}) << "the refresh's page alone";
+
+    service.fault(r.type, Fault::None);
+    const size_t again = sent(r.type).size();
+    list.refresh();
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    pageToTheEnd(list.table(), list.busy, list.rows);
+    EXPECT_EQ(pagesAskedFrom(r.type, again), onceEach(6));
+    EXPECT_EQ(list.rows(), r.whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RefreshAfterAFailedPage, ::testing::ValuesIn(kRefreshables),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The day's access records: the same rule on the web page's more row.
 TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheDaysRecords)
