@@ -228,6 +228,9 @@ void ImageViewListController::viewWillAppear(bool animated)
 void ImageViewListController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
+    // A page still on its way belongs to the screen left: it shows nothing
+    // (its viewer would take the tab bar from the screen in front).
+    gate_.supersede();
     if (!viewer_) return;
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
     // The status bar a tap on the capture hid is the application's: the

@@ -64,7 +64,7 @@ private:
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
-    ReplyGate gate_;  // a refresh makes the fetch under way stale
+    ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
 };
 
 class ImageTimeSelectView : public UIViewController {

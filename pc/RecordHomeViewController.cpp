@@ -160,6 +160,7 @@ void RecordHomeViewController::pushTimeSelect(const std::shared_ptr<UIViewContro
     picker->setDelegate(std::static_pointer_cast<RequestTimeSelectDelegate>(strong()));
     picker->setPreCtrlView(page);
     picker->setPreCtrlType(type);
+    picker_ = picker;
     if (auto* nav = navigationController()) nav->pushViewController(picker, true);
 }
 
@@ -188,8 +189,11 @@ void RecordHomeViewController::RequestTimeSelectView_callBackCtrl_callBackInfo_c
 
 void RecordHomeViewController::getDataByType(const std::shared_ptr<ListViewController>& list)
 {
-    // Pushed above the picker, which stays for another day.
-    if (auto* nav = navigationController()) nav->pushViewController(list, true);
+    // Pushed above the picker, which stays for another day; once the parent
+    // has left the picker the records it searched open nowhere.
+    auto* nav = navigationController();
+    const auto picker = picker_.lock();
+    if (nav && picker && nav->topViewController() == picker) nav->pushViewController(list, true);
 }
 
 void RecordHomeViewController::showByList()
