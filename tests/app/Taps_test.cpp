@@ -31,6 +31,7 @@
 #include "platform/uikit/MessageUI.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
+#include "tools/service-double/DemoAccount.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/Tour.h"
 
@@ -294,6 +295,27 @@ public:
         ASSERT_NE(top<RequestTimeSelect>(), nullptr);
     }
     void searchCategory() { EXPECT_TRUE(driver.tap(top<RequestTimeSelect>()->searchButton().get())); }
+    // The phone's time tab when its school manages it, its week read.
+    void onSchoolPhoneTimeTab()
+    {
+        std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+        const std::string home = std::string("<BID>") + kPhone + "</BID><Nick>Tom's phone</Nick><IsOnline>1</IsOnline>"
+                                 "<TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>Home";
+        const size_t at = devices.find(home);
+        ASSERT_NE(at, std::string::npos) << "the demo's phone is not listed as home-managed";
+        devices.replace(at + home.size() - 4, 4, "School");
+        service.reply("RQManageUser", servicedouble::fillDates(devices));
+        onTab<SwTimeHighSettingController, Device::Phone>();
+        ASSERT_FALSE(top<SwTimeHighSettingController>()->seg->hidden());
+    }
+    // A tap on the school side of the phone's time tab.
+    void schoolSide()
+    {
+        UISegmentedControl* seg = top<SwTimeHighSettingController>()->seg.get();
+        const CGRect b = seg->bounds();
+        EXPECT_TRUE(driver.tapAt(seg->convertPoint(CGPointMake(b.size.width * 0.75, b.size.height / 2), nullptr)));
+        driver.advanceClock(0.5);
+    }
     void openLocationMap()
     {
         EXPECT_TRUE(driver.tap(tab<PhoneHomeViewCtrl>()->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
@@ -648,6 +670,8 @@ const Leaving kLeavings[] = {
     {"phone map left", "RQLocation", &R::onPhone, &R::openLocationMap, &R::backFromTop},
     {"phone periods left for another tab", "RQGamePeriod", &R::onPhone, &R::toTab<SwTimeHighSettingController>,
      &R::toTab<PhoneHomeViewCtrl>},
+    {"phone school periods left for another tab", "RQPeriod", &R::onSchoolPhoneTimeTab, &R::schoolSide,
+     &R::toTab<PhoneMoreViewController>},
     {"family numbers left", "RQFamilyPhone", &R::onTab<PhoneMoreViewController, R::Device::Phone>,
      &R::openRow<&PhoneMoreViewController::lblRelatives>, &R::backFromTop},
     {"sync interval's read left by logging out", "RQUserSetting", &R::onTab<PhoneMoreViewController, R::Device::Phone>,
