@@ -96,8 +96,7 @@ public:
     bool flick(CGPoint fromWindowPoint, CGPoint toWindowPoint, NSTimeInterval seconds, NSTimeInterval restBeforeLift = 0);
     // A tap in the middle of the item where its bar draws it (after a layout
     // pass, as the screen is drawn), as tap(view): false when the item is not
-    // on screen (no bar shows it) or something covers it. A disabled item
-    // takes the tap and does nothing.
+    // on screen (no bar shows it) or something covers it.
     bool tapBarButtonItem(UIBarButtonItem* item);
 
     // Focuses the field and types the text one character at a time through the
