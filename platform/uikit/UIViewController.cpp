@@ -228,6 +228,7 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
     modal_ = vc;
     vc->parent_ = this;
     vc->view()->setFrame(UIScreen::mainScreen().applicationFrame());
+    if (animated && UIView::areAnimationsEnabled()) window->beginTransition(kNXTransitionSeconds);
     beginAppearanceTransition(false, animated);
     window->addSubview(vc->view());
     endAppearanceTransition();
@@ -241,6 +242,8 @@ void UIViewController::dismissModalViewControllerAnimated(bool animated)
     }
     auto vc = modal_;
     if (vc->modal_) vc->dismissModalViewControllerAnimated(animated);  // one presented over it goes first
+    if (UIWindow* window = vc->view_ ? vc->view_->window() : nullptr; window && animated && UIView::areAnimationsEnabled())
+        window->beginTransition(kNXTransitionSeconds);
     beginAppearanceTransition(true, animated);
     if (vc->view_) vc->view_->removeFromSuperview();
     modal_ = nullptr;

@@ -16,6 +16,7 @@
 #include "app/UserPassWordEditController.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/ImageViewListController.h"
+#include "pc/ListViewController.h"
 #include "pc/RankingPage.h"
 #include "pc/RecordHomeViewController.h"
 #include "pc/RecordListView.h"
@@ -86,10 +87,13 @@ protected:
         settle();
         return top<T>();
     }
-    void tapCaption(UIView* caption)
+    void tapCaption(UIView* caption) { driver.tapAt(middleOf(caption)); }
+    // Again at once, as a finger that does not wait for the screen it opened.
+    void tapCaptionAgain(UIView* caption) { driver.tapAtWithoutWaiting(middleOf(caption)); }
+    static CGPoint middleOf(UIView* view)
     {
-        const CGRect b = caption->bounds();
-        driver.tapAt(caption->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
+        const CGRect b = view->bounds();
+        return view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
     }
     // The exchanges end and the messages fade.
     void settle()
@@ -147,6 +151,16 @@ public:
         toDevice(kPC);
         tab<SwRecordHomeViewController>();
         return driver.buttonWithTitle(L("swrechomeviewctrl_searchrec"));
+    }
+    // The first row of the day's web records.
+    UIView* recordRow()
+    {
+        toDevice(kPC);
+        tab<SwRecordHomeViewController>();
+        driver.tap(driver.buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        settle();
+        auto* list = top<ListViewController>();
+        return list ? list->tableview->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get() : nullptr;
     }
     UIView* blackListLink()
     {
@@ -573,9 +587,11 @@ struct Opener {
 std::ostream& operator<<(std::ostream& out, const Opener& o) { return out << o.name; }
 
 const Opener kOpeners[] = {
+    {"PC account", &Road::pcMenuRow<&MoreViewVESKController::lblName>},
     {"PC protect mode", &Road::pcMenuRow<&MoreViewVESKController::lblProtectSetting>},
     {"PC invitations", &Road::pcMenuRow<&MoreViewVESKController::lblInvite>},
     {"PC about", &Road::pcMenuRow<&MoreViewVESKController::lblAboutUs>},
+    {"phone account", &Road::phoneMenuRow<&PhoneMoreViewController::lblName>},
     {"phone protect mode", &Road::phoneMenuRow<&PhoneMoreViewController::lblProtectSetting>},
     {"family numbers", &Road::phoneMenuRow<&PhoneMoreViewController::lblRelatives>},
     {"sync interval", &Road::phoneMenuRow<&PhoneMoreViewController::lblSysTimeSetting>},
@@ -585,6 +601,7 @@ const Opener kOpeners[] = {
     {"PC device chooser", &Road::chooserButton<HomeViewCtrl>},
     {"phone device chooser", &Road::chooserButton<PhoneHomeViewCtrl>},
     {"records search", &Road::recordsSearchButton},
+    {"record row", &Road::recordRow},
     {"black list link", &Road::blackListLink},
 };
 
@@ -599,7 +616,8 @@ TEST_P(Opens, AControlTappedAgainBeforeItsScreenCameOpensOneScreen)
     ASSERT_NE(caption, nullptr);
     auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
     const size_t depth = nav->viewControllers().size();
-    for (int i = 0; i < taps; ++i) tapCaption(caption);
+    tapCaption(caption);
+    for (int i = 1; i < taps; ++i) tapCaptionAgain(caption);
     settle();
     EXPECT_EQ(nav->viewControllers().size(), depth + 1);
 }
