@@ -264,10 +264,19 @@ void UITableView::reloadData()
         if (!footer) footer = footerLabel(ds->tableView_titleForFooterInSection(this, s));
         if (footer) footers_[s] = footer;
     }
+    needsReload_ = false;
     sections_ = measure();
     if (selected_ && selected_->row >= numberOfRowsInSection(selected_->section)) selected_.reset();
     confirming_.reset();
     layoutCells();
+}
+
+void UITableView::layoutSubviews()
+{
+    if (needsReload_)
+        reloadData();
+    else
+        layoutCells();
 }
 
 void UITableView::recycle(const NSIndexPath& ip)
@@ -471,6 +480,7 @@ void UITableView::checkUpdates()
                                                          static_cast<long>(s), static_cast<long>(now), static_cast<long>(expected)));
     }
     for (auto it = visible_.begin(); it != visible_.end();) recycle((it++)->first);
+    needsReload_ = false;
     sections_ = measure();
     if (selected_ && selected_->row >= numberOfRowsInSection(selected_->section)) selected_.reset();
     confirming_.reset();
