@@ -306,8 +306,9 @@ private:
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
     std::map<NSInteger, std::shared_ptr<UIView>> headers_, footers_;
     std::map<NSString, std::vector<std::shared_ptr<UITableViewCell>>> reusable_;
-    // The most cells shown at once: what the pool keeps per identifier.
+    // The most cells shown at once: what the pool keeps in all.
     size_t mostVisible_ = 1;
+    size_t pooled_ = 0;
     std::optional<NSIndexPath> selected_;
     bool needsReload_ = true;
     bool editing_ = false;
