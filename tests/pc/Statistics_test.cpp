@@ -195,6 +195,25 @@ TEST_F(RecordsHome, BothPagesShowTheTenLargestCategoriesWithBarsOfTheirShare)
     EXPECT_TRUE(home->firstBtn->selected());
 }
 
+// The pages and the one shown are the screen's own: the software page, left
+// for a screen pushed over it while a memory warning releases the view,
+// comes back with its bars once both pages have read the day again.
+TEST_F(RecordsHome, TheSoftwarePageComesBackAsItWasAfterAMemoryWarning)
+{
+    open();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(driver->tap(home->secondBtn.get()));
+    driver->advanceClock(1);
+    const snapshot::Image before = snapshot::renderView(nav->view().get());
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(home->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(home->secondBtn->selected());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
+}
+
 TEST_F(RecordsHome, TheBarButtonsWaitForBothPagesAndReloadsNeitherPileUpNorGrow)
 {
     Gate gate;
