@@ -124,7 +124,7 @@ TEST_F(RecordListViewTest, TheProgramsPageComesBackAsItWasAfterAMemoryWarning)
 {
     ASSERT_TRUE(open());
     ASSERT_TRUE(driver->tap(screen->secondBtn.get()));
-    driver->advanceClock(1);
+    driver->advanceClock(2);  // the scroll to the page, and the loading HUDs fade
     driver->layout();
     const snapshot::Image before = snapshot::renderView(nav->view().get());
     nav->pushViewController(UIViewController::init(), false);
