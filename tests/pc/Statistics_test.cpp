@@ -214,6 +214,25 @@ TEST_F(RecordsHome, TheSoftwarePageComesBackAsItWasAfterAMemoryWarning)
     EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
 }
 
+// A page whose view a memory warning released while it held its categories
+// builds its view again and reads the day again, its new table empty until
+// the reply comes.
+TEST_F(RecordsHome, APageReleasedWhileItHeldItsCategoriesLoadsAgain)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", numbered("Web", 5, [](int i) { return i; })));
+    open();
+    ASSERT_TRUE(loaded());
+    UrlTypeViewController* page = home->utvc.get();
+    ASSERT_FALSE(page->topTenList.empty());
+    page->view()->removeFromSuperview();
+    page->didReceiveMemoryWarning();
+    ASSERT_FALSE(page->isViewLoaded());
+    const size_t asked = sent("RQUrlTypeBrowse").size();
+    EXPECT_NO_THROW(page->view());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !page->topTenList.empty(); }, 10));
+    EXPECT_EQ(sent("RQUrlTypeBrowse").size(), asked + 1);
+}
+
 TEST_F(RecordsHome, TheBarButtonsWaitForBothPagesAndReloadsNeitherPileUpNorGrow)
 {
     Gate gate;
