@@ -1,5 +1,7 @@
 #include "pc/ImageViewListController.h"
 
+#include <algorithm>
+
 #include "app/AppText.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
@@ -67,6 +69,12 @@ void ImageViewListController::viewDidLoad()
     navigationItem()->titleView = titleLabel(NSString::stringWithFormat("%@%@", selectDate(), L("imageviewlistctrl_screenshotrecord")));
     picUrlArray_.clear();
     refresh();
+}
+
+void ImageViewListController::viewDidUnload()
+{
+    UIViewController::viewDidUnload();
+    if (viewer_) keptCapture_ = static_cast<size_t>(std::max<NSInteger>(0, viewer_->currentPhotoIndex()));
 }
 
 void ImageViewListController::refresh()
@@ -156,7 +164,8 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         thumb->addTarget(self, NX_SEL(ImageViewListController, showPhotos), UIControlEventTouchUpInside);
         scrollview->addSubview(thumb);
     }
-    showViewerAt(0);
+    showViewerAt(keptCapture_ < picUrlArray_.size() ? keptCapture_ : 0);
+    keptCapture_ = 0;
 
     const bool full = static_cast<int>(result->list().size()) == pageNum();
     UIView* more = scrollview->viewWithTag(kLoadMoreTag);

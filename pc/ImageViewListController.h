@@ -38,6 +38,8 @@ public:
     PixPhotoViewController* viewer() const { return viewer_.get(); }
 
     void viewDidLoad() override;
+    // The capture the viewer showed is kept for the view built again.
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -64,6 +66,9 @@ private:
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
+    // The capture the viewer showed when a memory warning released the view:
+    // the first page read for the view built again shows it again.
+    size_t keptCapture_ = 0;
     ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
 };
 

@@ -169,9 +169,23 @@ void UIViewController::loadView()
     }
 }
 
+// A view laid inside another screen's own view (a page of that screen) is
+// part of its page: it goes when that screen's view goes, never from under
+// a page that stays. Containers' views only carry their screens' views.
+static bool laidInsideAnotherScreen(const UIViewController& vc, const UIView& view)
+{
+    for (const UIView* up = view.superview(); up; up = up->superview()) {
+        const UIViewController* owner = up->viewController();
+        if (owner && owner != &vc && !dynamic_cast<const UINavigationController*>(owner) &&
+            !dynamic_cast<const UITabBarController*>(owner))
+            return true;
+    }
+    return false;
+}
+
 void UIViewController::didReceiveMemoryWarning()
 {
-    if (!view_ || view_->window()) return;
+    if (!view_ || view_->window() || laidInsideAnotherScreen(*this, *view_)) return;
     if (view_->superview()) view_->removeFromSuperview();
     setView(nullptr);
     viewWasReleased();

@@ -620,6 +620,15 @@ TEST_F(AccountMenusTest, CareTabOpensItsEntries)
     driver.drag(booked->scrollView.get(), CGPointMake(0, -400));
     driver.advanceClock(1);
     EXPECT_EQ(booked->scrollView->contentOffset().y, 700 - 369);
+    // Left for another screen while a memory warning releases its view, the
+    // page comes back showing the same part of the text.
+    UINavigationController* nav = booked->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(booked->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver.layout();
+    EXPECT_EQ(booked->scrollView->contentOffset().y, 700 - 369);
     // The key table names no picture the application holds: the views stay
     // empty and the page still goes back.
     EXPECT_EQ(booked->imgvTaocanTitle->image, nullptr);

@@ -9,6 +9,7 @@
 
 #include "app/ListPaging.h"
 #include "app/PCTimeCommon.h"
+#include "platform/testing/NXTableScroll.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordHomeViewController.h"
@@ -121,47 +122,15 @@ protected:
         return tapped;
     }
 
-    // Scrolls from the top to the end half a screen at a time, each page
-    // coming as its loading row shows. The texts (the label of the tag) of
-    // the rows in the order they came into view, each row taken once, so a
-    // row skipped ends the list there; `mostLive` is the most cells alive at
-    // once, `screen` the cells the first screen shows.
-    template <class Busy>
-    std::vector<std::string> scrollEndToEnd(UITableView* table, Busy busy, NSInteger textTag, size_t& mostLive, size_t& screen)
-    {
-        std::vector<std::string> rows;
-        std::vector<std::weak_ptr<UITableViewCell>> made;
-        mostLive = 0;
-        table->layoutSubviews();
-        screen = table->visibleCells().size();
-        const CGFloat step = table->bounds().size.height / 2;
-        for (CGFloat y = 0;;) {
-            table->layoutSubviews();
-            for (const auto& ip : table->indexPathsForVisibleRows()) {
-                auto cell = table->cellForRowAtIndexPath(ip);
-                made.push_back(cell);
-                auto* text = dynamic_cast<UILabel*>(cell->viewWithTag(textTag));
-                if (text && ip.row == static_cast<NSInteger>(rows.size())) rows.push_back(text->text().str());
-            }
-            std::set<const UITableViewCell*> live;
-            for (const auto& w : made)
-                if (auto cell = w.lock()) live.insert(cell.get());
-            mostLive = std::max(mostLive, live.size());
-            std::erase_if(made, [](const auto& w) { return w.expired(); });
-            const CGFloat end = std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height);
-            if (y >= end) break;
-            y = std::min(y + step, end);
-            driver->scrollTo(table, CGPointMake(0, y));
-            EXPECT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
-        }
-        return rows;
-    }
-
     std::shared_ptr<SwRecordHomeViewController> tab_;
 };
 
 // The program black list holding 20, 1,000 or 5,000 rules.
 class ListLengths : public ListPaging, public ::testing::WithParamInterface<int> {};
+
+// The day's web records (kind 0) or programs (kind 1), 20, 1,000 or 5,000 of
+// them, searched on the records tab.
+class RecordLengths : public ListPaging, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 }  // namespace
 
@@ -173,14 +142,53 @@ TEST_P(ListLengths, ProgramRulesScrollEndToEndWithAboutAScreenOfCells)
     model.setGameRules(kDevice, programs(GetParam()));
     auto* limits = programRules();
     ASSERT_NE(limits, nullptr);
-    size_t mostLive = 0, screen = 0;
-    const auto rows = scrollEndToEnd(limits->myTableview.get(), [&] { return limits->softList().fetching(); }, 20002,
-                                     mostLive, screen);
-    EXPECT_EQ(rows, held());
-    EXPECT_LE(mostLive, 2 * screen + 2);
+    const NXTableScroll scroll = NXScrollEndToEnd(*driver, limits->myTableview.get(), [&] { return limits->softList().fetching(); },
+                                                  [](UITableViewCell& cell) -> std::optional<std::string> {
+                                                      auto* name = dynamic_cast<UILabel*>(cell.viewWithTag(20002));
+                                                      if (!name) return std::nullopt;
+                                                      return name->text().str();
+                                                  });
+    EXPECT_TRUE(scroll.settled);
+    EXPECT_EQ(scroll.rows, held());
+    EXPECT_LE(scroll.mostLive, 2 * scroll.screen + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ListLengths, ::testing::Values(20, 1000, 5000));
+
+// The records list shows a page of 20 and asks for the next at its more row:
+// scrolled to the end it lists every record of the day once, in the
+// service's order, with about a screen of cells alive.
+TEST_P(RecordLengths, DayRecordsScrollEndToEndWithAboutAScreenOfCells)
+{
+    const auto [kind, count] = GetParam();
+    servicedouble::PCRecords made;
+    made.webRecords = made.gameRecords = count;
+    model.setRecords(kDevice, made);
+    auto* list = search(kind);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching() && !list->list().empty(); }, 10));
+    const NXTableScroll scroll = NXScrollEndToEnd(*driver, list->tableview.get(), [&] { return list->fetching(); },
+                                                  [](UITableViewCell& cell) -> std::optional<std::string> {
+                                                      auto* row = dynamic_cast<ListViewCell*>(&cell);
+                                                      if (!row) return std::nullopt;
+                                                      return row->titleLabel->text().str();
+                                                  });
+    EXPECT_TRUE(scroll.settled);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        if (kind)
+            std::snprintf(name, sizeof name, "Program %02d", n % 100);
+        else
+            std::snprintf(name, sizeof name, "site-%03d.example.com", n);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(scroll.rows, expected);
+    EXPECT_FALSE(list->hasMoreRow());
+    EXPECT_LE(scroll.mostLive, 2 * scroll.screen + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordLengths, ::testing::Combine(::testing::Values(0, 1), ::testing::Values(20, 1000, 5000)));
 
 TEST(PageCursor, ThePageAskedHoldsTheFirstRecordNotListed)
 {

@@ -195,6 +195,44 @@ TEST_F(RecordsHome, BothPagesShowTheTenLargestCategoriesWithBarsOfTheirShare)
     EXPECT_TRUE(home->firstBtn->selected());
 }
 
+// The pages and the one shown are the screen's own: the software page, left
+// for a screen pushed over it while a memory warning releases the view,
+// comes back with its bars once both pages have read the day again.
+TEST_F(RecordsHome, TheSoftwarePageComesBackAsItWasAfterAMemoryWarning)
+{
+    open();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(driver->tap(home->secondBtn.get()));
+    driver->advanceClock(1);
+    const snapshot::Image before = snapshot::renderView(nav->view().get());
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(home->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(home->secondBtn->selected());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
+}
+
+// A page whose view a memory warning released while it held its categories
+// builds its view again and reads the day again, its new table empty until
+// the reply comes.
+TEST_F(RecordsHome, APageReleasedWhileItHeldItsCategoriesLoadsAgain)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", numbered("Web", 5, [](int i) { return i; })));
+    open();
+    ASSERT_TRUE(loaded());
+    UrlTypeViewController* page = home->utvc.get();
+    ASSERT_FALSE(page->topTenList.empty());
+    page->view()->removeFromSuperview();
+    page->didReceiveMemoryWarning();
+    ASSERT_FALSE(page->isViewLoaded());
+    const size_t asked = sent("RQUrlTypeBrowse").size();
+    EXPECT_NO_THROW(page->view());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !page->topTenList.empty(); }, 10));
+    EXPECT_EQ(sent("RQUrlTypeBrowse").size(), asked + 1);
+}
+
 TEST_F(RecordsHome, TheBarButtonsWaitForBothPagesAndReloadsNeitherPileUpNorGrow)
 {
     Gate gate;

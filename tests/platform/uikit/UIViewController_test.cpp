@@ -283,6 +283,23 @@ TEST(InterfaceFiles, MemoryWarningUnloadsOnlyViewsOffScreen)
     EXPECT_EQ(on->unloads, 0);
 }
 
+// A screen's view laid inside another screen's view is a page of it: a
+// warning leaves it while that page stays, and releases it once the page
+// has gone.
+TEST(InterfaceFiles, AViewLaidInsideAnotherScreensViewGoesOnlyWithIt)
+{
+    NXUITestDriver driver;
+    auto page = UIViewController::init(), inner = UIViewController::init();
+    page->view()->addSubview(inner->view());
+    inner->didReceiveMemoryWarning();
+    EXPECT_TRUE(inner->isViewLoaded());
+    EXPECT_EQ(inner->view()->superview(), page->view().get());
+    page->didReceiveMemoryWarning();
+    EXPECT_FALSE(page->isViewLoaded());
+    inner->didReceiveMemoryWarning();
+    EXPECT_FALSE(inner->isViewLoaded());
+}
+
 TEST_F(NavigationAppearance, OnlyControllersThatAContainerOrTheWindowShowsHearTheirAppearance)
 {
     NXUITestDriver driver;
