@@ -74,9 +74,8 @@ TEST_P(PhoneListLengths, InvitationsScrollEndToEndPageByPageWithAboutAScreenOfCe
     auto* list = openFromMenu<InviteFriendsViewController>(&PhoneMoreViewController::lblInvite);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching() && !list->tableData.empty(); }, 10));
-    const NXTableScroll scroll = NXScrollEndToEnd(driver, list->table.get(), [&] { return list->fetching(); }, [](UITableViewCell& cell) {
-        return numberShown(cell, InviteFriendsViewController::kNumberTag);
-    });
+    const auto number = [](UITableViewCell& cell) { return numberShown(cell, InviteFriendsViewController::kNumberTag); };
+    const NXTableScroll scroll = NXScrollEndToEnd(driver, list->table.get(), [&] { return list->fetching(); }, number);
     EXPECT_TRUE(scroll.settled);
     EXPECT_EQ(scroll.rows, expected);
     EXPECT_FALSE(list->hasPlaceholder());

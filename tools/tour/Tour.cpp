@@ -10,6 +10,7 @@
 #include "platform/uikit/UIStringDrawing.h"
 #include "tools/tour/AppState.h"
 #include "tools/tour/MapRoad.h"
+#include "tools/tour/MemoryWarning.h"
 
 namespace tour {
 
@@ -50,6 +51,14 @@ void Tour::stop(const std::string& name, const std::string& what)
         std::printf("    lint: %s%s\n", line.c_str(), designed ? " (listed as designed)" : "");
         ++lintFindings_;
         listedFindings_ += designed;
+    }
+    const WarningCheck warning = checkMemoryWarning(*this, name, path);
+    if (warning.outcome == WarningCheck::NotLeft) std::printf("    memory warning: not left, %s\n", warning.detail.c_str());
+    if (warning.outcome == WarningCheck::ComesBackOtherwise)
+        std::printf("    memory warning: comes back otherwise by design, %s\n", warning.detail.c_str());
+    if (warning.outcome == WarningCheck::Changed) {
+        changedByWarning_.push_back("screen \"" + name + "\" came back from a memory warning changed: " + warning.detail);
+        std::printf("    memory warning: came back changed, %s\n", warning.detail.c_str());
     }
     std::fflush(stdout);
 }
@@ -142,7 +151,7 @@ bool runSteps(Tour& tour)
             std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
         }
     }
-    return tour.leftChanged_.empty();
+    return tour.leftChanged_.empty() && tour.changedByWarning_.empty();
 }
 
 }  // namespace tour

@@ -38,6 +38,8 @@ public:
     // Writes the key window as the next stop and prints a line for it, then
     // a line per finding of the screen lint, marking those listed as designed.
     // An alert on screen must take every touch outside it (Failure else).
+    // Then the screen is left, a memory warning comes, and shown again it
+    // must look as it did (MemoryWarning.h); a screen not left says why.
     void stop(const std::string& name, const std::string& what);
     size_t lintFindings() const { return lintFindings_; }
     size_t listedFindings() const { return listedFindings_; }
@@ -54,6 +56,9 @@ public:
     // The screens that left the application changed, one line each, with the
     // screen's name and what it left.
     const std::vector<std::string>& leftChanged() const { return leftChanged_; }
+    // The screens that came back from a memory warning changed, one line
+    // each, with the screen's name and what changed.
+    const std::vector<std::string>& changedByWarning() const { return changedByWarning_; }
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
 
@@ -76,7 +81,7 @@ private:
     ListedFindings listed_;
     size_t lintFindings_ = 0, listedFindings_ = 0;
     bool movesOn_ = false, stoppedEarly_ = false;
-    std::vector<std::string> leftChanged_;
+    std::vector<std::string> leftChanged_, changedByWarning_;
     friend bool runSteps(Tour& tour);
 };
 
@@ -95,8 +100,9 @@ struct StepRegistrar {
 };
 
 // Runs every registered step in order; false (after printing why) when one
-// fails or a screen leaves the application changed (application-wide state
-// recorded before and after each step: AppState.h).
+// fails, a screen leaves the application changed (application-wide state
+// recorded before and after each step: AppState.h) or a screen comes back
+// from a memory warning changed.
 bool runSteps(Tour& tour);
 
 }  // namespace tour

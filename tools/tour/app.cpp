@@ -75,7 +75,8 @@ NX_TOUR_STEP(110, "help")
         tour.driver.advanceClock(1);
     }
     tour.stop("help-page-3", "Help, page 3 of 7");
-    tour.driver.scrollTo(pages, CGPointMake(width * (HelpViewController::kPages - 1) + HelpViewController::kEndPull + 1, 0));
+    const CGFloat pastTheEnd = width * (HelpViewController::kPages - 1) + HelpViewController::kEndPull + 1;
+    tour.driver.scrollTo(help->scrollView.get(), CGPointMake(pastTheEnd, 0));
     tour.stop("help-end", "Pulling past the last page ends the help");
     tour.driver.advanceClock(1.5);
 }

@@ -15,12 +15,9 @@ NX_TOUR_STEP(200, "PC home")
     tour.stop("pc-home-alerts", "The alert rows opened");
     tour.driver.tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1));
     tour.driver.advanceClock(1);
-    auto* list = tour.require(tour.driver.find<UIView>([](UIView& v) {
-        return dynamic_cast<HomeDetailAlertInfoView*>(v.viewController()) != nullptr;
-    }), "alert list");
+    auto* alerts = tour::screen<HomeDetailAlertInfoView>(tour, "alert list");
     tour.stop("pc-alert-list", "Today's forbidden web sites");
-    auto* screen = static_cast<HomeDetailAlertInfoView*>(list->viewController());
-    screen->backBtnCallBack(nullptr);
+    alerts->backBtnCallBack(nullptr);
     tour.driver.advanceClock(1);
     tour.driver.tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag));
 }

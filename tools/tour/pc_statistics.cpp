@@ -42,6 +42,8 @@ NX_TOUR_STEP(260, "statistics")
     tour.stop("stat-category-records", "The category's web records of the day chosen");
     nav->popToViewController(home.get(), false);
     tour.driver.advanceClock(0.5);
+    // A page built again after a memory warning reads the day again first.
+    tour.waitFor([&] { return home->navigationItem()->leftBarButtonItem->enabled; }, "both statistics pages again");
 
     if (!tour.driver.tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()))
         throw tour::Failure("the lists button takes no finger");

@@ -146,10 +146,10 @@ NX_TOUR_STEP(470, "school periods")
     tab->seg->sendActionsForControlEvents(UIControlEventValueChanged);
     settle(tour);
     settle(tour);
-    UITableView* table = tab->tableView();
-    table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    tab->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
     settle(tour);
     tour.stop("phone-school-monday", "Monday's school periods");
+    UITableView* table = tab->tableView();
     if (table->numberOfRowsInSection(0) < 2 || !table->commitDelete(NSIndexPath::indexPathForRow(1, 0)))
         throw tour::Failure("Monday has no period to delete");
     NSThread::joinDetachedThreads(10);

@@ -1,0 +1,155 @@
+#include "tools/tour/MemoryWarning.h"
+
+#include <functional>
+#include <map>
+
+#include "app/LoginViewController.h"
+#include "engine/render/MapControl.h"
+#include "engine/root/EngineRoot.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
+#include "tools/snapshot/Snapshot.h"
+#include "tools/tour/TabSet.h"
+#include "ui/LoadingBoxView.h"
+#include "ui/ProgressHUD.h"
+
+namespace tour {
+
+namespace {
+
+// Long enough for what shows for a few seconds after a screen appears (the
+// hour grid's hint, five seconds) to go.
+constexpr NSTimeInterval kRest = 6;
+
+// The stops whose screen comes back otherwise than it was left, whatever
+// memory warning came, and why.
+const std::map<std::string, std::string> kComesBackOtherwise = {
+    {"pc-capture-bars-hidden",
+     "leaving the capture viewer brings its bars and the status bar back, so none stays hidden on the screens after it"},
+};
+
+bool seen(const UIView& v)
+{
+    for (const UIView* at = &v; at; at = at->superview())
+        if (at->hidden() || at->alpha() < 0.01) return false;
+    return true;
+}
+
+// Another screen laid inside the screen's view, if any.
+const UIViewController* laidInside(UIViewController& screen)
+{
+    const UIViewController* found = nullptr;
+    std::function<void(const UIView&)> look = [&](const UIView& v) {
+        for (const auto& sub : v.subviews()) {
+            if (found) return;
+            if (sub->viewController() && sub->viewController() != &screen) found = sub->viewController();
+            else look(*sub);
+        }
+    };
+    look(*screen.view());
+    return found;
+}
+
+// The navigation on top of the window: the tab set's chosen one, or one laid
+// over the tab set (a presented navigation). Else why it cannot be left.
+std::string navigationOnTop(NXUITestDriver& driver, UITabBarController& tabs, UINavigationController*& nav, UIView*& shown)
+{
+    const auto& layers = driver.window()->subviews();
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        if (!seen(**layer)) continue;
+        shown = layer->get();
+        if (shown == tabs.view().get()) {
+            nav = dynamic_cast<UINavigationController*>(tabs.selectedViewController().get());
+            return nav ? "" : "the tab shows no navigation";
+        }
+        UIViewController* over = shown->viewController();
+        nav = dynamic_cast<UINavigationController*>(over);
+        if (nav) return "";
+        return "a screen laid over the tab set (" + (over ? NSStringFromClass(*over).str() : "a view") +
+               ") is left only by its own buttons";
+    }
+    return "nothing on screen";
+}
+
+// What holds the user where they are: an answer, typing or a message they
+// wait for; "" when nothing does.
+std::string heldBy(NXUITestDriver& driver)
+{
+    if (driver.visibleAlert()) return "an alert or sheet waits for an answer";
+    if (driver.window()->firstResponder()) return "the keyboard is up for typing";
+    if (driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); }))
+        return "a row's Delete button is out, waiting for the finger";
+    const bool message = driver.find<UIView>([](UIView& v) {
+        return (dynamic_cast<ProgressHUD*>(&v) || dynamic_cast<LoadingBoxView*>(&v)) && seen(v);
+    }) != nullptr;
+    if (message) return "a message shows for a while and goes on its own";
+    return "";
+}
+
+// Why the screen on top of the navigation cannot be left; "" when it can.
+std::string whyNotLeft(UIViewController* top)
+{
+    // The login lays its forms, its help and the device chooser inside its
+    // own view; what it lays there is left only by its own buttons.
+    if (const UIViewController* over = dynamic_cast<LoginViewController*>(top) ? laidInside(*top) : nullptr)
+        return "a screen laid over the login (" + NSStringFromClass(*over).str() + ") is left only by its own buttons";
+    if (!exchangesEnded()) return "an exchange is held on its way";
+    return "";
+}
+
+// The exchanges end, their replies are shown, the map's tiles come and
+// what shows for a few seconds (hints, fades) has gone.
+void rest(Tour& tour)
+{
+    tour.waitFor([] {
+        mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
+        return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
+    }, "the map's tiles", 180);
+    letExchangesEnd(tour);
+    tour.driver.advanceClock(kRest);
+    letExchangesEnd(tour);
+    tour.driver.layout();
+}
+
+// What the navigation shows, below the status bar, whose clock and activity
+// indicator are the application's.
+snapshot::Image picture(Tour& tour, UIView* shown)
+{
+    rest(tour);
+    return snapshot::renderView(shown);
+}
+
+}  // namespace
+
+WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::filesystem::path& stopPicture)
+{
+    auto* app = dynamic_cast<nemkAppDelegate*>(UIApplication::sharedApplication().delegate.lock().get());
+    UITabBarController* tabs = app ? app->tabBarController.get() : nullptr;
+    if (!tabs || !tabs->isViewLoaded() || !tabs->view()->window()) return {WarningCheck::NotLeft, "no tab set on screen"};
+    if (std::string why = heldBy(tour.driver); !why.empty()) return {WarningCheck::NotLeft, why};
+    UINavigationController* nav = nullptr;
+    UIView* shown = nullptr;
+    if (std::string why = navigationOnTop(tour.driver, *tabs, nav, shown); !why.empty()) return {WarningCheck::NotLeft, why};
+    if (!nav->topViewController()) return {WarningCheck::NotLeft, "the navigation shows no screen"};
+    if (std::string why = whyNotLeft(nav->topViewController().get()); !why.empty()) return {WarningCheck::NotLeft, why};
+
+    const snapshot::Image before = picture(tour, shown);
+    const size_t depth = nav->viewControllers().size();
+    nav->pushViewController(UIViewController::init<UIViewController>(), false);
+    rest(tour);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    nav->popViewControllerAnimated(false);
+    if (nav->viewControllers().size() != depth) return {WarningCheck::Changed, "the plain screen pushed over it did not go"};
+    const snapshot::Image after = picture(tour, shown);
+    if (auto otherwise = kComesBackOtherwise.find(name); otherwise != kComesBackOtherwise.end())
+        return {WarningCheck::ComesBackOtherwise, otherwise->second};
+    const auto same = snapshot::matches(before, after);
+    if (same) return {};
+    const std::string stem = (stopPicture.parent_path() / stopPicture.stem()).string();
+    snapshot::writePng(stem + "-before-warning.png", before);
+    snapshot::writePng(stem + "-after-warning.png", after);
+    return {WarningCheck::Changed, std::string(same.message()) + " (" + stopPicture.stem().string() + "-after-warning.png)"};
+}
+
+}  // namespace tour
