@@ -247,7 +247,7 @@ void PhoneHomeViewCtrl::resetAlertBtnImageByShowTag(bool show)
     if (!image) return;
     mTopAlertClewLabel->setBackgroundColor(UIColor::clearColor());
     if (show) {
-        image->setImage(UIImage::imageNamed("immesinfo_normal.png"));
+        image->setImage(UIImage::imageNamed(alertsOpen_ ? "immesinfo_vesk.png" : "immesinfo_normal.png"));
         // Dark on the light alert picture: the drawn string takes the colour too.
         mTopAlertClewLabel->textColor = UIColor::blackColor();
         const NSString line = mTopAlertClewLabel->text();
@@ -261,6 +261,7 @@ void PhoneHomeViewCtrl::resetAlertBtnImageByShowTag(bool show)
                               NX_SEL(PhoneHomeViewCtrl, topAlertClewBtnCallBack), UIControlEventTouchUpInside);
             mRootScrollView->addSubview(button);
             addAlertDetailInfoView();
+            if (alertsOpen_) showAlertDetail(true);
         }
     } else {
         mTopAlertClewLabel->textColor = UIColor::whiteColor();
@@ -289,7 +290,7 @@ void PhoneHomeViewCtrl::viewDidAppear(bool animated)
 
 void PhoneHomeViewCtrl::viewDidUnload()
 {
-    // Nothing of the released page is kept; the alert detail starts closed again.
+    // Nothing of the released page is kept but whether the alert detail was open.
     mRootScrollView.reset();
     loading.reset();
     mTopAlertClewLabel.reset();
@@ -527,12 +528,16 @@ void PhoneHomeViewCtrl::oneKeyCloseNetCallBack(const id&) { oneKey(OneKey::Cut);
 void PhoneHomeViewCtrl::topAlertClewBtnCallBack(const id&)
 {
     NX_LOG("alert clew btn ================");
-    UIView* detail = mRootScrollView->viewWithTag(kAlertDetailTag);
-    if (!detail) return;
-    detail->setHidden(!detail->hidden());
+    if (mRootScrollView->viewWithTag(kAlertDetailTag)) showAlertDetail(!alertsOpen_);
+}
+
+void PhoneHomeViewCtrl::showAlertDetail(bool open)
+{
+    alertsOpen_ = open;
+    mRootScrollView->viewWithTag(kAlertDetailTag)->setHidden(!open);
     if (auto* image = dynamic_cast<UIImageView*>(mRootScrollView->viewWithTag(kAlertImageTag)))
-        image->setImage(UIImage::imageNamed(detail->hidden() ? "immesinfo_normal.png" : "immesinfo_vesk.png"));
-    resetAlertClewViewState(!detail->hidden());
+        image->setImage(UIImage::imageNamed(open ? "immesinfo_vesk.png" : "immesinfo_normal.png"));
+    resetAlertClewViewState(open);
 }
 
 void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)

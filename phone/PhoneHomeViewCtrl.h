@@ -80,9 +80,13 @@ private:
     void setLockState(bool locked);
     void setRestrictState(bool on);
     void showNavigationTitle();
+    void showAlertDetail(bool open);
 
     std::shared_ptr<UIScrollView> mRootScrollView;
     bool mIsShowAlertDetailInfo = false;
+    // The alert detail the user opened: kept off the view, so a page built
+    // again after a memory warning shows it open once the alerts are read.
+    bool alertsOpen_ = false;
     std::shared_ptr<LoadingBoxView> loading;
     // The page's reads: a read overtaken by a newer one, a command or another
     // device never puts back the state it read.

@@ -887,6 +887,34 @@ TEST_F(Browser, PagesBothWaysAndListsTheCategoriesOnTheFirstPageOnly)
     EXPECT_EQ(browser->title(), localized("recviewctrl_webtype"));
 }
 
+// The page turned to is the browser's own: a memory warning while a screen
+// is pushed over it releases its view, and Back shows the same page.
+TEST_F(Browser, ThePageTurnedToComesBackAfterAMemoryWarning)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 12}, {"News", 5}}));
+    browser = UIViewController::init<RecordViewController>();
+    nav = UINavigationController::initWithRootViewController(UIViewController::init());
+    driver->show(nav);
+    nav->pushViewController(browser, false);
+    ASSERT_TRUE(driver->pumpUntil([&] { return browser->tableview1->numberOfRowsInSection(0) == 2; }, 10));
+    for (const NSInteger page : {1, 2}) {
+        SCOPED_TRACE(page);
+        driver->scrollTo(browser->scrollView.get(), CGPointMake(320.0 * static_cast<CGFloat>(page), 0));
+        const NSString title = browser->title();
+        const snapshot::Image before = snapshot::renderView(nav->view().get());
+        nav->pushViewController(UIViewController::init(), false);
+        UIApplication::sharedApplication().receiveMemoryWarning();
+        ASSERT_FALSE(browser->isViewLoaded());
+        nav->popViewControllerAnimated(false);
+        ASSERT_TRUE(driver->pumpUntil([&] { return NSThread::joinDetachedThreads(0); }, 10));
+        driver->pumpUntil([] { return false; }, 0.05);
+        EXPECT_EQ(browser->pageControl->currentPage(), page);
+        EXPECT_EQ(browser->scrollView->contentOffset().x, 320.0 * static_cast<CGFloat>(page));
+        EXPECT_EQ(browser->title(), title);
+        EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
+    }
+}
+
 TEST(PageOfScroll, ThePageIsTheOneWhoseMiddleWasPassedAndNoWidthIsPageZero)
 {
     auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 100));

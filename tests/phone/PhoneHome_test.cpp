@@ -85,6 +85,32 @@ TEST_F(PhoneHomeTest, TheAlertLineOpensTheDetailAndMovesThePanels)
     EXPECT_FALSE(row->enabled());
 }
 
+// The open detail is the page's own: a memory warning while a screen is
+// pushed over the page releases its view, and Back shows the detail open,
+// the panels below it, once the page has read the phone again.
+TEST_F(PhoneHomeTest, AnOpenAlertDetailComesBackOpenAfterAMemoryWarning)
+{
+    records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
+    UINavigationController* nav = home->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(home->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    settle();
+    UIView* detail = home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertDetailTag);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->hidden());
+    EXPECT_EQ(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kOneKeyPanelTag)->center().y, 131 + PhoneHomeViewCtrl::kDetailHeight);
+    EXPECT_TRUE(dynamic_cast<UIButton*>(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kDetailRowTag))->enabled());
+
+    // and the bar closes it with one tap
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
+    EXPECT_TRUE(detail->hidden());
+}
+
 // Each detail row asks today's blocked items of its kind and lists them; a
 // kind without any opens nothing.
 TEST_F(PhoneHomeTest, ADetailRowListsTodaysBlockedItemsOfItsKind)
