@@ -152,6 +152,7 @@ void InviteFriendsViewController::viewDidLoad()
     navigationItem()->setLeftBarButtonItem(veskBarItem(L("inviteviewctrl_back"), std::static_pointer_cast<NSObject>(strong()),
                                                         NX_SEL0(InviteFriendsViewController, goBack)));
     _verPanel->setBackgroundColor(UIColor::blackColor());
+    if (panelOpen_) _verPanel->popup();
 }
 
 void InviteFriendsViewController::viewWillAppear(bool animated)
@@ -283,10 +284,11 @@ void InviteFriendsViewController::callBackSegmentValueChange(const id&)
 
 void InviteFriendsViewController::inviteBtnClick(const id&)
 {
-    if (_verPanel->isPopup())
-        _verPanel->hide();
-    else
+    panelOpen_ = !panelOpen_;
+    if (panelOpen_)
         _verPanel->popup();
+    else
+        _verPanel->hide();
 }
 
 void InviteFriendsViewController::addByTelephone()

@@ -99,6 +99,9 @@ private:
     // The latest list reply's total.
     long total_ = 0;
     ReplyGate lists_;   // the list asked last is the one shown
+    // Whether the user opened the invite panel: kept off the view, so a list
+    // built again after a memory warning shows the panel as it was left.
+    bool panelOpen_ = false;
     PageCursor pages_;  // when a page that did not come is asked again
 };
 

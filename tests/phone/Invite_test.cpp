@@ -128,6 +128,27 @@ TEST_F(InviteTest, AnInvitationStampedInTheHourTheParentsClocksSkipShowsItsDay)
     EXPECT_EQ(static_cast<UILabel*>(cell->viewWithTag(InviteFriendsViewController::kDateTag))->text(), NSString("2027-03-14"));
 }
 
+// The open panel is the list's own: a memory warning while a screen is
+// pushed over the list releases its view, and Back shows the panel open,
+// its buttons taking the finger.
+TEST_F(InviteTest, AnOpenInvitePanelComesBackOpenAfterAMemoryWarning)
+{
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    openPanel(list);
+    UINavigationController* nav = list->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(list->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(list->_verPanel->isPopup());
+    EXPECT_EQ(list->_verPanel->frame(), list->_verPanel->popupRect());
+    ASSERT_TRUE(driver.tap(list->btnByTelephone.get()));
+    settle();
+    EXPECT_NE(picker(list), nullptr);
+}
+
 TEST_F(InviteTest, APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLost)
 {
     InviteFriendsViewController* list = openInvitations();
