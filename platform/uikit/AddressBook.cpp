@@ -27,6 +27,13 @@ class PeopleList : public UITableViewController {
 public:
     ABPeoplePickerNavigationController* picker = nullptr;
 
+    // The list is white on every load, also when a memory warning released
+    // its table.
+    void viewDidLoad() override
+    {
+        UITableViewController::viewDidLoad();
+        tableView()->setBackgroundColor(UIColor::whiteColor());
+    }
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override
     {
         return picker ? static_cast<NSInteger>(picker->people().size()) : 0;
@@ -95,7 +102,6 @@ std::shared_ptr<ABPeoplePickerNavigationController> ABPeoplePickerNavigationCont
         UIBarButtonSystemItemCancel, std::static_pointer_cast<NSObject>(list), NX_SEL0(PeopleList, cancelTapped)));
     picker->list_ = list;
     picker->setViewControllers({list});
-    list->tableView()->setBackgroundColor(UIColor::whiteColor());
     list->tableView()->reloadData();
     return picker;
 }

@@ -59,3 +59,24 @@ TEST(AddressBook, ThePickerListsTheBookAndTellsItsDelegate)
     EXPECT_TRUE(ABRecordCopyValue(picker->people()[0], kABPersonFirstNameProperty).isNil());
     ABAddressBook::setPeople({});
 }
+
+// The list is white also when it is built again: a memory warning while a
+// screen is pushed over it releases its table, and Back shows it white, with
+// the same rows.
+TEST(AddressBook, ThePickersListComesBackWhiteAfterAMemoryWarning)
+{
+    NXUITestDriver driver;
+    ABAddressBook::setPeople({person("Wang", {"1"})});
+    auto picker = ABPeoplePickerNavigationController::init();
+    driver.show(picker);
+    picker->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(picker->list()->isViewLoaded());
+    picker->popViewControllerAnimated(false);
+    driver.layout();
+    UITableView* rows = picker->list()->tableView();
+    ASSERT_NE(rows->backgroundColor(), nullptr);
+    EXPECT_TRUE(rows->backgroundColor()->isEqual(*UIColor::whiteColor()));
+    EXPECT_EQ(rows->numberOfRowsInSection(0), 1);
+    ABAddressBook::setPeople({});
+}
