@@ -6,10 +6,12 @@
 #include "app/LoginViewController.h"
 #include "engine/render/MapControl.h"
 #include "engine/root/EngineRoot.h"
+#include "mapsdk/VIZMapView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "tools/snapshot/Snapshot.h"
+#include "tools/tour/MapRoad.h"
 #include "tools/tour/TabSet.h"
 #include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
@@ -98,6 +100,12 @@ std::string whyNotLeft(UIViewController* top)
     return "";
 }
 
+// Whether a map on screen is locating the parent.
+bool locating(NXUITestDriver& driver)
+{
+    return driver.find<VIZMapView>([](VIZMapView& map) { return map.showsUserLocation() && seen(map); }) != nullptr;
+}
+
 // The exchanges end, their replies are shown, the map's tiles come and
 // what shows for a few seconds (hints, fades) has gone.
 void rest(Tour& tour)
@@ -135,12 +143,17 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::
     if (std::string why = whyNotLeft(nav->topViewController().get()); !why.empty()) return {WarningCheck::NotLeft, why};
 
     const snapshot::Image before = picture(tour, shown);
+    const bool locatingBefore = locating(tour.driver);
     const size_t depth = nav->viewControllers().size();
     nav->pushViewController(UIViewController::init<UIViewController>(), false);
     rest(tour);
     UIApplication::sharedApplication().receiveMemoryWarning();
     nav->popViewControllerAnimated(false);
     if (nav->viewControllers().size() != depth) return {WarningCheck::Changed, "the plain screen pushed over it did not go"};
+    // A map built again may locate the parent anew (the PC tab set's map
+    // does at every load); the parent has not moved, so the phone finds them
+    // where it found them before.
+    if (!locatingBefore && locating(tour.driver)) deliverFix(tour);
     const snapshot::Image after = picture(tour, shown);
     if (auto otherwise = kComesBackOtherwise.find(name); otherwise != kComesBackOtherwise.end())
         return {WarningCheck::ComesBackOtherwise, otherwise->second};
