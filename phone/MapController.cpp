@@ -135,7 +135,7 @@ void MapController::viewDidLoad()
 
     _search->setDelegate(std::static_pointer_cast<VIZSearchDelegate>(strong()));
     _mapView->setDelegate(std::static_pointer_cast<VIZMapViewDelegate>(strong()));
-    if (variant_ == Variant::PCTab) _mapView->setShowsUserLocation(true);
+    if (variant_ == Variant::PCTab && !shown_) _mapView->setShowsUserLocation(true);
 
     if (variant_ == Variant::Pushed)
         setTitle(L("mapctrl_relativeloc"));
@@ -157,7 +157,58 @@ void MapController::viewDidLoad()
     _disableViewOverlay = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
     _disableViewOverlay->setBackgroundColor(UIColor::blackColor());
     _disableViewOverlay->setAlpha(0);
-    reload();
+    if (shown_)
+        showAgain();
+    else
+        reload();
+}
+
+void MapController::viewDidUnload()
+{
+    UIViewController::viewDidUnload();
+    // The outlets still hold the released views until the view loads again.
+    Shown shown;
+    shown.pins = _mapView->annotations();
+    for (const auto& a : shown.pins)
+        if (auto pinView = _mapView->viewForAnnotation(a); pinView && pinView->selected()) shown.callout = a;
+    shown.mapType = _mapView->mapType();
+    shown.mapTypeTitle = _mapType->titleForState(UIControlStateNormal);
+    shown.optionsOpen = _verPanelOpt->isPopup();
+    shown.locationOpen = _verPanelLoc->isPopup();
+    shown.timeListOpen = _verPanelList->isPopup();
+    shown_ = std::move(shown);
+}
+
+namespace {
+
+void showOpen(VerticalPopupPanel& panel)
+{
+    panel.setFrame(panel.popupRect());
+    panel.setIsPopup(true);
+}
+
+}  // namespace
+
+void MapController::showAgain()
+{
+    const Shown shown = std::move(*shown_);
+    shown_.reset();
+    showMode(_isOpening);
+    _mapView->setMapType(shown.mapType);
+    _mapType->setTitle(shown.mapTypeTitle, UIControlStateNormal);
+    // The pins' views may be made as the pins are added.
+    calloutToOpen_ = shown.callout;
+    _mapView->addAnnotations(shown.pins);
+    regionToShow_ = leftAt_;
+    if (_desLocationList && !_desLocationList->empty()) addQuickBtns(*_desLocationList);
+    if (shown.optionsOpen) showOpen(*_verPanelOpt);
+    if (shown.locationOpen) showOpen(*_verPanelLoc);
+    if (shown.timeListOpen) showOpen(*_verPanelList);
+    if (_pickerView) {
+        _disableViewOverlay->setAlpha(0.6);
+        view()->addSubview(_disableViewOverlay);
+        view()->addSubview(_pickerView);
+    }
 }
 
 // ---- Positioning mode
@@ -403,6 +454,7 @@ void MapController::addAnnotation(const MapPlaceList& positions)
 {
     _timePosDic = groupPositionsByPlace(positions);
     _timeAnnotionDic.emplace();
+    chosenPlaces_.clear();
     int n = 0;
     for (const auto& [key, place] : *_timePosDic) {
         const NSString times = placeTimes(place);
@@ -465,7 +517,9 @@ void MapController::showSelectPos(const NSString& times)
 void MapController::colourPlaces(const std::function<bool(const NSString& key)>& chosen)
 {
     if (!_timeAnnotionDic) return;
+    chosenPlaces_.clear();
     for (const auto& [key, annotation] : *_timeAnnotionDic) {
+        if (chosen(key)) chosenPlaces_.insert(key);
         auto* pinView = dynamic_cast<VIZPinAnnotationView*>(_mapView->viewForAnnotation(annotation).get());
         if (!pinView) continue;
         const bool match = chosen(key);
@@ -507,6 +561,7 @@ void MapController::cleanScroll()
     _desLocationList.reset();
     _timePosDic.reset();
     _timeAnnotionDic.reset();
+    chosenPlaces_.clear();
     const auto rows = _scroll->subviews();
     for (const auto& v : rows) v->removeFromSuperview();
 }
@@ -540,11 +595,18 @@ void MapController::timeListShow() { toggle(*_verPanelList); }
 
 void MapController::timeListClose(const id&) { _verPanelList->hide(); }
 
+void MapController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    if (regionToShow_) _mapView->setVisibleMapRect(*std::exchange(regionToShow_, std::nullopt));
+}
+
 // Pushed, the map was opened with the custom tab bar hidden; the PC tab set's
 // map is a tab of its own and leaves the bar alone.
 void MapController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
+    leftAt_ = _mapView->visibleMapRect();
     if (variant_ == Variant::Pushed) bringTabBarBackWhenLeft(this);
 }
 
@@ -578,7 +640,8 @@ std::shared_ptr<VIZAnnotationView> MapController::mapView_viewForAnnotation(VIZM
     const NSString subtitle = point->subtitle();
     pinView->setPinColor(subtitle == L("mapctrl_myloc")    ? VIZPinAnnotationColorRed
                          : subtitle == L("mapctrl_desloc") ? VIZPinAnnotationColorPurple
-                                                           : VIZPinAnnotationColorGreen);
+                         : chosenPlaces_.count(point->title()) ? VIZPinAnnotationColorRed
+                                                               : VIZPinAnnotationColorGreen);
     pinView->setAnimatesDrop(true);
     pinView->setCenterOffset(CGPointMake(0, -(pinView->frame().size.height * 0.5)));
     pinView->setAnnotation(annotation);
@@ -609,9 +672,16 @@ void MapController::mapViewWillStartLocatingUser(VIZMapView*) { NX_LOG("开始�
 void MapController::mapViewDidStopLocatingUser(VIZMapView*) { NX_LOG("定位停止"); }
 void MapController::mapView_regionWillChangeAnimated(VIZMapView*, bool) { NX_LOG("地图区域即将改变"); }
 void MapController::mapView_regionDidChangeAnimated(VIZMapView*, bool) { NX_LOG("地图区域改变完成"); }
-void MapController::mapView_didAddAnnotationViews(VIZMapView*, const std::vector<std::shared_ptr<VIZAnnotationView>>&)
+void MapController::mapView_didAddAnnotationViews(VIZMapView* mapView,
+                                                  const std::vector<std::shared_ptr<VIZAnnotationView>>& views)
 {
     NX_LOG("添加多个标注");
+    if (!calloutToOpen_) return;
+    for (const auto& v : views)
+        if (v->annotation() == calloutToOpen_) {
+            mapView->selectAnnotation(std::exchange(calloutToOpen_, nullptr), false);
+            return;
+        }
 }
 void MapController::mapView_didSelectAnnotationView(VIZMapView*, VIZAnnotationView*) { NX_LOG("选中标注"); }
 void MapController::mapView_didDeselectAnnotationView(VIZMapView*, VIZAnnotationView*) { NX_LOG("取消选中标注"); }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "app/ReplyGate.h"
 #include "mapsdk/VIZMapView.h"
@@ -52,6 +53,9 @@ public:
     VIZSearch* search() const { return _search.get(); }
 
     void viewDidLoad() override;
+    // What the released view showed is kept for the view built again.
+    void viewDidUnload() override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // Actions.
@@ -139,6 +143,10 @@ private:
     // Colours the day's pins: red where the key matches, green elsewhere;
     // centres on the last match.
     void colourPlaces(const std::function<bool(const NSString& key)>& chosen);
+    // The view built again after a memory warning shows what the released
+    // one showed, without asking the service again (a new latest position
+    // would clear the chosen day).
+    void showAgain();
     std::shared_ptr<MapPointAnnotion> pin(const NSString& latitude, const NSString& longitude, const NSString& title,
                                           const NSString& subtitle, int tag) const;
 
@@ -151,6 +159,24 @@ private:
     std::optional<MapPlaces> _timePosDic;
     std::optional<std::map<NSString, std::shared_ptr<MapPointAnnotion>>> _timeAnnotionDic;
     std::shared_ptr<VIZSearch> _search;
+    // The day's places shown red (their times texts), for pin views made anew.
+    std::set<NSString> chosenPlaces_;
+    // What the map showed when its view was released.
+    struct Shown {
+        std::vector<std::shared_ptr<VIZAnnotation>> pins;
+        std::shared_ptr<VIZAnnotation> callout;  // the pin whose callout was open
+        unsigned mapType = 0;
+        NSString mapTypeTitle;
+        bool optionsOpen = false, locationOpen = false, timeListOpen = false;
+    };
+    std::optional<Shown> shown_;
+    // The region shown when the screen was last left: the engine is shared
+    // by every map screen, so once left it shows another screen's region.
+    VIZMapRect leftAt_{};
+    // The region to show once the view built again is on screen.
+    std::optional<VIZMapRect> regionToShow_;
+    // The pin whose callout opens again once its view is made.
+    std::shared_ptr<VIZAnnotation> calloutToOpen_;
     bool bPress = true;
     NSString reuseIdentifier_;  // made for the first pin view, kept for all
 };

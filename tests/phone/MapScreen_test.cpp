@@ -12,6 +12,7 @@
 #include "mapsdk/VIZUserLocation.h"
 #include "platform/testing/NXScreenLint.h"
 #include "tests/phone/MapFixture.h"
+#include "tools/snapshot/Snapshot.h"
 
 using namespace phonetest;
 
@@ -725,6 +726,64 @@ TEST_F(PCMapTest, TheMapTabLocatesTheParentAndHasNoPositionForAPC)
     EXPECT_TRUE(hudSaying("mapctrl_pccannotgetpos"));
     settle();
     EXPECT_EQ(exchangesOf("RQHomePage"), statusReads) << "no online check for a PC";
+}
+
+// A memory warning while another screen is pushed over the map releases its
+// view; back on the map it shows what it showed: the callout left open, and
+// the chosen day with its coloured pins, time list and map type, without
+// asking for the latest position again (which would clear the day).
+TEST_F(MapScreenPictures, AMemoryWarningLeavesTheMapAsItWas)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    UINavigationController* nav = map->navigationController();
+    auto picture = [&] {
+        settleMap();
+        restBeforePicture();
+        driver.layout();
+        return snapshot::renderView(app()->tabBarController->view().get());
+    };
+    auto leftAndShownAgain = [&] {
+        nav->pushViewController(UIViewController::init<UIViewController>(), false);
+        settleMap();
+        UIApplication::sharedApplication().receiveMemoryWarning();
+        EXPECT_FALSE(map->isViewLoaded());
+        nav->popViewControllerAnimated(false);
+        return picture();
+    };
+
+    picture();
+    auto latest = pinTagged(map, MapController::kLatestPinTag);
+    ASSERT_NE(latest, nullptr);
+    ASSERT_NE(pinView(map, latest), nullptr);
+    ASSERT_TRUE(driver.tap(pinView(map, latest)));
+    driver.advanceClock(1);
+    const snapshot::Image callout = picture();
+    EXPECT_TRUE(snapshot::matches(callout, leftAndShownAgain()));
+    ASSERT_NE(pinView(map, latest), nullptr);
+    EXPECT_NE(pinView(map, latest)->paopaoView(), nullptr);
+
+    driver.advanceClock(2);
+    chooseDay(map);
+    settleMap();
+    map->timeClicked(nullptr);
+    driver.advanceClock(0.5);
+    ASSERT_TRUE(driver.tap(timeButton(map, "12:00")));
+    settleMap();
+    map->optionClicked(nullptr);
+    driver.advanceClock(0.5);
+    const std::vector<uint32_t> plane = shownMap(map->_mapView.get());
+    ASSERT_TRUE(driver.tap(map->btnMapMode.get()));
+    settleMapChangedFrom(plane, map->_mapView.get());
+    const snapshot::Image day = picture();
+    const auto colours = placeColours(map);
+    const size_t times = timeButtons(map), dayReads = exchangesOf("RQLocation");
+
+    EXPECT_TRUE(snapshot::matches(day, leftAndShownAgain()));
+    EXPECT_EQ(placeColours(map), colours);
+    EXPECT_EQ(timeButtons(map), times);
+    EXPECT_EQ(map->_mapView->mapType(), 4u);
+    EXPECT_EQ(exchangesOf("RQLocation"), dayReads);
 }
 
 // The parent in New York on the day its clocks spring forward: positions the
