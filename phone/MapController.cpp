@@ -519,10 +519,10 @@ void MapController::colourPlaces(const std::function<bool(const NSString& key)>&
     if (!_timeAnnotionDic) return;
     chosenPlaces_.clear();
     for (const auto& [key, annotation] : *_timeAnnotionDic) {
-        if (chosen(key)) chosenPlaces_.insert(key);
+        const bool match = chosen(key);
+        if (match) chosenPlaces_.insert(key);
         auto* pinView = dynamic_cast<VIZPinAnnotationView*>(_mapView->viewForAnnotation(annotation).get());
         if (!pinView) continue;
-        const bool match = chosen(key);
         pinView->setPinColor(match ? VIZPinAnnotationColorRed : VIZPinAnnotationColorGreen);
         if (match) showRegionAround(annotation->coordinate());
     }
