@@ -114,14 +114,19 @@ NX_TOUR_STEP(460, "location map")
     if (map->_verPanelLoc->isPopup()) map->location();
     tour.driver.advanceClock(0.5);
     settle(tour);
-    auto* mapScroll = tour.require(tour.driver.find<UIScrollView>([&](UIScrollView& sv) {
-        return sv.isDescendantOfView(map->_mapView.get());
-    }), "the map's scroll view");
+    // The map's view is built again after a stop: its scroll view is looked
+    // up at every pinch.
+    auto mapScroll = [&] {
+        return tour.require(tour.driver.find<UIScrollView>([&](UIScrollView& sv) {
+            return sv.isDescendantOfView(map->_mapView.get());
+        }), "the map's scroll view");
+    };
     const int street = map->_mapView->zoomLevel();
-    const CGPoint middle = CGPointMake(mapScroll->frame().size.width / 2, mapScroll->frame().size.height / 2);
+    const CGRect scrolled = mapScroll()->frame();
+    const CGPoint middle = CGPointMake(scrolled.size.width / 2, scrolled.size.height / 2);
     while (map->_mapView->zoomLevel() > kRegionLevel) {
         const int before = map->_mapView->zoomLevel();
-        tour.driver.pinch(mapScroll, before - kRegionLevel >= 2 ? 0.3 : 0.7, middle);
+        tour.driver.pinch(mapScroll(), before - kRegionLevel >= 2 ? 0.3 : 0.7, middle);
         settle(tour);
         if (map->_mapView->zoomLevel() >= before) throw tour::Failure("the map does not zoom out on a pinch");
     }
@@ -129,7 +134,7 @@ NX_TOUR_STEP(460, "location map")
     // The engine is shared by every map screen: the street level is given back.
     while (map->_mapView->zoomLevel() < street) {
         const int before = map->_mapView->zoomLevel();
-        tour.driver.pinch(mapScroll, street - before >= 2 ? 3.0 : 1.3, middle);
+        tour.driver.pinch(mapScroll(), street - before >= 2 ? 3.0 : 1.3, middle);
         settle(tour);
         if (map->_mapView->zoomLevel() <= before) throw tour::Failure("the map does not zoom in on a pinch");
     }
