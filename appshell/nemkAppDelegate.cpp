@@ -48,7 +48,7 @@ private:
 void photoViewerOnScreen(bool onScreen)
 {
     if (!onScreen) Constant::setLandScape(false);
-    Constant::setImageView(onScreen);
+    UINavigationBar_CustomImage_setPhotoViewerShown(onScreen);
 }
 
 // What the UI components take from the application above them.

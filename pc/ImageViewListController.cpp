@@ -1,6 +1,7 @@
 #include "pc/ImageViewListController.h"
 
 #include "app/AppText.h"
+#include "app/NavigationBarImage.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -244,7 +245,7 @@ void ImageViewListController::keepOwnBarLook()
 {
     // The viewer's appearance marks the full-screen viewer as shown, which
     // turns every navigation bar's drawing into the viewer's bare black style.
-    if (viewer_ && viewer_->view()->window()) Constant::setImageView(false);
+    if (viewer_ && viewer_->view()->window()) UINavigationBar_CustomImage_setPhotoViewerShown(false);
 }
 
 void ImageViewListController::goBack()
