@@ -87,10 +87,11 @@ int run(const std::filesystem::path& folder)
     std::printf("%-32s %s\n", "client.log", "what the client logged (copied at the end)");
     for (const auto& entry : tour.listed().unmet()) std::printf("tour: listed as designed but not found: %s\n", entry.c_str());
     for (const auto& line : tour.leftChanged()) std::printf("tour: %s\n", line.c_str());
+    for (const auto& line : tour.staleFrames()) std::printf("tour: %s\n", line.c_str());
     std::printf("tour: %zu screens, %zu exchanges with the service double%s, %zu lint findings, %zu of them listed as designed, "
-                "%zu changes left behind by screens\n",
+                "%zu changes left behind by screens, %zu stale pictures\n",
                 tour.pictures().size(), service.exchanges().size(), tour.stoppedEarly() ? " (stopped early)" : "", tour.lintFindings(),
-                tour.listedFindings(), tour.leftChanged().size());
+                tour.listedFindings(), tour.leftChanged().size(), tour.staleFrames().size());
     return ok ? 0 : 1;
 }
 
