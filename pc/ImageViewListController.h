@@ -65,6 +65,8 @@ private:
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
     ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
+    int pageAsked_ = 0;           // the page of the last fetch
+    bool reloadOnReturn_ = false;  // a refresh's page was dropped when the screen was left
 };
 
 class ImageTimeSelectView : public UIViewController {
