@@ -97,6 +97,7 @@ void ImageViewListController::loadMore()
 void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
     const NSString day = selectDate();
+    pageAsked_ = page;
     const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ImageViewListController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
@@ -231,6 +232,12 @@ void ImageViewListController::showViewerAt(size_t index)
 void ImageViewListController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    // The refresh cleared the strip at once; its page, dropped when the
+    // screen was left, is asked again, so the captures never stay away.
+    if (reloadOnReturn_) {
+        reloadOnReturn_ = false;
+        refresh();
+    }
     if (viewer_) NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 
@@ -239,6 +246,7 @@ void ImageViewListController::viewWillDisappear(bool animated)
     UIViewController::viewWillDisappear(animated);
     // A page still on its way belongs to the screen left: it shows nothing
     // (its viewer would take the tab bar from the screen in front).
+    reloadOnReturn_ = gate_.busy() && pageAsked_ == 1;
     gate_.supersede();
     if (!viewer_) return;
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
