@@ -442,7 +442,12 @@ void VIZMapView::setCenterCoordinate(const CLLocationCoordinate2D& coordinate, b
 
 int VIZMapView::zoomLevel() const { return MapGetZoomLevel(mapControl()); }
 
-NSString VIZMapView::description() const { return NSString::stringWithFormat("VIZMapView(zoom=%d)", zoomLevel()); }
+NSString VIZMapView::description() const
+{
+    const CGFloat scale = _internal ? _internal->m_scrollView->zoomScale() : 1;
+    if (scale == 1) return NSString::stringWithFormat("VIZMapView(zoom=%d)", zoomLevel());
+    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f)", zoomLevel(), scale);
+}
 
 void VIZMapView::setZoomLevel(int level) { MapSetZoomLevel(mapControl(), std::clamp(level, 3, 18), 0, 1); }
 

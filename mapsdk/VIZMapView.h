@@ -99,7 +99,9 @@ public:
     // the padded area.
     VIZMapRect mapRectThatFits(const VIZMapRect& rect, const UIEdgeInsets& padding) const;
     int zoomLevel() const;
-    // "VIZMapView(zoom=N)": the map as a trace of the screen names it.
+    // "VIZMapView(zoom=N)": the map as a trace of the screen names it, with
+    // " scale=S" while its picture of level N shows scaled (a pinch or zoom
+    // under way).
     NSString description() const override;
     // Clamped to 3..18.
     void setZoomLevel(int level);

@@ -210,6 +210,7 @@ void HomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>& repl
     const long long sum = static_cast<long long>(reply->badUrls().intValue()) + reply->limitUrls().intValue() +
                           reply->limitGames().intValue();
     if (sum < 1) {
+        alertsOpen_ = false;
         resetAlertBtnImageByShowTag(false);
     } else {
         mTopAlertClewLabel->setText(NSString::stringWithFormat("%@  %lld %@", L("homeviewctrl_todayalert"), sum, localizedForCount("homeviewctrl_times", sum)));
@@ -250,7 +251,7 @@ void HomeViewCtrl::resetAlertBtnImageByShowTag(bool alerts)
         if (removed) resetAlertClewViewState(false);
         return;
     }
-    alertBar_->setImage(UIImage::imageNamed("immesinfo_normal.png"));
+    alertBar_->setImage(UIImage::imageNamed(alertsOpen_ ? "immesinfo_vesk.png" : "immesinfo_normal.png"));
     mTopAlertClewLabel->textColor = UIColor::blackColor();
     if (mRootScrollView->viewWithTag(kAlertBarButtonTag)) return;
     auto button = clearButton(CGRectMake(15, 7, 290, 40), kAlertBarButtonTag);
@@ -258,6 +259,7 @@ void HomeViewCtrl::resetAlertBtnImageByShowTag(bool alerts)
                       UIControlEventTouchUpInside);
     mRootScrollView->addSubview(button);
     addAlertDetailInfoView();
+    if (alertsOpen_) showAlertRows(true);
 }
 
 void HomeViewCtrl::addAlertDetailInfoView()
@@ -288,11 +290,15 @@ void HomeViewCtrl::addAlertDetailInfoView()
 void HomeViewCtrl::topAlertClewBtnCallBack(const id&)
 {
     NX_LOG("alert bar");
-    UIView* panel = mRootScrollView->viewWithTag(kAlertPanelTag);
-    if (!panel) return;
-    panel->setHidden(!panel->hidden());
-    alertBar_->setImage(UIImage::imageNamed(panel->hidden() ? "immesinfo_normal.png" : "immesinfo_vesk.png"));
-    resetAlertClewViewState(!panel->hidden());
+    if (mRootScrollView->viewWithTag(kAlertPanelTag)) showAlertRows(!alertsOpen_);
+}
+
+void HomeViewCtrl::showAlertRows(bool open)
+{
+    alertsOpen_ = open;
+    mRootScrollView->viewWithTag(kAlertPanelTag)->setHidden(!open);
+    alertBar_->setImage(UIImage::imageNamed(open ? "immesinfo_vesk.png" : "immesinfo_normal.png"));
+    resetAlertClewViewState(open);
 }
 
 void HomeViewCtrl::resetAlertClewViewState(bool open)
@@ -377,6 +383,7 @@ void HomeViewCtrl::clearAll()
         (*l)->setText("");
     mTodayUserComputerTotalTime->setText(getHourStrByMinStr(""));
     mTodayUserComputerTotalTime->textColor = green();
+    alertsOpen_ = false;
     resetAlertBtnImageByShowTag(false);
     navigationItem()->titleView = titleLabel("");
 }

@@ -50,12 +50,17 @@ private:
     void addAlertDetailInfoView();
     void resetAlertBtnImageByShowTag(bool alerts);
     void resetAlertClewViewState(bool open);
+    // Opens or closes the alert rows under the bar.
+    void showAlertRows(bool open);
     // Sends the command the flag chooses; the button and flag follow success.
     void oneKey(UIButton* button, bool& flag, bool isLock);
     void setButton(UIButton* button, const char* titleKey, bool green);
 
     std::shared_ptr<LoadingBoxView> loading;
     std::shared_ptr<UIImageView> alertBar_;
+    // The alert rows are open: kept off the page, so a page built again
+    // after a memory warning opens them as they were.
+    bool alertsOpen_ = false;
     // Every load takes a ticket; a reply is applied only when no later load,
     // command or device change came since, so a late reply for an earlier
     // device never fills the page.

@@ -1,5 +1,7 @@
 #include "pc/ImageViewListController.h"
 
+#include <algorithm>
+
 #include "app/AppText.h"
 #include "app/NavigationBarImage.h"
 #include "app/PCTimeCommon.h"
@@ -70,6 +72,12 @@ void ImageViewListController::viewDidLoad()
     refresh();
 }
 
+void ImageViewListController::viewDidUnload()
+{
+    UIViewController::viewDidUnload();
+    if (viewer_) keptCapture_ = static_cast<size_t>(std::max<NSInteger>(0, viewer_->currentPhotoIndex()));
+}
+
 void ImageViewListController::refresh()
 {
     auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
@@ -90,6 +98,7 @@ void ImageViewListController::loadMore()
 void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
     const NSString day = selectDate();
+    pageAsked_ = page;
     const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ImageViewListController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
@@ -106,10 +115,11 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                         spinner->stopAnimating();
                 },
                 [&] {
-                    // A later page that did not come changes nothing but
-                    // says so: the load-more button stays for the next tap.
+                    // A page that did not come changes nothing but says so,
+                    // the first one too (it is no day without captures): the
+                    // load-more button stays for the next tap.
                     const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
-                    if (!came && page > 1) {
+                    if (!came) {
                         flashHud(screen->view().get(), L("imageviewlistctrl_loadfail"));
                         return;
                     }
@@ -156,7 +166,8 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         thumb->addTarget(self, NX_SEL(ImageViewListController, showPhotos), UIControlEventTouchUpInside);
         scrollview->addSubview(thumb);
     }
-    showViewerAt(0);
+    showViewerAt(keptCapture_ < picUrlArray_.size() ? keptCapture_ : 0);
+    keptCapture_ = 0;
 
     const bool full = static_cast<int>(result->list().size()) == pageNum();
     UIView* more = scrollview->viewWithTag(kLoadMoreTag);
@@ -222,12 +233,22 @@ void ImageViewListController::showViewerAt(size_t index)
 void ImageViewListController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    // The refresh cleared the strip at once; its page, dropped when the
+    // screen was left, is asked again, so the captures never stay away.
+    if (reloadOnReturn_) {
+        reloadOnReturn_ = false;
+        refresh();
+    }
     if (viewer_) NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 
 void ImageViewListController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
+    // A page still on its way belongs to the screen left: it shows nothing
+    // (its viewer would take the tab bar from the screen in front).
+    reloadOnReturn_ = gate_.busy() && pageAsked_ == 1;
+    gate_.supersede();
     if (!viewer_) return;
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
     // The status bar a tap on the capture hid is the application's: the

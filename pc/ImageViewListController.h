@@ -38,6 +38,8 @@ public:
     PixPhotoViewController* viewer() const { return viewer_.get(); }
 
     void viewDidLoad() override;
+    // The capture the viewer showed is kept for the view built again.
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -64,7 +66,12 @@ private:
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
-    ReplyGate gate_;  // a refresh makes the fetch under way stale
+    // The capture the viewer showed when a memory warning released the view:
+    // the first page read for the view built again shows it again.
+    size_t keptCapture_ = 0;
+    ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
+    int pageAsked_ = 0;           // the page of the last fetch
+    bool reloadOnReturn_ = false;  // a refresh's page was dropped when the screen was left
 };
 
 class ImageTimeSelectView : public UIViewController {

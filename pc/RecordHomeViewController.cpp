@@ -98,15 +98,19 @@ void RecordHomeViewController::viewDidLoad()
     secondBtn->setBackgroundImage(UIImage::imageNamed("right_tab_selected23.png"), UIControlStateSelected);
     firstBtn->setTitle(list[0], UIControlStateNormal);
     secondBtn->setTitle(list[1], UIControlStateNormal);
-    firstBtn->setSelected(true);
-    secondBtn->setSelected(false);
+    const bool software = softwareShown_;
     reloadByNewThread();
+    scrollview->setContentOffset(CGPointMake(software ? scrollview->frame().size.width : 0, 0), false);
+    softwareShown_ = software;
+    firstBtn->setSelected(!software);
+    secondBtn->setSelected(software);
 }
 
 void RecordHomeViewController::changePage(const id& sender)
 {
     auto* button = dynamic_cast<UIButton*>(sender.get());
     const bool first = button && button->tag() == kFirstTabTag;
+    softwareShown_ = !first;
     firstBtn->setSelected(first);
     secondBtn->setSelected(!first);
     scrollview->setContentOffset(CGPointMake(first ? 0 : scrollview->frame().size.width, 0), true);
@@ -115,6 +119,7 @@ void RecordHomeViewController::changePage(const id& sender)
 void RecordHomeViewController::scrollViewDidScroll(UIScrollView* sv)
 {
     const NSInteger page = pageOfScrollView(sv);
+    if (page == 0 || page == 1) softwareShown_ = page == 1;
     pageControl->setCurrentPage(page);
     if (page == 2) setTitle(localized("rechomeviewctrl_webrec"));
     if (page == 3) setTitle(localized("rechomeviewctrl_softrec"));
@@ -133,6 +138,12 @@ void RecordHomeViewController::reloadByNewThread()
     setBarButtonsEnabled(false);
     scrollview->setContentSize(CGSizeMake(2 * kPageWidth, kPageHeight));
     if (utvc && gtvc) {
+        // A view built again after a memory warning takes the pages it had.
+        if (utvc->view()->superview() != scrollview.get()) scrollview->addSubview(utvc->view());
+        if (gtvc->view()->superview() != scrollview.get()) {
+            gtvc->view()->setFrame(CGRectMake(kPageWidth, 0, kPageWidth, kPageHeight));
+            scrollview->addSubview(gtvc->view());
+        }
         utvc->reload();
         gtvc->reload();
         return;
@@ -160,6 +171,7 @@ void RecordHomeViewController::pushTimeSelect(const std::shared_ptr<UIViewContro
     picker->setDelegate(std::static_pointer_cast<RequestTimeSelectDelegate>(strong()));
     picker->setPreCtrlView(page);
     picker->setPreCtrlType(type);
+    picker_ = picker;
     if (auto* nav = navigationController()) nav->pushViewController(picker, true);
 }
 
@@ -188,8 +200,11 @@ void RecordHomeViewController::RequestTimeSelectView_callBackCtrl_callBackInfo_c
 
 void RecordHomeViewController::getDataByType(const std::shared_ptr<ListViewController>& list)
 {
-    // Pushed above the picker, which stays for another day.
-    if (auto* nav = navigationController()) nav->pushViewController(list, true);
+    // Pushed above the picker, which stays for another day; once the parent
+    // has left the picker the records it searched open nowhere.
+    auto* nav = navigationController();
+    const auto picker = picker_.lock();
+    if (nav && picker && nav->topViewController() == picker) nav->pushViewController(list, true);
 }
 
 void RecordHomeViewController::showByList()

@@ -68,6 +68,12 @@ private:
 
     // Pages that reported since the last load began.
     int finishedPages_ = 0;
+    // The day picker last opened: a category's records open above it while
+    // it is in front, and a picker left takes its search with it.
+    std::weak_ptr<UIViewController> picker_;
+    // The software page is the one shown: kept off the view, so a view built
+    // again after a memory warning shows the same page.
+    bool softwareShown_ = false;
 };
 
 // The day's four lists in swipeable pages: web categories, web sites,

@@ -265,10 +265,14 @@ int RecordListView::pageAt(CGFloat x, CGFloat w)
 
 void RecordListView::viewDidLoad()
 {
-    showDay(Constant::currentTime().substringToIndex(10));
+    const bool programs = programsShown_;
+    showDay(day_.isNil() ? Constant::currentTime().substringToIndex(10) : day_);
     scrollView->setContentSize(CGSizeMake(640, 304));
     reload(nullptr);
-    firstBtn->setSelected(true);
+    scrollView->setContentOffset(CGPointMake(programs ? scrollView->frame().size.width : 0, 0), false);
+    programsShown_ = programs;
+    firstBtn->setSelected(!programs);
+    secondBtn->setSelected(programs);
     auto self = std::static_pointer_cast<NSObject>(shared_from_this());
     auto calendar = Ulvo::customBackButton(L("reclistview_calendar"), "button", NSString(), NSString());
     calendar->addTarget(self, NX_SEL(RecordListView, dateChanged), UIControlEventTouchUpInside);
@@ -280,6 +284,7 @@ void RecordListView::viewDidLoad()
 
 void RecordListView::showDay(const NSString& day)
 {
+    day_ = day;
     dateLabel->setText(day);
     setTitle(day);
 }
@@ -288,19 +293,23 @@ void RecordListView::reload(const id&) { loadData(); }
 
 void RecordListView::loadData()
 {
-    if (urlView_ && gameView_) {
+    if (!urlView_ || !gameView_) {
+        urlView_ = UIViewController::init<UrlViewController>();
+        urlView_->dateString = dateLabel->text();
+        gameView_ = UIViewController::init<GameViewController>();
+        gameView_->dateString = dateLabel->text();
+    } else if (urlView_->isViewLoaded() && urlView_->view()->superview() == scrollView.get()) {
         for (RecordPageController* page : {static_cast<RecordPageController*>(urlView_.get()), static_cast<RecordPageController*>(gameView_.get())}) {
             page->dateString = dateLabel->text();
             page->reload();
         }
         return;
     }
-    urlView_ = UIViewController::init<UrlViewController>();
-    urlView_->dateString = dateLabel->text();
+    // The pages go into this view's scroll view, also when the view was built
+    // again after a memory warning; a page whose view went reads its records
+    // again as its view loads.
     urlView_->view()->setFrame(CGRectMake(0, 0, 320, 304));
     scrollView->addSubview(urlView_->view());
-    gameView_ = UIViewController::init<GameViewController>();
-    gameView_->dateString = dateLabel->text();
     gameView_->view()->setFrame(CGRectMake(320, 0, 320, 304));
     scrollView->addSubview(gameView_->view());
 }
@@ -336,6 +345,7 @@ void RecordListView::typeChange(const id& sender)
 {
     auto* button = dynamic_cast<UIView*>(sender.get());
     const bool web = button && button->tag() == kFirstTag;
+    programsShown_ = !web;
     firstBtn->setSelected(web);
     secondBtn->setSelected(!web);
     scrollView->setContentOffset(CGPointMake(web ? 0 : scrollView->frame().size.width, 0), true);
@@ -345,6 +355,7 @@ void RecordListView::scrollViewDidScroll(UIScrollView* sv)
 {
     const int page = pageAt(sv->contentOffset().x, sv->frame().size.width);
     if (page != 0 && page != 1) return;
+    programsShown_ = page == 1;
     firstBtn->setSelected(page == 0);
     secondBtn->setSelected(page == 1);
 }

@@ -52,7 +52,9 @@ void TypeStatisticsPage::reload() { downList(dateString); }
 void TypeStatisticsPage::downList(const NSString& day)
 {
     NSObject::cancelPreviousPerformRequestsWithTarget(this);
-    if (!topTenList.empty())
+    // A table built again after a memory warning shows no rows yet, though
+    // the page still holds the categories it had.
+    if (!topTenList.empty() && tableview->numberOfRowsInSection(0) > 0)
         tableview->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionTop, true);
     loading->startAnimating();
     // What the last load brought goes at once, not only its rows: a day that

@@ -112,6 +112,7 @@ void SwTimeHighSettingController::viewDidLoad()
     setSchoolView->setFrame(CGRectMake(0, 70, 320, 290));
     navigationItem()->title = L(isSchool() ? "timehightctrl_highsetting" : "timehightctrl_timesetting");
     showOrHiddenSeg(isSchool());
+    seg->setSelectedSegmentIndex(side_);
     tableView_->sectionHeaderHeight = 5;
     tableView_->sectionFooterHeight = 0;
     tableView_->setEditing(true, true);
@@ -168,7 +169,7 @@ void SwTimeHighSettingController::switchView(NSInteger index)
 
 void SwTimeHighSettingController::refreshTimeHighSetting()
 {
-    const NSInteger index = seg->selectedSegmentIndex();
+    const NSInteger index = side_ = seg->selectedSegmentIndex();
     switchView(index);
     // The add and delete-all items serve the school side's periods.
     showOrHideToolBar(index != 0);

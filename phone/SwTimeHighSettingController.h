@@ -126,6 +126,9 @@ private:
     std::optional<std::vector<std::shared_ptr<TimeHighSettingDataStruct>>> mTableViewData;
     std::vector<std::shared_ptr<ArraySectionController>> mTableSectionData;
     NSInteger lastIndex = 0;  // of the period whose single deletion is under way
+    // The side chosen (0 home, 1 school): kept off the view, so a view built
+    // again after a memory warning shows the same side.
+    NSInteger side_ = 0;
     // Every read of the periods takes a ticket; every refresh and change of the
     // parent's moves it on, so older lists are stale. The last read to come
     // ends the loading HUD.

@@ -49,14 +49,16 @@ CGPoint mirrored(CGPoint p) { return CGPointMake(kScreen.width - p.x, kScreen.he
 // (double taps counted), a press held in place presses and holds, a press
 // moved drags the scroll view under it (gliding on as the finger lifts) or,
 // where there is none, moves a raw touch. Pressed with a second finger, a
-// press moved is a pinch and a press released in place a two-finger tap.
+// press moved pinches as it moves and a press released in place is a
+// two-finger tap. Times are the events' (when SDL took them in), so a burst
+// of events handled late keeps its pace.
 class Finger {
 public:
-    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers)
+    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers, NSTimeInterval at)
     {
         screen_ = std::make_unique<NXTouchScreen>(window);
         start_ = last_ = p;
-        startTime_ = lastTime_ = NSClock::monotonic();
+        startTime_ = lastTime_ = at;
         velocity_ = CGPointZero;
         moved_ = false;
         twoFingers_ = twoFingers;
@@ -68,53 +70,56 @@ public:
         }
     }
 
-    void move(CGPoint p)
+    void move(CGPoint p, NSTimeInterval at)
     {
-        if (!screen_) return;
-        const NSTimeInterval now = NSClock::monotonic();
-        if (now > lastTime_) velocity_ = CGPointMake((p.x - last_.x) / (now - lastTime_), (p.y - last_.y) / (now - lastTime_));
+        if (!screen_ || p == last_) return;  // the speed is the last movement's
+        if (at > lastTime_) velocity_ = CGPointMake((p.x - last_.x) / (at - lastTime_), (p.y - last_.y) / (at - lastTime_));
         last_ = p;
-        lastTime_ = now;
+        lastTime_ = at;
         if (!moved_ && distance(p, start_) <= kTapSlop) return;
         if (!moved_) {
             moved_ = true;
-            if (!scrollView_ && !twoFingers_) screen_->touchDown(start_);
+            if (twoFingers_)
+                screen_->pinchDown({start_, mirrored(start_)});
+            else if (!scrollView_)
+                screen_->touchDown(start_);
         }
-        if (scrollView_)
+        if (twoFingers_)
+            screen_->pinchMove({p, mirrored(p)});
+        else if (scrollView_)
             scrollView_->setContentOffset(CGPointMake(startOffset_.x - (p.x - start_.x), startOffset_.y - (p.y - start_.y)));
         else
             screen_->touchMove(p);
     }
 
-    void up(CGPoint p)
+    void up(CGPoint p, NSTimeInterval at)
     {
         if (!screen_) return;
-        move(p);
-        const NSTimeInterval now = NSClock::monotonic();
+        move(p, at);
         if (twoFingers_ && moved_) {
-            screen_->pinch({start_, mirrored(start_)}, {p, mirrored(p)});
+            screen_->pinchUp();
         } else if (twoFingers_) {
             screen_->twoFingerTap(start_, mirrored(start_));
         } else if (moved_ && scrollView_) {
             // The drag as the scroll view takes it: from where it began, with
             // the finger's speed as it lifted.
             scrollView_->setContentOffset(startOffset_);
-            const bool resting = now - lastTime_ > 0.1;
+            const bool resting = at - lastTime_ > 0.1;
             scrollView_->fling(CGPointMake(p.x - start_.x, p.y - start_.y), resting ? CGPointZero : velocity_);
         } else if (moved_) {
             screen_->touchUp();
-        } else if (now - startTime_ >= kHoldSeconds) {
+        } else if (at - startTime_ >= kHoldSeconds) {
             if (screen_->touchDown(start_)) {
                 screen_->touch()->setTapCount(0);
                 screen_->touchUp();
             }
-        } else if (now - lastTapTime_ <= kDoubleTapSeconds && distance(start_, lastTap_) <= kDoubleTapSlop) {
+        } else if (at - lastTapTime_ <= kDoubleTapSeconds && distance(start_, lastTap_) <= kDoubleTapSlop) {
             if (screen_->touchDown(start_, 2)) screen_->touchUp();
             lastTapTime_ = -1;
         } else {
             screen_->tapAt(start_);
             lastTap_ = start_;
-            lastTapTime_ = now;
+            lastTapTime_ = at;
         }
         screen_.reset();
         scrollView_.reset();
@@ -153,8 +158,10 @@ public:
         const int scale = asked && std::string(asked) == "1" ? 1 : 2;
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+        // Hidden until its renderer is made: a renderer may have to make the
+        // window again (one for OpenGL), and the desktop should see only that one.
         window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kScreen.width) * scale,
-                                   static_cast<int>(kScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI);
+                                   static_cast<int>(kScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (!window_) return fail("no window");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -166,6 +173,7 @@ public:
         frame_ = std::make_unique<NXFrame>(kScreen, pw / kScreen.width);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_->width(), frame_->height());
         if (!texture_) return fail("no texture");
+        SDL_ShowWindow(window_);
         SDL_DisplayMode mode{};
         const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         frameInterval_ = 1.0 / hz;
@@ -221,6 +229,7 @@ private:
     }
 
     CGPoint point(int x, int y) const { return CGPointMake(x * pointsPerWindowUnit_, y * pointsPerWindowUnit_); }
+    static NSTimeInterval seconds(uint32_t eventTimestamp) { return eventTimestamp / 1000.0; }
 
     // The keyboard is up while a text field edits: text input then comes.
     void followKeyboard()
@@ -240,30 +249,37 @@ private:
         case SDL_QUIT:
             NXApplicationWillTerminate();
             return true;
+        // Each event is taken as it was when SDL took it in, not as things
+        // are when it is handled: a burst handled late (after a busy frame)
+        // keeps its order, its pace and where Alt and the pointer were.
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || !window) return false;
-            finger_.down(window, point(e.button.x, e.button.y), (SDL_GetModState() & KMOD_ALT) != 0);
+            finger_.down(window, point(e.button.x, e.button.y), altHeld_, seconds(e.button.timestamp));
             return true;
         case SDL_MOUSEMOTION:
             if (!(e.motion.state & SDL_BUTTON_LMASK)) return false;
-            finger_.move(point(e.motion.x, e.motion.y));
+            finger_.move(point(e.motion.x, e.motion.y), seconds(e.motion.timestamp));
             return true;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT) return false;
-            finger_.up(point(e.button.x, e.button.y));
+            finger_.up(point(e.button.x, e.button.y), seconds(e.button.timestamp));
             return true;
         case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            UIScrollView* sv = window ? scrollViewAt(*window, point(x, y)) : nullptr;
+            UIScrollView* sv = window ? scrollViewAt(*window, point(e.wheel.mouseX, e.wheel.mouseY)) : nullptr;
             if (!sv) return false;
-            sv->drag(CGPointMake(-e.wheel.x * kWheelStep, e.wheel.y * kWheelStep), false);
+            // A notch away from the person shows what lies above: the content comes down.
+            const int way = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            sv->drag(CGPointMake(-way * e.wheel.x * kWheelStep, way * e.wheel.y * kWheelStep), false);
             return true;
         }
         case SDL_TEXTINPUT:
             if (auto* field = editedField()) NXKeyboardType(*field, NSString(e.text.text));
             return true;
+        case SDL_KEYUP:
+            altHeld_ = (e.key.keysym.mod & KMOD_ALT) != 0;
+            return false;
         case SDL_KEYDOWN:
+            altHeld_ = (e.key.keysym.mod & KMOD_ALT) != 0;
             if (auto* field = editedField()) {
                 if (e.key.keysym.sym == SDLK_BACKSPACE) field->deleteBackward();
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) field->pressReturn();
@@ -284,9 +300,10 @@ private:
     {
         auto window = UIApplication::sharedApplication().keyWindow();
         if (!window) return;
-        if (!NXPresentFrame(*frame_, window.get(), renderer_, texture_)) return;
-        ++frames_;
-        if (!trace_.empty()) writeTrace(*window);
+        const bool drawn = NXPresentFrame(*frame_, window.get(), renderer_, texture_);
+        if (drawn) ++frames_;
+        // A slide's end changes no pixel here, but the trace tells it.
+        if (!trace_.empty() && (drawn || window->transitionRunning() != tracedTransition_)) writeTrace(*window);
     }
 
     void writeTrace(UIWindow& window)
@@ -298,6 +315,8 @@ private:
         controllersOnScreen(window, names);
         if (auto alert = window.visibleAlert()) names += " " + NSStringFromClass(*alert).str();
         if (auto* field = editedField()) names += field->secureTextEntry ? " keyboard" : " keyboard editing:" + field->text().str();
+        tracedTransition_ = window.transitionRunning();
+        if (tracedTransition_) names += " transition";
         std::ofstream(trace_, std::ios::app) << "frame " << frames_ << names << "\n";
     }
 
@@ -312,6 +331,8 @@ private:
     uint64_t frames_ = 0;
     std::string trace_;
     Finger finger_;
+    bool altHeld_ = false;
+    bool tracedTransition_ = false;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The key window in a desktop window: the views drawn as the snapshots draw
 // them, the left button as one finger (with Alt held, two: the second
-// mirrored about the screen's centre), the wheel as a finger on the scroll
-// view under the pointer, the keyboard as the phone's. The main run loop
+// mirrored about the screen's centre, pinching as they move), the wheel as a
+// finger on the scroll view under the pointer, the keyboard as the phone's. The main run loop
 // sleeps in the window's event queue (NSRunLoopWaiter), so a client at rest
 // takes no CPU; a frame is drawn only when something changed, at most once a
 // display refresh, and only the changed rectangle is handed to SDL.
@@ -26,8 +26,9 @@ struct SDL_Texture;
 // With NX_WINDOW_TRACE naming a file, each frame shown appends a line "frame
 // N" followed by the controllers whose views are on screen and the
 // descriptions of the views there that describe themselves (a map:
-// "VIZMapView(zoom=N)"), the alert's class when one shows and "keyboard" while a field edits, with "editing:" and its
-// text unless it is a secure one, after writing the
+// "VIZMapView(zoom=N)", " scale=S" added while a pinch runs), the alert's class when one shows, "keyboard" while a field edits, with "editing:" and its
+// text unless it is a secure one, and "transition" while a screen slides
+// (touches reach nothing then; its end writes a line too), after writing the
 // client's own snapshot of that frame beside it ("<file>.png"), for the
 // window tests.
 int NXWindowApplicationMain(int argc, char** argv);

@@ -84,8 +84,14 @@ UIButton* NXUITestDriver::buttonWithTitle(const NSString& title) const
     return find<UIButton>([&](UIButton& b) { return b.currentTitle() == title; });
 }
 
+void NXUITestDriver::letTransitionsEnd()
+{
+    if (const NSTimeInterval left = window_->transitionTimeLeft(); left > 0) advanceClock(left);
+}
+
 bool NXUITestDriver::tap(UIView* view)
 {
+    letTransitionsEnd();
     if (!view || view->window() != window_.get()) return false;
     const CGRect b = view->bounds();
     const CGPoint p = view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
@@ -94,18 +100,35 @@ bool NXUITestDriver::tap(UIView* view)
     return tapAt(p);
 }
 
-bool NXUITestDriver::tapAt(CGPoint p) { return screen_->tapAt(p); }
+bool NXUITestDriver::tapAt(CGPoint p)
+{
+    letTransitionsEnd();
+    return screen_->tapAt(p);
+}
+
+bool NXUITestDriver::tapAtWithoutWaiting(CGPoint p) { return screen_->tapAt(p); }
+
+bool NXUITestDriver::tapBarButtonItem(UIBarButtonItem* item)
+{
+    if (!item) return false;
+    // The bars show the items their screens hold as of the last layout pass,
+    // which comes before the screen is drawn.
+    layout();
+    const std::shared_ptr<UIView> shown = item->barView();
+    return shown && tap(shown.get());
+}
 
 bool NXUITestDriver::doubleTap(UIView* view)
 {
+    letTransitionsEnd();
     if (!view || view->window() != window_.get()) return false;
     const CGRect b = view->bounds();
     const CGPoint p = view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
     UIView* hit = window_->hitTest(p, nullptr);
     if (!hit || !hit->isDescendantOfView(view)) return false;
     for (NSUInteger count = 1; count <= 2; ++count) {
-        if (!touchDown(p, count)) return false;
-        touchUp();
+        if (!screen_->touchDown(p, count)) return false;
+        screen_->touchUp();
     }
     return true;
 }
@@ -128,12 +151,14 @@ std::optional<CGPoint> HitMiddle(UIWindow* window, UIView* view)
 
 bool NXUITestDriver::twoFingerTap(UIView* view, bool together)
 {
+    letTransitionsEnd();
     auto p = HitMiddle(window_.get(), view);
     return p && screen_->twoFingerTap(CGPointMake(p->x - 20, p->y), CGPointMake(p->x + 20, p->y), together);
 }
 
 bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
 {
+    letTransitionsEnd();
     auto p = HitMiddle(window_.get(), view);
     if (!p || !touchDown(*p)) return false;
     auto touch = screen_->touch();
@@ -143,7 +168,11 @@ bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
     return true;
 }
 
-UIView* NXUITestDriver::touchDown(CGPoint p, NSUInteger tapCount) { return screen_->touchDown(p, tapCount); }
+UIView* NXUITestDriver::touchDown(CGPoint p, NSUInteger tapCount)
+{
+    letTransitionsEnd();
+    return screen_->touchDown(p, tapCount);
+}
 
 void NXUITestDriver::touchMove(CGPoint p) { screen_->touchMove(p); }
 

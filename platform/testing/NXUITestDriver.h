@@ -51,12 +51,19 @@ public:
     UIView* viewWithText(const NSString& text) const;
     UIButton* buttonWithTitle(const NSString& title) const;
 
+    // Every touch of the driver's is a user's who waits for a screen sliding
+    // in or out to rest first: the virtual clock moves on to the slide's end.
+    void letTransitionsEnd();
+
     // A tap in the middle of the view as the user makes it: the view must be
     // the one (or inside the one) hit there, else nothing happens and false
     // comes back. A tap recogniser on the way up takes the tap; otherwise the
     // touches go to the view hit.
     bool tap(UIView* view);
     bool tapAt(CGPoint windowPoint);
+    // The same without waiting for a slide under way, as a finger tapping
+    // again at once: during a slide it reaches nothing.
+    bool tapAtWithoutWaiting(CGPoint windowPoint);
     // Two taps in the middle of the view, quick enough to count as one double
     // tap: the touches of the second carry tap count 2. Tap recognisers are
     // not consulted; false when the view is not the one hit.
@@ -94,7 +101,10 @@ public:
     // restBeforeLift seconds and lifts. Without a rest it lifts while still
     // moving, as in a flick.
     bool flick(CGPoint fromWindowPoint, CGPoint toWindowPoint, NSTimeInterval seconds, NSTimeInterval restBeforeLift = 0);
-    void tapBarButtonItem(UIBarButtonItem* item) { if (item) item->sendAction(); }
+    // A tap in the middle of the item where its bar draws it (after a layout
+    // pass, as the screen is drawn), as tap(view): false when the item is not
+    // on screen (no bar shows it) or something covers it.
+    bool tapBarButtonItem(UIBarButtonItem* item);
 
     // Focuses the field and types the text one character at a time through the
     // delegate; false when the field would not take the focus.

@@ -89,18 +89,37 @@ bool NXTouchScreen::twoFingerTap(CGPoint first, CGPoint second, bool together)
 
 bool NXTouchScreen::pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, CGPoint> to)
 {
-    if (spread(from) <= 0) return false;
-    const CGPoint middle = midpoint(from);
+    if (!pinchDown(from)) return false;
+    pinchMove(to);
+    pinchUp();
+    return true;
+}
+
+bool NXTouchScreen::pinchDown(std::pair<CGPoint, CGPoint> fingers)
+{
+    pinchUp();
+    if (spread(fingers) <= 0) return false;
+    const CGPoint middle = midpoint(fingers);
     for (UIView* v = window_->hitTest(middle, nullptr); v; v = v->superview()) {
         auto* sv = dynamic_cast<UIScrollView*>(v);
-        auto delegate = sv ? sv->delegate() : nullptr;
-        if (!delegate || !delegate->viewForZoomingInScrollView(sv)) continue;
-        auto keep = sv->self();
+        if (!sv || !sv->beginPinch()) continue;
+        pinched_ = std::static_pointer_cast<UIScrollView>(sv->self());
+        pinchScale_ = sv->zoomScale();
+        pinchSpread_ = spread(fingers);
         // The scroll view's pinch focus is a point of its frame, not of its content.
         const CGPoint inContent = sv->convertPointFromView(middle, window_.get());
-        const CGPoint focus = CGPointMake(inContent.x - sv->contentOffset().x, inContent.y - sv->contentOffset().y);
-        sv->pinch(sv->zoomScale() * spread(to) / spread(from), focus);
+        pinchFocus_ = CGPointMake(inContent.x - sv->contentOffset().x, inContent.y - sv->contentOffset().y);
         return true;
     }
     return false;
+}
+
+void NXTouchScreen::pinchMove(std::pair<CGPoint, CGPoint> fingers)
+{
+    if (pinched_) pinched_->pinchTo(pinchScale_ * spread(fingers) / pinchSpread_, pinchFocus_);
+}
+
+void NXTouchScreen::pinchUp()
+{
+    if (auto sv = std::move(pinched_)) sv->endPinch();
 }

@@ -8,6 +8,8 @@
 
 #include "platform/uikit/UIApplication.h"
 
+class UIScrollView;
+
 class NXTouchScreen {
 public:
     explicit NXTouchScreen(std::shared_ptr<UIWindow> window) : window_(std::move(window)) {}
@@ -34,8 +36,19 @@ public:
     // the content at that midpoint staying there. False when no scroll view
     // that zooms is there.
     bool pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, CGPoint> to);
+    // The same as the fingers move: down (false when no scroll view that
+    // zooms is under them or they touch one point), each move of both
+    // fingers together zooms from where they went down, and the zoom ends as
+    // they lift.
+    bool pinchDown(std::pair<CGPoint, CGPoint> fingers);
+    void pinchMove(std::pair<CGPoint, CGPoint> fingers);
+    void pinchUp();
 
 private:
     std::shared_ptr<UIWindow> window_;
     std::shared_ptr<UITouch> touch_;
+    // The pinch under way: its scroll view, scale, spread and focus as it began.
+    std::shared_ptr<UIScrollView> pinched_;
+    CGFloat pinchScale_ = 1, pinchSpread_ = 0;
+    CGPoint pinchFocus_{};
 };

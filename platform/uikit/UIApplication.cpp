@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/detail/NXDrawing.h"
 
@@ -55,8 +56,26 @@ std::shared_ptr<UIView> UIWindow::visibleAlert() const
     return nullptr;
 }
 
+void UIWindow::beginTransition(NSTimeInterval seconds)
+{
+    const NSClock::Ticks end = NSClock::monotonicTicks() + NSClock::ticks(seconds);
+    if (end <= transitionEnd_) return;
+    transitionEnd_ = end;
+    std::weak_ptr<UIView> weak = self();
+    nxuiAfterDelay(seconds, [weak, end] {
+        auto window = std::static_pointer_cast<UIWindow>(weak.lock());
+        if (window && window->transitionEnd_ == end) window->transitionEnd_ = 0;
+    });
+}
+
+NSTimeInterval UIWindow::transitionTimeLeft() const
+{
+    return transitionRunning() ? NSClock::seconds(std::max<NSClock::Ticks>(transitionEnd_ - NSClock::monotonicTicks(), 0)) : 0;
+}
+
 UIView* UIWindow::hitTest(CGPoint p, UIEvent* event)
 {
+    if (transitionRunning()) return nullptr;
     UIView* hit = UIView::hitTest(p, event);
     const auto alert = visibleAlert();
     if (!hit || !alert || alert->superview() != this) return hit;

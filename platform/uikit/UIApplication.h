@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIView.h"
 
 class UIAlertView;
 class UIActionSheet;
+
+// How long a screen takes to slide in or out.
+constexpr NSTimeInterval kNXTransitionSeconds = 0.35;
 
 class UIWindow : public UIView {
 public:
@@ -26,8 +30,16 @@ public:
     void recordShownAlert(const std::shared_ptr<UIView>& alert) { shownAlerts_.push_back(alert); }
     // An alert or sheet is modal: under it lies a dimming layer that takes
     // every touch outside it, so until it goes nothing below it is reached.
-    // It draws nothing here.
+    // It draws nothing here. While a screen slides in or out, no touch
+    // reaches anything.
     UIView* hitTest(CGPoint p, UIEvent* event) override;
+    // A screen slides in or out (a push, a pop, a presentation or a
+    // dismissal) for the seconds on the main run loop's clock; one begun
+    // while another runs lasts until the later end.
+    void beginTransition(NSTimeInterval seconds);
+    bool transitionRunning() const { return transitionEnd_ != 0; }
+    // Seconds until the slides under way end; 0 when none runs.
+    NSTimeInterval transitionTimeLeft() const;
     // The view that is first responder in this window, if any.
     UIResponder* firstResponder() const { return firstResponder_; }
     void setFirstResponder(UIResponder* r) { firstResponder_ = r; }
@@ -47,6 +59,7 @@ private:
     bool whole_ = true;
     std::string statusBarShown_;
     UIResponder* firstResponder_ = nullptr;
+    NSClock::Ticks transitionEnd_ = 0;  // on the monotonic clock; 0: none runs
 };
 
 enum UIStatusBarStyle : NSInteger {

@@ -304,6 +304,7 @@ void UINavigationController::showTop(bool animated)
     if (top != shown_) {
         auto old = shown_;
         const bool onScreen = view()->window() != nullptr;
+        if (onScreen && animated && UIView::areAnimationsEnabled()) view()->window()->beginTransition(kNXTransitionSeconds);
         if (onScreen && old) UIViewController::beginAppearanceTransitionInTree(old->view().get(), false, animated);
         if (onScreen && top) UIViewController::beginAppearanceTransitionInTree(top->view().get(), true, animated);
         if (old && old->isViewLoaded() && old->view()->superview() == content_.get()) old->view()->removeFromSuperview();

@@ -230,17 +230,38 @@ void UIScrollView::pinch(CGFloat scale) { pinch(scale, CGPointMake(-contentOffse
 
 void UIScrollView::pinch(CGFloat scale, CGPoint focus)
 {
+    auto keep = self();
+    if (!beginPinch()) return;
+    pinchTo(scale, focus);
+    endPinch();
+}
+
+bool UIScrollView::beginPinch()
+{
     auto d = delegate();
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
-    if (!view) return;
-    auto keep = self();
+    if (!view) return false;
     zooming_ = true;
     d->scrollViewWillBeginZooming_withView(this, view.get());
+    return true;
+}
+
+void UIScrollView::pinchTo(CGFloat scale, CGPoint focus)
+{
+    if (!zooming_) return;
     const CGPoint o = contentOffset();
     const CGFloat before = zoomScale_;
     setZoomScale(scale);
     const CGFloat k = zoomScale_ / before;
     setContentOffset(CGPointMake((o.x + focus.x) * k - focus.x, (o.y + focus.y) * k - focus.y));
+}
+
+void UIScrollView::endPinch()
+{
+    if (!zooming_) return;
+    auto keep = self();
     zooming_ = false;
-    d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
+    if (d && view) d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
 }

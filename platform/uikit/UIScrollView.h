@@ -90,6 +90,13 @@ public:
     // The same with the fingers centred on a point of the scroll view: the
     // content under that point stays under it.
     void pinch(CGFloat scale, CGPoint focus);
+    // A pinch as the fingers make it: it begins (false, with nothing begun,
+    // when the scroll view does not zoom), the content follows each move of
+    // the fingers to a scale about the focus as above, and it ends as they
+    // lift.
+    bool beginPinch();
+    void pinchTo(CGFloat scale, CGPoint focus);
+    void endPinch();
 
 protected:
     // Called whenever the offset changed, before the delegate hears of it.

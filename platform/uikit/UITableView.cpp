@@ -264,10 +264,19 @@ void UITableView::reloadData()
         if (!footer) footer = footerLabel(ds->tableView_titleForFooterInSection(this, s));
         if (footer) footers_[s] = footer;
     }
+    needsReload_ = false;
     sections_ = measure();
     if (selected_ && selected_->row >= numberOfRowsInSection(selected_->section)) selected_.reset();
     confirming_.reset();
     layoutCells();
+}
+
+void UITableView::layoutSubviews()
+{
+    if (needsReload_)
+        reloadData();
+    else
+        layoutCells();
 }
 
 void UITableView::recycle(const NSIndexPath& ip)
@@ -277,11 +286,13 @@ void UITableView::recycle(const NSIndexPath& ip)
     auto cell = it->second;
     visible_.erase(it);
     if (cell->superview() == this) cell->removeFromSuperview();
-    // The pool keeps about a screen's worth per identifier, so cells made
-    // afresh for every row do not pile up however far the list scrolls.
-    if (cell->reuseIdentifier().isNil()) return;
-    auto& pool = reusable_[cell->reuseIdentifier()];
-    if (pool.size() < mostVisible_) pool.push_back(cell);
+    // The pool keeps about a screen's worth of cells, whatever their
+    // identifiers, so cells made afresh for every row (or under an
+    // identifier of their row's own) do not pile up however far the list
+    // scrolls.
+    if (cell->reuseIdentifier().isNil() || pooled_ >= mostVisible_) return;
+    reusable_[cell->reuseIdentifier()].push_back(cell);
+    ++pooled_;
 }
 
 // Fits the content size, places headers and asks for the cells of the rows in view.
@@ -356,6 +367,7 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
     if (it == reusable_.end() || it->second.empty()) return nullptr;
     auto cell = it->second.back();
     it->second.pop_back();
+    --pooled_;
     cell->prepareForReuse();
     return cell;
 }
@@ -471,6 +483,7 @@ void UITableView::checkUpdates()
                                                          static_cast<long>(s), static_cast<long>(now), static_cast<long>(expected)));
     }
     for (auto it = visible_.begin(); it != visible_.end();) recycle((it++)->first);
+    needsReload_ = false;
     sections_ = measure();
     if (selected_ && selected_->row >= numberOfRowsInSection(selected_->section)) selected_.reset();
     confirming_.reset();

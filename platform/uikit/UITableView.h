@@ -184,7 +184,13 @@ public:
     UITableViewStyle style() const { return style_; }
 
     std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
-    void setDataSource(const std::shared_ptr<UITableViewDataSource>& ds) { dataSource_ = ds; }
+    // A new data source is asked for its rows at the next layout.
+    void setDataSource(const std::shared_ptr<UITableViewDataSource>& ds)
+    {
+        dataSource_ = ds;
+        needsReload_ = true;
+        setNeedsLayout();
+    }
     std::shared_ptr<UITableViewDelegate> delegate() const { return delegate_.lock(); }
     // The table's delegate is its scroll view's delegate too.
     void setDelegate(const std::shared_ptr<UITableViewDelegate>& d);
@@ -201,6 +207,8 @@ public:
     std::shared_ptr<UIView> tableFooterView() const { return tableFooterView_; }
     void setTableFooterView(std::shared_ptr<UIView> v);
 
+    // Asks the data source for its sections, rows and the cells in view. A
+    // table never loaded does so at its first layout, as when it is shown.
     void reloadData();
     NSInteger numberOfSections() const { return static_cast<NSInteger>(sections_.size()); }
     NSInteger numberOfRowsInSection(NSInteger section) const;
@@ -258,6 +266,10 @@ public:
     void deleteButtonTapped(UITableViewCell* cell);
     void accessoryButtonTapped(UITableViewCell* cell);
 
+    // Loads the rows when they were never loaded, else places the rows in
+    // view for the table's size now.
+    void layoutSubviews() override;
+
 protected:
     void contentOffsetDidChange() override { layoutCells(); }
 
@@ -294,9 +306,11 @@ private:
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
     std::map<NSInteger, std::shared_ptr<UIView>> headers_, footers_;
     std::map<NSString, std::vector<std::shared_ptr<UITableViewCell>>> reusable_;
-    // The most cells shown at once: what the pool keeps per identifier.
+    // The most cells shown at once: what the pool keeps in all.
     size_t mostVisible_ = 1;
+    size_t pooled_ = 0;
     std::optional<NSIndexPath> selected_;
+    bool needsReload_ = true;
     bool editing_ = false;
     std::optional<NSIndexPath> confirming_;
     std::optional<CGPoint> touchStart_;

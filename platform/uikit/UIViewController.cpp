@@ -169,9 +169,23 @@ void UIViewController::loadView()
     }
 }
 
+// A view laid inside another screen's own view (a page of that screen) is
+// part of its page: it goes when that screen's view goes, never from under
+// a page that stays. Containers' views only carry their screens' views.
+static bool laidInsideAnotherScreen(const UIViewController& vc, const UIView& view)
+{
+    for (const UIView* up = view.superview(); up; up = up->superview()) {
+        const UIViewController* owner = up->viewController();
+        if (owner && owner != &vc && !dynamic_cast<const UINavigationController*>(owner) &&
+            !dynamic_cast<const UITabBarController*>(owner))
+            return true;
+    }
+    return false;
+}
+
 void UIViewController::didReceiveMemoryWarning()
 {
-    if (!view_ || view_->window()) return;
+    if (!view_ || view_->window() || laidInsideAnotherScreen(*this, *view_)) return;
     if (view_->superview()) view_->removeFromSuperview();
     setView(nullptr);
     viewWasReleased();
@@ -228,6 +242,7 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
     modal_ = vc;
     vc->parent_ = this;
     vc->view()->setFrame(UIScreen::mainScreen().applicationFrame());
+    if (animated && UIView::areAnimationsEnabled()) window->beginTransition(kNXTransitionSeconds);
     beginAppearanceTransition(false, animated);
     window->addSubview(vc->view());
     endAppearanceTransition();
@@ -241,6 +256,8 @@ void UIViewController::dismissModalViewControllerAnimated(bool animated)
     }
     auto vc = modal_;
     if (vc->modal_) vc->dismissModalViewControllerAnimated(animated);  // one presented over it goes first
+    if (UIWindow* window = vc->view_ ? vc->view_->window() : nullptr; window && animated && UIView::areAnimationsEnabled())
+        window->beginTransition(kNXTransitionSeconds);
     beginAppearanceTransition(true, animated);
     if (vc->view_) vc->view_->removeFromSuperview();
     modal_ = nullptr;

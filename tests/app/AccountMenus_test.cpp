@@ -83,7 +83,7 @@ protected:
     }
     void tapBack(UIViewController* screen)
     {
-        driver.tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get());
+        EXPECT_TRUE(driver.tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));
         driver.advanceClock(0.5);
     }
     // The care tab of the start set, which the login screen covers with the
@@ -117,7 +117,7 @@ protected:
     UserPassWordEditController* openPasswordChange()
     {
         UserInfoShowController* account = top<UserInfoShowController>() ? top<UserInfoShowController>() : openAccount();
-        driver.tapBarButtonItem(account->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver.tapBarButtonItem(account->navigationItem()->rightBarButtonItem.get()));
         driver.advanceClock(0.5);
         return top<UserPassWordEditController>();
     }
@@ -212,7 +212,6 @@ TEST_F(AccountMenusTest, AccountShowsThePackageThenANewPasswordIsTheOneTheNextLo
     // Log out; the old password no longer opens the account, the new one does.
     NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr);
     driver.advanceClock(1);
-    tabs()->selectedTab(tabs()->buttons()[0].get());
     LoginViewController* screen = login();
     ASSERT_NE(screen, nullptr);
     typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);
@@ -619,6 +618,15 @@ TEST_F(AccountMenusTest, CareTabOpensItsEntries)
     EXPECT_EQ(booked->scrollView->contentSize().height, 700);
     driver.drag(booked->scrollView.get(), CGPointMake(0, -400));
     driver.advanceClock(1);
+    EXPECT_EQ(booked->scrollView->contentOffset().y, 700 - 369);
+    // Left for another screen while a memory warning releases its view, the
+    // page comes back showing the same part of the text.
+    UINavigationController* nav = booked->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(booked->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver.layout();
     EXPECT_EQ(booked->scrollView->contentOffset().y, 700 - 369);
     // The key table names no picture the application holds: the views stay
     // empty and the page still goes back.

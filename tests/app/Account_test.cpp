@@ -78,7 +78,7 @@ TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)
 {
     loginWithoutOffer();
     EquipSelectController* chooser = logIn();
-    driver.tapBarButtonItem(chooser->btnLogout.get());
+    EXPECT_TRUE(driver.tapBarButtonItem(chooser->btnLogout.get()));
     driver.pressAlertButton(0);
     driver.pressAlertButton(1);  // the help offer again
     LoginViewController* screen = login();

@@ -6,9 +6,11 @@
 #include <mutex>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/NXTableScroll.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
+#include "tools/service-double/DeviceList.h"
 #include "ui/ProgressHUD.h"
 
 namespace {
@@ -63,6 +65,9 @@ protected:
         return any ? &found : nullptr;
     }
 };
+
+// The account lists 20, 1,000 or 5,000 devices.
+class DeviceListLengths : public DevicesTest, public ::testing::WithParamInterface<int> {};
 
 TEST(DeviceNickname, DisplayWidthCountsAsciiAsHalf)
 {
@@ -527,5 +532,36 @@ TEST_F(DevicesTest, BindingChecksTheCountAndTheNumber)
     }
     ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("ADCmd") == 1 && hudSaying("equipselect_requestsend"); }));
 }
+
+// However many devices the account has, the chooser scrolled from the top to
+// the end lists each once and in order, with about a screen of cells alive.
+TEST_P(DeviceListLengths, TheChooserScrollsEndToEndWithAboutAScreenOfCells)
+{
+    std::string listed;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= GetParam(); ++i) {
+        char bid[16];
+        std::snprintf(bid, sizeof bid, "139%08d", i);
+        listed += "<List><UserID>" + std::to_string(2000 + i) + "</UserID><BID>" + bid + "</BID><Nick>Device " +
+                  std::to_string(i) + "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType>"
+                  "<ManageType>Other</ManageType></List>";
+        expected.push_back(std::string("(") + bid + ")");
+    }
+    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
+    EquipSelectController* select = chooser();
+    ASSERT_NE(select, nullptr);
+    EquipListViewController* list = select->gameView();
+    ASSERT_EQ(list->list().size(), expected.size());
+    const NXTableScroll scroll = NXScrollEndToEnd(driver, list->tableView(), [] { return false; },
+                                                  [](UITableViewCell& cell) -> std::optional<std::string> {
+                                                      auto* line = dynamic_cast<UILabel*>(cell.viewWithTag(EquipListViewController::kLine2Tag));
+                                                      if (!line || line->hidden()) return std::nullopt;
+                                                      return line->text().str();
+                                                  });
+    EXPECT_EQ(scroll.rows, expected);
+    EXPECT_LE(scroll.mostLive, 2 * scroll.screen + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceListLengths, ::testing::Values(20, 1000, 5000));
 
 }  // namespace

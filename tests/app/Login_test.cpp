@@ -48,11 +48,11 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     EXPECT_TRUE(driver.viewWithText("(PC-CLASS-07)-equiplist_shooluser"));
 
     // Logout asks; "no" changes nothing, "yes" brings a fresh login.
-    driver.tapBarButtonItem(chooser->btnLogout.get());
+    EXPECT_TRUE(driver.tapBarButtonItem(chooser->btnLogout.get()));
     ASSERT_TRUE(alertSays("equipselect_suretologout"));
     driver.pressAlertButton(1);
     EXPECT_EQ(login(), screen);
-    driver.tapBarButtonItem(chooser->btnLogout.get());
+    EXPECT_TRUE(driver.tapBarButtonItem(chooser->btnLogout.get()));
     driver.pressAlertButton(0);
     driver.advanceClock(1);
     LoginViewController* again = login();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "app/EquipSelectController.h"
 #include "app/FindPassViewController.h"
 #include "app/MoreViewVESKController.h"
 #include "app/PCTimeCommon.h"
@@ -14,16 +15,24 @@
 #include "app/UserInfoShowController.h"
 #include "app/UserPassWordEditController.h"
 #include "pc/HomeViewCtrl.h"
+#include "pc/ImageViewListController.h"
+#include "pc/ListViewController.h"
+#include "pc/RankingPage.h"
+#include "pc/RecordHomeViewController.h"
+#include "pc/RecordListView.h"
+#include "pc/RecordViewController.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneHomeViewCtrl.h"
 #include "phone/PhoneMoreViewController.h"
+#include "phone/SwTimeHighSettingController.h"
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/MessageUI.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
+#include "tools/service-double/DemoAccount.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/Tour.h"
 
@@ -50,11 +59,18 @@ protected:
         tour::chooseDevice(road_, logIn(), number);
         settle();
     }
-    // The screen on top of the selected tab, when it is a T.
+    // The stack in front: one laid over the tab set, else the selected tab's.
+    UINavigationController* frontStack() const
+    {
+        Ulvo_UITabBar* tabs = app()->tabBarController.get();
+        if (auto* over = dynamic_cast<UINavigationController*>(tabs->modalViewController().get())) return over;
+        return dynamic_cast<UINavigationController*>(tabs->selectedViewController().get());
+    }
+    // The screen on top of the stack in front, when it is a T.
     template <class T>
     T* top() const
     {
-        auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
+        UINavigationController* nav = frontStack();
         return nav ? dynamic_cast<T*>(nav->topViewController().get()) : nullptr;
     }
     template <class T>
@@ -71,15 +87,13 @@ protected:
         settle();
         return top<T>();
     }
-    void tapCaption(UIView* caption)
+    void tapCaption(UIView* caption) { driver.tapAt(middleOf(caption)); }
+    // Again at once, as a finger that does not wait for the screen it opened.
+    void tapCaptionAgain(UIView* caption) { driver.tapAtWithoutWaiting(middleOf(caption)); }
+    static CGPoint middleOf(UIView* view)
     {
-        const CGRect b = caption->bounds();
-        driver.tapAt(caption->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
-    }
-    void back(UIViewController* screen)
-    {
-        driver.tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get());
-        driver.advanceClock(0.5);
+        const CGRect b = view->bounds();
+        return view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
     }
     // The exchanges end and the messages fade.
     void settle()
@@ -138,13 +152,191 @@ public:
         tab<SwRecordHomeViewController>();
         return driver.buttonWithTitle(L("swrechomeviewctrl_searchrec"));
     }
+    // The first row of the day's web records.
+    UIView* recordRow()
+    {
+        toDevice(kPC);
+        tab<SwRecordHomeViewController>();
+        driver.tap(driver.buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        settle();
+        auto* list = top<ListViewController>();
+        return list ? list->tableview->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get() : nullptr;
+    }
     UIView* blackListLink()
     {
         toDevice(kPC);
         return tab<SwRecordHomeViewController>()->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
     }
 
-    // Ways of leaving the screen on top.
+    // The ways to a screen that asks, the exchanges on the way ended, and
+    // what the parent does there that asks.
+    template <UIView* (Road::*reach)()>
+    void reachControl()
+    {
+        control_ = (this->*reach)();
+        ASSERT_NE(control_, nullptr);
+    }
+    void tapControl() { EXPECT_TRUE(driver.tap(control_)); }
+    void tapControlAndSendTheSms()
+    {
+        tapControl();
+        ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
+        closeAlertsAndComposers();
+    }
+    void onPC() { toDevice(kPC); }
+    void onPhone() { toDevice(kPhone); }
+    enum class Device { PC, Phone };
+    template <class T, Device device>
+    void onTab()
+    {
+        toDevice(device == Device::PC ? kPC : kPhone);
+        ASSERT_NE(tab<T>(), nullptr);
+        settle();
+    }
+    void onPCTimeTab() { onTab<TimeSetViewController, Device::PC>(); }
+    void onPCAllowance()
+    {
+        onPCTimeTab();
+        timeSegment<1>();
+        settle();
+    }
+    // A tap on a segment of the time tab, where a finger lands.
+    template <int segment>
+    void timeSegment()
+    {
+        UISegmentedControl* seg = top<TimeSetViewController>()->seg.get();
+        const CGRect b = seg->bounds();
+        const CGFloat w = b.size.width / static_cast<CGFloat>(seg->numberOfSegments());
+        EXPECT_TRUE(driver.tapAt(seg->convertPoint(CGPointMake(w * (segment + 0.5), b.size.height / 2), nullptr)));
+        driver.advanceClock(0.5);
+    }
+    // The chooser after the login, no device chosen yet.
+    void chooserOfPC()
+    {
+        toLogin();
+        chooser_ = logIn();
+        ASSERT_NE(chooser_, nullptr);
+    }
+    void choosePC() { tour::chooseDevice(road_, chooser_, kPC); }
+    // The chooser the home tab's left button brings.
+    template <class Home>
+    void openChooser()
+    {
+        EXPECT_TRUE(driver.tapBarButtonItem(tab<Home>()->navigationItem()->leftBarButtonItem.get()));
+        driver.advanceClock(0.5);
+    }
+    template <class T>
+    void toTab()
+    {
+        tour::selectTab<T>(road_);
+    }
+    // The refresh in the bar of the screen in front.
+    void refreshTop()
+    {
+        UIViewController* screen = top<UIViewController>();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(driver.tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
+    }
+    // A tap on a row of the menu in front.
+    template <auto caption>
+    void openRow()
+    {
+        auto* menu = top<typename MenuOf<decltype(caption)>::type>();
+        ASSERT_NE(menu, nullptr);
+        tapCaption((menu->*caption).get());
+        driver.advanceClock(0.5);
+    }
+    void recordList()
+    {
+        onTab<SwRecordHomeViewController, Device::PC>();
+        // The search reads its first page inside the tap.
+        ASSERT_TRUE(driver.tap(driver.buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+        settle();
+        ASSERT_NE(top<ListViewController>(), nullptr);
+    }
+    void openBlackLists()
+    {
+        tapCaption(top<SwRecordHomeViewController>()->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag));
+        driver.advanceClock(0.5);
+    }
+    // The capture day picker as the care tab opens it, on the records tab.
+    void captureDayPicker()
+    {
+        onTab<SwRecordHomeViewController, Device::PC>();
+        frontStack()->pushViewController(ImageTimeSelectView::init(), false);
+        settle();
+    }
+    void searchCaptures()
+    {
+        EXPECT_TRUE(driver.tap(driver.buttonWithTitle(L("imagetimeselectview_searchrecord"))));
+        driver.advanceClock(0.5);
+    }
+    void captureList()
+    {
+        captureDayPicker();
+        searchCaptures();
+        settle();
+        ASSERT_NE(top<ImageViewListController>(), nullptr);
+    }
+    // The day's access records, which no screen opens, pushed as a host would.
+    void pushDaysRecords() { push<RecordListView>(); }
+    // The statistics, which no screen of the tab set opens, in a stack of
+    // their own laid over the tab set.
+    void presentStatistics()
+    {
+        auto stack = UINavigationController::initWithRootViewController(UIViewController::init<RecordHomeViewController>());
+        app()->tabBarController->presentModalViewController(stack, false);
+        driver.advanceClock(0.5);
+    }
+    void statistics()
+    {
+        onPC();
+        presentStatistics();
+        settle();
+        ASSERT_NE(top<RecordHomeViewController>(), nullptr);
+    }
+    template <class T>
+    void push()
+    {
+        frontStack()->pushViewController(UIViewController::init<T>(), false);
+    }
+    // The day picker of the records home's first web category.
+    void categoryDayPicker()
+    {
+        statistics();
+        top<RecordHomeViewController>()->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+        settle();
+        ASSERT_NE(top<RequestTimeSelect>(), nullptr);
+    }
+    void searchCategory() { EXPECT_TRUE(driver.tap(top<RequestTimeSelect>()->searchButton().get())); }
+    // The phone's time tab when its school manages it, its week read.
+    void onSchoolPhoneTimeTab()
+    {
+        std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+        const std::string home = std::string("<BID>") + kPhone + "</BID><Nick>Tom's phone</Nick><IsOnline>1</IsOnline>"
+                                 "<TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>Home";
+        const size_t at = devices.find(home);
+        ASSERT_NE(at, std::string::npos) << "the demo's phone is not listed as home-managed";
+        devices.replace(at + home.size() - 4, 4, "School");
+        service.reply("RQManageUser", servicedouble::fillDates(devices));
+        onTab<SwTimeHighSettingController, Device::Phone>();
+        ASSERT_FALSE(top<SwTimeHighSettingController>()->seg->hidden());
+    }
+    // A tap on the school side of the phone's time tab.
+    void schoolSide()
+    {
+        UISegmentedControl* seg = top<SwTimeHighSettingController>()->seg.get();
+        const CGRect b = seg->bounds();
+        EXPECT_TRUE(driver.tapAt(seg->convertPoint(CGPointMake(b.size.width * 0.75, b.size.height / 2), nullptr)));
+        driver.advanceClock(0.5);
+    }
+    void openLocationMap()
+    {
+        EXPECT_TRUE(driver.tap(tab<PhoneHomeViewCtrl>()->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
+        driver.advanceClock(0.5);
+    }
+
+    // Ways of leaving the screen in front.
     void cancelSignUp()
     {
         driver.advanceClock(2);  // the message of the sending fades away from over the form
@@ -156,8 +348,35 @@ public:
         EXPECT_TRUE(driver.tap(login()->findPassScreen()->btnBack.get()));
         driver.advanceClock(1);
     }
-    void backFromTop() { back(top<UIViewController>()); }
-    void anotherTab() { tour::selectTab<TimeSetViewController>(road_); }
+    // Its back button: its own, else the one the navigation bar shows.
+    void backFromTop()
+    {
+        UINavigationController* nav = frontStack();
+        ASSERT_NE(nav, nullptr);
+        if (UIBarButtonItem* back = nav->topViewController()->navigationItem()->leftBarButtonItem.get()) {
+            EXPECT_TRUE(driver.tapBarButtonItem(back));
+        } else {
+            UINavigationBar* bar = nav->navigationBar();
+            EXPECT_TRUE(driver.tapAt(bar->convertPoint(CGPointMake(30, bar->bounds().size.height - 22), nullptr)));
+        }
+        driver.advanceClock(0.5);
+    }
+    void switchAccount()
+    {
+        auto* chooser = top<EquipSelectController>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_TRUE(driver.tap(chooser->btnSwitchAccount.get()));
+        driver.advanceClock(1);
+    }
+    // The chooser's log out, confirmed.
+    void logOutFromChooser()
+    {
+        EXPECT_TRUE(driver.tapBarButtonItem(login()->equipSelecter()->btnLogout.get()));
+        driver.advanceClock(0.5);
+        EXPECT_TRUE(driver.pressAlertButton(0));
+        driver.advanceClock(1);
+        if (alertSays("login_suretoshowhelp")) driver.pressAlertButton(1);
+    }
     // As the menus' log out posts it.
     void logOut()
     {
@@ -192,7 +411,7 @@ protected:
     {
         toDevice(kPC);
         auto* account = row<UserInfoShowController>(tab<MoreViewVESKController>()->lblName.get());
-        driver.tapBarButtonItem(account->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver.tapBarButtonItem(account->navigationItem()->rightBarButtonItem.get()));
         settle();
         auto* edit = top<UserPassWordEditController>();
         type(driver, edit->passwordOld.get(), apptest::kDemoPassword);
@@ -246,20 +465,45 @@ protected:
         return shown;
     }
     // A HUD showing anywhere in the window.
-    bool hudShows() const
+    ProgressHUD* hudShown() const
     {
-        return driver.findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && !v.hidden() && v.alpha() > 0.05; });
+        return driver.find<ProgressHUD>([](ProgressHUD& v) { return !v.hidden() && v.alpha() > 0.05; });
     }
-    // The screen in front: the login, or the top of the selected tab.
+    bool hudShows() const { return hudShown() != nullptr; }
+    std::string hudText() const
+    {
+        ProgressHUD* hud = hudShown();
+        if (!hud) return "";
+        UIView* over = hud->superview();
+        while (over && !over->viewController()) over = over->superview();
+        return hud->labelText().str() + " over " + (over ? NSStringFromClass(*over->viewController()).str() : "the window");
+    }
+    // The TYPEs of the exchanges from the nth kept on.
+    std::string typesAskedFrom(size_t nth) const
+    {
+        std::string types;
+        const auto all = service.exchanges();
+        for (size_t i = nth; i < all.size(); ++i) types += all[i].type + " ";
+        return types;
+    }
+    // The screen in front: the login, or the top of the stack in front.
     UIViewController* front() const
     {
         if (LoginViewController* screen = login()) return screen;
-        auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
-        return nav ? nav->topViewController().get() : nullptr;
+        return top<UIViewController>();
     }
 
 private:
+    template <class>
+    struct MenuOf;
+    template <class Menu>
+    struct MenuOf<std::shared_ptr<UILabel> Menu::*> {
+        using type = Menu;
+    };
+
     TempFolder pictures_;
+    UIView* control_ = nullptr;
+    EquipSelectController* chooser_ = nullptr;
 
 protected:
     tour::Tour road_;
@@ -343,9 +587,11 @@ struct Opener {
 std::ostream& operator<<(std::ostream& out, const Opener& o) { return out << o.name; }
 
 const Opener kOpeners[] = {
+    {"PC account", &Road::pcMenuRow<&MoreViewVESKController::lblName>},
     {"PC protect mode", &Road::pcMenuRow<&MoreViewVESKController::lblProtectSetting>},
     {"PC invitations", &Road::pcMenuRow<&MoreViewVESKController::lblInvite>},
     {"PC about", &Road::pcMenuRow<&MoreViewVESKController::lblAboutUs>},
+    {"phone account", &Road::phoneMenuRow<&PhoneMoreViewController::lblName>},
     {"phone protect mode", &Road::phoneMenuRow<&PhoneMoreViewController::lblProtectSetting>},
     {"family numbers", &Road::phoneMenuRow<&PhoneMoreViewController::lblRelatives>},
     {"sync interval", &Road::phoneMenuRow<&PhoneMoreViewController::lblSysTimeSetting>},
@@ -355,6 +601,7 @@ const Opener kOpeners[] = {
     {"PC device chooser", &Road::chooserButton<HomeViewCtrl>},
     {"phone device chooser", &Road::chooserButton<PhoneHomeViewCtrl>},
     {"records search", &Road::recordsSearchButton},
+    {"record row", &Road::recordRow},
     {"black list link", &Road::blackListLink},
 };
 
@@ -369,7 +616,8 @@ TEST_P(Opens, AControlTappedAgainBeforeItsScreenCameOpensOneScreen)
     ASSERT_NE(caption, nullptr);
     auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
     const size_t depth = nav->viewControllers().size();
-    for (int i = 0; i < taps; ++i) tapCaption(caption);
+    tapCaption(caption);
+    for (int i = 1; i < taps; ++i) tapCaptionAgain(caption);
     settle();
     EXPECT_EQ(nav->viewControllers().size(), depth + 1);
 }
@@ -381,21 +629,75 @@ INSTANTIATE_TEST_SUITE_P(Road, Opens, ::testing::Combine(::testing::ValuesIn(kOp
 
 namespace {
 
+// A screen that asks the service for something, left while the reply is held.
 struct Leaving {
     const char* name;
-    const Sender& sender;
+    const char* type;       // what the screen asks
+    void (Road::*reach)();  // the way to the screen or to the control that asks, the exchanges on the way ended
+    void (Road::*ask)();    // what the parent does that sends it
     void (Road::*leave)();
 };
 
 std::ostream& operator<<(std::ostream& out, const Leaving& l) { return out << l.name; }
 
+using R = Road;
+
 const Leaving kLeavings[] = {
-    {"sign-up cancelled", kSenders[1], &Road::cancelSignUp},
-    {"forgotten password left", kSenders[2], &Road::backFromFindPassword},
-    {"password change left for another tab", kSenders[3], &Road::anotherTab},
-    {"protect mode left", kSenders[4], &Road::backFromTop},
-    {"sync interval left by logging out", kSenders[5], &Road::logOut},
-    {"invitation left", kSenders[6], &Road::backFromTop},
+    // The forms that send.
+    {"sign-up cancelled", "ADUserInfo", &R::reachControl<&R::signUpButton>, &R::tapControl, &R::cancelSignUp},
+    {"forgotten password left", "RQPassword", &R::reachControl<&R::findPasswordButton>, &R::tapControl, &R::backFromFindPassword},
+    {"password change left for another tab", "UDPassword", &R::reachControl<&R::passwordChangeButton>, &R::tapControl,
+     &R::toTab<TimeSetViewController>},
+    {"protect mode left", "UDTimeConfig", &R::reachControl<&R::protectModeButton>, &R::tapControl, &R::backFromTop},
+    {"sync interval left by logging out", "UDUserSetting", &R::reachControl<&R::syncIntervalButton>, &R::tapControl, &R::logOut},
+    {"invitation left", "ADSHF", &R::reachControl<&R::inviteButton>, &R::tapControlAndSendTheSms, &R::backFromTop},
+    // The device chooser.
+    {"device chooser after the login left by logging out", "RQManageUser", &R::reachControl<&R::loginButton>, &R::tapControl,
+     &R::logOutFromChooser},
+    {"PC's device chooser left by switching account", "RQManageUser", &R::onPC, &R::openChooser<HomeViewCtrl>,
+     &R::switchAccount},
+    {"phone's device chooser left for another tab", "RQManageUser", &R::onPhone, &R::openChooser<PhoneHomeViewCtrl>,
+     &R::toTab<PhoneMoreViewController>},
+    // The PC's screens.
+    {"PC home's first load left by logging out", "RQHomePage", &R::chooserOfPC, &R::choosePC, &R::logOut},
+    {"PC home refreshed and left for another tab", "RQHomePage", &R::onPC, &R::refreshTop,
+     &R::toTab<TimeSetViewController>},
+    {"hour grid left for another tab", "RQGamePeriod", &R::onPCAllowance, &R::timeSegment<0>, &R::toTab<HomeViewCtrl>},
+    {"daily allowance left by logging out", "RQTimeConfig", &R::onPCTimeTab, &R::timeSegment<1>, &R::logOut},
+    {"PC protect mode's read left", "RQTimeConfig", &R::onTab<MoreViewVESKController, R::Device::PC>,
+     &R::openRow<&MoreViewVESKController::lblProtectSetting>, &R::backFromTop},
+    {"account information left", "RQUserInfo", &R::onTab<MoreViewVESKController, R::Device::PC>,
+     &R::openRow<&MoreViewVESKController::lblName>, &R::backFromTop},
+    {"PC invitations left by logging out", "RQSHF", &R::onTab<MoreViewVESKController, R::Device::PC>,
+     &R::openRow<&MoreViewVESKController::lblInvite>, &R::logOut},
+    {"record list refreshed and left", "RQUrlAccess", &R::recordList, &R::refreshTop, &R::backFromTop},
+    {"black lists left", "RQUrlRuleSelf", &R::onTab<SwRecordHomeViewController, R::Device::PC>, &R::openBlackLists,
+     &R::backFromTop},
+    {"captures left", "RQCapturePic", &R::captureDayPicker, &R::searchCaptures, &R::backFromTop},
+    {"captures refreshed and left for another tab", "RQCapturePic", &R::captureList, &R::refreshTop,
+     &R::toTab<HomeViewCtrl>},
+    {"day's records left for another tab", "RQUrlAccess", &R::onTab<SwRecordHomeViewController, R::Device::PC>,
+     &R::pushDaysRecords, &R::toTab<TimeSetViewController>},
+    {"statistics by type left by logging out", "RQUrlTypeBrowse", &R::onPC, &R::presentStatistics, &R::logOut},
+    {"category's records of a day left", "RQUrlAccess", &R::categoryDayPicker, &R::searchCategory, &R::backFromTop},
+    {"ranking left", "RQUrlBrowse", &R::statistics, &R::push<UrlRankingViewController>, &R::backFromTop},
+    {"record browser left", "RQUrlTypeBrowse", &R::statistics, &R::push<RecordViewController>, &R::backFromTop},
+    // The phone's screens.
+    {"phone home refreshed and left for another tab", "RQHomePage", &R::onPhone, &R::refreshTop,
+     &R::toTab<SwTimeHighSettingController>},
+    {"phone map left", "RQLocation", &R::onPhone, &R::openLocationMap, &R::backFromTop},
+    {"phone periods left for another tab", "RQGamePeriod", &R::onPhone, &R::toTab<SwTimeHighSettingController>,
+     &R::toTab<PhoneHomeViewCtrl>},
+    {"phone school periods left for another tab", "RQPeriod", &R::onSchoolPhoneTimeTab, &R::schoolSide,
+     &R::toTab<PhoneMoreViewController>},
+    {"family numbers left", "RQFamilyPhone", &R::onTab<PhoneMoreViewController, R::Device::Phone>,
+     &R::openRow<&PhoneMoreViewController::lblRelatives>, &R::backFromTop},
+    {"sync interval's read left by logging out", "RQUserSetting", &R::onTab<PhoneMoreViewController, R::Device::Phone>,
+     &R::openRow<&PhoneMoreViewController::lblSysTimeSetting>, &R::logOut},
+    {"invitations left", "RQSHF", &R::onTab<PhoneMoreViewController, R::Device::Phone>,
+     &R::openRow<&PhoneMoreViewController::lblInvite>, &R::backFromTop},
+    {"phone protect mode's read left for another tab", "RQTimeConfig", &R::onTab<PhoneMoreViewController, R::Device::Phone>,
+     &R::openRow<&PhoneMoreViewController::lblProtectSetting>, &R::toTab<PhoneHomeViewCtrl>},
 };
 
 }  // namespace
@@ -403,27 +705,37 @@ const Leaving kLeavings[] = {
 class Leave : public Road, public ::testing::WithParamInterface<Leaving> {};
 
 // The screen is left while the service holds its reply, then the reply
-// comes: what is in front stays, and no HUD, alert or screen follows.
+// comes: what is in front stays with its tab bar, no HUD, alert or screen
+// follows, and the screen left asks nothing more (no next page, no retry).
 TEST_P(Leave, AReplyToAScreenLeftChangesNothingOutsideIt)
 {
     const Leaving& c = GetParam();
-    UIView* control = (this->*c.sender.reach)();
-    ASSERT_NE(control, nullptr);
+    (this->*c.reach)();
+    if (HasFatalFailure()) return;
     letExchangesEnd();
-    service.hold(c.sender.type);
-    driver.tap(control);
-    if (c.sender.composes) {
-        ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
-        closeAlertsAndComposers();
-    }
-    ASSERT_TRUE(service.waitForHeld(c.sender.type));
+    const size_t before = service.exchanges().size();
+    service.hold(c.type);
+    (this->*c.ask)();
+    if (HasFatalFailure()) return;
+    // The request may follow a reply the main thread hands on.
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.waitForHeld(c.type, testserver::Millis{0}); }))
+        << "asked instead: " << typesAskedFrom(before);
     (this->*c.leave)();
-    driver.advanceClock(2);  // what the leaving itself showed fades
+    if (HasFatalFailure()) return;
+    // What the leaving itself showed fades, the loads of the screen it
+    // brought come.
+    for (int i = 0; i < 20 && (i < 4 || hudShows()); ++i) {
+        driver.pumpUntil([this] { return !hudShows(); }, 0.5);
+        driver.advanceClock(0.5);
+    }
     UIViewController* shown = front();
     const size_t screens = screensInWindow();
-    ASSERT_FALSE(hudShows());
+    const bool tabBar = customTabBarShows();
+    ASSERT_FALSE(hudShows()) << hudText();
+    ASSERT_FALSE(driver.visibleAlert());
+    const size_t asked = exchangesOf(c.type);
 
-    service.release(c.sender.type);
+    service.release(c.type);
     letExchangesEnd();
     bool hud = false, alert = false;
     for (int i = 0; i < 8; ++i) {
@@ -431,11 +743,13 @@ TEST_P(Leave, AReplyToAScreenLeftChangesNothingOutsideIt)
         hud = hud || hudShows();
         alert = alert || driver.visibleAlert() != nullptr;
     }
+    letExchangesEnd();
     EXPECT_FALSE(hud);
     EXPECT_FALSE(alert);
     EXPECT_EQ(front(), shown) << "no navigation follows";
     EXPECT_EQ(screensInWindow(), screens);
-    EXPECT_EQ(exchangesOf(c.sender.type), 1u);
+    EXPECT_EQ(customTabBarShows(), tabBar);
+    EXPECT_EQ(exchangesOf(c.type), asked) << "the screen left asks nothing more";
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, Leave, ::testing::ValuesIn(kLeavings),

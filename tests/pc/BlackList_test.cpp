@@ -124,7 +124,7 @@ TEST_F(BlackList, TheEditButtonLeavesEditingModeAndASwipedRuleStaysDeletedAfterA
     ASSERT_TRUE(tapSegment(limits->webOrSoft.get(), 0));
     EXPECT_EQ(editTitle(limits), L("LimitViewctrl_complete"));
 
-    driver->tapBarButtonItem(limits->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(limits->navigationItem()->rightBarButtonItem.get()));
     EXPECT_FALSE(limits->myTableview->editing());
     EXPECT_EQ(editTitle(limits), L("LimitViewctrl_edit"));
     driver->layout();
@@ -242,7 +242,7 @@ TEST_F(BlackList, ChangesMadeWhileARefreshIsOnItsWayStand)
     EXPECT_EQ(ruleShown(limits, 1), "news.example.org");
 
     // Left and opened again: the screen shows what the service holds.
-    driver->tapBarButtonItem(limits->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(limits->navigationItem()->leftBarButtonItem.get()));
     driver->advanceClock(1);
     limits = open();
     ASSERT_NE(limits, nullptr);
@@ -299,7 +299,7 @@ TEST_F(BlackList, DeletingEveryProgramRuleLeavesNoneOnReopening)
     EXPECT_TRUE(model.gameRules(kDevice).empty());
     EXPECT_TRUE(driver->pumpUntil([&] { return limits->myTableview->numberOfRowsInSection(0) == 0; }, 10));
 
-    driver->tapBarButtonItem(limits->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(limits->navigationItem()->leftBarButtonItem.get()));
     driver->advanceClock(1);
     limits = open();
     ASSERT_NE(limits, nullptr);

@@ -41,8 +41,16 @@ protected:
         return top<ListViewController>();
     }
     // The day's captures (December 2026), chosen in the calendar of the
-    // capture day picker and searched.
+    // capture day picker and searched, once their first page is shown.
     ImageViewListController* captures(int day)
+    {
+        auto* list = searchCaptures(day);
+        if (!list || !driver->pumpUntil([&] { return !list->picUrlArray().empty() && !list->fetching(); }, 10)) return nullptr;
+        driver->advanceClock(2);  // the loading HUD fades
+        return list;
+    }
+    // The capture list as the search opens it, its first page asked.
+    ImageViewListController* searchCaptures(int day)
     {
         auto picker = ImageTimeSelectView::init();
         nav = UINavigationController::initWithRootViewController(picker);
@@ -54,10 +62,7 @@ protected:
             CGPointMake(width * (cell % 7 + 0.5), MonthCalendarView::kTitleHeight + MonthCalendarView::kRowHeight * (cell / 7 + 0.5)), nullptr));
         driver->tap(driver->buttonWithTitle(L("imagetimeselectview_searchrecord")));
         driver->advanceClock(1);
-        auto* list = top<ImageViewListController>();
-        if (!list || !driver->pumpUntil([&] { return !list->picUrlArray().empty() && !list->fetching(); }, 10)) return nullptr;
-        driver->advanceClock(2);  // the loading HUD fades
-        return list;
+        return top<ImageViewListController>();
     }
     // The HUDs still over a view.
     static size_t huds(UIView* view)
@@ -145,6 +150,82 @@ TEST_F(ListLoading, ACapturePageThatDidNotComeIsToldAndAskedAgainOnTheNextTap)
         EXPECT_EQ(list->picUrlArray().size(), 26u);
         EXPECT_EQ(list->currentPage(), 2);
         EXPECT_NE(sent("RQCapturePic").back().message.find("<PageIndex>2</PageIndex>"), std::string::npos);
+    }
+}
+
+// A first page of captures that did not come (refused, answered with an
+// error, never answered) is told as a load that failed, never as a day
+// without captures.
+TEST_F(ListLoading, AFirstCapturePageThatDidNotComeIsToldAsAFailure)
+{
+    const struct {
+        const char* name;
+        servicedouble::Fault fault;
+        const char* reply;  // the inner reply instead of the day's captures
+    } cases[] = {
+        {"HTTP error", servicedouble::Fault::Http500, nullptr},
+        {"error code", servicedouble::Fault::None, "<Code>-1</Code><Desc>failed</Desc>"},
+        {"no reply", servicedouble::Fault::Stall, nullptr},
+    };
+    auto keep = service.script("RQCapturePic");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) service.reply("RQCapturePic", c.reply);
+        if (c.fault != servicedouble::Fault::None) service.failNext("RQCapturePic", c.fault, 1);
+        auto* list = searchCaptures(7);
+        ASSERT_NE(list, nullptr);
+        bool told = false, nothingMore = false;
+        // Past the service's time-out for the reply that never comes.
+        for (int second = 0; second < 50 && !told; ++second) {
+            driver->pumpUntil([&] { return !list->fetching(); }, second == 0 ? 10 : 0.05);
+            told = hudText(list->view().get()) == L("imageviewlistctrl_loadfail");
+            nothingMore = nothingMore || hudText(list->view().get()) == L("imageviewlistctrl_nomoreimage");
+            if (!told) driver->advanceClock(1);
+        }
+        EXPECT_TRUE(told) << "the parent is told the load failed";
+        EXPECT_FALSE(nothingMore);
+        EXPECT_TRUE(list->picUrlArray().empty());
+        service.on("RQCapturePic", keep);
+        nav->view()->removeFromSuperview();
+        driver->advanceClock(3);
+    }
+}
+
+// The captures left while their first page or a refresh's is on its way:
+// the page comes to a screen no longer shown and is dropped, and on return
+// the parent sees the day's captures again, not an empty strip.
+TEST_F(ListLoading, CapturesLeftWhileTheirPageWasOnItsWayShowAgainOnReturn)
+{
+    for (const bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "a refresh" : "the first page");
+        ImageViewListController* list = nullptr;
+        if (refresh) {
+            list = captures(7);
+            ASSERT_NE(list, nullptr);
+            service.hold("RQCapturePic");
+            tapItem(list->navigationItem()->rightBarButtonItem);
+        } else {
+            service.hold("RQCapturePic");
+            list = searchCaptures(7);
+            ASSERT_NE(list, nullptr);
+        }
+        ASSERT_TRUE(service.waitForHeld("RQCapturePic"));
+        nav->pushViewController(UIViewController::init<UIViewController>(), false);
+        driver->advanceClock(0.5);
+        service.release("RQCapturePic");
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+        driver->advanceClock(2);
+
+        nav->popViewControllerAnimated(false);
+        driver->advanceClock(0.5);
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching() && !list->picUrlArray().empty(); }, 10));
+        driver->advanceClock(2);
+        // Each capture has its thumbnail in the strip.
+        const auto last = static_cast<NSInteger>(list->picUrlArray().size()) - 1;
+        EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag), nullptr);
+        EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + last), nullptr);
+        nav->view()->removeFromSuperview();
+        driver->advanceClock(3);
     }
 }
 

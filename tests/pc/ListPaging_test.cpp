@@ -4,10 +4,12 @@
 // against the double that keeps the PC's records and black lists in pages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "app/ListPaging.h"
 #include "app/PCTimeCommon.h"
+#include "platform/testing/NXTableScroll.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordHomeViewController.h"
@@ -120,47 +122,15 @@ protected:
         return tapped;
     }
 
-    // Scrolls from the top to the end half a screen at a time, each page
-    // coming as its loading row shows. The texts (the label of the tag) of
-    // the rows in the order they came into view, each row taken once, so a
-    // row skipped ends the list there; `mostLive` is the most cells alive at
-    // once, `screen` the cells the first screen shows.
-    template <class Busy>
-    std::vector<std::string> scrollEndToEnd(UITableView* table, Busy busy, NSInteger textTag, size_t& mostLive, size_t& screen)
-    {
-        std::vector<std::string> rows;
-        std::vector<std::weak_ptr<UITableViewCell>> made;
-        mostLive = 0;
-        table->layoutSubviews();
-        screen = table->visibleCells().size();
-        const CGFloat step = table->bounds().size.height / 2;
-        for (CGFloat y = 0;;) {
-            table->layoutSubviews();
-            for (const auto& ip : table->indexPathsForVisibleRows()) {
-                auto cell = table->cellForRowAtIndexPath(ip);
-                made.push_back(cell);
-                auto* text = dynamic_cast<UILabel*>(cell->viewWithTag(textTag));
-                if (text && ip.row == static_cast<NSInteger>(rows.size())) rows.push_back(text->text().str());
-            }
-            std::set<const UITableViewCell*> live;
-            for (const auto& w : made)
-                if (auto cell = w.lock()) live.insert(cell.get());
-            mostLive = std::max(mostLive, live.size());
-            std::erase_if(made, [](const auto& w) { return w.expired(); });
-            const CGFloat end = std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height);
-            if (y >= end) break;
-            y = std::min(y + step, end);
-            driver->scrollTo(table, CGPointMake(0, y));
-            EXPECT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
-        }
-        return rows;
-    }
-
     std::shared_ptr<SwRecordHomeViewController> tab_;
 };
 
 // The program black list holding 20, 1,000 or 5,000 rules.
 class ListLengths : public ListPaging, public ::testing::WithParamInterface<int> {};
+
+// The day's web records (kind 0) or programs (kind 1), 20, 1,000 or 5,000 of
+// them, searched on the records tab.
+class RecordLengths : public ListPaging, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 }  // namespace
 
@@ -172,14 +142,53 @@ TEST_P(ListLengths, ProgramRulesScrollEndToEndWithAboutAScreenOfCells)
     model.setGameRules(kDevice, programs(GetParam()));
     auto* limits = programRules();
     ASSERT_NE(limits, nullptr);
-    size_t mostLive = 0, screen = 0;
-    const auto rows = scrollEndToEnd(limits->myTableview.get(), [&] { return limits->softList().fetching(); }, 20002,
-                                     mostLive, screen);
-    EXPECT_EQ(rows, held());
-    EXPECT_LE(mostLive, 2 * screen + 2);
+    const NXTableScroll scroll = NXScrollEndToEnd(*driver, limits->myTableview.get(), [&] { return limits->softList().fetching(); },
+                                                  [](UITableViewCell& cell) -> std::optional<std::string> {
+                                                      auto* name = dynamic_cast<UILabel*>(cell.viewWithTag(20002));
+                                                      if (!name) return std::nullopt;
+                                                      return name->text().str();
+                                                  });
+    EXPECT_TRUE(scroll.settled);
+    EXPECT_EQ(scroll.rows, held());
+    EXPECT_LE(scroll.mostLive, 2 * scroll.screen + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ListLengths, ::testing::Values(20, 1000, 5000));
+
+// The records list shows a page of 20 and asks for the next at its more row:
+// scrolled to the end it lists every record of the day once, in the
+// service's order, with about a screen of cells alive.
+TEST_P(RecordLengths, DayRecordsScrollEndToEndWithAboutAScreenOfCells)
+{
+    const auto [kind, count] = GetParam();
+    servicedouble::PCRecords made;
+    made.webRecords = made.gameRecords = count;
+    model.setRecords(kDevice, made);
+    auto* list = search(kind);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching() && !list->list().empty(); }, 10));
+    const NXTableScroll scroll = NXScrollEndToEnd(*driver, list->tableview.get(), [&] { return list->fetching(); },
+                                                  [](UITableViewCell& cell) -> std::optional<std::string> {
+                                                      auto* row = dynamic_cast<ListViewCell*>(&cell);
+                                                      if (!row) return std::nullopt;
+                                                      return row->titleLabel->text().str();
+                                                  });
+    EXPECT_TRUE(scroll.settled);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        if (kind)
+            std::snprintf(name, sizeof name, "Program %02d", n % 100);
+        else
+            std::snprintf(name, sizeof name, "site-%03d.example.com", n);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(scroll.rows, expected);
+    EXPECT_FALSE(list->hasMoreRow());
+    EXPECT_LE(scroll.mostLive, 2 * scroll.screen + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordLengths, ::testing::Combine(::testing::Values(0, 1), ::testing::Values(20, 1000, 5000)));
 
 TEST(PageCursor, ThePageAskedHoldsTheFirstRecordNotListed)
 {
@@ -290,37 +299,150 @@ TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheRecordListsMoreRow)
     EXPECT_EQ(urls.size(), size_t(servicedouble::PCModel::kWebRecords));
 }
 
-// A refresh ends the back-off of a page that did not come: from the refresh
-// on, each page is asked once, in order.
-TEST_F(ListPaging, ARefreshEndsTheRetryOfAPageThatDidNotCome)
-{
-    auto* list = search(0);
-    ASSERT_NE(list, nullptr);
-    auto busy = [&] { return list->fetching(); };
-    toEnd(list->tableview.get());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !busy() && list->list().size() == 40u; }, 10));
-    service.fault("RQUrlAccess", Fault::Http500);
-    toEnd(list->tableview.get());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !busy(); }, 10));
-    ASSERT_EQ(list->list().size(), 40u);
-    service.fault("RQUrlAccess", Fault::None);
+namespace {
 
-    const size_t mark = sent("RQUrlAccess").size();
-    ASSERT_TRUE(tapItem(list->navigationItem()->rightBarButtonItem));
-    runFor(PageCursor::kFirstDelay * 2, busy);
-    pageToTheEnd(list->tableview.get(), busy, [&] { return list->list().size(); });
-    std::vector<int> pages;
-    const auto asked = sent("RQUrlAccess");
-    for (size_t i = mark; i < asked.size(); ++i) {
-        const std::string& m = asked[i].message;
-        const auto at = m.find("<PageIndex>");
-        pages.push_back(at == std::string::npos ? 0 : std::atoi(m.c_str() + at + 11));
+// A paging list with a refresh, as the parent sees it: its records, whether
+// a page is on its way, its table, and its refresh.
+struct PagedList {
+    std::function<size_t()> rows;
+    std::function<bool()> busy;
+    std::function<UITableView*()> table;
+    std::function<void()> refresh;
+};
+
+class RefreshAfterAFailedPage;
+
+struct Refreshable {
+    const char* name;
+    const char* type;  // the request of its pages
+    size_t whole;      // the records the service holds
+    PagedList (RefreshAfterAFailedPage::*open)();
+};
+
+class RefreshAfterAFailedPage : public ListPaging, public ::testing::WithParamInterface<Refreshable> {
+public:
+    PagedList recordList()
+    {
+        auto* list = search(0);
+        if (!list) return {};
+        return {[list] { return list->list().size(); }, [list] { return list->fetching(); },
+                [list] { return list->tableview.get(); },
+                [this, list] { EXPECT_TRUE(tapItem(list->navigationItem()->rightBarButtonItem)); }};
     }
-    std::vector<int> inOrder(pages.size());
-    for (size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = static_cast<int>(i) + 1;
-    EXPECT_EQ(pages, inOrder);
-    EXPECT_EQ(list->list().size(), size_t(servicedouble::PCModel::kWebRecords));
+    PagedList daysRecords()
+    {
+        auto screen = UIViewController::init<RecordListView>();
+        nav = UINavigationController::initWithRootViewController(screen);
+        driver->show(nav);
+        auto* web = screen->urlView();
+        return {[web] { return web->list.size(); }, [web] { return web->fetching(); }, [web] { return web->tableView(); },
+                [this, screen] { EXPECT_TRUE(tapItem(screen->navigationItem()->rightBarButtonItem)); }};
+    }
+    PagedList programRuleList()
+    {
+        model.setGameRules(kDevice, programs(110));
+        auto* limits = programRules();
+        if (!limits) return {};
+        return {[limits] { return limits->softList().rules.size(); }, [limits] { return limits->softList().fetching(); },
+                [limits] { return limits->myTableview.get(); },
+                [this, limits] { EXPECT_TRUE(driver->tap(limits->reloadButton.get())); }};
+    }
+
+protected:
+    // Pages 1 to n, each once.
+    static std::vector<int> onceEach(int n)
+    {
+        std::vector<int> pages(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) pages[static_cast<size_t>(i)] = i + 1;
+        return pages;
+    }
+    // The <PageIndex> of each request of the TYPE from the nth on.
+    std::vector<int> pagesAskedFrom(const std::string& type, size_t nth) const
+    {
+        std::vector<int> pages;
+        const auto asked = sent(type);
+        for (size_t i = nth; i < asked.size(); ++i) {
+            const std::string& m = asked[i].message;
+            const auto at = m.find("<PageIndex>");
+            pages.push_back(at == std::string::npos ? 0 : std::atoi(m.c_str() + at + 11));
+        }
+        return pages;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Refreshable& r) { return out << r.name; }
+
+const Refreshable kRefreshables[] = {
+    {"RecordList", "RQUrlAccess", servicedouble::PCModel::kWebRecords, &RefreshAfterAFailedPage::recordList},
+    {"DaysRecords", "RQUrlAccess", servicedouble::PCModel::kWebRecords, &RefreshAfterAFailedPage::daysRecords},
+    {"ProgramRules", "RQGameRuleSelf", 110, &RefreshAfterAFailedPage::programRuleList},
+};
+
+}  // namespace
+
+// Page 3 does not come, the parent refreshes, and the refresh's first page
+// is still on its way when the failed page's back-off ends: the refresh
+// ended that retry, so from the refresh on each page is asked once, in
+// order (never 1 3 2 3 ...), and each record is listed once.
+TEST_P(RefreshAfterAFailedPage, AsksEachPageOnceInOrder)
+{
+    const Refreshable& r = GetParam();
+    const PagedList list = (this->*r.open)();
+    ASSERT_TRUE(list.rows);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
+    service.fault(r.type, Fault::Http500);
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    ASSERT_EQ(list.rows(), 40u);
+    service.fault(r.type, Fault::None);
+
+    const size_t mark = sent(r.type).size();
+    service.hold(r.type);
+    list.refresh();
+    ASSERT_TRUE(service.waitForHeld(r.type));
+    driver->advanceClock(PageCursor::kFirstDelay * 2);  // the failed page's back-off ends meanwhile
+    service.release(r.type);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    runFor(PageCursor::kFirstDelay * 2, list.busy);
+    pageToTheEnd(list.table(), list.busy, list.rows);
+
+    EXPECT_EQ(pagesAskedFrom(r.type, mark), onceEach(6));
+    EXPECT_EQ(list.rows(), r.whole);
 }
+
+// Page 3 does not come, and the refresh's first page does not come either:
+// the refresh ended the failed page's retry, so nothing is asked until the
+// parent asks, and the next refresh lists each page once, in order.
+TEST_P(RefreshAfterAFailedPage, ThatFailsTooAsksNothingUnbidden)
+{
+    const Refreshable& r = GetParam();
+    const PagedList list = (this->*r.open)();
+    ASSERT_TRUE(list.rows);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
+    service.fault(r.type, Fault::Http500);
+    toEnd(list.table());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+
+    const size_t mark = sent(r.type).size();
+    list.refresh();
+    runFor(PageCursor::kFirstDelay * 4, list.busy);
+    EXPECT_EQ(pagesAskedFrom(r.type, mark), std::vector<int>{1}) << "the refresh's page alone";
+
+    service.fault(r.type, Fault::None);
+    const size_t again = sent(r.type).size();
+    list.refresh();
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    pageToTheEnd(list.table(), list.busy, list.rows);
+    EXPECT_EQ(pagesAskedFrom(r.type, again), onceEach(6));
+    EXPECT_EQ(list.rows(), r.whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RefreshAfterAFailedPage, ::testing::ValuesIn(kRefreshables),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The day's access records: the same rule on the web page's more row.
 TEST_F(ListPaging, AFailingServiceIsNotHammeredByTheDaysRecords)

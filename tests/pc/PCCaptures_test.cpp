@@ -142,6 +142,27 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
 
 // A tap on the capture hides the bars and the status bar with them; they come
 // back with the next capture's viewer and when the parent leaves the list.
+// The capture shown is the screen's own: left for a screen pushed over it
+// while a memory warning releases its view, the list comes back with the
+// viewer on the same capture.
+TEST_F(PCCaptures, TheViewerComesBackOnItsCaptureAfterAMemoryWarning)
+{
+    auto* list = open(6);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 2)));
+    ASSERT_EQ(list->viewer()->currentPhotoIndex(), 2);
+    const NSString time = list->mTimeLabel->text();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(list->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    ASSERT_NE(list->viewer(), nullptr);
+    EXPECT_EQ(list->viewer()->currentPhotoIndex(), 2);
+    EXPECT_EQ(list->mTimeLabel->text(), time);
+}
+
 TEST_F(PCCaptures, TheStatusBarATapHidesComesBackWhenTheViewerGoes)
 {
     auto& app = UIApplication::sharedApplication();
@@ -163,7 +184,7 @@ TEST_F(PCCaptures, TheStatusBarATapHidesComesBackWhenTheViewerGoes)
     ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 2)));
     EXPECT_FALSE(app.statusBarHidden()) << "the next capture's viewer shows its bars";
     tapCapture();
-    driver->tapBarButtonItem(list->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(list->navigationItem()->leftBarButtonItem.get()));
     driver->advanceClock(1);
     ASSERT_EQ(nav->topViewController().get(), picker.get());
     EXPECT_FALSE(app.statusBarHidden());

@@ -11,6 +11,7 @@
 #include "app/PCTimeCommon.h"
 #include "pc/HomeViewCtrl.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSThread.h"
 #include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
@@ -254,6 +255,28 @@ TEST_F(PCHome, TheAlertListComesBackAsItWasAfterAMemoryWarning)
     ASSERT_NE(list, nullptr);
     driver->advanceClock(3.0);
     EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, list));
+}
+
+// The open alert rows are the page's own state: a memory warning while a
+// screen is pushed over the page releases its view, and Back shows the rows
+// open, under the bar of an open panel, once the page has read the status
+// again.
+TEST_F(PCHome, OpenAlertRowsComeBackOpenAfterAMemoryWarning)
+{
+    ASSERT_TRUE(showHome());
+    ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
+    driver->advanceClock(1.0);
+    const snapshot::Image before = snapshot::renderView(nav->view().get());
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(home->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(driver->pumpUntil([&] {
+        return NSThread::joinDetachedThreads(0) && !home->mTodayUserOpenComputerTime->text().str().empty();
+    }, 10));
+    driver->advanceClock(2.0);  // the loading box fades
+    EXPECT_FALSE(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertPanelTag)->hidden());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
 }
 
 // An alert row tapped while the service fails opens no list and asks once per

@@ -17,7 +17,7 @@ TEST_F(RankingWheels, ADayTappedOnTheDayWheelIsAskedForWithOk)
     auto nav = UINavigationController::initWithRootViewController(screen);
     driver->show(nav);
     ASSERT_TRUE(waitFor("RQGameBrowse"));
-    driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(screen->dateView->superview());
     // The picker starts on today (the clock's Monday, 2026-12-07); the row
     // above its day is the 6th.

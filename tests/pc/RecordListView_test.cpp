@@ -8,6 +8,7 @@
 #include "platform/uikit/UIPickerView.h"
 #include "protocol/Internet.h"
 #include "tests/pc/PCRecordFixture.h"
+#include "tools/snapshot/Snapshot.h"
 
 namespace {
 
@@ -114,4 +115,25 @@ TEST_F(RecordListViewTest, ADayFromTheCalendarReloadsBothPagesFromTheirFirstPage
     EXPECT_EQ(screen->dateLabel->text(), "2026-12-06");
     EXPECT_EQ(daysAsked("RQUrlAccess"), (std::vector<std::string>{"2026-12-07", "2026-12-06"}));
     EXPECT_EQ(screen->urlView()->currentPage, 1);
+}
+
+// The page shown and its records are the screen's own: the programs' page,
+// left for a screen pushed over it while a memory warning releases the
+// view, comes back on the programs' page with its records.
+TEST_F(RecordListViewTest, TheProgramsPageComesBackAsItWasAfterAMemoryWarning)
+{
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(driver->tap(screen->secondBtn.get()));
+    driver->advanceClock(2);  // the scroll to the page, and the loading HUDs fade
+    driver->layout();
+    const snapshot::Image before = snapshot::renderView(nav->view().get());
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(screen->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(driver->pumpUntil([&] { return loaded(screen->urlView()) && loaded(screen->gameView()); }, 10));
+    driver->advanceClock(2);  // the loading HUDs fade
+    EXPECT_TRUE(screen->secondBtn->selected());
+    EXPECT_EQ(screen->gameView()->view()->window(), driver->window());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
 }

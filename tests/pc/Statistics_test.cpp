@@ -195,6 +195,44 @@ TEST_F(RecordsHome, BothPagesShowTheTenLargestCategoriesWithBarsOfTheirShare)
     EXPECT_TRUE(home->firstBtn->selected());
 }
 
+// The pages and the one shown are the screen's own: the software page, left
+// for a screen pushed over it while a memory warning releases the view,
+// comes back with its bars once both pages have read the day again.
+TEST_F(RecordsHome, TheSoftwarePageComesBackAsItWasAfterAMemoryWarning)
+{
+    open();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(driver->tap(home->secondBtn.get()));
+    driver->advanceClock(1);
+    const snapshot::Image before = snapshot::renderView(nav->view().get());
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(home->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(home->secondBtn->selected());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
+}
+
+// A page whose view a memory warning released while it held its categories
+// builds its view again and reads the day again, its new table empty until
+// the reply comes.
+TEST_F(RecordsHome, APageReleasedWhileItHeldItsCategoriesLoadsAgain)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", numbered("Web", 5, [](int i) { return i; })));
+    open();
+    ASSERT_TRUE(loaded());
+    UrlTypeViewController* page = home->utvc.get();
+    ASSERT_FALSE(page->topTenList.empty());
+    page->view()->removeFromSuperview();
+    page->didReceiveMemoryWarning();
+    ASSERT_FALSE(page->isViewLoaded());
+    const size_t asked = sent("RQUrlTypeBrowse").size();
+    EXPECT_NO_THROW(page->view());
+    ASSERT_TRUE(driver->pumpUntil([&] { return !page->topTenList.empty(); }, 10));
+    EXPECT_EQ(sent("RQUrlTypeBrowse").size(), asked + 1);
+}
+
 TEST_F(RecordsHome, TheBarButtonsWaitForBothPagesAndReloadsNeitherPileUpNorGrow)
 {
     Gate gate;
@@ -211,7 +249,7 @@ TEST_F(RecordsHome, TheBarButtonsWaitForBothPagesAndReloadsNeitherPileUpNorGrow)
 
     // Reloading redraws the same cells: one row view each, the same list.
     for (int i = 0; i < 2; ++i) {
-        driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
         EXPECT_FALSE(home->navigationItem()->rightBarButtonItem->enabled);
         ASSERT_TRUE(loaded());
     }
@@ -239,7 +277,7 @@ TEST_F(RecordsHome, AllCountsZeroAndEmptyOrFailedDaysLoadWithoutFailing)
 
     // No reply at all: the page still reports, so the bar comes back.
     service.fault("RQUrlTypeBrowse", servicedouble::Fault::Http500);
-    driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(loaded());
     EXPECT_EQ(home->utvc->tableview->numberOfRowsInSection(0), 0);
 }
@@ -365,7 +403,7 @@ TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
 
     service.fault("RQUrlAccess", servicedouble::Fault::None);
     service.reply("RQUrlAccess", kNewsOfTheDay);
-    driver->tapBarButtonItem(records->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(records->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(waitFor("RQUrlAccess", 2));
     EXPECT_NE(sent("RQUrlAccess")[1].message.find("<DataDate>2026-12-07</DataDate>"), std::string::npos);
     ASSERT_TRUE(driver->pumpUntil([&] { return records->list().size() == 1; }, 10));
@@ -470,7 +508,7 @@ TEST_F(RecordsHome, TheListsButtonOpensTheDaysFourListsOrSaysNothingLoaded)
     open();
     ASSERT_TRUE(loaded());
     // No web categories: an alert, nothing opens.
-    driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()));
     auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message, localized("rechomeviewctrl_connecterr"));
@@ -479,9 +517,9 @@ TEST_F(RecordsHome, TheListsButtonOpensTheDaysFourListsOrSaysNothingLoaded)
     EXPECT_EQ(nav->topViewController(), home);
 
     service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
-    driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(loaded());
-    driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()));
     driver->advanceClock(0.5);
     auto lists = std::dynamic_pointer_cast<RecordHomeListViewController>(nav->topViewController());
     ASSERT_NE(lists, nullptr);
@@ -560,7 +598,7 @@ protected:
     // Chooses a day as the parent does: the bar button, the wheel, OK.
     void chooseDay(NSTimeInterval day)
     {
-        driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+        EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
         screen->datePicker->pick(day);
         ASSERT_TRUE(driver->tap(screen->btnOk.get()));
     }
@@ -625,7 +663,7 @@ TEST_F(Ranking, SharesAreOfTheShownCountsAndANewDayReplacesTheChartsList)
 
     // Another day through the date view: the chart asks only for its counts.
     service.reply("RQGameBrowse", listBody("GameName", {{"Paint", 7}, {"Chess", 3}}));
-    driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
     ASSERT_TRUE(screen->dateView->superview());
     screen->datePicker->pick(kMonday0900 - 86400);
     ASSERT_TRUE(driver->tap(screen->btnOk.get()));
@@ -675,7 +713,7 @@ TEST_F(Ranking, ADayThatFailsSaysSoAndShowsNoOtherDaysEntries)
     driver->advanceClock(2);
 
     service.fault("RQUrlBrowse", servicedouble::Fault::Http500);
-    driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->rightBarButtonItem.get()));
     screen->datePicker->pick(kMonday0900 - 86400);
     ASSERT_TRUE(driver->tap(screen->btnOk.get()));
     ASSERT_TRUE(waitFor("RQUrlBrowse", 2));

@@ -171,7 +171,7 @@ TEST_F(TwoPCs, TheRecordsHomeShowsTheChosenPCsOwnStatisticsAndRecordsToTheLastPa
             driver->show(nav);
         } else {
             choose(*pc);
-            driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+            EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()));
         }
         ASSERT_TRUE(driver->pumpUntil([&] { return home->navigationItem()->rightBarButtonItem->enabled; }, 10));
         driver->advanceClock(2);
@@ -190,7 +190,7 @@ TEST_F(TwoPCs, TheRecordsHomeShowsTheChosenPCsOwnStatisticsAndRecordsToTheLastPa
         EXPECT_TRUE(showsOnly(*pc));
 
         // The day's four lists: the web categories, then the software ones.
-        driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+        EXPECT_TRUE(driver->tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()));
         driver->advanceClock(0.5);
         auto lists = std::dynamic_pointer_cast<RecordHomeListViewController>(nav->topViewController());
         ASSERT_NE(lists, nullptr);
@@ -249,7 +249,7 @@ TEST_F(TwoPCs, TheRankingShowsTheChosenPCsOwnSitesAndProgramsAndItsChart)
             const size_t asked = sent(type).size();
             choose(*pc);
             // The ranking's own reload: a day picked.
-            driver->tapBarButtonItem(ranking->navigationItem()->rightBarButtonItem.get());
+            EXPECT_TRUE(driver->tapBarButtonItem(ranking->navigationItem()->rightBarButtonItem.get()));
             ASSERT_TRUE(driver->tap(ranking->btnOk.get()));
             ASSERT_TRUE(driver->pumpUntil([&] { return ranking->chart() != nullptr; }, 10));
             driver->advanceClock(0.05);

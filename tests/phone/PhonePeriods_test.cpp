@@ -88,6 +88,29 @@ TEST_F(PhonePeriodsTest, TheSchoolSideShowsSevenDaysOfSchoolPeriodsAndTheProtect
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
 }
 
+// The side chosen is the screen's own: left for a screen pushed over it
+// while a memory warning releases its view, it comes back on the school
+// side, its periods and protect mode read again, as it was.
+TEST_F(PhonePeriodsTest, TheSchoolSideComesBackAsItWasAfterAMemoryWarning)
+{
+    SwTimeHighSettingController* tab = openSchoolSide();
+    ASSERT_NE(tab, nullptr);
+    driver.layout();
+    const snapshot::Image before = snapshot::renderView(app()->tabBarController->view().get());
+    UINavigationController* nav = tab->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    settle();
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(tab->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    settle();
+    settle();
+    EXPECT_EQ(tab->seg->selectedSegmentIndex(), 1);
+    EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
+    driver.layout();
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(app()->tabBarController->view().get())));
+}
+
 TEST_F(PhonePeriodsTest, PeriodsGoUnderTheirDaysAndTheFirstPeriodMarksTheHoliday)
 {
     service.reply("RQPeriod",

@@ -78,7 +78,7 @@ protected:
         auto d = dialog();
         ASSERT_NE(d, nullptr);
         UINavigationItem* item = d->navigationBar()->topItem();
-        driver.tapBarButtonItem(login ? item->rightBarButtonItem.get() : item->leftBarButtonItem.get());
+        EXPECT_TRUE(driver.tapBarButtonItem(login ? item->rightBarButtonItem.get() : item->leftBarButtonItem.get()));
     }
 
     NXUITestDriver driver;

@@ -9,6 +9,7 @@
 #include "platform/testing/TempFolder.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/PCModel.h"
 #include "tools/service-double/ServiceDouble.h"
 
 namespace windowtest {
@@ -21,7 +22,8 @@ constexpr double kBound = 60;
 constexpr double kStartBound = 300;
 
 // Points of the phone's screen the tests click (the help offer's buttons,
-// the login screen, the device chooser's first device, the PC set's map tab).
+// the login screen, the device chooser's first device, the PC set's map and
+// records tabs, the records tab's search button).
 constexpr CGPoint kShowMe{160, 265};
 constexpr CGPoint kNextTime{160, 310};
 constexpr CGPoint kAccountField{200, 113};
@@ -29,6 +31,8 @@ constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
 constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kMapTab{224, 455};
+constexpr CGPoint kRecordsTab{160, 455};
+constexpr CGPoint kSearchRecords{160, 379};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -51,8 +55,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(launch(program));
         ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
-        ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("UIAlertView") == std::string::npos; }, kBound))
-            << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
     }
 
     // Logged in as the demo account: the device chooser shows.
@@ -72,7 +75,7 @@ protected:
         ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
         type("demo2012");
         ASSERT_TRUE(x.xdotool("key Return"));
-        ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("keyboard") == std::string::npos; }, kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
         ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
         ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
     }
@@ -82,6 +85,21 @@ protected:
     {
         int height = 0;
         EXPECT_TRUE(screenMatchesSnapshot()) << differingPixels(*client) << " pixels differ";
+        return client->screenPixels(width, height);
+    }
+
+    // The scale the map's picture shows at while a pinch or zoom runs; 1 at rest.
+    double mapScale() const
+    {
+        const std::string frame = client->lastFrame();
+        const size_t at = frame.find(" scale=");
+        return at == std::string::npos ? 1 : std::stod(frame.substr(at + 7));
+    }
+
+    // The window's pixels as the server shows them now.
+    std::vector<uint32_t> screen() const
+    {
+        int width = 0, height = 0;
         return client->screenPixels(width, height);
     }
 
@@ -107,6 +125,9 @@ protected:
 
     XServer x;
     TempFolder home;
+    // A PC busy on the web: its day's records come in pages of 20 (for the
+    // tests that serve it; it outlives the service that answers from it).
+    servicedouble::PCModel busyPC;
     servicedouble::ServiceDouble service;
     std::unique_ptr<ClientProcess> client;
 };
@@ -115,8 +136,7 @@ TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(client->clickAt(kShowMe.x, kShowMe.y));
-    ASSERT_TRUE(waitUntil([&] { return client->lastFrame().find("UIAlertView") == std::string::npos; }, kBound))
-        << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
     ASSERT_TRUE(client->waitForFrameWith("HelpViewController", kBound)) << client->lastFrame();
     int width = 0;
     const auto first = restingScreen(width);
@@ -153,8 +173,15 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
     ASSERT_LE(start, 16);
 
     // The second finger mirrors the pointer about the screen's centre: the
-    // fingers spread out from 57 to 141 points apart, the map comes closer.
-    ASSERT_TRUE(client->drag(200, 280, 260, 340, true));
+    // fingers spread out from 57 to 141 points apart, and the map grows with
+    // them while they are down (the window showing it so); as they lift, it
+    // comes a level closer.
+    ASSERT_TRUE(client->press(200, 280, true));
+    ASSERT_TRUE(client->moveTo(200, 280, 260, 340));
+    EXPECT_TRUE(waitUntil([&] { return mapScale() > 2; }, kBound)) << "the map does not follow the fingers: " << client->lastFrame();
+    EXPECT_EQ(mapZoom(), start) << "the level changed before the fingers lifted";
+    EXPECT_TRUE(screenMatchesSnapshot());
+    ASSERT_TRUE(client->release(true));
     ASSERT_TRUE(waitUntil([&] { return mapZoom() > start; }, kBound)) << client->lastFrame();
     ASSERT_TRUE(screenMatchesSnapshot());
     const int closer = mapZoom();
@@ -171,6 +198,52 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
     // A double click is a double tap: a level closer again.
     ASSERT_TRUE(client->clickAt(200, 280, 2));
     EXPECT_TRUE(waitUntil([&] { return mapZoom() == further; }, kBound)) << client->lastFrame();
+}
+
+// The day's web records of a busy PC are a list longer than the screen. The
+// wheel moves the list under the pointer 40 points a notch (towards the
+// person it shows what lies below), and nothing where no list is; a drag
+// moves it too.
+TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
+{
+    busyPC.serve(service);
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
+    ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
+    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    int width = 0;
+    const auto top = restingScreen(width);
+
+    // Three notches towards the person over the list: its rows move up by
+    // 120 points (240 pixels), to the pixel.
+    const auto rowsOutOfPlace = [&](const std::vector<uint32_t>& now) {
+        // A band of rows (in pixels) that stays above the tab bar once shifted.
+        constexpr int kShift = 240, kFirstRow = 200, kLastRow = 600;
+        if (now.size() != top.size()) return -1L;
+        long out = 0;
+        for (int y = kFirstRow; y < kLastRow; ++y)
+            for (int x = 0; x < width; ++x)
+                out += now[static_cast<size_t>(y) * width + x] != top[static_cast<size_t>(y + kShift) * width + x];
+        return out;
+    };
+    ASSERT_TRUE(client->wheel(160, 300, 3, true));
+    EXPECT_TRUE(waitUntil([&] { return rowsOutOfPlace(screen()) == 0; }, kBound)) << "the rows did not move up by 120 points";
+    ASSERT_TRUE(screenMatchesSnapshot());
+    // Three notches over the navigation bar move nothing; three away from
+    // the person over the list take it back to its top.
+    ASSERT_TRUE(client->wheel(160, 40, 3, true));
+    ASSERT_TRUE(client->wheel(160, 300, 3, false));
+    EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), top, width) == 0; }, kBound));
+
+    // A drag up the list moves it on, and it rests as the client drew it.
+    ASSERT_TRUE(client->drag(160, 420, 160, 180));
+    ASSERT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), top, width) > 10000; }, kBound));
+    restingScreen(width);
+    EXPECT_NE(client->lastFrame().find("ListViewController"), std::string::npos) << client->lastFrame();
 }
 
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)

@@ -24,6 +24,15 @@ namespace {
 
 // The client's window: 320 x 480 points at scale 2.
 constexpr int kScale = 2;
+// A drag moves the pointer in this many steps.
+constexpr int kDragSteps = 8;
+
+// xdotool's words that put the pointer at a point of the phone's screen.
+std::string pointerAt(unsigned long window, double x, double y)
+{
+    return "mousemove --window " + std::to_string(window) + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
+           std::to_string(static_cast<int>(y * kScale)) + " ";
+}
 
 std::optional<std::string> run(const std::string& command)
 {
@@ -119,6 +128,13 @@ ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string
     environment["NX_WINDOW_TRACE"] = trace_;
     environment["NX_WINDOW_SCALE"] = std::to_string(kScale);
     environment["LSAN_OPTIONS"] = "suppressions=" NX_CLIENT_LSAN_SUPPRESSIONS;
+    // SDL's own software renderer, and no OpenGL context to weigh one against
+    // it: the X server's OpenGL is a software driver that SDL unloads before
+    // the process ends, so its allocations left at exit could be neither
+    // named nor suppressed in the leak report. The frame is drawn in
+    // software either way; only its hand-over to the window differs.
+    environment["SDL_RENDER_DRIVER"] = "software";
+    environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     pid_ = fork();
     if (pid_ == 0) {
         unsetenv("WAYLAND_DISPLAY");
@@ -162,7 +178,18 @@ long ClientProcess::frames() const
 
 bool ClientProcess::waitForFrameWith(const std::string& text, double seconds)
 {
-    return waitUntil([&] { return lastFrame().find(text) != std::string::npos; }, seconds);
+    return waitUntil([&] {
+        const std::string frame = lastFrame();
+        return frame.find(text) != std::string::npos && frame.find(" transition") == std::string::npos;
+    }, seconds);
+}
+
+bool ClientProcess::waitForFrameWithout(const std::string& text, double seconds)
+{
+    return waitUntil([&] {
+        const std::string frame = lastFrame();
+        return !frame.empty() && frame.find(text) == std::string::npos && frame.find(" transition") == std::string::npos;
+    }, seconds);
 }
 
 std::shared_ptr<UIImage> ClientProcess::snapshot() const { return UIImage::imageWithContentsOfFile(trace_ + ".png"); }
@@ -186,27 +213,39 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
 
 bool ClientProcess::clickAt(double x, double y, int clicks) const
 {
-    const std::string w = std::to_string(window_);
-    return x_.xdotool("mousemove --window " + w + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
-                      std::to_string(static_cast<int>(y * kScale)) + " click --repeat " + std::to_string(clicks) +
-                      " --delay 80 1")
-        .has_value();
+    return x_.xdotool(pointerAt(window_, x, y) + "click --repeat " + std::to_string(clicks) + " --delay 80 1").has_value();
 }
 
 bool ClientProcess::drag(double fromX, double fromY, double toX, double toY, bool secondFinger) const
 {
-    const std::string w = std::to_string(window_);
-    auto at = [&](double x, double y) {
-        return "mousemove --window " + w + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
-               std::to_string(static_cast<int>(y * kScale)) + " ";
-    };
-    std::string steps = "windowfocus --sync " + w + " " + at(fromX, fromY) + (secondFinger ? "keydown alt " : "") + "mousedown 1 ";
-    constexpr int kSteps = 8;
-    for (int i = 1; i <= kSteps; ++i)
-        steps += "sleep 0.03 " + at(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
-    steps += "mouseup 1";
-    if (secondFinger) steps += " keyup alt";
+    return press(fromX, fromY, secondFinger) && moveTo(fromX, fromY, toX, toY) && release(secondFinger);
+}
+
+bool ClientProcess::press(double x, double y, bool secondFinger) const
+{
+    return x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, x, y) +
+                      (secondFinger ? "keydown alt " : "") + "mousedown 1")
+        .has_value();
+}
+
+bool ClientProcess::moveTo(double fromX, double fromY, double toX, double toY) const
+{
+    std::string steps;
+    for (int i = 1; i <= kDragSteps; ++i)
+        steps += "sleep 0.03 " + pointerAt(window_, fromX + (toX - fromX) * i / kDragSteps, fromY + (toY - fromY) * i / kDragSteps);
     return x_.xdotool(steps).has_value();
+}
+
+bool ClientProcess::release(bool secondFinger) const
+{
+    return x_.xdotool(std::string("mouseup 1") + (secondFinger ? " keyup alt" : "")).has_value();
+}
+
+bool ClientProcess::wheel(double x, double y, int notches, bool towardsPerson) const
+{
+    return x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, x, y) + "click --repeat " +
+                      std::to_string(notches) + " --delay 50 " + (towardsPerson ? "5" : "4"))
+        .has_value();
 }
 
 bool ClientProcess::requestClose() const

@@ -60,8 +60,11 @@ public:
     std::string lastFrame() const;
     // How many frames the client has shown.
     long frames() const;
-    // Waits until the last frame's line holds the text.
+    // Waits until the last frame's line holds the text (or, for
+    // waitForFrameWithout, does not) and no screen slides, so that a click
+    // then reaches what the frame shows.
     bool waitForFrameWith(const std::string& text, double seconds);
+    bool waitForFrameWithout(const std::string& text, double seconds);
     // The client's own snapshot of its last frame.
     std::shared_ptr<UIImage> snapshot() const;
     // The window's pixels as the X server holds them (0xRRGGBB), row after row.
@@ -71,6 +74,15 @@ public:
     // A left-button drag between points of the phone's screen, in steps, the
     // window focused; with Alt held as the press comes when secondFinger.
     bool drag(double fromX, double fromY, double toX, double toY, bool secondFinger = false) const;
+    // The same in three parts, so that a test can look at the screen while
+    // the button is held: pressed at a point (Alt held down first when
+    // secondFinger), moved in steps to another, released (and Alt let go).
+    bool press(double x, double y, bool secondFinger = false) const;
+    bool moveTo(double fromX, double fromY, double toX, double toY) const;
+    bool release(bool secondFinger = false) const;
+    // Notches of the wheel with the pointer at a point: towards the person
+    // (the content moves up) or away.
+    bool wheel(double x, double y, int notches, bool towardsPerson) const;
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     bool requestClose() const;
     // Waits for the process to end; its exit status, or nullopt when it did

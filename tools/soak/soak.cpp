@@ -365,7 +365,8 @@ bool soakMapVisits(size_t visits)
             flat = soak("visits of the location map", visits, [&](size_t) {
                 MapController* map = tour::openLocationMap(road, kQuiet);
                 const std::weak_ptr<NSObject> left = map->weak_from_this();
-                driver.tapBarButtonItem(map->navigationItem()->leftBarButtonItem.get());
+                if (!driver.tapBarButtonItem(map->navigationItem()->leftBarButtonItem.get()))
+                    throw tour::Failure("the map's back button takes no finger");
                 tour::settle(road, kQuiet);
                 return left.expired();  // the screen left is gone, with its map view
             });

@@ -42,7 +42,7 @@ void tapRow(tour::Tour& tour, UILabel* label)
 
 void tapItem(tour::Tour& tour, const std::shared_ptr<UIBarButtonItem>& item)
 {
-    tour.driver.tapBarButtonItem(tour.require(item.get(), "bar button"));
+    if (!tour.driver.tapBarButtonItem(tour.require(item.get(), "bar button"))) throw tour::Failure("the bar button takes no finger");
     tour.driver.advanceClock(0.5);
 }
 

@@ -175,7 +175,8 @@ NX_TOUR_STEP(160, "guide")
 NX_TOUR_STEP(170, "logout")
 {
     auto* chooser = tour::loginScreen(tour)->equipSelecter();
-    tour.driver.tapBarButtonItem(tour.require(chooser, "device chooser")->btnLogout.get());
+    if (!tour.driver.tapBarButtonItem(tour.require(chooser, "device chooser")->btnLogout.get()))
+        throw tour::Failure("the log out button takes no finger");
     tour.stop("logout-question", "Logging out asks first");
     pressAlert(tour, 0);
     tour.stop("login-after-logout", "Back at the login, name and password remembered");

@@ -43,7 +43,8 @@ NX_TOUR_STEP(260, "statistics")
     nav->popToViewController(home.get(), false);
     tour.driver.advanceClock(0.5);
 
-    tour.driver.tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get());
+    if (!tour.driver.tapBarButtonItem(home->navigationItem()->leftBarButtonItem.get()))
+        throw tour::Failure("the lists button takes no finger");
     RecordHomeListViewController* lists = nullptr;
     tour.waitFor([&] {
         lists = dynamic_cast<RecordHomeListViewController*>(nav->topViewController().get());

@@ -81,7 +81,7 @@ void goBack(tour::Tour& tour)
     UIViewController* top = tour.require(nav, "tab")->topViewController().get();
     auto back = top ? top->navigationItem()->leftBarButtonItem : nullptr;
     if (!back || top == nav->viewControllers().front().get()) throw tour::Failure("no way back from the screen on top");
-    tour.driver.tapBarButtonItem(back.get());
+    if (!tour.driver.tapBarButtonItem(back.get())) throw tour::Failure("the back button takes no finger");
     settle(tour);
     if (nav->topViewController().get() == top) throw tour::Failure("the back button left the screen on top");
 }

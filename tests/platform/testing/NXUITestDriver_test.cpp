@@ -1,6 +1,7 @@
 // A driven run repeats itself byte for byte: each driver fixes the random
 // sequence (the sign-up screen's code comes from it), as it fixes the time,
-// and hands the system's source back when it goes.
+// and hands the system's source back when it goes. Its taps are a finger's,
+// bar buttons among them.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NXRandom.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UINavigationController.h"
 
 namespace {
 
@@ -46,6 +48,45 @@ TEST(NXUITestDriver, AGatedClockMoveStopsAtTheGateEveryStepAndEndsWhereAnUngated
     EXPECT_EQ(fires, (std::vector<NSClock::Ticks>{NSClock::ticks(0.25)}));
     EXPECT_EQ(NSClock::monotonicTicks() - start, NSClock::ticks(0.35));
     timer->invalidate();
+}
+
+// A target that counts the taps it hears.
+class Counter : public NSObject {
+public:
+    void tapped() { ++taps; }
+    int taps = 0;
+};
+
+// A bar button is tapped as a finger taps it, where its bar draws it: one
+// the bar does not show, or one an alert covers, takes no tap. One set a
+// moment ago shows once the screen is laid out, as before it is drawn.
+TEST(NXUITestDriver, ABarButtonIsTappedWhereItsBarShowsItAndNowhereElse)
+{
+    NXUITestDriver driver;
+    auto screen = UIViewController::init();
+    driver.show(UINavigationController::initWithRootViewController(screen));
+    auto counter = std::make_shared<Counter>();
+    auto item = [&] {
+        return UIBarButtonItem::initWithTitle("Refresh", UIBarButtonItemStyleBordered, counter, NX_SEL0(Counter, tapped));
+    };
+    auto shown = item();
+    screen->navigationItem()->setRightBarButtonItem(shown);
+    EXPECT_TRUE(driver.tapBarButtonItem(shown.get()));
+    EXPECT_EQ(counter->taps, 1);
+
+    auto elsewhere = item();
+    EXPECT_FALSE(driver.tapBarButtonItem(elsewhere.get())) << "no bar shows it";
+    EXPECT_FALSE(driver.tapBarButtonItem(nullptr));
+    EXPECT_EQ(counter->taps, 1);
+
+    auto alert = UIAlertView::initWithTitle("Wait", "A question first", nullptr, "OK", {});
+    alert->show();
+    EXPECT_FALSE(driver.tapBarButtonItem(shown.get())) << "the alert covers it";
+    EXPECT_EQ(counter->taps, 1);
+    driver.pressAlertButton(0);
+    driver.advanceClock(1);
+    EXPECT_TRUE(driver.tapBarButtonItem(shown.get()));
+    EXPECT_EQ(counter->taps, 2);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(AddressBook, ThePickerListsTheBookAndTellsItsDelegate)
     ASSERT_EQ(rows->numberOfRowsInSection(0), 2);
     rows->tapRow(NSIndexPath::indexPathForRow(1, 0));
     EXPECT_EQ(recorder->chosen, (std::vector<NSString>{"Li"}));
-    driver.tapBarButtonItem(picker->list()->navigationItem()->rightBarButtonItem.get());
+    EXPECT_TRUE(driver.tapBarButtonItem(picker->list()->navigationItem()->rightBarButtonItem.get()));
     EXPECT_EQ(recorder->cancels, 1);
 
     const ABMultiValueRef phones = ABRecordCopyMultiValue(picker->people()[1], kABPersonPhoneProperty);

@@ -9,9 +9,29 @@ namespace {
 struct Zooming : UIScrollViewDelegate {
     std::shared_ptr<UIView> zoomView;
     CGFloat endedAt = 0;
+    int began = 0, ended = 0;
     std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView*) override { return zoomView; }
-    void scrollViewDidEndZooming_withView_atScale(UIScrollView*, UIView*, CGFloat scale) override { endedAt = scale; }
+    void scrollViewWillBeginZooming_withView(UIScrollView*, UIView*) override { ++began; }
+    void scrollViewDidEndZooming_withView_atScale(UIScrollView*, UIView*, CGFloat scale) override
+    {
+        endedAt = scale;
+        ++ended;
+    }
 };
+
+// A scroll view 40 points down the window that zooms its one view (when zoomable).
+std::shared_ptr<UIScrollView> zoomingScrollView(NXUITestDriver& driver, const std::shared_ptr<Zooming>& zooming, bool zoomable)
+{
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 40, 320, 400));
+    sv->minimumZoomScale = 0.25;
+    sv->maximumZoomScale = 4;
+    sv->setDelegate(zooming);
+    zooming->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    sv->addSubview(zooming->zoomView);
+    if (!zoomable) zooming->zoomView = nullptr;
+    driver.window()->addSubview(sv);
+    return sv;
+}
 
 using Fingers = std::pair<CGPoint, CGPoint>;
 
@@ -43,14 +63,7 @@ TEST(NXTouchScreen, TwoFingersPinchTheZoomingScrollViewUnderThem)
         SCOPED_TRACE(c.name);
         NXUITestDriver driver;
         auto zooming = std::make_shared<Zooming>();
-        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 40, 320, 400));
-        sv->minimumZoomScale = 0.25;
-        sv->maximumZoomScale = 4;
-        sv->setDelegate(zooming);
-        zooming->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
-        sv->addSubview(zooming->zoomView);
-        if (!c.zoomable) zooming->zoomView = nullptr;
-        driver.window()->addSubview(sv);
+        auto sv = zoomingScrollView(driver, zooming, c.zoomable);
 
         NXTouchScreen screen(UIApplication::sharedApplication().keyWindow());
         EXPECT_EQ(screen.pinch(c.from, c.to), c.zooms);
@@ -58,4 +71,37 @@ TEST(NXTouchScreen, TwoFingersPinchTheZoomingScrollViewUnderThem)
         EXPECT_EQ(sv->contentOffset(), c.offset);
         EXPECT_EQ(zooming->endedAt, c.zooms ? c.scale : 0);
     }
+}
+
+// The content follows the fingers while they move: each move zooms it by the
+// spread against the first, about where they went down, and one zoom runs
+// from the fingers down to their lift.
+TEST(NXTouchScreen, APinchZoomsAsTheFingersMove)
+{
+    NXUITestDriver driver;
+    auto zooming = std::make_shared<Zooming>();
+    auto sv = zoomingScrollView(driver, zooming, true);
+    NXTouchScreen screen(UIApplication::sharedApplication().keyWindow());
+    ASSERT_TRUE(screen.pinchDown({{110, 240}, {210, 240}}));
+    EXPECT_TRUE(sv->zooming());
+    const struct {
+        Fingers at;
+        CGFloat scale;
+        CGPoint offset;
+    } moves[] = {
+        {{{85, 240}, {235, 240}}, 1.5, {80, 100}},
+        {{{60, 240}, {260, 240}}, 2, {160, 200}},
+        {{{135, 240}, {185, 240}}, 0.5, {-80, -100}},
+    };
+    for (const auto& m : moves) {
+        screen.pinchMove(m.at);
+        EXPECT_EQ(sv->zoomScale(), m.scale);
+        EXPECT_EQ(sv->contentOffset(), m.offset);
+    }
+    EXPECT_EQ(zooming->ended, 0) << "the zoom ends as the fingers lift";
+    screen.pinchUp();
+    EXPECT_FALSE(sv->zooming());
+    EXPECT_EQ(zooming->began, 1);
+    EXPECT_EQ(zooming->ended, 1);
+    EXPECT_EQ(zooming->endedAt, 0.5);
 }

@@ -109,6 +109,37 @@ TEST(UITableView, ReloadAsksOnlyForTheRowsInViewAndReusesCells)
     EXPECT_EQ(list->asked.front(), (NSIndexPath{0, 21}));
 }
 
+// A table shown asks for its rows at its first layout, as the screen it is
+// on is drawn; later layouts only place the rows for the table's size, and a
+// new data source is asked again.
+TEST(UITableView, TheFirstLayoutLoadsTheRowsInView)
+{
+    NXUITestDriver driver;
+    auto list = std::make_shared<PagedList>();
+    for (int i = 0; i < 30; ++i) list->items.push_back(NSString::stringWithFormat("item %d", i));
+    auto tv = UITableView::initWithFrame(CGRectMake(0, 0, 320, 220), UITableViewStylePlain);
+    tv->setDataSource(list);
+    tv->setDelegate(list);
+    driver.window()->addSubview(tv);
+    driver.layout();
+    EXPECT_EQ(tv->visibleCells().size(), 5u);  // 220 / 44
+    EXPECT_EQ(tv->contentSize().height, 31 * 44);
+    EXPECT_NE(driver.viewWithText("item 4"), nullptr);
+
+    list->asked.clear();
+    tv->setFrame(CGRectMake(0, 0, 320, 440));
+    driver.layout();
+    EXPECT_EQ(tv->visibleCells().size(), 10u);
+    EXPECT_EQ(list->asked.size(), 5u) << "the rows shown stay; only those coming into view are asked for";
+
+    auto other = std::make_shared<PagedList>();
+    other->items = {"another"};
+    tv->setDataSource(other);
+    driver.layout();
+    EXPECT_EQ(tv->visibleCells().size(), 2u);
+    EXPECT_NE(driver.viewWithText("another"), nullptr);
+}
+
 TEST(UITableView, SelectionDeleteAndCheckedUpdates)
 {
     NXUITestDriver driver;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UINavigationController.h"
@@ -153,6 +155,80 @@ TEST_F(NavigationAppearance, ModalPresentationCoversAndReturns)
     EXPECT_EQ(a->modalViewController(), nullptr);
 }
 
+// While a screen slides in or out, a finger reaches nothing, not even the
+// screen coming; once it rests, the screen in front takes the tap. A change
+// without animation does not slide.
+TEST_F(NavigationAppearance, ATouchWhileAScreenSlidesReachesNothing)
+{
+    // Each screen is one button that counts its taps.
+    std::map<std::string, int> taps;
+    auto target = std::make_shared<NSObject>();
+    auto tappable = [&](const std::string& name) {
+        auto s = screen(name);
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setFrame(CGRectMake(0, 0, 320, 400));
+        button->addTarget(target, SEL{"tapped", [&taps, name](NSObject*, const id&) { ++taps[name]; }}, UIControlEventTouchUpInside);
+        s->view()->addSubview(button);
+        return s;
+    };
+    using Change = void (*)(UINavigationController&, UIViewController& root, const std::shared_ptr<UIViewController>& other,
+                            bool animated);
+    const struct {
+        const char* name;
+        Change change;
+        const char* inFront;
+    } cases[] = {
+        {"push", [](auto& nav, auto&, const auto& other, bool animated) { nav.pushViewController(other, animated); }, "B"},
+        {"pop",
+         [](auto& nav, auto&, const auto& other, bool animated) {
+             nav.pushViewController(other, false);
+             nav.popViewControllerAnimated(animated);
+         },
+         "A"},
+        {"presentation", [](auto&, auto& root, const auto& other, bool animated) { root.presentModalViewController(other, animated); },
+         "B"},
+        {"dismissal",
+         [](auto&, auto& root, const auto& other, bool animated) {
+             root.presentModalViewController(other, false);
+             other->dismissModalViewControllerAnimated(animated);
+         },
+         "A"},
+    };
+    const CGPoint middle = CGPointMake(160, 240);
+    for (const auto& c : cases) {
+        for (const bool animated : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (animated ? " animated" : " at once"));
+            NXUITestDriver driver;
+            taps.clear();
+            auto a = tappable("A");
+            auto nav = UINavigationController::initWithRootViewController(a);
+            driver.show(nav);
+            c.change(*nav, *a, tappable("B"), animated);
+            driver.advanceClock(kNXTransitionSeconds - 0.01);
+            EXPECT_EQ(driver.tapAtWithoutWaiting(middle), !animated);
+            EXPECT_EQ(taps[c.inFront], animated ? 0 : 1);
+            driver.advanceClock(0.01);
+            EXPECT_TRUE(driver.tapAtWithoutWaiting(middle));
+            EXPECT_EQ(taps[c.inFront], animated ? 1 : 2);
+            EXPECT_EQ(taps.size(), 1u) << "only the screen in front is tapped";
+        }
+    }
+}
+
+// The driver's taps are a user's who waits for the screen to rest.
+TEST_F(NavigationAppearance, TheDriversTapWaitsForTheSlideToEnd)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), b = screen("B");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    nav->pushViewController(b, true);
+    const NSClock::Ticks before = NSClock::monotonicTicks();
+    EXPECT_TRUE(driver.tap(driver.buttonWithTitle("A")));  // the back button
+    EXPECT_EQ(NSClock::monotonicTicks() - before, NSClock::ticks(kNXTransitionSeconds));
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
 // A screen in the global namespace, as the application's are: its class name
 // names its interface file.
 struct LoginScreen : UIViewController {
@@ -205,6 +281,23 @@ TEST(InterfaceFiles, MemoryWarningUnloadsOnlyViewsOffScreen)
     EXPECT_FALSE(off->isViewLoaded());
     EXPECT_EQ(off->unloads, 1);
     EXPECT_EQ(on->unloads, 0);
+}
+
+// A screen's view laid inside another screen's view is a page of it: a
+// warning leaves it while that page stays, and releases it once the page
+// has gone.
+TEST(InterfaceFiles, AViewLaidInsideAnotherScreensViewGoesOnlyWithIt)
+{
+    NXUITestDriver driver;
+    auto page = UIViewController::init(), inner = UIViewController::init();
+    page->view()->addSubview(inner->view());
+    inner->didReceiveMemoryWarning();
+    EXPECT_TRUE(inner->isViewLoaded());
+    EXPECT_EQ(inner->view()->superview(), page->view().get());
+    page->didReceiveMemoryWarning();
+    EXPECT_FALSE(page->isViewLoaded());
+    inner->didReceiveMemoryWarning();
+    EXPECT_FALSE(inner->isViewLoaded());
 }
 
 TEST_F(NavigationAppearance, OnlyControllersThatAContainerOrTheWindowShowsHearTheirAppearance)
