@@ -243,6 +243,9 @@ void EquipSelectController::alertView_clickedButtonAtIndex(UIAlertView* alert, N
 
 void EquipSelectController::goBack()
 {
+    // Back at a login: the tab set left under it loads nothing for the
+    // device chosen before until the next login has succeeded.
+    Constant::setSignedIn(false);
     login_ = UIViewController::init<LoginViewController>();
     login_->view()->setTag(kLoginViewTag);
     // Its interface file places it below the status bar on the screen; laid

@@ -6,3 +6,7 @@
 #include "platform/uikit/UINavigationController.h"
 
 void UINavigationBar_CustomImage_drawRect(UINavigationBar& bar, CGRect rect);
+
+// The photo viewer shown or gone: the settings keep it, and every navigation
+// bar on screen, whose drawing follows it, is drawn again.
+void UINavigationBar_CustomImage_setPhotoViewerShown(bool shown);

@@ -48,7 +48,7 @@ private:
 void photoViewerOnScreen(bool onScreen)
 {
     if (!onScreen) Constant::setLandScape(false);
-    Constant::setImageView(onScreen);
+    UINavigationBar_CustomImage_setPhotoViewerShown(onScreen);
 }
 
 // What the UI components take from the application above them.
@@ -168,6 +168,15 @@ void nemkAppDelegate::installTabs(const std::vector<Tab>& tabs)
     tabBarController->setViewControllers(std::move(controllers));
 }
 
+void nemkAppDelegate::selectHomeTab()
+{
+    // The login is laid on the home tab: a logout from another tab would
+    // otherwise show that tab's screen of the start set, loading behind a
+    // login nobody sees, and no way to log in.
+    const auto& buttons = tabBarController->buttons();
+    if (tabBarController->currentSelectedIndex() != 0 && !buttons.empty()) tabBarController->selectedTab(buttons.front().get());
+}
+
 void nemkAppDelegate::showTabs()
 {
     window->addSubview(tabBarController->view());
@@ -190,6 +199,7 @@ void nemkAppDelegate::loadData()
 {
     observeTabNotifications();
     installTabs(startTabs());
+    selectHomeTab();
     showTabs();
     watchReachability();
 

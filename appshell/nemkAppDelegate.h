@@ -58,6 +58,7 @@ public:
 private:
     void observeTabNotifications();
     void installTabs(const std::vector<Tab>& tabs);
+    void selectHomeTab();
     void showTabs();
     void watchReachability();
 

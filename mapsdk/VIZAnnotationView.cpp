@@ -57,6 +57,7 @@ void VIZAnnotationView::setImage(const std::shared_ptr<UIImage>& image)
     }
     setFrame(CGRectMake(0, 0, w, h));
     _internal->image = image;
+    setNeedsDisplay();
 }
 
 void VIZAnnotationView::prepareForReuse()

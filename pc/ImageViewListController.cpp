@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppText.h"
+#include "app/NavigationBarImage.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -97,6 +98,7 @@ void ImageViewListController::loadMore()
 void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
     const NSString day = selectDate();
+    pageAsked_ = page;
     const ReplyGate::Ticket ticket = gate_.open();
     std::weak_ptr<ImageViewListController> weak = strong();
     NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
@@ -231,6 +233,12 @@ void ImageViewListController::showViewerAt(size_t index)
 void ImageViewListController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    // The refresh cleared the strip at once; its page, dropped when the
+    // screen was left, is asked again, so the captures never stay away.
+    if (reloadOnReturn_) {
+        reloadOnReturn_ = false;
+        refresh();
+    }
     if (viewer_) NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 
@@ -239,6 +247,7 @@ void ImageViewListController::viewWillDisappear(bool animated)
     UIViewController::viewWillDisappear(animated);
     // A page still on its way belongs to the screen left: it shows nothing
     // (its viewer would take the tab bar from the screen in front).
+    reloadOnReturn_ = gate_.busy() && pageAsked_ == 1;
     gate_.supersede();
     if (!viewer_) return;
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
@@ -257,7 +266,7 @@ void ImageViewListController::keepOwnBarLook()
 {
     // The viewer's appearance marks the full-screen viewer as shown, which
     // turns every navigation bar's drawing into the viewer's bare black style.
-    if (viewer_ && viewer_->view()->window()) Constant::setImageView(false);
+    if (viewer_ && viewer_->view()->window()) UINavigationBar_CustomImage_setPhotoViewerShown(false);
 }
 
 void ImageViewListController::goBack()

@@ -70,6 +70,8 @@ private:
     // the first page read for the view built again shows it again.
     size_t keptCapture_ = 0;
     ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
+    int pageAsked_ = 0;           // the page of the last fetch
+    bool reloadOnReturn_ = false;  // a refresh's page was dropped when the screen was left
 };
 
 class ImageTimeSelectView : public UIViewController {

@@ -323,10 +323,10 @@ void PixPhotoImageView::rotate(const id& gesture)
     case UIGestureRecognizerStateBegan:
         layer()->removeAllAnimations();
         beginRadians_ = g->rotation;
-        layer()->transform = CATransform3DMakeRotation(beginRadians_, 0, 0, 1);
+        layer()->setTransform(CATransform3DMakeRotation(beginRadians_, 0, 0, 1));
         break;
     case UIGestureRecognizerStateChanged:
-        layer()->transform = CATransform3DMakeRotation(beginRadians_ + g->rotation, 0, 0, 1);
+        layer()->setTransform(CATransform3DMakeRotation(beginRadians_ + g->rotation, 0, 0, 1));
         break;
     default: {
         auto spring = CABasicAnimation::animationWithKeyPath("transform");
@@ -348,5 +348,5 @@ void PixPhotoImageView::animationDidStop_finished(CAAnimation* anim, bool finish
     auto type = std::dynamic_pointer_cast<NSBox<NSInteger>>(anim->valueForKey(kAnimationType));
     if (!type) return;
     if (type->value == kFadeAnimationType) resetBackgroundColors();
-    if (type->value == kRotateAnimationType) layer()->transform = CATransform3DIdentity;
+    if (type->value == kRotateAnimationType) layer()->setTransform(CATransform3DIdentity);
 }

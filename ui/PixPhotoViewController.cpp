@@ -383,7 +383,7 @@ void PixPhotoViewController::photoViewDidFinishLoading(const id& notification)
 std::shared_ptr<UIImage> PixPhotoViewController::shownImage() const
 {
     auto* page = pageAt(shownPhotoIndex());
-    return page ? page->imageView()->image : nullptr;
+    return page ? page->imageView()->image.get() : nullptr;
 }
 
 void PixPhotoViewController::actionButtonHit(const id&)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/uikit/NXFrame.h"
 #include "platform/uikit/UIApplication.h"
 
 struct SDL_Renderer;
@@ -31,39 +32,6 @@ struct SDL_Texture;
 // client's own snapshot of that frame beside it ("<file>.png"), for the
 // window tests.
 int NXWindowApplicationMain(int argc, char** argv);
-
-// One frame's pixels: the part of the window its views marked as changed
-// drawn again into a buffer (views wholly outside it are skipped), and that
-// rectangle handed on. Apart from SDL so that the benchmark, the tests and
-// the window share it.
-class NXFrame {
-public:
-    // Pixels of `scale` per point for a window of the size in points.
-    NXFrame(CGSize points, CGFloat scale);
-    ~NXFrame();
-    NXFrame(const NXFrame&) = delete;
-    NXFrame& operator=(const NXFrame&) = delete;
-
-    struct Rect {
-        int x = 0, y = 0, w = 0, h = 0;
-        bool empty() const { return w <= 0 || h <= 0; }
-    };
-    // Lays the window out, then draws what changed since the previous frame
-    // (everything the first time) and returns that rectangle of pixels
-    // (empty, with nothing drawn: nothing changed).
-    Rect draw(UIWindow* window);
-    // The pixels, 32-bit native-endian ARGB (premultiplied, opaque here).
-    const uint32_t* pixels() const;
-    int stride() const;  // bytes per row
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    int width_, height_;
-    CGFloat scale_;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
 
 // The window's marked part drawn into the frame and that rectangle handed to
 // the texture (its size the frame's). False, with nothing handed on, when

@@ -43,7 +43,7 @@ std::string textOf(const UIView& v)
 {
     if (auto* l = dynamic_cast<const UILabel*>(&v)) return l->text().str();
     if (auto* b = dynamic_cast<const UIButton*>(&v)) return b->currentTitle().str();
-    if (auto* f = dynamic_cast<const UITextField*>(&v)) return f->text().length() ? f->text().str() : f->placeholder.str();
+    if (auto* f = dynamic_cast<const UITextField*>(&v)) return f->text().length() ? f->text().str() : f->placeholder.get().str();
     if (auto* s = dynamic_cast<const UISegmentedControl*>(&v)) {
         std::string titles;
         for (NSUInteger i = 0; i < s->numberOfSegments(); ++i) titles += (i ? " | " : "") + s->titleForSegmentAtIndex(i).str();

@@ -240,7 +240,12 @@ void NXUITestDriver::layout() { layoutTree(*window_); }
 bool NXUITestDriver::pumpUntil(const std::function<bool()>& done, NSTimeInterval timeout)
 {
     layout();
-    const bool ok = NSRunLoop::mainRunLoop()->runUntil(done, timeout);
+    const bool ok = NSRunLoop::mainRunLoop()->runUntil(
+        [&] {
+            showFrame();
+            return done();
+        },
+        timeout);
     layout();
     return ok;
 }
@@ -250,6 +255,7 @@ void NXUITestDriver::advanceClock(NSTimeInterval seconds)
     if (!clockGate_ || clockGateStep_ <= 0) {
         NSClock::advance(seconds);
         layout();
+        showFrame();
         return;
     }
     // Whole ticks, so that the pieces add up to the move exactly.
@@ -258,6 +264,7 @@ void NXUITestDriver::advanceClock(NSTimeInterval seconds)
         clockGate_();
         const NSClock::Ticks piece = std::min(left, clockGateStep_);
         NSClock::advance(NSClock::seconds(piece));
+        showFrame();
         left -= piece;
     } while (left > 0);
     layout();

@@ -134,10 +134,19 @@ public:
     // whose pictures must repeat lets the exchanges under way end there: a
     // reply takes real time, and the virtual clock must not run past it.
     void setClockGate(NSTimeInterval step, std::function<void()> gate);
+    // Runs `frame` where the desktop window would show a frame: after every
+    // pass of the main loop the driver pumps and every move of the clock
+    // (nullptr: nothing runs there).
+    void setFrameHook(std::function<void()> frame) { frameHook_ = std::move(frame); }
 
 private:
+    void showFrame() const
+    {
+        if (frameHook_) frameHook_();
+    }
     std::shared_ptr<UIWindow> window_;
     std::unique_ptr<NXTouchScreen> screen_;
     std::function<void()> clockGate_;
     NSClock::Ticks clockGateStep_ = 0;
+    std::function<void()> frameHook_;
 };

@@ -24,8 +24,49 @@ CGRect CALayer::frame() const
 
 void CALayer::setFrame(CGRect frame)
 {
+    setNeedsDisplay();
     bounds.size = frame.size;
     position = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    setNeedsDisplay();
+}
+
+void CALayer::setTransform(const CATransform3D& t)
+{
+    if (t == transform_) return;
+    setNeedsDisplay();
+    transform_ = t;
+    setNeedsDisplay();
+}
+
+void CALayer::setAffineTransform(const CGAffineTransform& t)
+{
+    if (t == affineTransform_) return;
+    setNeedsDisplay();
+    affineTransform_ = t;
+    setNeedsDisplay();
+}
+
+void CALayer::setNeedsDisplay()
+{
+    if (owner) {
+        // The clip, the border and the transform reach the subviews' drawing too.
+        owner->setTreeNeedsDisplay();
+        return;
+    }
+    // A layer of its own is drawn in its view's bounds coordinates, turned
+    // about its position.
+    const CALayer* in = superlayer_;
+    while (in && !in->owner) in = in->superlayer_;
+    if (!in) return;
+    const CGRect f = frame();
+    CGPoint corners[4] = {{f.origin.x, f.origin.y}, {CGRectGetMaxX(f), f.origin.y}, {f.origin.x, CGRectGetMaxY(f)}, {CGRectGetMaxX(f), CGRectGetMaxY(f)}};
+    CGFloat minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const CGPoint p = CGPointApplyAffineTransform({corners[i].x - position.x, corners[i].y - position.y}, affineTransform_);
+        minX = i ? std::min(minX, p.x) : p.x, maxX = i ? std::max(maxX, p.x) : p.x;
+        minY = i ? std::min(minY, p.y) : p.y, maxY = i ? std::max(maxY, p.y) : p.y;
+    }
+    in->owner->setNeedsDisplayInRect(CGRectMake(position.x + minX, position.y + minY, maxX - minX, maxY - minY));
 }
 
 void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
@@ -34,12 +75,14 @@ void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
     layer->removeFromSuperlayer();
     layer->superlayer_ = this;
     sublayers_.push_back(layer);
+    layer->setNeedsDisplay();
 }
 
 void CALayer::removeFromSuperlayer()
 {
     CALayer* parent = superlayer_;
     if (!parent) return;
+    setNeedsDisplay();
     auto keep = std::static_pointer_cast<CALayer>(shared_from_this());
     superlayer_ = nullptr;
     auto& siblings = parent->sublayers_;

@@ -171,12 +171,15 @@ std::shared_ptr<UISegmentedControl> UISegmentedControl::initWithItems(const std:
 
 void UISegmentedControl::setTitle(const NSString& title, NSUInteger segment)
 {
-    if (segment < titles_.size()) titles_[segment] = title;
+    if (segment >= titles_.size()) return;
+    titles_[segment] = title;
+    setNeedsDisplay();
 }
 
 void UISegmentedControl::insertSegmentWithTitle(const NSString& title, NSUInteger segment, bool)
 {
     titles_.insert(titles_.begin() + std::min<NSUInteger>(segment, titles_.size()), title);
+    setNeedsDisplay();
 }
 
 void UISegmentedControl::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
@@ -186,16 +189,16 @@ void UISegmentedControl::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
     const CGFloat x = t.front()->locationInView(this).x;
     const CGFloat w = bounds().size.width / static_cast<CGFloat>(titles_.size());
     const auto index = std::clamp<NSInteger>(w > 0 ? static_cast<NSInteger>(x / w) : 0, 0, static_cast<NSInteger>(titles_.size()) - 1);
-    selected_ = index;
+    setSelectedSegmentIndex(index);
     sendActionsForControlEvents(UIControlEventValueChanged);
     UIControl::touchesEnded(t, e);
-    if (momentary) selected_ = UISegmentedControlNoSegment;
+    if (momentary) setSelectedSegmentIndex(UISegmentedControlNoSegment);
 }
 
 void UISwitch::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
 {
     if (touchInside(t)) {
-        on_ = !on_;
+        setOn(!on_);
         sendActionsForControlEvents(UIControlEventValueChanged);
     }
     UIControl::touchesEnded(t, e);
@@ -222,6 +225,11 @@ void UIPageControl::setNumberOfPages(NSInteger n)
     pages_ = std::max<NSInteger>(n, 0);
     current_ = std::clamp<NSInteger>(current_, 0, std::max<NSInteger>(pages_ - 1, 0));
     if (hidesForSinglePage) setHidden(pages_ <= 1);
+    setNeedsDisplay();
 }
 
-void UIPageControl::setCurrentPage(NSInteger p) { current_ = std::clamp<NSInteger>(p, 0, std::max<NSInteger>(pages_ - 1, 0)); }
+void UIPageControl::setCurrentPage(NSInteger p)
+{
+    current_ = std::clamp<NSInteger>(p, 0, std::max<NSInteger>(pages_ - 1, 0));
+    setNeedsDisplay();
+}

@@ -49,11 +49,11 @@ public:
     std::vector<std::string> actionsForTarget(const NSObject* target, UIControlEvents event) const;
 
     bool enabled() const { return enabled_; }
-    virtual void setEnabled(bool e) { enabled_ = e; }
+    virtual void setEnabled(bool e) { changeState(enabled_, e); }
     bool selected() const { return selected_; }
-    virtual void setSelected(bool s) { selected_ = s; }
+    virtual void setSelected(bool s) { changeState(selected_, s); }
     bool highlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool h) { highlighted_ = h; }
+    virtual void setHighlighted(bool h) { changeState(highlighted_, h); }
     NSUInteger state() const;
     UIControlContentHorizontalAlignment contentHorizontalAlignment = UIControlContentHorizontalAlignmentCenter;
 
@@ -67,6 +67,13 @@ public:
 
 protected:
     bool touchInside(const NSSetOfTouches& t) const;
+    // A control draws its state.
+    void changeState(bool& flag, bool value)
+    {
+        if (flag == value) return;
+        flag = value;
+        setNeedsDisplay();
+    }
 
 private:
     struct Action {
@@ -88,20 +95,20 @@ public:
     static std::shared_ptr<UILabel> initWithFrame(CGRect frame) { return UIView::initWithFrame<UILabel>(frame); }
     NSString text() const { return text_; }
     virtual void setText(const NSString& t) { text_ = t; setNeedsDisplay(); }
-    std::shared_ptr<UIFont> font = UIFont::systemFontOfSize(17);
-    std::shared_ptr<UIColor> textColor = UIColor::blackColor();
-    std::shared_ptr<UIColor> highlightedTextColor;
+    NXShown<UILabel, std::shared_ptr<UIFont>> font{this, UIFont::systemFontOfSize(17)};
+    NXShown<UILabel, std::shared_ptr<UIColor>> textColor{this, UIColor::blackColor()};
+    NXShown<UILabel, std::shared_ptr<UIColor>> highlightedTextColor{this, nullptr};
     // Drawn first, offset by shadowOffset, when set.
-    std::shared_ptr<UIColor> shadowColor;
-    CGSize shadowOffset = CGSizeMake(0, -1);
-    UITextAlignment textAlignment = UITextAlignmentLeft;
-    UILineBreakMode lineBreakMode = UILineBreakModeTailTruncation;
-    NSInteger numberOfLines = 1;
+    NXShown<UILabel, std::shared_ptr<UIColor>> shadowColor{this, nullptr};
+    NXShown<UILabel, CGSize> shadowOffset{this, CGSizeMake(0, -1)};
+    NXShown<UILabel, UITextAlignment> textAlignment{this, UITextAlignmentLeft};
+    NXShown<UILabel, UILineBreakMode> lineBreakMode{this, UILineBreakModeTailTruncation};
+    NXShown<UILabel, NSInteger> numberOfLines{this, 1};
     // A one-line label whose text is wider than it draws the text smaller,
     // down to minimumFontSize (0: as small as it takes), before cutting it.
-    bool adjustsFontSizeToFitWidth = false;
-    CGFloat minimumFontSize = 0;
-    bool highlighted = false;
+    NXShown<UILabel, bool> adjustsFontSizeToFitWidth{this, false};
+    NXShown<UILabel, CGFloat> minimumFontSize{this, 0};
+    NXShown<UILabel, bool> highlighted{this, false};
     // The text centred vertically, in as many lines as numberOfLines allows
     // (0: as many as fit).
     void drawRect(CGRect rect) override;
@@ -115,9 +122,10 @@ public:
     UIImageView() { setUserInteractionEnabled(false); }
     static std::shared_ptr<UIImageView> initWithImage(std::shared_ptr<UIImage> image);
     static std::shared_ptr<UIImageView> initWithFrame(CGRect frame) { return UIView::initWithFrame<UIImageView>(frame); }
-    std::shared_ptr<UIImage> image;
-    std::shared_ptr<UIImage> highlightedImage;
-    bool highlighted = false;
+    NXShown<UIImageView, std::shared_ptr<UIImage>> image{this, nullptr};
+    NXShown<UIImageView, std::shared_ptr<UIImage>> highlightedImage{this, nullptr};
+    NXShown<UIImageView, bool> highlighted{this, false};
+    // Drawn again even when the image is the one shown (its pixels changed).
     void setImage(std::shared_ptr<UIImage> i) { image = std::move(i); setNeedsDisplay(); }
     // The image placed by the content mode.
     void drawRect(CGRect rect) override;
@@ -196,16 +204,26 @@ public:
     NSString titleForSegmentAtIndex(NSUInteger i) const { return i < titles_.size() ? titles_[i] : NSString(); }
     void setTitle(const NSString& title, NSUInteger segment);
     void insertSegmentWithTitle(const NSString& title, NSUInteger segment, bool animated);
-    void removeAllSegments() { titles_.clear(); selected_ = UISegmentedControlNoSegment; }
+    void removeAllSegments()
+    {
+        titles_.clear();
+        selected_ = UISegmentedControlNoSegment;
+        setNeedsDisplay();
+    }
     NSInteger selectedSegmentIndex() const { return selected_; }
     // Setting the index in code sends no event.
-    void setSelectedSegmentIndex(NSInteger i) { selected_ = i; }
+    void setSelectedSegmentIndex(NSInteger i)
+    {
+        if (i == selected_) return;
+        selected_ = i;
+        setNeedsDisplay();
+    }
     // A touch on a segment selects it and sends value-changed (momentary
     // controls do not keep the selection).
     void touchesEnded(const NSSetOfTouches& t, UIEvent* e) override;
-    UISegmentedControlStyle segmentedControlStyle = UISegmentedControlStylePlain;
+    NXShown<UISegmentedControl, UISegmentedControlStyle> segmentedControlStyle{this, UISegmentedControlStylePlain};
     bool momentary = false;
-    std::shared_ptr<UIColor> tintColor;
+    NXShown<UISegmentedControl, std::shared_ptr<UIColor>> tintColor{this, nullptr};
     // A rounded outline split into equal segments with their titles centred; the selected
     // one filled with the tint colour (blue without one). Bar style: all tinted, selected darker.
     void drawRect(CGRect rect) override;
@@ -219,7 +237,7 @@ class UISwitch : public UIControl {
 public:
     static std::shared_ptr<UISwitch> initWithFrame(CGRect frame) { return UIView::initWithFrame<UISwitch>(CGRectMake(frame.origin.x, frame.origin.y, 94, 27)); }
     bool on() const { return on_; }
-    void setOn(bool on, bool animated = false) { on_ = on; }
+    void setOn(bool on, bool animated = false) { changeState(on_, on); }
     // A tap flips it and sends value-changed.
     void touchesEnded(const NSSetOfTouches& t, UIEvent* e) override;
     // A rounded track, blue when on and light grey when off, with a white
@@ -239,7 +257,7 @@ enum UIActivityIndicatorViewStyle : NSInteger {
 class UIActivityIndicatorView : public UIView {
 public:
     static std::shared_ptr<UIActivityIndicatorView> initWithActivityIndicatorStyle(UIActivityIndicatorViewStyle style);
-    UIActivityIndicatorViewStyle activityIndicatorViewStyle = UIActivityIndicatorViewStyleWhite;
+    NXShown<UIActivityIndicatorView, UIActivityIndicatorViewStyle> activityIndicatorViewStyle{this, UIActivityIndicatorViewStyleWhite};
     bool hidesWhenStopped = true;
     void startAnimating() { animating_ = true; setHidden(false); }
     void stopAnimating() { animating_ = false; if (hidesWhenStopped) setHidden(true); }
@@ -274,7 +292,7 @@ public:
     void setNumberOfPages(NSInteger n);
     NSInteger currentPage() const { return current_; }
     void setCurrentPage(NSInteger p);
-    bool hidesForSinglePage = false;
+    NXShown<UIPageControl, bool> hidesForSinglePage{this, false};
     // A row of dots centred in the bounds, the current page's white and the
     // others half transparent.
     void drawRect(CGRect rect) override;

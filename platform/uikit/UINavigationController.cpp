@@ -35,9 +35,11 @@ std::shared_ptr<UIView> makeContainer(const std::function<void()>& onLayout)
 
 // ---- Bars --------------------------------------------------------------------
 
-// The navigation controller holding the bar lays its content out again.
+// The bar's face is drawn again, and the navigation controller holding the
+// bar lays its content out again.
 static void barTranslucencyChanged(UIView& bar)
 {
+    bar.setNeedsDisplay();
     if (auto* holder = bar.superview()) holder->setNeedsLayout();
 }
 

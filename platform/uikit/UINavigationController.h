@@ -16,8 +16,8 @@ void NXDrawBarFace(CGRect bounds, UIBarStyle barStyle, const std::shared_ptr<UIC
 class UIToolbar : public UIView {
 public:
     static std::shared_ptr<UIToolbar> initWithFrame(CGRect frame) { return UIView::initWithFrame<UIToolbar>(frame); }
-    UIBarStyle barStyle = UIBarStyleDefault;
-    std::shared_ptr<UIColor> tintColor;
+    NXShown<UIToolbar, UIBarStyle> barStyle{this, UIBarStyleDefault};
+    NXShown<UIToolbar, std::shared_ptr<UIColor>> tintColor{this, nullptr};
     // A navigation controller lays its content out under a translucent bar.
     bool translucent() const { return translucent_; }
     void setTranslucent(bool t);
@@ -37,8 +37,8 @@ private:
 // the item after it was laid out at the next layout pass.
 class UINavigationBar : public UIView {
 public:
-    UIBarStyle barStyle = UIBarStyleDefault;
-    std::shared_ptr<UIColor> tintColor;
+    NXShown<UINavigationBar, UIBarStyle> barStyle{this, UIBarStyleDefault};
+    NXShown<UINavigationBar, std::shared_ptr<UIColor>> tintColor{this, nullptr};
     // A navigation controller lays its content out under a translucent bar.
     bool translucent() const { return translucent_; }
     void setTranslucent(bool t);

@@ -35,7 +35,7 @@ public:
     static constexpr CGFloat kRowHeight = 44;
     std::weak_ptr<UIPickerViewDataSource> dataSource;
     std::weak_ptr<UIPickerViewDelegate> delegate;
-    bool showsSelectionIndicator = false;
+    NXShown<UIPickerView, bool> showsSelectionIndicator{this, false};
 
     void setFrame(CGRect frame) override { UIView::setFrame(NXPickerFrame(frame)); }
     void setBounds(CGRect bounds) override;

@@ -58,12 +58,12 @@ public:
     NSString text() const { return text_; }
     // Setting the text in code asks no delegate and sends no event.
     void setText(const NSString& t) { text_ = t; setNeedsDisplay(); }
-    NSString placeholder;
-    std::shared_ptr<UIFont> font = UIFont::systemFontOfSize(17);
-    std::shared_ptr<UIColor> textColor = UIColor::blackColor();
-    UITextAlignment textAlignment = UITextAlignmentLeft;
-    UITextBorderStyle borderStyle = UITextBorderStyleNone;
-    bool secureTextEntry = false;
+    NXShown<UITextField, NSString> placeholder{this, NSString()};
+    NXShown<UITextField, std::shared_ptr<UIFont>> font{this, UIFont::systemFontOfSize(17)};
+    NXShown<UITextField, std::shared_ptr<UIColor>> textColor{this, UIColor::blackColor()};
+    NXShown<UITextField, UITextAlignment> textAlignment{this, UITextAlignmentLeft};
+    NXShown<UITextField, UITextBorderStyle> borderStyle{this, UITextBorderStyleNone};
+    NXShown<UITextField, bool> secureTextEntry{this, false};
     UIKeyboardType keyboardType = UIKeyboardTypeDefault;
     UIReturnKeyType returnKeyType = UIReturnKeyDefault;
     UITextFieldViewMode clearButtonMode = UITextFieldViewModeNever;

@@ -16,8 +16,8 @@ public:
     void setText(const NSString& text);
     UIFontRef font() const { return font_; }
     void setFont(UIFontRef font);
-    std::shared_ptr<UIColor> textColor = UIColor::blackColor();
-    UITextAlignment textAlignment = UITextAlignmentLeft;
+    NXShown<UITextView, std::shared_ptr<UIColor>> textColor{this, UIColor::blackColor()};
+    NXShown<UITextView, UITextAlignment> textAlignment{this, UITextAlignmentLeft};
     bool editable = true;
 
     void setFrame(CGRect frame) override;

@@ -167,11 +167,7 @@ void UIView::setBackgroundColor(std::shared_ptr<UIColor> c)
     setNeedsDisplay();
 }
 
-void UIView::setClipsToBounds(bool c)
-{
-    setTreeNeedsDisplay();
-    layer_->masksToBounds = c;
-}
+void UIView::setClipsToBounds(bool c) { layer_->masksToBounds = c; }
 
 void UIView::setNeedsDisplay()
 {
@@ -179,9 +175,29 @@ void UIView::setNeedsDisplay()
     setNeedsDisplayInRect(bounds_);
 }
 
+static CGRect boundingRect(const CGPoint (&ps)[4]);
+
+// Where a rectangle of the view is drawn in its window: as convertRect
+// places it, each layer's own transform turning its view's drawing about the
+// view's centre besides.
+static CGRect drawnInWindow(const UIView* v, CGRect r)
+{
+    CGPoint ps[4] = {r.origin, {CGRectGetMaxX(r), r.origin.y}, {r.origin.x, CGRectGetMaxY(r)}, {CGRectGetMaxX(r), CGRectGetMaxY(r)}};
+    for (; v->superview(); v = v->superview()) {
+        const CGAffineTransform turn = CATransform3DGetAffineTransform(v->layer()->transform());
+        const CGRect b = v->bounds();
+        const CGPoint middle{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+        for (CGPoint& p : ps) {
+            const CGPoint t = CGPointApplyAffineTransform({p.x - middle.x, p.y - middle.y}, turn);
+            p = v->convertPoint({t.x + middle.x, t.y + middle.y}, v->superview());
+        }
+    }
+    return boundingRect(ps);
+}
+
 void UIView::setNeedsDisplayInRect(CGRect rect)
 {
-    if (window_ && !window_->needsWholeDisplay()) window_->setNeedsDisplayInWindowRect(convertRect(rect, nullptr));
+    if (window_ && !window_->needsWholeDisplay()) window_->setNeedsDisplayInWindowRect(drawnInWindow(this, rect));
 }
 
 void UIView::setTreeNeedsDisplay()

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -75,6 +76,46 @@ public:
     virtual bool becomeFirstResponder() { return false; }
     virtual bool resignFirstResponder() { return true; }
     virtual bool isFirstResponder() const { return false; }
+};
+
+// ---- Fields of what is shown ---------------------------------------------------
+
+// A public field of what a view or layer shows, assigned as the platform's
+// properties are (`label->font = f`): an assignment that changes the value
+// asks the owner to be drawn again (its setNeedsDisplay), so that the window
+// never keeps the old pixels. Read as the value itself.
+template <class Owner, class T>
+class NXShown {
+public:
+    NXShown(Owner* owner, T value) : owner_(owner), value_(std::move(value)) {}
+    NXShown(const NXShown&) = delete;
+    NXShown& operator=(const NXShown& other) { return *this = other.value_; }
+    NXShown& operator=(T value)
+    {
+        if (value == value_) return *this;
+        value_ = std::move(value);
+        owner_->setNeedsDisplay();
+        return *this;
+    }
+    const T& get() const { return value_; }
+    operator const T&() const { return value_; }
+    const T& operator->() const { return value_; }
+    explicit operator bool() const
+        requires std::is_class_v<T> && std::is_constructible_v<bool, const T&>
+    {
+        return static_cast<bool>(value_);
+    }
+    // Values compared as the value's own type compares them (shared pointers
+    // with nullptr or another pointer).
+    friend bool operator==(const NXShown& a, const T& b)
+        requires std::is_class_v<T>
+    {
+        return a.value_ == b;
+    }
+
+private:
+    Owner* owner_;
+    T value_;
 };
 
 // ---- Layer and its animations ---------------------------------------------
@@ -180,14 +221,18 @@ public:
     static std::shared_ptr<CALayer> layer() { return std::make_shared<CALayer>(); }
     ~CALayer() override;
 
-    CGFloat cornerRadius = 0;
-    bool masksToBounds = false;
-    CGFloat borderWidth = 0;
-    std::shared_ptr<UIColor> borderColor;
-    std::shared_ptr<UIImage> contents;
+    NXShown<CALayer, CGFloat> cornerRadius{this, 0};
+    NXShown<CALayer, bool> masksToBounds{this, false};
+    NXShown<CALayer, CGFloat> borderWidth{this, 0};
+    NXShown<CALayer, std::shared_ptr<UIColor>> borderColor{this, nullptr};
+    NXShown<CALayer, std::shared_ptr<UIImage>> contents{this, nullptr};
     // Turns the view's drawing about its centre, after the view's own
     // transform; hit testing and frames do not see it, as on the platform.
-    CATransform3D transform = CATransform3DIdentity;
+    const CATransform3D& transform() const { return transform_; }
+    void setTransform(const CATransform3D& t);
+    // Where the layer is drawn (its view with the view's subviews, or for a
+    // layer of its own the view it is drawn in) drawn again at the next frame.
+    void setNeedsDisplay();
 
     // Draws the layer's view and everything below it into the context, in
     // the view's bounds coordinates.
@@ -202,11 +247,11 @@ public:
     CGPoint position;
     CGRect frame() const;
     void setFrame(CGRect frame);
-    NSString contentsGravity = kCAGravityResize;
-    CGFloat contentsScale = 1;
-    bool hidden = false;
+    NXShown<CALayer, NSString> contentsGravity{this, kCAGravityResize};
+    NXShown<CALayer, CGFloat> contentsScale{this, 1};
+    NXShown<CALayer, bool> hidden{this, false};
     CGAffineTransform affineTransform() const { return affineTransform_; }
-    void setAffineTransform(const CGAffineTransform& t) { affineTransform_ = t; }
+    void setAffineTransform(const CGAffineTransform& t);
     void addSublayer(const std::shared_ptr<CALayer>& layer);
     void removeFromSuperlayer();
     const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
@@ -228,6 +273,7 @@ private:
     void stop(const std::shared_ptr<CAAnimation>& anim, bool finished);
     void render(CGContextRef context) const;
     std::vector<std::pair<NSString, std::shared_ptr<CAAnimation>>> animations_;
+    CATransform3D transform_ = CATransform3DIdentity;
     CGAffineTransform affineTransform_;
     std::vector<std::shared_ptr<CALayer>> sublayers_;
     CALayer* superlayer_ = nullptr;
@@ -437,6 +483,7 @@ public:
 
 private:
     friend class UIWindow;
+    friend class CALayer;
     void moveToWindow(UIWindow* newWindow);
     void attach(const std::shared_ptr<UIView>& view, NSInteger index);
     void boundsSizeDidChange(CGSize oldSize);

@@ -100,7 +100,7 @@ void renderTree(UIView& view, CGContextRef c)
         const CGRect sb = sub->bounds();
         CGContextTranslateCTM(c, sub->center().x, sub->center().y);
         CGContextConcatCTM(c, sub->transform());
-        CGContextConcatCTM(c, CATransform3DGetAffineTransform(sub->layer()->transform));
+        CGContextConcatCTM(c, CATransform3DGetAffineTransform(sub->layer()->transform()));
         CGContextTranslateCTM(c, -sb.size.width / 2 - sb.origin.x, -sb.size.height / 2 - sb.origin.y);
         renderTree(*sub, c);
         CGContextRestoreGState(c);
@@ -197,7 +197,7 @@ LabelText labelText(const UILabel& label)
     auto text = plain(label.text(), shown.font);
     bool fit = fits(label, text);
     if (!fit && label.adjustsFontSizeToFitWidth && label.numberOfLines == 1) {
-        const CGFloat floor = std::max(label.minimumFontSize, kSmallest);
+        const CGFloat floor = std::max(label.minimumFontSize.get(), kSmallest);
         for (CGFloat size = shown.font->pointSize() - kShrinkStep; !fit && size >= floor; size -= kShrinkStep) {
             shown.font = shown.font->fontWithSize(size);
             text = plain(label.text(), shown.font);
@@ -220,10 +220,10 @@ void UILabel::drawRect(CGRect rect)
     const NSString t = text();
     if (t.isNil() || t.str().empty()) return;
     const auto shown = nxtext::labelText(*this);
-    auto color = highlighted && highlightedTextColor ? highlightedTextColor : textColor;
+    const auto& color = highlighted && highlightedTextColor ? highlightedTextColor.get() : textColor.get();
     if (shadowColor) {
         shadowColor->setFill();
-        drawInRect(t, CGRectOffset(shown.rect, shadowOffset.width, shadowOffset.height), shown.font, lineBreakMode, textAlignment);
+        drawInRect(t, CGRectOffset(shown.rect, shadowOffset.get().width, shadowOffset.get().height), shown.font, lineBreakMode, textAlignment);
     }
     if (color) color->setFill();
     drawInRect(t, shown.rect, shown.font, lineBreakMode, textAlignment);

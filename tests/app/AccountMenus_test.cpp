@@ -212,7 +212,6 @@ TEST_F(AccountMenusTest, AccountShowsThePackageThenANewPasswordIsTheOneTheNextLo
     // Log out; the old password no longer opens the account, the new one does.
     NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr);
     driver.advanceClock(1);
-    tabs()->selectedTab(tabs()->buttons()[0].get());
     LoginViewController* screen = login();
     ASSERT_NE(screen, nullptr);
     typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/HelpViewController.h"
-#include "platform/display/NXDisplay.h"
+#include "platform/uikit/NXFrame.h"
 #include "tests/app/AppFixture.h"
 
 namespace {

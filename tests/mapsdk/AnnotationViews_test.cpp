@@ -1,7 +1,8 @@
 // Annotation views and pins: image sizing, taps that ask for selection, the
-// drag with its lift and set-down, reuse, pin colours.
+// drag with its lift and set-down, reuse, pin colours, a new image drawn.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXFrame.h"
 
 namespace {
 
@@ -255,4 +257,27 @@ TEST_F(AnnotationViewTest, PinColours)
     pin->setPinColor(2);
     ASSERT_NE(pin->image(), nullptr);
     EXPECT_EQ(pin->frame().size.height, 36);
+}
+
+// An image set on a view already on the map is drawn at the next frame,
+// drawn from the views' marks alone, even where its frame stays as it was
+// (the same size, at its container's origin).
+TEST_F(AnnotationViewTest, AnImageSetOnAViewShownIsDrawnAtTheNextFrame)
+{
+    auto container = UIView::initWithFrame(CGRectMake(100, 200, 60, 60));
+    driver.window()->addSubview(container);
+    auto pin = VIZPinAnnotationView::initWithAnnotation(annotation, "pin");
+    pin->setFrame(CGRectMake(0, 0, pin->frame().size.width, pin->frame().size.height));
+    container->addSubview(pin);
+    NXFrame kept(driver.window()->bounds().size, 2);
+    kept.draw(driver.window());
+    pin->setImage(VIZPinAnnotationView::pinImage(VIZPinAnnotationColorGreen));
+    kept.draw(driver.window());
+    NXFrame full(driver.window()->bounds().size, 2);
+    full.draw(driver.window());
+    for (int y = 0; y < full.height(); ++y)
+        ASSERT_EQ(std::memcmp(kept.pixels() + static_cast<size_t>(y) * kept.stride() / 4, full.pixels() + static_cast<size_t>(y) * full.stride() / 4,
+                              static_cast<size_t>(full.width()) * 4),
+                  0)
+            << "row " << y;
 }

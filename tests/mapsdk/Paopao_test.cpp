@@ -173,7 +173,7 @@ TEST(Paopao, TheActionBubbleNamesItsOwnImagesAndItsEndsReachTheDelegate)
     EXPECT_FALSE(action->leftPaopaoClickedSelector());
 
     // The plain body at first; anew, the action body's, as the only body.
-    const auto plainLeft = action->paopaoButton()->leftImage()->image;
+    const auto plainLeft = action->paopaoButton()->leftImage()->image.get();
     ASSERT_NE(plainLeft, nullptr);
     EXPECT_EQ(plainLeft->leftCapWidth(), 10);
     action->initPaopaoButton();

@@ -191,6 +191,44 @@ TEST_F(ListLoading, AFirstCapturePageThatDidNotComeIsToldAsAFailure)
     }
 }
 
+// The captures left while their first page or a refresh's is on its way:
+// the page comes to a screen no longer shown and is dropped, and on return
+// the parent sees the day's captures again, not an empty strip.
+TEST_F(ListLoading, CapturesLeftWhileTheirPageWasOnItsWayShowAgainOnReturn)
+{
+    for (const bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "a refresh" : "the first page");
+        ImageViewListController* list = nullptr;
+        if (refresh) {
+            list = captures(7);
+            ASSERT_NE(list, nullptr);
+            service.hold("RQCapturePic");
+            tapItem(list->navigationItem()->rightBarButtonItem);
+        } else {
+            service.hold("RQCapturePic");
+            list = searchCaptures(7);
+            ASSERT_NE(list, nullptr);
+        }
+        ASSERT_TRUE(service.waitForHeld("RQCapturePic"));
+        nav->pushViewController(UIViewController::init<UIViewController>(), false);
+        driver->advanceClock(0.5);
+        service.release("RQCapturePic");
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+        driver->advanceClock(2);
+
+        nav->popViewControllerAnimated(false);
+        driver->advanceClock(0.5);
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching() && !list->picUrlArray().empty(); }, 10));
+        driver->advanceClock(2);
+        // Each capture has its thumbnail in the strip.
+        const auto last = static_cast<NSInteger>(list->picUrlArray().size()) - 1;
+        EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag), nullptr);
+        EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + last), nullptr);
+        nav->view()->removeFromSuperview();
+        driver->advanceClock(3);
+    }
+}
+
 TEST_F(ListLoading, AReloadOvertakingAnotherLeavesNoHudOverTheDaysRecords)
 {
     auto screen = UIViewController::init<RecordListView>();

@@ -349,6 +349,20 @@ public:
     }
 
 protected:
+    // The list opened, two pages listed, and the third asked while the
+    // service fails it: 40 rows held, the service still failing.
+    void openWithThirdPageFailed(const Refreshable& r, PagedList& list)
+    {
+        list = (this->*r.open)();
+        ASSERT_TRUE(list.rows);
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
+        toEnd(list.table());
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
+        service.fault(r.type, Fault::Http500);
+        toEnd(list.table());
+        ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+        ASSERT_EQ(list.rows(), 40u);
+    }
     // Pages 1 to n, each once.
     static std::vector<int> onceEach(int n)
     {
@@ -387,15 +401,8 @@ const Refreshable kRefreshables[] = {
 TEST_P(RefreshAfterAFailedPage, AsksEachPageOnceInOrder)
 {
     const Refreshable& r = GetParam();
-    const PagedList list = (this->*r.open)();
-    ASSERT_TRUE(list.rows);
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
-    toEnd(list.table());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
-    service.fault(r.type, Fault::Http500);
-    toEnd(list.table());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
-    ASSERT_EQ(list.rows(), 40u);
+    PagedList list;
+    ASSERT_NO_FATAL_FAILURE(openWithThirdPageFailed(r, list));
     service.fault(r.type, Fault::None);
 
     const size_t mark = sent(r.type).size();
@@ -418,14 +425,8 @@ TEST_P(RefreshAfterAFailedPage, AsksEachPageOnceInOrder)
 TEST_P(RefreshAfterAFailedPage, ThatFailsTooAsksNothingUnbidden)
 {
     const Refreshable& r = GetParam();
-    const PagedList list = (this->*r.open)();
-    ASSERT_TRUE(list.rows);
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 20u; }, 10));
-    toEnd(list.table());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy() && list.rows() == 40u; }, 10));
-    service.fault(r.type, Fault::Http500);
-    toEnd(list.table());
-    ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+    PagedList list;
+    ASSERT_NO_FATAL_FAILURE(openWithThirdPageFailed(r, list));
 
     const size_t mark = sent(r.type).size();
     list.refresh();

@@ -69,7 +69,7 @@ TEST_F(RecordListViewTest, BothPagesLoadTheirDayAndTheMoreRowBringsTheNextPageOn
     // Every text of the row stands out from the black page.
     for (UILabel* l : {cell->gameNameLabel.get(), cell->procNameLabel.get(), cell->authorLabel.get(), cell->numLabel.get()}) {
         SCOPED_TRACE(l->text().str());
-        const UIColor& c = *l->textColor;
+        const UIColor& c = *l->textColor.get();
         EXPECT_GE(0.299 * c.red + 0.587 * c.green + 0.114 * c.blue, 0.6);
     }
 

@@ -143,14 +143,14 @@ TEST_F(PhotoViewerTest, AUserLooksThroughThreeCaptures)
     const CGPoint middle = first->convertPoint(CGPointMake(160, 200), nullptr);
     rotation->rotation = 0.25;
     rotation->recognize(UIGestureRecognizerStateBegan, middle);
-    EXPECT_EQ(first->layer()->transform, CATransform3DMakeRotation(0.25, 0, 0, 1));
+    EXPECT_EQ(first->layer()->transform(), CATransform3DMakeRotation(0.25, 0, 0, 1));
     rotation->rotation = 0.5;
     rotation->recognize(UIGestureRecognizerStateChanged, middle);
-    EXPECT_EQ(first->layer()->transform, CATransform3DMakeRotation(0.75, 0, 0, 1));
+    EXPECT_EQ(first->layer()->transform(), CATransform3DMakeRotation(0.75, 0, 0, 1));
     rotation->recognize(UIGestureRecognizerStateEnded, middle);
     ASSERT_TRUE(first->layer()->animationForKey("RotateAnimation"));
     driver.advanceClock(0.3);
-    EXPECT_TRUE(CATransform3DIsIdentity(first->layer()->transform));
+    EXPECT_TRUE(CATransform3DIsIdentity(first->layer()->transform()));
 
     // Leaving brings the tab bar back and tells the settings.
     nav->view()->removeFromSuperview();

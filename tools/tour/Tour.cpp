@@ -32,7 +32,10 @@ Tour::Tour(NXUITestDriver& d, servicedouble::ServiceDouble& s, std::filesystem::
 {
     std::filesystem::create_directories(folder_);
     gateClockOnMapEngine(driver);
+    driver.setFrameHook([this] { kept_.present(driver.window()); });
 }
+
+Tour::~Tour() { driver.setFrameHook(nullptr); }
 
 void Tour::stop(const std::string& name, const std::string& what)
 {
@@ -44,6 +47,11 @@ void Tour::stop(const std::string& name, const std::string& what)
     pictures_.push_back(path);
     captions_.push_back(name);
     std::printf("%-32s %s\n", file, what.c_str());
+    const std::string stale = kept_.differenceFromFullDrawing(driver.window(), path.parent_path() / (path.stem().string() + "-stale.png"));
+    if (!stale.empty()) {
+        staleFrames_.push_back("stop " + std::string(file) + " (" + name + ") shows stale pixels in " + stale);
+        std::fprintf(stderr, "tour: %s\n", staleFrames_.back().c_str());
+    }
     requireAlertModal(name);
     for (const auto& finding : NXLintViewTree(driver.window())) {
         const std::string line = NXLintDescription(finding);
@@ -151,7 +159,7 @@ bool runSteps(Tour& tour)
             std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
         }
     }
-    return tour.leftChanged_.empty() && tour.changedByWarning_.empty();
+    return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty();
 }
 
 }  // namespace tour

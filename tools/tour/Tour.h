@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "tools/tour/KeptFrame.h"
 #include "tools/tour/ListedFindings.h"
 #include "tools/service-double/ServiceDouble.h"
 
@@ -31,6 +32,9 @@ struct Failure : std::runtime_error {
 class Tour {
 public:
     Tour(NXUITestDriver& driver, servicedouble::ServiceDouble& service, std::filesystem::path folder, ListedFindings listed);
+    ~Tour();
+    Tour(const Tour&) = delete;
+    Tour& operator=(const Tour&) = delete;
 
     NXUITestDriver& driver;
     servicedouble::ServiceDouble& service;
@@ -38,6 +42,10 @@ public:
     // Writes the key window as the next stop and prints a line for it, then
     // a line per finding of the screen lint, marking those listed as designed.
     // An alert on screen must take every touch outside it (Failure else).
+    // The picture the desktop window would show, drawn at every frame from
+    // the views' marks alone, must be a full drawing's: where it is not, the
+    // stop is recorded as stale with a picture of the difference
+    // ("NN-name-stale.png").
     // Then the screen is left, a memory warning comes, and shown again it
     // must look as it did (MemoryWarning.h); a screen not left says why.
     void stop(const std::string& name, const std::string& what);
@@ -56,6 +64,9 @@ public:
     // The screens that left the application changed, one line each, with the
     // screen's name and what it left.
     const std::vector<std::string>& leftChanged() const { return leftChanged_; }
+    // The stops whose kept picture was not a full drawing's, one line each,
+    // with the stop's name and the stale rectangle in window points.
+    const std::vector<std::string>& staleFrames() const { return staleFrames_; }
     // The screens that came back from a memory warning changed, one line
     // each, with the screen's name and what changed.
     const std::vector<std::string>& changedByWarning() const { return changedByWarning_; }
@@ -82,6 +93,8 @@ private:
     size_t lintFindings_ = 0, listedFindings_ = 0;
     bool movesOn_ = false, stoppedEarly_ = false;
     std::vector<std::string> leftChanged_, changedByWarning_;
+    KeptFrame kept_;
+    std::vector<std::string> staleFrames_;
     friend bool runSteps(Tour& tour);
 };
 
@@ -101,8 +114,9 @@ struct StepRegistrar {
 
 // Runs every registered step in order; false (after printing why) when one
 // fails, a screen leaves the application changed (application-wide state
-// recorded before and after each step: AppState.h) or a screen comes back
-// from a memory warning changed.
+// recorded before and after each step: AppState.h), a stop's picture, drawn
+// from the views' marks, is stale, or a screen comes back from a memory
+// warning changed.
 bool runSteps(Tour& tour);
 
 }  // namespace tour

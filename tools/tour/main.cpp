@@ -87,11 +87,12 @@ int run(const std::filesystem::path& folder)
     std::printf("%-32s %s\n", "client.log", "what the client logged (copied at the end)");
     for (const auto& entry : tour.listed().unmet()) std::printf("tour: listed as designed but not found: %s\n", entry.c_str());
     for (const auto& line : tour.leftChanged()) std::printf("tour: %s\n", line.c_str());
+    for (const auto& line : tour.staleFrames()) std::printf("tour: %s\n", line.c_str());
     for (const auto& line : tour.changedByWarning()) std::printf("tour: %s\n", line.c_str());
     std::printf("tour: %zu screens, %zu exchanges with the service double%s, %zu lint findings, %zu of them listed as designed, "
-                "%zu changes left behind by screens, %zu screens changed by a memory warning\n",
+                "%zu changes left behind by screens, %zu stale pictures, %zu screens changed by a memory warning\n",
                 tour.pictures().size(), service.exchanges().size(), tour.stoppedEarly() ? " (stopped early)" : "", tour.lintFindings(),
-                tour.listedFindings(), tour.leftChanged().size(), tour.changedByWarning().size());
+                tour.listedFindings(), tour.leftChanged().size(), tour.staleFrames().size(), tour.changedByWarning().size());
     return ok ? 0 : 1;
 }
 

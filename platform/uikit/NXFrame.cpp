@@ -1,9 +1,10 @@
+#include "platform/uikit/NXFrame.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/display/NXDisplay.h"
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/NXSnapshot.h"
 

@@ -1,0 +1,143 @@
+// Log out from any tab of either device's tab set, by every way a parent has:
+// until the next login nothing is loaded or sent for the device left, however
+// long the login screen waits, and no message of a load shows over it.
+
+#include <filesystem>
+#include <string>
+
+#include "app/EquipSelectController.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/app/AppFixture.h"
+#include "tools/tour/AppRoad.h"
+#include "tools/tour/TabSet.h"
+#include "tools/tour/Tour.h"
+
+namespace {
+
+enum class Way {
+    Chooser,        // the home tab's device chooser, its log out confirmed
+    SwitchAccount,  // the home tab's device chooser, "Switch account"
+    Menu,           // the log out the menus post, from the tab shown
+};
+
+struct Leaving {
+    const char* device;  // the number of the device chosen
+    size_t tab;          // the tab shown when leaving
+    Way way;
+};
+
+std::ostream& operator<<(std::ostream& out, const Leaving& l)
+{
+    return out << l.device << " tab " << l.tab << (l.way == Way::Chooser ? " chooser" : l.way == Way::SwitchAccount ? " switch" : " menu");
+}
+
+constexpr const char* kPC = "PC-HOME-01";
+constexpr const char* kPhone = "13900139000";
+
+const Leaving kLeavings[] = {
+    {kPC, 0, Way::Chooser},    {kPC, 0, Way::SwitchAccount},    {kPC, 0, Way::Menu},    {kPC, 1, Way::Menu},
+    {kPC, 2, Way::Menu},       {kPC, 3, Way::Menu},             {kPC, 4, Way::Menu},    {kPhone, 0, Way::Chooser},
+    {kPhone, 0, Way::SwitchAccount}, {kPhone, 0, Way::Menu},    {kPhone, 1, Way::Menu}, {kPhone, 2, Way::Menu},
+};
+
+class LogOut : public apptest::AppTest, public ::testing::WithParamInterface<Leaving> {
+protected:
+    LogOut() : road_(driver, service, std::filesystem::path(pictures_.path().UTF8String()), tour::ListedFindings{}) {}
+
+    void settle()
+    {
+        letExchangesEnd();
+        driver.advanceClock(2.5);
+        letExchangesEnd();
+    }
+    void dismissHelpOffer()
+    {
+        if (alertSays("login_suretoshowhelp")) driver.pressAlertButton(1);
+    }
+    // The chooser the home tab's left button brings.
+    EquipSelectController* openChooser()
+    {
+        auto* nav = static_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
+        EXPECT_TRUE(driver.tapBarButtonItem(nav->topViewController()->navigationItem()->leftBarButtonItem.get()));
+        driver.advanceClock(0.5);
+        return dynamic_cast<EquipSelectController*>(nav->topViewController().get());
+    }
+    // The chooser's ways open it first, its list read, so what follows is
+    // the leaving alone.
+    EquipSelectController* prepare(Way way)
+    {
+        if (way == Way::Menu) return nullptr;
+        EquipSelectController* chooser = openChooser();
+        settle();
+        return chooser;
+    }
+    void leave(Way way, EquipSelectController* chooser)
+    {
+        if (way == Way::Menu) {
+            NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr);
+        } else if (way == Way::SwitchAccount) {
+            EXPECT_TRUE(driver.tap(chooser->btnSwitchAccount.get()));
+        } else {
+            EXPECT_TRUE(driver.tapBarButtonItem(chooser->btnLogout.get()));
+            driver.advanceClock(0.5);
+            EXPECT_TRUE(driver.pressAlertButton(0));
+        }
+        driver.advanceClock(1);
+        dismissHelpOffer();
+    }
+    ProgressHUD* hudShown() const
+    {
+        return driver.find<ProgressHUD>([](ProgressHUD& v) { return !v.hidden() && v.alpha() > 0.05; });
+    }
+    std::string typesFrom(size_t nth) const
+    {
+        std::string types;
+        const auto all = service.exchanges();
+        for (size_t i = nth; i < all.size(); ++i) types += all[i].type + " ";
+        return types;
+    }
+
+    TempFolder pictures_;
+    tour::Tour road_;
+};
+
+TEST_P(LogOut, NothingLoadsForTheDeviceLeftUntilTheNextLogin)
+{
+    const Leaving& c = GetParam();
+    launchToLogin();
+    dismissHelpOffer();
+    tour::chooseDevice(road_, logIn(), c.device);
+    settle();
+    Ulvo_UITabBar* tabs = app()->tabBarController.get();
+    ASSERT_LT(c.tab, tabs->buttons().size());
+    tabs->selectedTab(tabs->buttons()[c.tab].get());
+    driver.advanceClock(1);
+    settle();
+
+    EquipSelectController* chooser = prepare(c.way);
+    if (c.way != Way::Menu) {
+        ASSERT_NE(chooser, nullptr);
+    }
+    const size_t before = service.exchanges().size();
+    leave(c.way, chooser);
+    // Past every refresh timer, back-off and countdown of the screens left.
+    bool hud = false, alert = false;
+    for (int second = 0; second < 20 * 60; second += 5) {
+        driver.advanceClock(5);
+        letExchangesEnd();
+        hud = hud || hudShown();
+        alert = alert || driver.visibleAlert();
+    }
+    EXPECT_EQ(typesFrom(before), "");
+    EXPECT_FALSE(hud);
+    EXPECT_FALSE(alert);
+    EXPECT_NE(login(), nullptr) << "the login is on screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, LogOut, ::testing::ValuesIn(kLeavings), [](const auto& info) {
+    const Leaving& l = info.param;
+    return std::string(l.device == kPC ? "PC" : "Phone") + "_tab" + std::to_string(l.tab) +
+           (l.way == Way::Chooser ? "_chooser" : l.way == Way::SwitchAccount ? "_switchAccount" : "_menu");
+});
+
+}  // namespace
