@@ -115,10 +115,17 @@ void SwTimeHighSettingController::viewDidLoad()
     seg->setSelectedSegmentIndex(side_);
     tableView_->sectionHeaderHeight = 5;
     tableView_->sectionFooterHeight = 0;
+    tableView_->setContentOffset(tableScrolled_, false);
     tableView_->setEditing(true, true);
     // The table is in editing mode whenever it holds periods: the days'
     // title rows must still open and close their sections.
     tableView_->allowsSelectionDuringEditing = true;
+}
+
+void SwTimeHighSettingController::viewDidUnload()
+{
+    UIViewController::viewDidUnload();
+    tableScrolled_ = tableView_->contentOffset();
 }
 
 void SwTimeHighSettingController::viewDidAppear(bool animated)
@@ -258,6 +265,7 @@ void SwTimeHighSettingController::dispatchData()
         }
     }
     // A new set of seven sections: overlapping refreshes never add up.
+    keepOpenDays();
     mTableSectionData.clear();
     for (int i = 0; i < kWeekdays; ++i) {
         const auto& day = days[static_cast<size_t>(i)];
@@ -269,6 +277,7 @@ void SwTimeHighSettingController::dispatchData()
         section->setTitleTextColor(UIColor::whiteColor());
         section->setTitleAlternativeTextColor(UIColor::whiteColor());
         section->setUseOnlyWhiteImages(true);
+        section->setOpen(openDays_[static_cast<size_t>(i)]);
         NSLog("arrayController.title %@", section->title());
         mTableSectionData.push_back(section);
     }
@@ -318,8 +327,14 @@ void SwTimeHighSettingController::clearTableViewDataArray()
     setTableEditByEditTag(false);
 }
 
+void SwTimeHighSettingController::keepOpenDays()
+{
+    for (size_t i = 0; i < mTableSectionData.size() && i < openDays_.size(); ++i) openDays_[i] = mTableSectionData[i]->isOpen();
+}
+
 void SwTimeHighSettingController::destroyTableViewDataArray()
 {
+    keepOpenDays();
     mTableViewData.reset();
     mTableSectionData.clear();
 }

@@ -3,6 +3,7 @@
 // grid; for a school-managed phone the school side lists the school periods
 // in seven weekday sections and tells the school protect mode.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -47,6 +48,7 @@ public:
     const std::vector<std::shared_ptr<ArraySectionController>>& sections() const { return mTableSectionData; }
 
     void viewDidLoad() override;
+    void viewDidUnload() override;
     void viewDidAppear(bool animated) override;
     void refreshTimeHighSetting();
     void segValueChanged(const id& sender);
@@ -120,6 +122,8 @@ private:
     void sendDelete(const NSString& body, std::function<void(SwTimeHighSettingController&)> completion);
     NSString periodBody(size_t from, size_t to) const;
     bool isSchool() const;
+    // Notes which days' sections are open before the sections go.
+    void keepOpenDays();
     // The school side is the one shown.
     bool showsSchool() const;
 
@@ -129,6 +133,12 @@ private:
     // The side chosen (0 home, 1 school): kept off the view, so a view built
     // again after a memory warning shows the same side.
     NSInteger side_ = 0;
+    // The days the parent opened, kept while the sections are built again:
+    // the periods are read anew at every appearance, also of a view built
+    // again after a memory warning, and the parent finds the days as left,
+    // scrolled where they were.
+    std::array<bool, kWeekdays> openDays_{};
+    CGPoint tableScrolled_{};
     // Every read of the periods takes a ticket; every refresh and change of the
     // parent's moves it on, so older lists are stale. The last read to come
     // ends the loading HUD.

@@ -88,13 +88,18 @@ TEST_F(PhonePeriodsTest, TheSchoolSideShowsSevenDaysOfSchoolPeriodsAndTheProtect
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
 }
 
-// The side chosen is the screen's own: left for a screen pushed over it
-// while a memory warning releases its view, it comes back on the school
-// side, its periods and protect mode read again, as it was.
+// The side chosen and the days opened are the screen's own: left for a
+// screen pushed over it while a memory warning releases its view, it comes
+// back on the school side with Monday open and scrolled to the top, its
+// periods and protect mode read again, as it was.
 TEST_F(PhonePeriodsTest, TheSchoolSideComesBackAsItWasAfterAMemoryWarning)
 {
     SwTimeHighSettingController* tab = openSchoolSide();
     ASSERT_NE(tab, nullptr);
+    driver.layout();
+    ASSERT_TRUE(driver.tap(tab->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get()));
+    driver.advanceClock(1);
+    ASSERT_TRUE(tab->sections()[0]->isOpen());
     driver.layout();
     const snapshot::Image before = snapshot::renderView(app()->tabBarController->view().get());
     UINavigationController* nav = tab->navigationController();
@@ -107,6 +112,8 @@ TEST_F(PhonePeriodsTest, TheSchoolSideComesBackAsItWasAfterAMemoryWarning)
     settle();
     EXPECT_EQ(tab->seg->selectedSegmentIndex(), 1);
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
+    EXPECT_TRUE(tab->sections()[0]->isOpen());
+    EXPECT_EQ(tab->tableView()->numberOfRowsInSection(0), 2);
     driver.layout();
     EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(app()->tabBarController->view().get())));
 }
