@@ -115,8 +115,15 @@ void rest(Tour& tour)
         return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
     }, "the map's tiles", 180);
     letExchangesEnd(tour);
-    tour.driver.advanceClock(kRest);
-    letExchangesEnd(tour);
+    // An exchange a timer started while the clock moved shows its reply,
+    // and its loading box fades, after it: rest again until a whole rest
+    // passes with no exchange.
+    for (int round = 0; round < 5; ++round) {
+        const size_t exchanges = tour.service.exchanges().size();
+        tour.driver.advanceClock(kRest);
+        letExchangesEnd(tour);
+        if (tour.service.exchanges().size() == exchanges) break;
+    }
     tour.driver.layout();
 }
 
