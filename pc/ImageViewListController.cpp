@@ -1,6 +1,7 @@
 #include "pc/ImageViewListController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppText.h"
 #include "app/NavigationBarImage.h"
@@ -14,7 +15,6 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "protocol/Constant.h"
 #include "ui/MonthCalendarView.h"
-#include "ui/PixImageView.h"
 #include "ui/ProgressHUD.h"
 
 // The care tab opens this screen by its class name.
@@ -64,6 +64,7 @@ void ImageViewListController::viewDidLoad()
     setMoreString(L("app_more"));
     view()->setBackgroundColor(UIColor::blackColor());
     mImageView->setBackgroundColor(UIColor::clearColor());
+    scrollview->setDelegate(std::static_pointer_cast<UIScrollViewDelegate>(strong()));
     auto self = std::static_pointer_cast<NSObject>(strong());
     navigationItem()->setRightBarButtonItem(veskBarItem(L("imageviewlistctrl_refresh"), self, NX_SEL0(ImageViewListController, refresh)));
     navigationItem()->setLeftBarButtonItem(veskBarItem(L("imageviewlistctrl_back"), self, NX_SEL0(ImageViewListController, goBack)));
@@ -83,6 +84,8 @@ void ImageViewListController::refresh()
     auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
     const auto strip = scrollview->subviews();  // a copy: each removal changes the list
     for (const auto& v : strip) v->removeFromSuperview();
+    // The strip starts again at its beginning, where the first page shows.
+    scrollview->setContentOffset(CGPointZero);
     setCurrentPage(1);
     downList(std::move(hud), 1);
 }
@@ -152,20 +155,8 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         return;
     }
     if (currentPage() == 1) picUrlArray_.clear();
-    const size_t shown = picUrlArray_.size();
     picUrlArray_.insert(picUrlArray_.end(), result->list().begin(), result->list().end());
-    // Only the captures that came now get a thumbnail; the earlier ones keep theirs.
-    auto self = std::static_pointer_cast<NSObject>(strong());
-    for (size_t i = shown; i < picUrlArray_.size(); ++i) {
-        auto thumb = PixImageButton::initWithPlaceholderImage(UIImage::imageNamed("loadingImage_M"));
-        thumb->setFrame(CGRectMake(4 + kPitch * static_cast<CGFloat>(i), 4, 75, 62));
-        thumb->layer()->borderWidth = 1.0;
-        thumb->layer()->borderColor = UIColor::grayColor();
-        thumb->setTag(kFirstThumbTag + static_cast<NSInteger>(i));
-        thumb->setImageURL(NSURL::URLWithString(picUrlArray_[i]->picThumb()));
-        thumb->addTarget(self, NX_SEL(ImageViewListController, showPhotos), UIControlEventTouchUpInside);
-        scrollview->addSubview(thumb);
-    }
+    layoutThumbnails();
     showViewerAt(keptCapture_ < picUrlArray_.size() ? keptCapture_ : 0);
     keptCapture_ = 0;
 
@@ -177,7 +168,8 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
             auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
             button->setTag(kLoadMoreTag);
             button->setTitle(L("imageviewlistctrl_loadmoreimage"), UIControlStateNormal);
-            button->addTarget(self, NX_SEL0(ImageViewListController, loadMore), UIControlEventTouchUpInside);
+            button->addTarget(std::static_pointer_cast<NSObject>(strong()), NX_SEL0(ImageViewListController, loadMore),
+                              UIControlEventTouchUpInside);
             auto spinner = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleGray);
             spinner->setTag(kLoadMoreSpinnerTag);
             spinner->setCenter(CGPointMake(-15, 15));
@@ -191,6 +183,56 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
     }
     setStripWidth(full);
     Ulvo::setNetworkActivityIndicatorVisible(false);
+}
+
+void ImageViewListController::scrollViewDidScroll(UIScrollView*)
+{
+    layoutThumbnails();
+}
+
+void ImageViewListController::layoutThumbnails()
+{
+    // Thumbnail i covers [4 + 79i, 4 + 79i + 75) of the strip.
+    const CGRect seen = scrollview->bounds();
+    const CGFloat count = static_cast<CGFloat>(picUrlArray_.size());
+    const auto first = static_cast<size_t>(std::clamp<CGFloat>(std::floor(CGRectGetMinX(seen) / kPitch), 0, count));
+    const auto end = static_cast<size_t>(std::clamp<CGFloat>(std::ceil((CGRectGetMaxX(seen) - 4) / kPitch), 0, count));
+    std::vector<bool> shown(end > first ? end - first : 0, false);
+    std::vector<std::shared_ptr<PixImageButton>> spare;
+    const auto strip = scrollview->subviews();  // a copy: the loop below may remove views
+    for (const auto& v : strip) {
+        auto thumb = std::dynamic_pointer_cast<PixImageButton>(v);
+        if (!thumb) continue;
+        const NSInteger index = thumb->tag() - kFirstThumbTag;
+        if (index >= static_cast<NSInteger>(first) && index < static_cast<NSInteger>(end) && !shown[static_cast<size_t>(index) - first])
+            shown[static_cast<size_t>(index) - first] = true;
+        else
+            spare.push_back(std::move(thumb));
+    }
+    auto self = std::static_pointer_cast<NSObject>(strong());
+    for (size_t i = first; i < end; ++i) {
+        if (shown[i - first]) continue;
+        std::shared_ptr<PixImageButton> thumb;
+        if (spare.empty()) {
+            thumb = PixImageButton::initWithPlaceholderImage(UIImage::imageNamed("loadingImage_M"));
+            thumb->layer()->borderWidth = 1.0;
+            thumb->layer()->borderColor = UIColor::grayColor();
+            thumb->addTarget(self, NX_SEL(ImageViewListController, showPhotos), UIControlEventTouchUpInside);
+            scrollview->addSubview(thumb);
+        } else {
+            thumb = std::move(spare.back());
+            spare.pop_back();
+        }
+        showThumbnail(*thumb, i);
+    }
+    for (const auto& thumb : spare) thumb->removeFromSuperview();
+}
+
+void ImageViewListController::showThumbnail(PixImageButton& thumb, size_t index)
+{
+    thumb.setFrame(CGRectMake(4 + kPitch * static_cast<CGFloat>(index), 4, 75, 62));
+    thumb.setTag(kFirstThumbTag + static_cast<NSInteger>(index));
+    thumb.setImageURL(NSURL::URLWithString(picUrlArray_[index]->picThumb()));
 }
 
 void ImageViewListController::showPhotos(const id& sender)

@@ -3,6 +3,9 @@
 // addresses, page after page, and the photo viewer over the screen showing
 // the capture chosen with its capture time. ImageTimeSelectView is the day
 // picker that opens it.
+//
+// The strip holds thumbnails only for the captures in its view: a day of
+// thousands of captures keeps a few views, handed on as the strip scrolls.
 
 #include <vector>
 
@@ -11,10 +14,11 @@
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Property.h"
+#include "ui/PixImageView.h"
 #include "ui/PixPhotoViewController.h"
 #include "ui/ProgressHUD.h"
 
-class ImageViewListController : public UIViewController {
+class ImageViewListController : public UIViewController, public UIScrollViewDelegate {
 public:
     static constexpr NSInteger kFirstThumbTag = 32100, kLoadMoreTag = 2008, kLoadMoreSpinnerTag = 2007;
 
@@ -49,6 +53,8 @@ public:
     void goBack();
     // A page of captures, on the main thread; nil or empty ends the strip.
     void didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result);
+    // The strip moved: its thumbnails follow what it shows.
+    void scrollViewDidScroll(UIScrollView* sv) override;
 
 private:
     // The viewer shown here is a part of this screen, not the full-screen
@@ -63,6 +69,11 @@ private:
     void downList(std::shared_ptr<ProgressHUD> hud, int page);
     void showViewerAt(size_t index);
     void setStripWidth(bool withLoadMore);
+    // Every capture in the strip's view has its thumbnail and no other
+    // capture has one: thumbnails that left the view take the captures that
+    // came into it.
+    void layoutThumbnails();
+    void showThumbnail(PixImageButton& thumb, size_t index);
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;

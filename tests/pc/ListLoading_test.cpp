@@ -220,9 +220,10 @@ TEST_F(ListLoading, CapturesLeftWhileTheirPageWasOnItsWayShowAgainOnReturn)
         driver->advanceClock(0.5);
         ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching() && !list->picUrlArray().empty(); }, 10));
         driver->advanceClock(2);
-        // Each capture has its thumbnail in the strip.
+        // The strip shows the captures, the last one at its end.
         const auto last = static_cast<NSInteger>(list->picUrlArray().size()) - 1;
         EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag), nullptr);
+        driver->scrollTo(list->scrollview.get(), CGPointMake(list->scrollview->contentSize().width - 320, 0));
         EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + last), nullptr);
         nav->view()->removeFromSuperview();
         driver->advanceClock(3);

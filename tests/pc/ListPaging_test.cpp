@@ -10,6 +10,7 @@
 #include "app/ListPaging.h"
 #include "app/PCTimeCommon.h"
 #include "platform/testing/NXTableScroll.h"
+#include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordHomeViewController.h"
@@ -19,6 +20,7 @@
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "tests/pc/PCRecordFixture.h"
+#include "ui/PixImageView.h"
 
 namespace {
 
@@ -132,6 +134,10 @@ class ListLengths : public ListPaging, public ::testing::WithParamInterface<int>
 // them, searched on the records tab.
 class RecordLengths : public ListPaging, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
+// The day's screen captures, 20, 1,000 or 5,000 of them, searched on the
+// records tab.
+class CaptureLengths : public ListPaging, public ::testing::WithParamInterface<int> {};
+
 }  // namespace
 
 // However many rules the service holds, a scroll from the top to the end
@@ -189,6 +195,74 @@ TEST_P(RecordLengths, DayRecordsScrollEndToEndWithAboutAScreenOfCells)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordLengths, ::testing::Combine(::testing::Values(0, 1), ::testing::Values(20, 1000, 5000)));
+
+// The captures strip scrolled from its start to its end half a strip at a
+// time, its load-more button tapped whenever it shows: every capture of the
+// day comes into view once and in order, its thumbnail showing its own
+// picture, and the thumbnails alive at once stay about a strip's worth
+// however far the parent scrolls.
+TEST_P(CaptureLengths, CapturesScrollEndToEndWithAboutAStripOfThumbnails)
+{
+    const int count = GetParam();
+    servicedouble::PCRecords made;
+    made.captures = count;
+    model.setRecords(kDevice, made);
+    ASSERT_TRUE(records());
+    tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), 2);
+    driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+    driver->advanceClock(1);
+    auto* list = top<ImageViewListController>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching() && !list->picUrlArray().empty(); }, 10));
+
+    UIScrollView* strip = list->scrollview.get();
+    std::vector<std::string> seen;
+    std::vector<std::weak_ptr<UIView>> thumbs;  // every thumbnail met
+    size_t mostLive = 0, firstStrip = 0;
+    const CGFloat step = strip->bounds().size.width / 2;
+    for (int moves = 0; moves < 4 * count + 20; ++moves) {
+        std::vector<PixImageButton*> shown;
+        for (const auto& v : strip->subviews())
+            if (auto* thumb = dynamic_cast<PixImageButton*>(v.get())) {
+                thumbs.push_back(v);
+                shown.push_back(thumb);
+            }
+        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->frame().origin.x < b->frame().origin.x; });
+        for (auto* thumb : shown) {
+            const auto index = static_cast<size_t>(thumb->tag() - ImageViewListController::kFirstThumbTag);
+            if (index != seen.size()) continue;
+            const auto& capture = list->picUrlArray().at(index);
+            ASSERT_TRUE(thumb->imageURL());
+            EXPECT_EQ(thumb->imageURL()->absoluteString(), capture->picThumb()) << index;
+            EXPECT_EQ(thumb->frame().origin.x, 4 + 79 * static_cast<CGFloat>(index));
+            seen.push_back(capture->picName().str());
+        }
+        std::erase_if(thumbs, [](const auto& w) { return w.expired(); });
+        std::set<UIView*> live;
+        for (const auto& w : thumbs) live.insert(w.lock().get());
+        mostLive = std::max(mostLive, live.size());
+        if (!firstStrip) firstStrip = live.size();
+
+        UIView* more = strip->viewWithTag(ImageViewListController::kLoadMoreTag);
+        const CGRect seenNow = strip->bounds();
+        if (more && CGRectGetMinX(more->frame()) >= CGRectGetMinX(seenNow) && CGRectGetMaxX(more->frame()) <= CGRectGetMaxX(seenNow)) {
+            ASSERT_TRUE(driver->tap(more));
+            ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+            continue;
+        }
+        const CGFloat end = std::max<CGFloat>(0, strip->contentSize().width - strip->bounds().size.width);
+        if (strip->contentOffset().x >= end) break;
+        driver->scrollTo(strip, CGPointMake(std::min(strip->contentOffset().x + step, end), 0));
+    }
+    std::vector<std::string> expected;
+    for (int n = 1; n <= count; ++n) expected.push_back("Capture " + std::to_string(n));
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(list->picUrlArray().size(), static_cast<size_t>(count));
+    EXPECT_EQ(strip->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr);
+    EXPECT_LE(mostLive, 2 * firstStrip + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, CaptureLengths, ::testing::Values(20, 1000, 5000));
 
 TEST(PageCursor, ThePageAskedHoldsTheFirstRecordNotListed)
 {

@@ -2,6 +2,8 @@
 // thumbnails page by page, and the viewer on the capture tapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/PCTimeCommon.h"
 #include "pc/ImageViewListController.h"
 #include "platform/uikit/UIApplication.h"
@@ -47,19 +49,35 @@ protected:
             if (auto* t = dynamic_cast<PixImageButton*>(v.get())) out.push_back(t);
         return out;
     }
-    // Every thumbnail shows its picture from the double (150 points wide).
+    // The strip holds a thumbnail for each capture in its view and for no
+    // other, and each shows its picture from the double (150 points wide).
     // The loader starts its downloads a moment after they are asked for, so
     // the clock moves on while the pictures come.
-    bool thumbnailsLoaded(ImageViewListController* list, size_t count)
+    bool thumbnailsLoaded(ImageViewListController* list)
     {
         auto loaded = [&] {
-            auto all = thumbnails(list);
-            return all.size() == count && std::all_of(all.begin(), all.end(), [](PixImageButton* t) {
-                       auto image = t->currentImage();
-                       return image && image->size().width == 150;
-                   });
+            const CGRect seen = list->scrollview->bounds();
+            std::vector<NSInteger> expected, held;
+            for (size_t i = 0; i < list->picUrlArray().size(); ++i) {
+                const CGFloat x = 4 + 79 * static_cast<CGFloat>(i);
+                if (x < CGRectGetMaxX(seen) && x + 75 > CGRectGetMinX(seen))
+                    expected.push_back(ImageViewListController::kFirstThumbTag + static_cast<NSInteger>(i));
+            }
+            for (auto* t : thumbnails(list)) {
+                auto image = t->currentImage();
+                if (!image || image->size().width != 150) return false;
+                held.push_back(t->tag());
+            }
+            std::sort(held.begin(), held.end());
+            return !expected.empty() && held == expected;
         };
         return whileClockMoves(loaded);
+    }
+    // Scrolls the strip to its end.
+    void toStripEnd(ImageViewListController* list)
+    {
+        UIScrollView* strip = list->scrollview.get();
+        driver->scrollTo(strip, CGPointMake(std::max<CGFloat>(0, strip->contentSize().width - strip->bounds().size.width), 0));
     }
     bool whileClockMoves(const std::function<bool()>& done)
     {
@@ -91,13 +109,13 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
     auto* list = open(6);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->selectDate(), "2026-12-06");
-    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    ASSERT_TRUE(thumbnailsLoaded(list));
+    EXPECT_EQ(list->picUrlArray().size(), 20u);
     ASSERT_TRUE(whileClockMoves([&] {
         auto page = list->viewer()->photoViews()[0];
         return page && page->imageView()->image && page->imageView()->image->size().width == 640;
     }));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(thumbnails(list)[19]->frame().origin.x, 4 + 79 * 19);
     EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr);
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/thumbnails"));
 
@@ -129,14 +147,25 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
     driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 5));
     EXPECT_EQ(viewersOnScreen(), 1u) << "repeated taps leave one viewer";
 
-    // The next page brings the last six; the strip keeps one thumbnail each.
-    list->loadMore();
-    ASSERT_TRUE(thumbnailsLoaded(list, 26));
-    EXPECT_EQ(list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr);
+    // At the strip's end the last thumbnail and the load-more button; the
+    // next page brings the last six.
+    toStripEnd(list);
+    ASSERT_TRUE(thumbnailsLoaded(list));
+    ASSERT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 19), nullptr);
+    EXPECT_EQ(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 19)->frame().origin.x, 4 + 79 * 19);
+    ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag)));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->picUrlArray().size(), 26u);
     EXPECT_NE(sent("RQCapturePic").back().message.find("<PageIndex>2</PageIndex>"), std::string::npos);
-    // Refresh starts again from the first page.
-    list->refresh();
-    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    toStripEnd(list);
+    ASSERT_TRUE(thumbnailsLoaded(list));
+    EXPECT_NE(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 25), nullptr);
+    EXPECT_EQ(list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr);
+    // Refresh starts again from the first page, at the strip's beginning.
+    tapItem(list->navigationItem()->rightBarButtonItem);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->scrollview->contentOffset().x, 0);
+    ASSERT_TRUE(thumbnailsLoaded(list));
     EXPECT_EQ(list->picUrlArray().size(), 20u);
 }
 
@@ -149,7 +178,7 @@ TEST_F(PCCaptures, TheViewerComesBackOnItsCaptureAfterAMemoryWarning)
 {
     auto* list = open(6);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    ASSERT_TRUE(thumbnailsLoaded(list));
     ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 2)));
     ASSERT_EQ(list->viewer()->currentPhotoIndex(), 2);
     const NSString time = list->mTimeLabel->text();
@@ -157,7 +186,7 @@ TEST_F(PCCaptures, TheViewerComesBackOnItsCaptureAfterAMemoryWarning)
     UIApplication::sharedApplication().receiveMemoryWarning();
     EXPECT_FALSE(list->isViewLoaded());
     nav->popViewControllerAnimated(false);
-    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    ASSERT_TRUE(thumbnailsLoaded(list));
     ASSERT_NE(list->viewer(), nullptr);
     EXPECT_EQ(list->viewer()->currentPhotoIndex(), 2);
     EXPECT_EQ(list->mTimeLabel->text(), time);
@@ -168,7 +197,7 @@ TEST_F(PCCaptures, TheStatusBarATapHidesComesBackWhenTheViewerGoes)
     auto& app = UIApplication::sharedApplication();
     auto* list = open(6);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(thumbnailsLoaded(list, 20));
+    ASSERT_TRUE(thumbnailsLoaded(list));
     auto tapCapture = [&] {
         ASSERT_TRUE(whileClockMoves([&] {
             auto page = list->viewer()->photoViews()[list->viewer()->currentPhotoIndex()];
@@ -200,6 +229,7 @@ TEST_F(PCCaptures, ADayOutsideTheWindowOpensNothingAndADayOfFewCapturesHasNoLoad
 
     auto* list = open(7);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(thumbnailsLoaded(list, size_t(servicedouble::PCModel::capturesOfDay("2026-12-07"))));
+    ASSERT_TRUE(thumbnailsLoaded(list));
+    EXPECT_EQ(list->picUrlArray().size(), size_t(servicedouble::PCModel::capturesOfDay("2026-12-07")));
     EXPECT_EQ(list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr);
 }

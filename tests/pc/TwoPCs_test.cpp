@@ -402,7 +402,7 @@ TEST_F(TwoPCs, TheDaysAccessRecordsShowTheChosenPCsOwnPagesAfterItsRefresh)
 }
 
 // The captures of each PC, searched again after each choice: its own count
-// of thumbnails, named by its own captures.
+// of captures, named by its own captures, their thumbnails in view loaded.
 TEST_F(TwoPCs, TheCapturesOfEachChosenPCAreItsOwn)
 {
     auto picker = ImageTimeSelectView::init();
@@ -426,12 +426,15 @@ TEST_F(TwoPCs, TheCapturesOfEachChosenPCAreItsOwn)
         }
         // The pictures come before the list is left, so no download outlives it.
         auto loaded = [&] {
-            size_t shown = 0;
+            size_t thumbs = 0, shown = 0;
             for (const auto& v : captures->scrollview->subviews())
-                if (auto* t = dynamic_cast<PixImageButton*>(v.get())) shown += t->currentImage() && t->currentImage()->size().width == 150;
+                if (auto* t = dynamic_cast<PixImageButton*>(v.get())) {
+                    ++thumbs;
+                    shown += t->currentImage() && t->currentImage()->size().width == 150;
+                }
             auto* viewer = captures->viewer();
             auto page = viewer && !viewer->photoViews().empty() ? viewer->photoViews()[0] : nullptr;
-            return shown == captures->picUrlArray().size() && (!viewer || (page && page->imageView()->image));
+            return thumbs > 0 && shown == thumbs && (!viewer || (page && page->imageView()->image));
         };
         for (int step = 0; step < 100 && !loaded(); ++step) {
             driver->advanceClock(0.05);

@@ -92,7 +92,7 @@ std::string capture(int number, int i, const std::string& day, const std::string
     const std::string base = self + "/captures/" + std::to_string(number);
     return "<List>" + element("PicName", prefix + "Capture " + std::to_string(i + 1)) + element("PicPath", base + "-full.png") +
            element("PicMiddle", base + "-middle.png") + element("PicThumb", base + "-thumb.png") +
-           element("CaptureTime", day + " " + two(8 + i / 4) + ":" + two(i % 4 * 15 + 1) + ":07") + "</List>";
+           element("CaptureTime", day + " " + two((8 + i / 4) % 24) + ":" + two(i % 4 * 15 + 1) + ":07") + "</List>";
 }
 
 // Rows [first, first + size) of a list of `total`, each made by the function.
