@@ -259,7 +259,10 @@ void VIZMapView::updateMap()
 {
     if (!_internal || !GetGlobalMan()) return;
     UIScrollView* sv = _internal->m_scrollView.get();
-    if (sv->zooming() || sv->dragging() || sv->decelerating()) return;
+    // An animated zoom (a double tap, a two-finger tap, an animated region)
+    // waits too: a repaint puts the content back at scale 1, which would
+    // undo the zoom before its end takes it; its end repaints.
+    if (sv->zooming() || sv->dragging() || sv->decelerating() || _internal->zoomAnimating()) return;
     _internal->checkOverlayViews();
     _internal->checkAnnotationViews();
     _internal->showScreenBitmap();
@@ -445,8 +448,10 @@ int VIZMapView::zoomLevel() const { return MapGetZoomLevel(mapControl()); }
 NSString VIZMapView::description() const
 {
     const CGFloat scale = _internal ? _internal->m_scrollView->zoomScale() : 1;
-    if (scale == 1) return NSString::stringWithFormat("VIZMapView(zoom=%d)", zoomLevel());
-    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f)", zoomLevel(), scale);
+    // After a zoom the map takes no touch until its new picture shows.
+    const char* drawing = _internal && !_internal->m_scrollView->userInteractionEnabled() ? " drawing" : "";
+    if (scale == 1) return NSString::stringWithFormat("VIZMapView(zoom=%d%s)", zoomLevel(), drawing);
+    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f%s)", zoomLevel(), scale, drawing);
 }
 
 void VIZMapView::setZoomLevel(int level) { MapSetZoomLevel(mapControl(), std::clamp(level, 3, 18), 0, 1); }

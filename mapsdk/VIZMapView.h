@@ -101,7 +101,8 @@ public:
     int zoomLevel() const;
     // "VIZMapView(zoom=N)": the map as a trace of the screen names it, with
     // " scale=S" while its picture of level N shows scaled (a pinch or zoom
-    // under way).
+    // under way) and " drawing" while it takes no touch until the picture
+    // of its new region shows.
     NSString description() const override;
     // Clamped to 3..18.
     void setZoomLevel(int level);

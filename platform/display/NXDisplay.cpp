@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "platform/foundation/NSClock.h"
@@ -18,6 +19,9 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+
+// Last: with the X11 driver it brings Xlib and its macros.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -150,7 +154,7 @@ void controllersOnScreen(UIView& v, std::string& names)
     for (const auto& sub : v.subviews()) controllersOnScreen(*sub, names);
 }
 
-class Display : public NSRunLoopWaiter {
+class WindowDisplay : public NSRunLoopWaiter {
 public:
     bool open()
     {
@@ -178,12 +182,13 @@ public:
         const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         frameInterval_ = 1.0 / hz;
         wakeEvent_ = SDL_RegisterEvents(1);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_StopTextInput();
         if (const char* trace = std::getenv("NX_WINDOW_TRACE")) trace_ = trace;
         return true;
     }
 
-    ~Display() override
+    ~WindowDisplay() override
     {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -229,7 +234,22 @@ private:
     }
 
     CGPoint point(int x, int y) const { return CGPointMake(x * pointsPerWindowUnit_, y * pointsPerWindowUnit_); }
-    static NSTimeInterval seconds(uint32_t eventTimestamp) { return eventTimestamp / 1000.0; }
+    // A pointer event's time. SDL stamps an event when it reads it from the
+    // display, so a click read after a busy frame would look later than it
+    // was made (a double click two taps, a click a hold); the X server's own
+    // time of the event, told just before it, is taken where there is one.
+    NSTimeInterval seconds(uint32_t eventTimestamp) const { return (serverTime_ ? *serverTime_ : eventTimestamp) / 1000.0; }
+    void noteServerTime(const SDL_SysWMmsg* msg)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+        const XEvent& x = msg->msg.x11.event;
+        if (x.type == ButtonPress || x.type == ButtonRelease)
+            serverTime_ = static_cast<uint32_t>(x.xbutton.time);
+        else if (x.type == MotionNotify)
+            serverTime_ = static_cast<uint32_t>(x.xmotion.time);
+#endif
+    }
 
     // The keyboard is up while a text field edits: text input then comes.
     void followKeyboard()
@@ -249,6 +269,9 @@ private:
         case SDL_QUIT:
             NXApplicationWillTerminate();
             return true;
+        case SDL_SYSWMEVENT:
+            noteServerTime(e.syswm.msg);
+            return false;
         // Each event is taken as it was when SDL took it in, not as things
         // are when it is handled: a burst handled late (after a busy frame)
         // keeps its order, its pace and where Alt and the pointer were.
@@ -328,6 +351,7 @@ private:
     NSTimeInterval frameInterval_ = 1.0 / 60;
     NSTimeInterval lastDraw_ = -1;
     uint32_t wakeEvent_ = 0;
+    std::optional<uint32_t> serverTime_;  // milliseconds, of the last pointer event the X server told
     uint64_t frames_ = 0;
     std::string trace_;
     Finger finger_;
@@ -357,7 +381,7 @@ bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SD
 
 int NXWindowApplicationMain(int argc, char** argv)
 {
-    auto display = std::make_shared<Display>();
+    auto display = std::make_shared<WindowDisplay>();
     if (!display->open()) return 1;
     auto loop = NSRunLoop::mainRunLoop();
     loop->setWaiter(display);

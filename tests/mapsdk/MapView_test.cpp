@@ -25,6 +25,28 @@ public:
 
 using MapViewTest = MapViewFixture;
 
+// A repaint that comes while a tap's animated zoom runs (a tile that came,
+// a pin added) leaves the zoom to end: the level still changes by one.
+TEST_F(MapViewTest, ARepaintDuringATapsZoomLeavesTheZoomToEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    const struct {
+        const char* tap;
+        int levels;
+    } cases[] = {{"double tap", 1}, {"two-finger tap", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tap);
+        const int level = mapView->zoomLevel();
+        UIView* map = internal()->m_mapWrapperView.get();
+        ASSERT_TRUE(c.levels > 0 ? driver.doubleTap(map) : driver.twoFingerTap(map));
+        driver.advanceClock(0.1);
+        NSNotificationCenter::defaultCenter()->postNotificationName(mapengine::kMainMapPaintNotification, nullptr);
+        driver.advanceClock(1.0);
+        ASSERT_TRUE(PumpUntilPainted());
+        EXPECT_EQ(mapView->zoomLevel(), level + c.levels);
+    }
+}
+
 TEST_F(MapViewTest, FirstPaintPanPinchAndDoubleTapMoveTheEngineOnceEachAndRepaint)
 {
     ASSERT_NO_FATAL_FAILURE(ShowMap());

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
@@ -110,6 +112,14 @@ protected:
         const size_t at = frame.find("VIZMapView(zoom=");
         return at == std::string::npos ? -1 : std::stoi(frame.substr(at + 16));
     }
+    // The map's level once it rests, its picture for that level shown, so
+    // that it takes touches again (after a zoom it takes none until then);
+    // -1 while it moves or draws.
+    int restingZoom() const
+    {
+        const int level = mapZoom();
+        return client->lastFrame().find("VIZMapView(zoom=" + std::to_string(level) + ")") != std::string::npos ? level : -1;
+    }
 
     void type(const std::string& text)
     {
@@ -166,9 +176,9 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
     ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
     ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
-    ASSERT_TRUE(waitUntil([&] { return mapZoom() > 0; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
     ASSERT_TRUE(screenMatchesSnapshot());
-    const int start = mapZoom();
+    const int start = restingZoom();
     ASSERT_GE(start, 5);
     ASSERT_LE(start, 16);
 
@@ -182,22 +192,33 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
     EXPECT_EQ(mapZoom(), start) << "the level changed before the fingers lifted";
     EXPECT_TRUE(screenMatchesSnapshot());
     ASSERT_TRUE(client->release(true));
-    ASSERT_TRUE(waitUntil([&] { return mapZoom() > start; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return restingZoom() > start; }, kBound)) << client->lastFrame();
     ASSERT_TRUE(screenMatchesSnapshot());
-    const int closer = mapZoom();
+    const int closer = restingZoom();
     // Brought together again, it goes further away.
     ASSERT_TRUE(client->drag(260, 340, 180, 260, true));
-    ASSERT_TRUE(waitUntil([&] { return mapZoom() < closer; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0 && restingZoom() < closer; }, kBound)) << client->lastFrame();
     ASSERT_TRUE(screenMatchesSnapshot());
     // An Alt click is a two-finger tap: a level further away.
-    const int further = mapZoom();
+    const int further = restingZoom();
     ASSERT_TRUE(x.xdotool("keydown alt"));
     ASSERT_TRUE(client->clickAt(200, 280));
     ASSERT_TRUE(x.xdotool("keyup alt"));
-    ASSERT_TRUE(waitUntil([&] { return mapZoom() == further - 1; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return restingZoom() == further - 1; }, kBound)) << client->lastFrame();
     // A double click is a double tap: a level closer again.
     ASSERT_TRUE(client->clickAt(200, 280, 2));
-    EXPECT_TRUE(waitUntil([&] { return mapZoom() == further; }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return restingZoom() == further; }, kBound)) << client->lastFrame();
+    // So it is when the client, busy, reads its second click long after the
+    // first: the clicks are as far apart as the person made them.
+    bool clicked = false;
+    std::thread clicking([&] { clicked = client->clickAt(200, 280, 2, 200); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool stopped = client->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(client->resume());
+    clicking.join();
+    ASSERT_TRUE(stopped && clicked);
+    EXPECT_TRUE(waitUntil([&] { return restingZoom() == further + 1; }, kBound)) << client->lastFrame();
 }
 
 // The day's web records of a busy PC are a list longer than the screen. The

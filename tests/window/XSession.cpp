@@ -211,10 +211,15 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
     return pixels;
 }
 
-bool ClientProcess::clickAt(double x, double y, int clicks) const
+bool ClientProcess::clickAt(double x, double y, int clicks, int apartMs) const
 {
-    return x_.xdotool(pointerAt(window_, x, y) + "click --repeat " + std::to_string(clicks) + " --delay 80 1").has_value();
+    return x_.xdotool(pointerAt(window_, x, y) + "click --repeat " + std::to_string(clicks) + " --delay " + std::to_string(apartMs) + " 1")
+        .has_value();
 }
+
+bool ClientProcess::stop() const { return pid_ > 0 && !ended_ && kill(pid_, SIGSTOP) == 0; }
+
+bool ClientProcess::resume() const { return pid_ > 0 && !ended_ && kill(pid_, SIGCONT) == 0; }
 
 bool ClientProcess::drag(double fromX, double fromY, double toX, double toY, bool secondFinger) const
 {

@@ -69,8 +69,13 @@ public:
     std::shared_ptr<UIImage> snapshot() const;
     // The window's pixels as the X server holds them (0xRRGGBB), row after row.
     std::vector<uint32_t> screenPixels(int& width, int& height) const;
-    // A left click (or quick clicks) at a point of the phone's screen (in points).
-    bool clickAt(double x, double y, int clicks = 1) const;
+    // A left click (or quick clicks, `apartMs` apart) at a point of the
+    // phone's screen (in points).
+    bool clickAt(double x, double y, int clicks = 1, int apartMs = 80) const;
+    // Stops the client as a long busy spell would (what comes meanwhile
+    // waits in the X server's queue) and lets it go on.
+    bool stop() const;
+    bool resume() const;
     // A left-button drag between points of the phone's screen, in steps, the
     // window focused; with Alt held as the press comes when secondFinger.
     bool drag(double fromX, double fromY, double toX, double toY, bool secondFinger = false) const;
