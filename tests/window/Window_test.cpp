@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 #include "platform/foundation/NSPropertyList.h"
@@ -295,18 +294,28 @@ TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
 {
     reachLogin();
     ASSERT_TRUE(screenMatchesSnapshot());
-    // Nothing is touched for three seconds of real time: no frame comes. The
-    // status bar's clock turning a minute draws one, so a window in which the
-    // minute turned is tried again.
+    // Nothing is touched for three seconds of real time: no frame comes but
+    // the one the status bar's clock draws when its minute turns, which
+    // changes nothing below the status bar. The window's pixels are read
+    // while no frame comes between, so each reading is of one frame.
+    int width = 0, height = 0;
+    auto stillFrame = [&](long& frames, std::vector<uint32_t>& pixels) {
+        frames = client->frames();
+        if (!screenMatchesSnapshot()) return false;
+        pixels = client->screenPixels(width, height);
+        return client->frames() == frames;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const long before = client->frames();
-        const std::time_t start = std::time(nullptr);
+        long before = 0, after = 0;
+        std::vector<uint32_t> first, last;
+        if (!stillFrame(before, first)) continue;
         waitUntil([] { return false; }, 3);
-        if (std::time(nullptr) / 60 != start / 60) continue;
-        EXPECT_EQ(client->frames(), before) << client->lastFrame();
+        if (!stillFrame(after, last)) continue;
+        EXPECT_EQ(differingBelowStatusBar(last, first, width), 0) << client->lastFrame();
+        EXPECT_EQ(after - before, first == last ? 0 : 1) << client->lastFrame();
         return;
     }
-    FAIL() << "the minute turned in every try";
+    FAIL() << "frames kept coming: " << client->lastFrame();
 }
 
 }  // namespace
