@@ -262,7 +262,13 @@ void VIZMapView::updateMap()
     // An animated zoom (a double tap, a two-finger tap, an animated region)
     // waits too: a repaint puts the content back at scale 1, which would
     // undo the zoom before its end takes it; its end repaints.
-    if (sv->zooming() || sv->dragging() || sv->decelerating() || _internal->zoomAnimating()) return;
+    if (sv->zooming() || sv->dragging() || sv->decelerating() || _internal->zoomAnimating()) {
+        // The picture is the engine's bitmap, read in place, which the engine
+        // has just drawn again (a tile that came): it shows as it is now,
+        // while the gesture keeps the content where the fingers hold it.
+        _internal->m_mapView->setNeedsDisplay();
+        return;
+    }
     _internal->checkOverlayViews();
     _internal->checkAnnotationViews();
     _internal->showScreenBitmap();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -22,8 +23,26 @@
 
 // Last: with the X11 driver it brings Xlib and its macros.
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xproto.h>
+#endif
 
 namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler sdlXErrorHandler = nullptr;
+
+// SDL wakes its waiting event loop by sending the window an event over a
+// connection of its own. A wake-up asked from a worker thread as the client
+// closes can reach the server after the window went, which refuses it with
+// BadWindow, and Xlib's default handler would end the client with status 1
+// on its way out. Such a wake-up has nothing left to wake.
+int ignoreAWakeUpTooLate(::Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return sdlXErrorHandler ? sdlXErrorHandler(display, error) : 0;
+}
+#endif
 
 const CGSize kScreen{320, 480};
 // A finger that moves further than this (points) before it lifts drags.
@@ -162,6 +181,9 @@ public:
         const int scale = asked && std::string(asked) == "1" ? 1 : 2;
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (std::string(SDL_GetCurrentVideoDriver()) == "x11") sdlXErrorHandler = XSetErrorHandler(ignoreAWakeUpTooLate);
+#endif
         // Hidden until its renderer is made: a renderer may have to make the
         // window again (one for OpenGL), and the desktop should see only that one.
         window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kScreen.width) * scale,

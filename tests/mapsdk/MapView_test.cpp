@@ -2,6 +2,7 @@
 // a user drives it: the first paint, a drag, a pinch and a double tap, each
 // ending in one engine move or zoom and a repaint of the double's tiles.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/model/Projection.h"
@@ -9,6 +10,7 @@
 #include "mapsdk/EngineMsgDispatcher.h"
 #include "mapsdk/VIZNotifier.h"
 #include "platform/foundation/NSCoder.h"
+#include "platform/uikit/NXFrame.h"
 #include "tests/mapsdk/MapViewFixture.h"
 #include "tools/snapshot/Snapshot.h"
 
@@ -45,6 +47,38 @@ TEST_F(MapViewTest, ARepaintDuringATapsZoomLeavesTheZoomToEnd)
         ASSERT_TRUE(PumpUntilPainted());
         EXPECT_EQ(mapView->zoomLevel(), level + c.levels);
     }
+}
+
+// The map's picture is the engine's bitmap, read in place. Drawn again while
+// the fingers hold a pinch (a tile that came), it shows at once: the next
+// frame, drawn from the views' marks alone, is a full drawing of the window.
+TEST_F(MapViewTest, WhatTheEngineDrawsDuringAPinchShowsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    NXFrame kept(CGSizeMake(320, 480), 2);
+    kept.draw(driver.window());
+    ASSERT_TRUE(scrollView()->beginPinch());
+    scrollView()->pinchTo(2, CGPointMake(kWidth / 2, kHeight / 2));
+    kept.draw(driver.window());
+
+    // The engine draws into its bitmap and tells the map to paint.
+    cairo_surface_t* bitmap = internal()->m_mapView->getMapImage()->surface();
+    cairo_t* cr = cairo_create(bitmap);
+    cairo_set_source_rgb(cr, 0.2, 0.5, 0.3);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    NSNotificationCenter::defaultCenter()->postNotificationName(mapengine::kMainMapPaintNotification, nullptr);
+
+    kept.draw(driver.window());
+    NXFrame full(CGSizeMake(320, 480), 2);
+    full.draw(driver.window());
+    long differing = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        differing += std::memcmp(kept.pixels() + static_cast<size_t>(y) * kept.stride() / 4,
+                                 full.pixels() + static_cast<size_t>(y) * full.stride() / 4, static_cast<size_t>(kept.width()) * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows of the window left as they were";
+    scrollView()->endPinch();
+    ASSERT_TRUE(PumpUntilPainted());
 }
 
 TEST_F(MapViewTest, FirstPaintPanPinchAndDoubleTapMoveTheEngineOnceEachAndRepaint)

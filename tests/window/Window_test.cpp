@@ -298,6 +298,15 @@ TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
     // the one the status bar's clock draws when its minute turns, which
     // changes nothing below the status bar. The window's pixels are read
     // while no frame comes between, so each reading is of one frame.
+    // First the client comes to rest: a second passes without a frame (what
+    // the start left to do ends late on a loaded machine).
+    bool resting = false;
+    for (int second = 0; second < kBound && !resting; ++second) {
+        const long seen = client->frames();
+        waitUntil([] { return false; }, 1);
+        resting = client->frames() == seen;
+    }
+    ASSERT_TRUE(resting) << "frames kept coming: " << client->lastFrame();
     int width = 0, height = 0;
     auto stillFrame = [&](long& frames, std::vector<uint32_t>& pixels) {
         frames = client->frames();
