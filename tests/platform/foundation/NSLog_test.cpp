@@ -250,7 +250,8 @@ TEST(NSLog, TwoWritersKeepTheBoundAndWholeLines)
             ::close(start[1]);
             char go;
             (void)!::read(start[0], &go, 1);  // both start when the pipe closes
-            for (int i = 0; i < 1600; ++i) NSLog("%s", line.c_str());
+            // Each writer's own lines stay under the bound; both together do not.
+            for (int i = 0; i < 1000; ++i) NSLog("%s", line.c_str());
             ::_exit(0);
         }
         writers.push_back(writer);
@@ -264,8 +265,8 @@ TEST(NSLog, TwoWritersKeepTheBoundAndWholeLines)
     }
     const NSString log = nxlog::logFilePath();
     const NSString older(log.str() + nxlog::kPreviousLogSuffix);
+    ASSERT_TRUE(std::filesystem::exists(older.str()));
     for (const NSString& file : {log, older}) {
-        ASSERT_TRUE(std::filesystem::exists(file.str())) << file.str();
         EXPECT_LE(std::filesystem::file_size(file.str()), nxlog::kLogFileLimit) << file.str();
         EXPECT_TRUE(onlyWholeLines(file, lines)) << file.str();
     }
