@@ -60,6 +60,7 @@ std::shared_ptr<PixCache> PixCache::initWithDirectory(const NSString& directory)
     // files an earlier version left open to others are closed.
     NSRemoveLeftoverTemporaries(directory);
     NSMakePrivate(directory.stringByAppendingPathComponent(kIndexName));
+    cache->removeUnlistedFiles();
     const NSDate now = NSDate::date();
     for (const auto& [key, expiry] : cache->cacheDictionary_) {
         // Keys from an index written by hand are checked like any other.
@@ -70,6 +71,23 @@ std::shared_ptr<PixCache> PixCache::initWithDirectory(const NSString& directory)
             NSMakePrivate(cache->cachePathForKey(key));
     }
     return cache;
+}
+
+// A value file the index does not list (one a second client cached, whose
+// own index was then written over, or one whose index entry never reached
+// the disk) would never expire: it goes at the start. Temporaries of writes
+// under way stay.
+void PixCache::removeUnlistedFiles() const
+{
+    auto files = NSFileManager::defaultManager();
+    const auto names = files->contentsOfDirectoryAtPath(directory_);
+    if (!names) return;
+    for (const NSString& name : *names) {
+        if (name == kIndexName || cacheDictionary_.contains(name) || NSIsWriteTemporaryName(name)) continue;
+        bool isFolder = false;
+        const NSString path = directory_.stringByAppendingPathComponent(name);
+        if (files->fileExistsAtPath(path, &isFolder) && !isFolder) files->removeItemAtPath(path);
+    }
 }
 
 bool PixCache::acceptsKey(const NSString& key) const

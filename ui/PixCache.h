@@ -69,6 +69,7 @@ public:
 private:
     static constexpr const char* kIndexName = "PixCache.plist";
     bool acceptsKey(const NSString& key) const;
+    void removeUnlistedFiles() const;
     NSString cachePathForKey(const NSString& key) const { return directory_.stringByAppendingPathComponent(key); }
     void setExpiry(const NSString& key, NSTimeInterval timeoutInterval);
     void removeItemFromCache(const NSString& key);

@@ -7,10 +7,14 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/base/VCMMap.h"
@@ -241,6 +245,129 @@ int CreateFolderPath(const CVString& path) {
 namespace {
 
 void SyncParentFolder(const char* path);
+bool WriteAll(int fd, const unsigned char* bytes, size_t length);
+
+// Each replacement writes a temporary of its own beside the target,
+// "<file>.tmp-<pid>-<n>", made exclusively: two writers (two clients on one
+// folder, or two threads) never write into one file, so the rename of one
+// can never move bytes the other is still writing.
+std::mutex& TemporariesLock() {
+  static auto* lock = new std::mutex;  // never destroyed: writers may run at exit
+  return *lock;
+}
+
+// The names of this process's temporaries under way, so that a sweep never
+// takes one of them for a dead writer's.
+std::set<std::string>& TemporariesInFlight() {
+  static auto* paths = new std::set<std::string>;
+  return *paths;
+}
+
+// The pid in a temporary's name "<base>.tmp-<pid>-<n>" when the name is one
+// of the target's (base empty: of any file); 0 otherwise.
+pid_t WriterOfTemporary(const char* name, const std::string& base) {
+  const char* tag = std::strstr(name, ".tmp-");
+  while (tag && std::strstr(tag + 1, ".tmp-")) {
+    tag = std::strstr(tag + 1, ".tmp-");
+  }
+  if (!tag || tag == name || (!base.empty() && base.compare(0, std::string::npos, name, tag - name) != 0)) {
+    return 0;
+  }
+  char* end = nullptr;
+  long pid = std::strtol(tag + 5, &end, 10);
+  if (end == tag + 5 || *end != '-' || pid <= 0 || pid > 999999999) {
+    return 0;
+  }
+  const char* counter = end + 1;
+  if (!*counter || std::strspn(counter, "0123456789") != std::strlen(counter)) {
+    return 0;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool IsLeftover(const std::string& name, pid_t writer) {
+  if (writer != getpid()) {
+    return kill(writer, 0) != 0 && errno != EPERM;
+  }
+  // Names are never made twice in a process: one not under way now was left
+  // by an earlier process with this pid.
+  std::lock_guard lock(TemporariesLock());
+  return !TemporariesInFlight().contains(name);
+}
+
+// Removes what dead writers left in the folder: their temporaries of files
+// named base, or of any file when base is empty.
+void RemoveLeftovers(const std::string& folder, const std::string& base) {
+  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) {
+    return;
+  }
+  while (dirent* entry = readdir(d)) {
+    pid_t writer = WriterOfTemporary(entry->d_name, base);
+    if (writer > 0 && IsLeftover(entry->d_name, writer)) {
+      unlink((folder.empty() ? std::string(entry->d_name) : folder + "/" + entry->d_name).c_str());
+    }
+  }
+  closedir(d);
+}
+
+// A temporary of this writer's own beside a target; removed when dropped
+// before its rename. What earlier, dead writers of the target left is
+// removed first.
+class Temporary {
+public:
+  explicit Temporary(const char* target) {
+    static std::atomic<unsigned> counter{0};
+    const char* slash = std::strrchr(target, '/');
+    const char* base = slash ? slash + 1 : target;
+    RemoveLeftovers(slash ? std::string(target, slash == target ? 1 : slash - target) : std::string(), base);
+    m_name = std::string(base) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    m_path = std::string(target, base - target) + m_name;
+    {
+      // Held before the file exists, so that no sweep ever sees it unheld.
+      std::lock_guard lock(TemporariesLock());
+      TemporariesInFlight().insert(m_name);
+    }
+    m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  }
+  ~Temporary() {
+    CloseFile();
+    if (!m_renamed) {
+      unlink(m_path.c_str());
+    }
+    std::lock_guard lock(TemporariesLock());
+    TemporariesInFlight().erase(m_name);
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+
+  int fd() const { return m_fd; }
+  // Flushes the bytes to the disk and closes; false when either fails.
+  bool SyncAndClose() {
+    bool ok = m_fd >= 0 && fsync(m_fd) == 0;
+    return CloseFile() && ok;
+  }
+  // Renames the temporary over the target; false when it failed.
+  bool RenameOver(const char* target) {
+    m_renamed = std::rename(m_path.c_str(), target) == 0;
+    return m_renamed;
+  }
+
+private:
+  bool CloseFile() {
+    if (m_fd < 0) {
+      return true;
+    }
+    bool ok = close(m_fd) == 0;
+    m_fd = -1;
+    return ok;
+  }
+
+  std::string m_name;
+  std::string m_path;
+  int m_fd = -1;
+  bool m_renamed = false;
+};
 
 // The UTF-8 paths of a move, the destination's folder created; false when
 // either path does not fit.
@@ -266,19 +393,24 @@ int MoveFile(const CVString& source, const CVString& destination) {
   }
   // The copy goes beside the destination and replaces it only when whole: a
   // disk that fills up mid-copy leaves the old destination as it was.
-  const std::string temp = std::string(to) + ".tmp";
-  std::error_code error;
-  std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, error);
-  bool ok = !error;
-  if (ok) {
-    int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) {
-      close(fd);
+  Temporary temp(to);
+  int in = open(from, O_RDONLY | O_CLOEXEC);
+  bool ok = temp.fd() >= 0 && in >= 0;
+  char buffer[64 * 1024];
+  while (ok) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    ok = n >= 0 && WriteAll(temp.fd(), reinterpret_cast<unsigned char*>(buffer), static_cast<size_t>(n));
+    if (n <= 0) {
+      break;
     }
   }
-  if (!ok || std::rename(temp.c_str(), to) != 0) {
-    std::remove(temp.c_str());
+  if (in >= 0) {
+    close(in);
+  }
+  if (!temp.SyncAndClose() || !ok || !temp.RenameOver(to)) {
     return 0;
   }
   SyncParentFolder(to);
@@ -332,29 +464,38 @@ int WriteFileAtomic(const CVString& path, const void* bytes, unsigned length) {
   if (!PathBytes(path, target, sizeof target) || (length > 0 && !bytes)) {
     return 0;
   }
-  std::string temp = std::string(target) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  Temporary temp(target);
+  if (temp.fd() < 0) {
     return 0;
   }
   const auto* data = static_cast<const unsigned char*>(bytes);
   ReportWrite(length / 2);
-  bool ok = WriteAll(fd, data, length / 2);
+  bool ok = WriteAll(temp.fd(), data, length / 2);
   if (ok) {
     ReportWrite(length - length / 2);
-    ok = WriteAll(fd, data + length / 2, length - length / 2) && fsync(fd) == 0;
+    ok = WriteAll(temp.fd(), data + length / 2, length - length / 2);
   }
-  ok = close(fd) == 0 && ok;
+  ok = temp.SyncAndClose() && ok;
   if (ok) {
     ReportWrite(0);
-    ok = std::rename(temp.c_str(), target) == 0;
+    ok = temp.RenameOver(target);
   }
   if (!ok) {
-    std::remove(temp.c_str());
     return 0;
   }
   SyncParentFolder(target);
   return 1;
+}
+
+void RemoveLeftoverTemporaries(const CVString& folder) {
+  char bytes[kFilePathBytes];
+  if (PathBytes(folder, bytes, sizeof bytes)) {
+    std::string path(bytes);
+    while (path.size() > 1 && path.back() == '/') {
+      path.pop_back();
+    }
+    RemoveLeftovers(path, std::string());
+  }
 }
 
 int RenameFile(const CVString& source, const CVString& destination) {

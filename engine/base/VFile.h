@@ -67,19 +67,27 @@ int FolderExists(const CVString& path);
 // Creates the folder and its missing parents (0700: the user's alone). 1, or 0 (also when a
 // file stands where one of the folders should be).
 int CreateFolderPath(const CVString& path);
-// Creates the destination's folder, copies the source to destination + ".tmp",
-// flushes it, renames it over the destination and removes the source. 1, or 0
-// when the copy fails (the source and the old destination then stay).
+// Creates the destination's folder, copies the source to a temporary of its
+// own beside the destination, flushes it, renames it over the destination and
+// removes the source. 1, or 0 when the copy fails (the source and the old
+// destination then stay, and the temporary is gone).
 int MoveFile(const CVString& source, const CVString& destination);
 // 1 when the file was deleted.
 int RemoveFile(const CVString& path);
 
-// Replaces the file whole: the bytes go to path + ".tmp" in two writes, the
-// file is flushed to the disk and renamed over the path, then the folder is
-// flushed. A crash leaves the old content or the new one, never a torn file.
-// The write hook sees both writes and, with length 0, the rename. 1, or 0
-// (the old file stays as it was).
+// Replaces the file whole: the bytes go in two writes to a temporary of this
+// writer's own, "<path>.tmp-<pid>-<n>" (made exclusively, so two writers
+// never share one), which is flushed to the disk and renamed over the path,
+// then the folder is flushed. A crash leaves the old content or the new one,
+// never a torn file; two writers at once leave one writer's whole file. The
+// temporaries dead writers left of the same file are removed first. The
+// write hook sees both writes and, with length 0, the rename. 1, or 0 (the
+// old file stays as it was, and the temporary is gone).
 int WriteFileAtomic(const CVString& path, const void* bytes, unsigned length);
+// Removes from the folder the temporaries of atomic writes ("<file>.tmp-<pid>-<n>")
+// whose writers no longer run (killed before their rename). Stores call it
+// when they load.
+void RemoveLeftoverTemporaries(const CVString& folder);
 // Renames the source over the destination (creating its folder), which
 // replaces it in one step; across file systems it falls back to MoveFile.
 // The write hook sees the rename with length 0. 1, or 0 (the source stays).

@@ -43,14 +43,6 @@ CVString CellText(const tagCellInfo& cell) {
   return CVString(text);
 }
 
-// A UTF-16 path as UTF-8 bytes for the C library.
-std::string Utf8Path(const CVString& path) {
-  int n = WideToMultiByte(kCodePageUtf8, path.GetBuffer(), path.GetLength(), nullptr, 0);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideToMultiByte(kCodePageUtf8, path.GetBuffer(), path.GetLength(), out.data(), n);
-  return out;
-}
-
 // The map position of a GCJ-02 position.
 _VDPoint GcjToMapUnits(double longitude, double latitude) {
   _VDPoint datum;
@@ -113,7 +105,7 @@ int CLocRequest::Post(const CVString& url, const CVStringArray& names, const CVS
 
 // ---- Cell cache -------------------------------------------------------------------
 
-CLocCellCache::CLocCellCache(int kind, const CVString& folder) {
+CLocCellCache::CLocCellCache(int kind, const CVString& folder) : m_folder(folder) {
   m_path = folder;
   m_path += kind == 0 ? "loc_w.dat" : kind == 1 ? "loc_g.dat" : "loc.dat";
 }
@@ -124,6 +116,7 @@ void CLocCellCache::Load() {
   }
   m_loaded = true;
   m_count = 0;
+  RemoveLeftoverTemporaries(m_folder);
   CVFile file;
   if (!file.Open(m_path, 1)) {
     return;
@@ -150,35 +143,22 @@ void CLocCellCache::Load() {
   m_mnc = head[3];
 }
 
-// Written to a temporary file and renamed over the old one, so a reader
-// never sees half a file.
+// Replaced whole (WriteFileAtomic), so a reader never sees half a file and
+// two clients saving at once leave one's cache, not a mix.
 void CLocCellCache::Save() const {
-  CVString temporary = m_path;
-  temporary += ".tmp";
-  {
-    CVFile file;
-    if (!file.Open(temporary, kVFileCreate)) {
-      return;
-    }
-    int head[4] = {m_count, kTag, m_mcc, m_mnc};
-    bool written = file.Write(head, sizeof head) == sizeof head;
-    for (int i = 0; written && i < m_count; ++i) {
-      const Entry& e = m_entries[i];
-      unsigned char raw[28];
-      std::memcpy(raw, &e.x, 8);
-      std::memcpy(raw + 8, &e.y, 8);
-      std::memcpy(raw + 16, &e.cid, 4);
-      std::memcpy(raw + 20, &e.lac, 4);
-      std::memcpy(raw + 24, &e.radius, 4);
-      written = file.Write(raw, sizeof raw) == sizeof raw;
-    }
-    if (!written || file.Flush() != 0) {
-      file.Close();
-      std::remove(Utf8Path(temporary).c_str());
-      return;
-    }
+  unsigned char bytes[16 + kLimit * 28];
+  int head[4] = {m_count, kTag, m_mcc, m_mnc};
+  std::memcpy(bytes, head, sizeof head);
+  unsigned char* raw = bytes + sizeof head;
+  for (int i = 0; i < m_count; ++i, raw += 28) {
+    const Entry& e = m_entries[i];
+    std::memcpy(raw, &e.x, 8);
+    std::memcpy(raw + 8, &e.y, 8);
+    std::memcpy(raw + 16, &e.cid, 4);
+    std::memcpy(raw + 20, &e.lac, 4);
+    std::memcpy(raw + 24, &e.radius, 4);
   }
-  std::rename(Utf8Path(temporary).c_str(), Utf8Path(m_path).c_str());
+  WriteFileAtomic(m_path, bytes, static_cast<unsigned>(raw - bytes));
 }
 
 const CLocCellCache::Entry* CLocCellCache::Find(const tagCellInfo& cell) {

@@ -82,6 +82,7 @@ private:
   void Load();
   void Save() const;
 
+  CVString m_folder;
   CVString m_path;
   bool m_loaded = false;
   int m_count = 0;

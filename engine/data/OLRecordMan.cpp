@@ -47,6 +47,7 @@ COLRecordMan::~COLRecordMan() {
 }
 
 int COLRecordMan::LoadAll(const CVString& folder) {
+  RemoveLeftoverTemporaries(folder);
   m_versionFile.Load(folder);
   m_hotcityFile.Load(folder);
   m_searchFile.Load(folder);

@@ -1,6 +1,7 @@
 #include "platform/foundation/NSFileManager.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ std::error_code makePrivateFolders(const fs::path& path)
         if (part.empty() || part == prefix.root_path()) continue;
         std::error_code ec;
         if (::mkdir(prefix.c_str(), 0700) != 0 && !fs::is_directory(prefix, ec))
-            return errno == EEXIST ? std::make_error_code(std::errc::file_exists) : errnoCode();
+            return errno == EEXIST ? std::make_error_code(std::errc::not_a_directory) : errnoCode();
         tighten(prefix, 0700);
     }
     return {};
@@ -95,6 +96,18 @@ pid_t writerOfTemporary(const std::string& name)
     static const std::regex shape(".+\\.tmp-([0-9]{1,9})-[0-9]+");
     std::smatch match;
     return std::regex_match(name, match, shape) ? static_cast<pid_t>(std::stol(match[1].str())) : 0;
+}
+
+// The home of the real user in the password database; nil when it has none.
+NSString userHomeFromPasswordDatabase()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir && *found->pw_dir ? NSString(found->pw_dir) : NSString();
 }
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -133,8 +146,12 @@ NSString NSHomeDirectory()
 {
     if (NSString home = envOrNil("NX_APP_HOME"); !home.isNil()) return home;
     if (NSString xdg = envOrNil("XDG_DATA_HOME"); !xdg.isNil()) return xdg.stringByAppendingPathComponent(kAppFolderName);
+    // A login without HOME (a desktop session, a service) still has the
+    // user's home in the password database; never a shared folder such as
+    // /tmp, where anyone could make the folder first and fill it.
     NSString user = envOrNil("HOME");
-    if (user.isNil()) user = "/tmp";
+    if (user.isNil()) user = userHomeFromPasswordDatabase();
+    if (user.isNil()) return {};
     return user.stringByAppendingPathComponent(".local/share").stringByAppendingPathComponent(kAppFolderName);
 }
 
@@ -248,6 +265,8 @@ void NSRemoveLeftoverTemporaries(const NSString& folder)
         }
     }
 }
+
+bool NSIsWriteTemporaryName(const NSString& name) { return !name.isNil() && writerOfTemporary(name.str()) > 0; }
 
 // ---- NSFileManager ------------------------------------------------------------
 

@@ -2,7 +2,10 @@
 // Files and folders of the application.
 //
 // The application's home folder is NX_APP_HOME when set, else
-// $XDG_DATA_HOME/ParentalControlClient, else ~/.local/share/ParentalControlClient.
+// $XDG_DATA_HOME/ParentalControlClient, else ~/.local/share/ParentalControlClient,
+// "~" being HOME or, when HOME is unset or empty, the user's home in the
+// password database (nil when there is none; the programs then refuse to
+// start, NXHomeLock.h).
 // Below it: "Documents", "Library/Caches", "Library/Preferences" and "tmp",
 // created when first asked for.
 //
@@ -99,3 +102,6 @@ void NSMakePrivate(const NSString& path);
 // Removes from the folder the temporaries of atomic writes that a writer no
 // longer running left behind (one killed between write and rename).
 void NSRemoveLeftoverTemporaries(const NSString& folder);
+// Whether a file name has the shape of an atomic write's temporary
+// ("<file>.tmp-<pid>-<n>"), a running writer's or a dead one's.
+bool NSIsWriteTemporaryName(const NSString& name);

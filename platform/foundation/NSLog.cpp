@@ -1,9 +1,11 @@
 #include "platform/foundation/NSLog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,24 +40,49 @@ bool toStandardError()
 // tour move it per run). It holds where the family's children were and whom
 // they called: it and its folder are kept to this user alone, whatever modes
 // an earlier version left them with.
+//
+// Another process may write the same log (a second client on the folder, the
+// lock set aside): each line is written under a lock on the file, the size
+// is the file's own at that moment, and a log the other turned over is
+// followed to the new file, so the bound holds for both.
 class LogFile {
 public:
-    // The file for a line of that many bytes, the log turned over first when
-    // the line would take it past its limit.
-    std::FILE* at(const std::string& path, size_t lineBytes)
+    // Appends the text (a line and its newline) whole or not at all, the log
+    // turned over first when the line would take it past its limit; false
+    // when the line did not reach the file.
+    bool append(const std::string& path, const std::string& text)
     {
-        if (!file_ || path != path_) open(path);
-        if (file_ && size_ > 0 && size_ + lineBytes > kLogFileLimit) {
-            close();
-            std::rename(path.c_str(), (path + kPreviousLogSuffix).c_str());
-            open(path);
+        // A few rounds: each follows a turn-over another writer made.
+        for (int round = 0; round < 4; ++round) {
+            if ((fd_ < 0 || path != path_) && !open(path)) return false;
+            if (!lock()) return false;
+            struct stat mine{}, named{};
+            if (::fstat(fd_, &mine) != 0) return unlockAnd(false);
+            if (::stat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
+                unlockAnd(false);
+                close();
+                continue;
+            }
+            const auto size = static_cast<size_t>(mine.st_size);
+            if (size > 0 && size + text.size() > kLogFileLimit) {
+                const bool turned = std::rename(path.c_str(), (path + kPreviousLogSuffix).c_str()) == 0;
+                unlockAnd(false);
+                close();
+                if (!turned) return false;
+                continue;
+            }
+            // One write; one cut short (a full disk) is taken back, so the
+            // next line never continues half of this one.
+            const ssize_t written = ::write(fd_, text.data(), text.size());
+            if (written == static_cast<ssize_t>(text.size())) return unlockAnd(true);
+            if (written > 0 && ::ftruncate(fd_, mine.st_size) != 0) close();
+            return unlockAnd(false);
         }
-        if (file_) size_ += lineBytes;
-        return file_;
+        return false;
     }
 
 private:
-    void open(const std::string& path)
+    bool open(const std::string& path)
     {
         close();
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -63,27 +90,38 @@ private:
         std::filesystem::create_directories(folder, ec);
         ::chmod(folder.c_str(), 0700);
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return;
-        struct stat st{};
-        if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0 || !(file_ = ::fdopen(fd, "a"))) {
+        if (fd < 0) return false;
+        if (::fchmod(fd, 0600) != 0) {
             ::close(fd);
-            return;
+            return false;
         }
+        fd_ = fd;
         path_ = path;
-        size_ = static_cast<size_t>(st.st_size);
+        return true;
+    }
+
+    bool lock() const
+    {
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) return false;
+        return true;
+    }
+
+    bool unlockAnd(bool result) const
+    {
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+        return result;
     }
 
     void close()
     {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         path_.clear();
-        size_ = 0;
     }
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     std::string path_;
-    size_t size_ = 0;
 };
 
 // The line as the file keeps it: whole when it fits in one file, else cut at
@@ -127,16 +165,11 @@ void write(const std::string& line)
         currentSink()(line);
         return;
     }
-    // A log that cannot be opened falls back to standard error rather than
-    // losing the line.
-    std::FILE* out = stderr;
-    std::string fitted;
-    if (!toStandardError()) {
-        fitted = fittedToTheFile(line);
-        if (std::FILE* file = logFile().at(logFilePath().str(), fitted.size() + 1)) out = file;
-    }
-    std::fprintf(out, "%s\n", (out == stderr ? line : fitted).c_str());
-    std::fflush(out);
+    // A line the log cannot take (it cannot be opened, the disk is full)
+    // goes to standard error rather than being lost.
+    if (!toStandardError() && logFile().append(logFilePath().str(), fittedToTheFile(line) + "\n")) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 std::string functionName(std::string_view prettyFunction)

@@ -137,6 +137,33 @@ TEST_F(PixCacheTest, AStartDeletesExpiredFilesAndKeepsTheirKeys)
     EXPECT_NE(text.find("short"), std::string::npos);
 }
 
+// Two clients cached into one folder and each wrote only its own index, the
+// second over the first: the next start removes what its index does not
+// list, so nothing outlives its expiry. A temporary of a writer still
+// running stays.
+TEST_F(PixCacheTest, AStartRemovesFilesItsIndexDoesNotList)
+{
+    {
+        auto first = open();
+        auto second = open();
+        first->setData(NSData{1}, "first", 5);
+        second->setData(NSData{2}, "second", 5);
+        drain(first);
+        drain(second);
+        first->saveCacheDictionary();
+        second->saveCacheDictionary();
+    }
+    const fs::path running = dir_ / "second.tmp-1-0";  // pid 1 runs as long as the machine does
+    std::ofstream(running) << "being written";
+    ASSERT_TRUE(fs::exists(file("first")));
+    NSClock::advance(10);
+    auto cache = open();
+    EXPECT_FALSE(fs::exists(file("first")));
+    EXPECT_FALSE(fs::exists(file("second")));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(index()));
+}
+
 TEST_F(PixCacheTest, AMissingOrCorruptIndexStartsEmpty)
 {
     for (const char* contents : {"", "not a property list", "<?xml version=\"1.0\"?><plist><array/></plist>"}) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/display/NXDisplay.h"
+#include "platform/foundation/NXHomeLock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
@@ -17,6 +18,8 @@
 
 int main(int argc, char** argv)
 {
+    // One client per home folder, before any double starts.
+    if (!NXTakeHomeForLife("demo-client")) return 1;
     std::unique_ptr<servicedouble::ServiceDouble> service;
     if (!std::getenv("NX_SERVICE_HOST")) {
         service = std::make_unique<servicedouble::ServiceDouble>();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/foundation/NSThread.h"
+#include "platform/foundation/NXHomeLock.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "protocol/ServiceConfig.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("NX_APP_HOME", home.c_str(), 1);
+    // The same rule as the client's: one program per home folder.
+    if (!NXTakeHomeForLife("tour")) return 1;
     NSUserDefaults::resetStandardUserDefaults();
     int status = 1;
     try {

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "platform/testing/TempFolder.h"
@@ -35,6 +38,16 @@ protected:
   std::string Read(const std::string& rel) const {
     std::ifstream in(root + "/" + rel);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The temporaries of atomic writes left in the folder.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(root)) {
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) {
+        found.push_back(entry.path().filename().string());
+      }
+    }
+    return found;
   }
 
   TempFolder folder;
@@ -191,7 +204,7 @@ TEST_F(FileTest, AMoveThatCannotCopyWholeKeepsTheOldTarget) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the move reports its failure";
   EXPECT_TRUE(Read("target") == "old content") << "the old target is kept";
   EXPECT_EQ(Read("src").size(), 64u * 1024);
-  EXPECT_FALSE(fs::exists(root + "/target.tmp"));
+  EXPECT_EQ(Temporaries(), std::vector<std::string>());
 }
 
 TEST_F(FileTest, DownloadedPackagesAreListedFromTheDocumentsFolder) {
@@ -236,6 +249,114 @@ TEST_F(FileTest, DiskAndDeviceQueries) {
   tagIntPair pair{3, 4};
   EXPECT_EQ(InitIntPair(&pair), &pair);
   EXPECT_EQ(pair.first + pair.second, 0);
+}
+
+}  // namespace mapengine::test
+
+namespace mapengine::test {
+namespace {
+
+// Holds the writer on the thread it names at its second write (its first
+// half is on the disk) until the test lets it go.
+struct SecondWriteGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::thread::id writer;
+  int writes = 0;
+  bool held = false;
+  bool released = false;
+};
+SecondWriteGate* g_gate = nullptr;
+
+void HoldAtSecondWrite(unsigned length) {
+  SecondWriteGate& gate = *g_gate;
+  std::unique_lock lock(gate.lock);
+  if (std::this_thread::get_id() != gate.writer || length == 0 || ++gate.writes != 2) {
+    return;
+  }
+  gate.held = true;
+  gate.changed.notify_all();
+  gate.changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate.released; });
+}
+
+}  // namespace
+
+// Two writers replace one file at once (two clients on one folder): the one
+// that starts first is held with half its bytes written while the other
+// writes and renames. The file ends as one writer's whole version, both
+// report success, and no temporary is left.
+TEST_F(FileTest, TwoWritersAtOnceLeaveOneWhole) {
+  const std::string first(400, 'a');
+  const std::string second(200, 'b');
+  SecondWriteGate gate;
+  g_gate = &gate;
+  SetVFileWriteHook(HoldAtSecondWrite);
+  int firstResult = -1;
+  std::thread writer([&] {
+    {
+      std::lock_guard lock(gate.lock);
+      gate.writer = std::this_thread::get_id();
+    }
+    firstResult = WriteFileAtomic(Path("shared.dat"), first.data(), static_cast<unsigned>(first.size()));
+  });
+  {
+    std::unique_lock lock(gate.lock);
+    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate.held; }));
+  }
+  EXPECT_EQ(WriteFileAtomic(Path("shared.dat"), second.data(), static_cast<unsigned>(second.size())), 1);
+  {
+    std::lock_guard lock(gate.lock);
+    gate.released = true;
+    gate.changed.notify_all();
+  }
+  writer.join();
+  SetVFileWriteHook(nullptr);
+  g_gate = nullptr;
+  EXPECT_EQ(firstResult, 1);
+  const std::string after = Read("shared.dat");
+  EXPECT_TRUE(after == first || after == second) << after.size() << " bytes: " << after.substr(0, 8) << "..."
+                                                 << after.substr(after.size() > 8 ? after.size() - 8 : 0);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>());
+}
+
+// What a killed writer left beside a file is removed at the next load of
+// the folder and before the next write of that file; temporaries of writers
+// still running and files of other shapes stay.
+TEST_F(FileTest, LeftoverTemporariesOfDeadWritersAreRemoved) {
+  pid_t dead = fork();
+  if (dead == 0) {
+    _exit(0);
+  }
+  ASSERT_GT(dead, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(dead, &status, 0), dead);
+  const std::string deadPid = std::to_string(dead);
+  const std::string ownPid = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"loc.dat.tmp-" + deadPid + "-0", false},
+      {"OfflineUpdate.dat.tmp-" + deadPid + "-12", false},
+      {"loc.dat.tmp-" + ownPid + "-999999", false},  // an earlier process with this pid
+      {"loc.dat.tmp-1-0", true},                     // a writer still running
+      {"notes.tmp", true},
+      {"a.tmp-x-1", true},
+      {"a.zip.tmp-" + deadPid, true},
+  };
+  for (const Case& c : cases) {
+    Touch(c.name, "left");
+  }
+  RemoveLeftoverTemporaries(Path(""));
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(root + "/" + c.name), c.kept) << c.name;
+  }
+
+  Touch("target.tmp-" + deadPid + "-3", "left");
+  ASSERT_EQ(WriteFileAtomic(Path("target"), "new", 3), 1);
+  EXPECT_FALSE(fs::exists(root + "/target.tmp-" + deadPid + "-3"));
+  EXPECT_EQ(Read("target"), "new");
 }
 
 }  // namespace mapengine::test

@@ -41,13 +41,12 @@ bool RunKilledAt(int n, const std::function<void()>& work) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-std::vector<std::string> Leftovers(const std::string& folder, const std::string& suffix) {
+// The files below the folder whose names hold the text (every file for "").
+std::vector<std::string> Leftovers(const std::string& folder, const std::string& part) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::string name = entry.path().string();
-    if (entry.is_regular_file() && name.size() >= suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      found.push_back(name);
+    if (entry.is_regular_file() && entry.path().filename().string().find(part) != std::string::npos) {
+      found.push_back(entry.path().string());
     }
   }
   return found;

@@ -41,7 +41,9 @@ TEST_F(OfflineFilesTest, UpdateFileBytesFollowTheFormat) {
       "  [\r\n    {\"d\":\"g1\"}\r\n  ]\r\n";
   EXPECT_EQ(ReadBytes(Path("OfflineUpdate.dat")),
             "[\r\n" + record + "},\r\n" + record + "}\r\n]" + std::string(1, '\0'));
-  EXPECT_FALSE(Exists(Path("OfflineUpdate.dat.tmp")));
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(OfflineFilesTest, EmptyListsAndVersions) {

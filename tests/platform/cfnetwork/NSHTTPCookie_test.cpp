@@ -270,3 +270,36 @@ TEST_F(NSHTTPCookieTest, LastingCookiesOutliveARestartSessionCookiesDoNot)
     EXPECT_EQ(store->cookies()[0]->name(), "host");
     NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr);
 }
+
+// A session cookie that replaces a lasting one (a log-out, say) is written
+// out: after a restart the lasting one is not back. And a cookie file an
+// earlier version left readable by others is closed when it is read.
+TEST_F(NSHTTPCookieTest, AReplacedLastingCookieStaysReplacedAndTheFileIsTightenedWhenRead)
+{
+    TempFolder home;
+    ScopedEnv env("NX_APP_HOME", home.path().UTF8String());
+    auto restart = [] {
+        NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr);
+        return NSHTTPCookieStorage::sharedHTTPCookieStorage();
+    };
+    auto url = NSURL::URLWithString("https://home.example.org/");
+    auto receive = [&](const std::shared_ptr<NSHTTPCookieStorage>& store, const char* field) {
+        CFHTTPHeaderFields headers;
+        headers.addValue("Set-Cookie", field);
+        store->setCookies(NSHTTPCookie::cookiesWithResponseHeaderFields(headers, url), url);
+    };
+    auto store = restart();
+    receive(store, "login=lasting; Max-Age=86400");
+    receive(store, "keep=1; Max-Age=86400");
+    receive(store, "login=session");
+    const NSString file = home / "Library/Cookies/Cookies.plist";
+    ASSERT_EQ(::chmod(file.UTF8String(), 0644), 0);
+
+    store = restart();
+    ASSERT_EQ(store->cookies().size(), 1u);
+    EXPECT_EQ(store->cookies()[0]->name(), "keep");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.UTF8String(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr);
+}

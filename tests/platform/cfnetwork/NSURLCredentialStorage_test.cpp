@@ -64,3 +64,22 @@ TEST(NSURLCredentialStorage, TheSharedStoreKeepsPermanentCredentialsBelowTheHome
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     NSURLCredentialStorage::setSharedCredentialStorage(nullptr);
 }
+
+// A credentials file an earlier version left readable by others is closed
+// when it is read, before anything is written to it.
+TEST(NSURLCredentialStorage, AFileLeftReadableByOthersIsTightenedWhenRead)
+{
+    TempFolder dir;
+    ScopedEnv home("NX_APP_HOME", dir.path().UTF8String());
+    NSString path = dir / "credentials.plist";
+    auto server = NSURLProtectionSpace::initWithHost("example.test", 443, "https", "staff", NSURLAuthenticationMethodDefault);
+    NSURLCredentialStorage::initWithPath(path)->setDefaultCredential(
+        NSURLCredential::credentialWithUser("ann", "pw1", NSURLCredentialPersistencePermanent), *server);
+    ASSERT_EQ(chmod(path.str().c_str(), 0644), 0);
+
+    auto reopened = NSURLCredentialStorage::initWithPath(path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.str().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_NE(reopened->defaultCredentialForProtectionSpace(*server), nullptr);
+}

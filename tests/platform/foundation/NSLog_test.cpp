@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -36,8 +41,8 @@ TEST(NSLog, PrefixNamesTheFunctionAndLine)
     Refresher::plain();
     NSLog("%@ and %d", NSString("plain"), 5);
     ASSERT_EQ(capture.lines.size(), 3u);
-    EXPECT_EQ(capture.lines[0], "{anonymous}::Refresher::reload [Line 15] 刷新数据 3 (null)");
-    EXPECT_EQ(capture.lines[1], "{anonymous}::Refresher::plain [Line 16] no arguments");
+    EXPECT_EQ(capture.lines[0], "{anonymous}::Refresher::reload [Line 20] 刷新数据 3 (null)");
+    EXPECT_EQ(capture.lines[1], "{anonymous}::Refresher::plain [Line 21] no arguments");
     EXPECT_EQ(capture.lines[2], "plain and 5");
 }
 
@@ -208,5 +213,87 @@ TEST(NSLog, TheLogTurnsOverToOnePreviousFileAtItsLimit)
     const size_t text = kept.size() - mark.size();
     EXPECT_EQ(text % 2, 1u);  // "a", then no "\u00e9" cut in half
     EXPECT_TRUE(kept.compare(0, text, huge, 0, text) == 0);
+    nxlog::setSink(previous);
+}
+
+namespace {
+
+// The lines of a log file; false when one of them is not one of the whole
+// lines given.
+bool onlyWholeLines(const NSString& path, const std::vector<std::string>& whole)
+{
+    std::ifstream in(path.str());
+    std::string line;
+    while (std::getline(in, line))
+        if (std::find(whole.begin(), whole.end(), line) == whole.end()) return false;
+    return true;
+}
+
+}  // namespace
+
+// Two clients on one home (the folder's lock set aside) log at once: each
+// file stays within the bound, the log turns over to one previous file, and
+// every line in them is whole.
+TEST(NSLog, TwoWritersKeepTheBoundAndWholeLines)
+{
+    nxlog::Sink previous = nxlog::setSink({});
+    ScopedEnv quiet("NX_LOG_STDERR", "0");
+    TempFolder home;
+    ScopedEnv homeEnv("NX_APP_HOME", home.path().str().c_str());
+    const std::vector<std::string> lines{std::string(1000, 'a'), std::string(1000, 'b')};
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> writers;
+    for (const std::string& line : lines) {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1);  // both start when the pipe closes
+            // Each writer's own lines stay under the bound; both together do not.
+            for (int i = 0; i < 1000; ++i) NSLog("%s", line.c_str());
+            ::_exit(0);
+        }
+        writers.push_back(writer);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t writer : writers) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const NSString log = nxlog::logFilePath();
+    const NSString older(log.str() + nxlog::kPreviousLogSuffix);
+    ASSERT_TRUE(std::filesystem::exists(older.str()));
+    for (const NSString& file : {log, older}) {
+        EXPECT_LE(std::filesystem::file_size(file.str()), nxlog::kLogFileLimit) << file.str();
+        EXPECT_TRUE(onlyWholeLines(file, lines)) << file.str();
+    }
+    nxlog::setSink(previous);
+}
+
+// The disk fills up under a line (a child whose files may not grow past a
+// few bytes more stands for the full disk): the line is left out whole, not
+// cut, and the next line that fits starts on a line of its own.
+TEST(NSLog, ALineTheDiskCannotTakeIsLeftOutWhole)
+{
+    nxlog::Sink previous = nxlog::setSink({});
+    ScopedEnv quiet("NX_LOG_STDERR", "0");
+    TempFolder home;
+    ScopedEnv homeEnv("NX_APP_HOME", home.path().str().c_str());
+    NSLog("old line");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{9 + 20, 9 + 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        NSLog("%s", std::string(100, 'x').c_str());
+        NSLog("short");
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(ReadFile(nxlog::logFilePath()), "old line\nshort\n");
     nxlog::setSink(previous);
 }
