@@ -1,3 +1,4 @@
+#include "mapsdk/IphoneGPSMan.h"
 #include "mapsdk/VIZUserLocation.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@ struct NameCode {
   int code;
 };
 
-int CodeOf(const NSString& name, std::initializer_list<NameCode> table) {
+int CodeOf(std::string_view name, std::initializer_list<NameCode> table) {
   for (const NameCode& entry : table) {
     if (name == entry.name) {
       return entry.code;
@@ -27,16 +27,16 @@ int CodeOf(const NSString& name, std::initializer_list<NameCode> table) {
   return kDeviceUnknown;
 }
 
-NSString MachineName() {
+std::string MachineName() {
   struct utsname info;
-  return uname(&info) == 0 ? NSString(info.machine) : NSString();
+  return uname(&info) == 0 ? std::string(info.machine) : std::string();
 }
 
 constexpr double kMemoryUnknown = 2147483647;
 
 }  // namespace
 
-int DeviceCodeOf(const NSString& model, const NSString& machine) {
+int DeviceCodeOf(std::string_view model, std::string_view machine) {
   int code = CodeOf(model, {{"iPhone Simulator", kDeviceSimulator},
                             {"iPad", kDeviceIPad},
                             {"iPod Touch", kDeviceIPodTouch},
@@ -51,7 +51,7 @@ int DeviceCodeOf(const NSString& model, const NSString& machine) {
                           {"iPhone3,1", kDeviceIPhone4}});
 }
 
-int ModelCodeOf(const NSString& platform) {
+int ModelCodeOf(std::string_view platform) {
   return CodeOf(platform, {{"i386", kDeviceSimulator},
                            {"iPod1,1", kDeviceIPodTouch},
                            {"iPod2,1", kDeviceIPod2},
@@ -64,12 +64,11 @@ int ModelCodeOf(const NSString& platform) {
                            {"iPad1,1", kDeviceIPad}});
 }
 
-bool IsOS4Platform(const NSString& platform) {
-  return platform.rangeOfString("iPod4,").location != NSNotFound ||
-         platform.rangeOfString("iPhone4,").location != NSNotFound;
+bool IsOS4Platform(std::string_view platform) {
+  return platform.find("iPod4,") != std::string_view::npos || platform.find("iPhone4,") != std::string_view::npos;
 }
 
-NSString DeviceInfo::platform() { return MachineName(); }
+std::string DeviceInfo::platform() { return MachineName(); }
 
 int DeviceInfo::detectDevice() { return DeviceCodeOf(mapengine::ReadDeviceSettings().model, MachineName()); }
 
@@ -84,7 +83,7 @@ bool DeviceInfo::isEmulator() { return detectModel() == kDeviceSimulator; }
 
 bool DeviceInfo::isOS4() { return IsOS4Platform(platform()); }
 
-NSString DeviceInfo::returnDeviceName(bool flag) {
+std::string DeviceInfo::returnDeviceName(bool flag) {
   switch (detectDevice()) {
     case kDeviceSimulator:
       return flag ? "iPhone 4G" : "iPhone Simulator";

@@ -6,9 +6,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
-
-#include "platform/foundation/NSString.h"
 
 // Device codes of detectDevice and detectModel.
 enum : int {
@@ -28,7 +27,7 @@ enum : int {
 class DeviceInfo {
 public:
   // The hardware platform name (the machine field of uname).
-  static NSString platform();
+  static std::string platform();
   // The code of the configured model name ("iPhone Simulator", "iPad", the
   // iPod names), else of the machine name (the four iPhone names); 0.
   static int detectDevice();
@@ -42,16 +41,16 @@ public:
   static bool isOS4();
   // "iPhone Simulator" ("iPhone 4G" with the flag), "iPod Touch", "iPhone",
   // "iPhone 3G" or "Unknown", by detectDevice.
-  static NSString returnDeviceName(bool flag);
+  static std::string returnDeviceName(bool flag);
   // System 3.2 or later on a 640 x 960 screen, as configured.
   static bool isRetinaScreen();
 };
 
 // The code tables behind detectDevice (model name, then machine name) and
 // detectModel / isOS4 (platform name).
-int DeviceCodeOf(const NSString& model, const NSString& machine);
-int ModelCodeOf(const NSString& platform);
-bool IsOS4Platform(const NSString& platform);
+int DeviceCodeOf(std::string_view model, std::string_view machine);
+int ModelCodeOf(std::string_view platform);
+bool IsOS4Platform(std::string_view platform);
 
 // The UIDevice helper figures. They never read the device they were asked
 // of, so they take none.

@@ -1,6 +1,7 @@
 #include "engine/base/EngineEnv.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine/base/EngineHost.h"
@@ -14,24 +15,26 @@ namespace {
 constexpr int kRetinaDpi = 326;
 constexpr int kPlainDpi = 163;
 
-CVString FromUtf8(const NSString& text) {
-  const char* utf8 = text.UTF8String();
-  if (!utf8 || !*utf8) {
+CVString FromUtf8(const std::string& text) {
+  if (text.empty()) {
     return CVString();
   }
-  int length = static_cast<int>(std::string(utf8).size());
+  int length = static_cast<int>(text.size());
   CVString out;
-  int units = MultiByteToWide(kCodePageUtf8, utf8, length, nullptr, 0);
+  int units = MultiByteToWide(kCodePageUtf8, text.c_str(), length, nullptr, 0);
   if (units > 0 && out.AllocBuffer(units)) {
-    MultiByteToWide(kCodePageUtf8, utf8, length, out.GetBuffer(), units);
+    MultiByteToWide(kCodePageUtf8, text.c_str(), length, out.GetBuffer(), units);
   }
   return out;
 }
 
-NSString Setting(EngineHost* host, const char* key, const char* fallback) {
-  NSString value = host ? host->StringSetting(key) : NSString();
-  return value.isNil() || value.length() == 0 ? NSString(fallback) : value;
+std::string Setting(EngineHost* host, const char* key, const char* fallback) {
+  std::string value = host ? host->StringSetting(key) : std::string();
+  return value.empty() ? std::string(fallback) : value;
 }
+
+// The leading number of a version text ("4.3.2" is 4.3); 0 without one.
+double VersionNumber(const std::string& version) { return std::strtod(version.c_str(), nullptr); }
 
 int SizeSetting(EngineHost* host, const char* key, int fallback) {
   long v = host ? host->IntegerSetting(key) : 0;
@@ -68,7 +71,7 @@ bool IsRetinaScreen(double systemVersion, double screenWidth, double screenHeigh
 }
 
 bool IsRetinaScreen(const tagDeviceSettings& device) {
-  return IsRetinaScreen(device.systemVersion.doubleValue(), device.screenWidth, device.screenHeight);
+  return IsRetinaScreen(VersionNumber(device.systemVersion), device.screenWidth, device.screenHeight);
 }
 
 CEngineEnv::CEngineEnv() {
@@ -100,7 +103,7 @@ void CEngineEnv::Init() {
   tagScreenMetrics screen = g_startupScreen;
   if (screen.width <= 0 || screen.height <= 0) {
     // A system without screen modes reports the first phones' screen.
-    bool modes = device.systemVersion.doubleValue() >= kFirstModeSystem;
+    bool modes = VersionNumber(device.systemVersion) >= kFirstModeSystem;
     int dpi = IsRetinaScreen(device) ? kRetinaDpi : kPlainDpi;
     screen = {modes ? device.screenWidth : 320, modes ? device.screenHeight : 480, dpi, dpi};
   }

@@ -4,9 +4,10 @@
 // defaults) with the values of a Retina phone as defaults.
 #pragma once
 
+#include <string>
+
 #include "engine/base/VString.h"
 #include "engine/base/VTypes.h"
-#include "platform/foundation/NSString.h"
 
 namespace mapengine {
 
@@ -30,8 +31,8 @@ struct tagVersionInfo {
 
 // The device as configured.
 struct tagDeviceSettings {
-  NSString model;
-  NSString systemVersion;
+  std::string model;  // UTF-8
+  std::string systemVersion;
   int screenWidth;
   int screenHeight;
 };

@@ -1,6 +1,7 @@
 #include "engine/base/EngineHost.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace mapengine {
 
@@ -15,9 +16,14 @@ EngineHost* GetEngineHost() { return g_host.load(std::memory_order_acquire); }
 
 void SetEngineHost(EngineHost* host) { g_host.store(host, std::memory_order_release); }
 
-NSClock::Ticks EngineClockTicks() {
+EngineTicks EngineClockTicks() {
   EngineHost* host = GetEngineHost();
-  return host ? host->MonotonicTicks() : NSClock::realMonotonicTicks();
+  return host ? host->MonotonicTicks() : RealClockTicks();
+}
+
+EngineTicks RealClockTicks() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace mapengine

@@ -168,6 +168,7 @@ int CVMsgMan::SetHandlers(EngineMsgProc normal, EngineMsgProc priority) {
       ring->readIndex = ring->writeIndex = 0;
     }
     m_reset.store(0);
+    Nudge();
   }
   // Messages queued before the handlers came spent their announcement on a
   // dispatch that could not deliver them: announce each once more, or they
@@ -231,21 +232,21 @@ void CVMsgMan::Walk(unsigned now) {
   }
 }
 
-std::optional<NSClock::Ticks> CVMsgMan::NextWalk(NSClock::Ticks after) const {
+std::optional<EngineTicks> CVMsgMan::NextWalk(EngineTicks after) const {
   if (m_reset.load()) {
     return std::nullopt;
   }
-  constexpr NSClock::Ticks kPerMs = NSClock::ticksPerSecond / 1000;
-  constexpr NSClock::Ticks kPeriod = kTimerWalkMs * kPerMs;
-  const NSClock::Ticks first = (after / kPeriod + 1) * kPeriod;
+  constexpr EngineTicks kPerMs = kEngineTicksPerSecond / 1000;
+  constexpr EngineTicks kPeriod = kTimerWalkMs * kPerMs;
+  const EngineTicks first = (after / kPeriod + 1) * kPeriod;
   std::lock_guard<std::mutex> lock(m_timerLock);
-  std::optional<NSClock::Ticks> next;
+  std::optional<EngineTicks> next;
   for (int i = 0; i < m_nTimers; ++i) {
     const TimerEntry& entry = m_pTimers[i];
     const unsigned elapsed = TickOf(first) - entry.lastTick;
     const unsigned left = elapsed >= entry.interval ? 0 : entry.interval - elapsed;
     // Each later step adds its 100 ms to the elapsed time.
-    const NSClock::Ticks due = first + (static_cast<NSClock::Ticks>(left) * kPerMs + kPeriod - 1) / kPeriod * kPeriod;
+    const EngineTicks due = first + (static_cast<EngineTicks>(left) * kPerMs + kPeriod - 1) / kPeriod * kPeriod;
     if (!next || due < *next) {
       next = due;
     }
@@ -253,7 +254,7 @@ std::optional<NSClock::Ticks> CVMsgMan::NextWalk(NSClock::Ticks after) const {
   return next;
 }
 
-void CVMsgMan::WalkAt(NSClock::Ticks at) {
+void CVMsgMan::WalkAt(EngineTicks at) {
   std::unique_lock<std::mutex> lock(m_runLock);
   if (!m_run.load()) {
     return;
@@ -264,11 +265,20 @@ void CVMsgMan::WalkAt(NSClock::Ticks at) {
   m_stepDone.wait(lock, [this] { return !m_stepPending; });
 }
 
+void CVMsgMan::Nudge() {
+  {
+    std::lock_guard<std::mutex> lock(m_runLock);
+    m_nudged = true;
+  }
+  m_runChanged.notify_all();
+}
+
 void* CVMsgMan::TimerThreadProc(void* runtime) {
   auto* self = static_cast<CVMsgMan*>(runtime);
   if (!self) {
     return nullptr;
   }
+  const auto awake = [self] { return !self->m_run.load() || self->m_stepPending || self->m_nudged; };
   std::unique_lock<std::mutex> lock(self->m_runLock);
   while (self->m_run.load()) {
     if (self->m_stepPending) {
@@ -281,25 +291,46 @@ void* CVMsgMan::TimerThreadProc(void* runtime) {
       self->m_stepDone.notify_all();
       continue;
     }
+    self->m_nudged = false;
+    // On a stepped clock the thread sleeps until the clock hands it a step
+    // (or changes); on a clock of its own pace until its next due step.
+    std::optional<EngineTicks> wait;
     if (!self->IsClockStepped()) {
-      // A clock of its own pace: a walk every 100 ms of it. A time read just
-      // as the clock became stepped is not walked at; its steps take over.
       lock.unlock();
-      const unsigned now = GetTickCount();
+      const EngineTicks now = EngineClockTicks();
+      // A time read just as the clock became stepped is not walked at; its
+      // steps take over.
       if (!self->IsClockStepped()) {
-        self->Walk(now);
+        self->Walk(TickOf(now));
+        if (std::optional<EngineTicks> next = self->NextWalk(now)) {
+          wait = *next - now;
+        }
       }
       lock.lock();
     }
-    // On a stepped clock the thread only wakes for steps, and now and then
-    // to see whether the clock keeps its own pace again.
-    self->m_runChanged.wait_for(lock, std::chrono::milliseconds(kTimerWalkMs),
-                                [self] { return !self->m_run.load() || self->m_stepPending; });
+    if (awake()) {
+      continue;
+    }
+    if (wait) {
+      self->m_runChanged.wait_for(lock, std::chrono::microseconds(*wait), awake);
+    } else {
+      self->m_runChanged.wait(lock, awake);
+    }
+    ++self->m_wakes;
   }
   return nullptr;
 }
 
 int CVMsgMan::SetTimer(int id, unsigned interval) {
+  const int set = StoreTimer(id, interval);
+  // A stepped clock asks for the next step itself.
+  if (set && !IsClockStepped()) {
+    Nudge();
+  }
+  return set;
+}
+
+int CVMsgMan::StoreTimer(int id, unsigned interval) {
   std::lock_guard<std::mutex> lock(m_timerLock);
   unsigned now = GetTickCount();
   for (int i = 0; i < m_nTimers; ++i) {

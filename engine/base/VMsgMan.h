@@ -1,7 +1,8 @@
 // The engine's message runtime: two bounded rings of engine messages drained
 // one message per DispatchMessage on the main thread (the priority ring
-// first), and the engine timers walked every 100 ms of the host's clock on a
-// thread of their own.
+// first), and the engine timers walked on the 100 ms steps of the host's
+// clock on a thread of their own, which sleeps until the next step at which
+// a timer is due.
 #pragma once
 
 #include <atomic>
@@ -35,7 +36,7 @@ struct tagMsgRing {
 
 class CVMsgMan {
 public:
-  // Interval of the timer walk.
+  // The grid of the timer walk: timers fire at whole 100 ms steps of the clock.
   static constexpr int kTimerWalkMs = 100;
 
   CVMsgMan() = default;
@@ -76,10 +77,12 @@ public:
 
   // Starts the timer thread; 1, or 0 when it runs already or cannot start.
   // It follows the clock of the engine's host at its start (the real clock
-  // without one): on a clock of its own pace it walks the timers every
-  // 100 ms; on a stepped clock it walks at each 100 ms step of it at which a
-  // timer is due, which the host hands it and waits for: advancing a virtual
-  // clock 10 s at once fires a 1000 ms timer ten times, in order.
+  // without one) and walks only at the 100 ms steps of it at which a timer is
+  // due: on a clock of its own pace it sleeps until the next such step, or
+  // until a timer is set, the timers resume or the clock changes; on a
+  // stepped clock the host hands it each such step and waits for it:
+  // advancing a virtual clock 10 s at once fires a 1000 ms timer ten times,
+  // in order. Without a timer it never wakes.
   int StartTimerThread();
   // Stops the timer thread and waits for it to end (unless called from it).
   void StopTimerThread();
@@ -100,6 +103,8 @@ public:
   void ServeTimers(unsigned now);
   int GetTimerCount() const;
   int GetTimerCapacity() const;
+  // How often the timer thread woke from its sleep since it started.
+  unsigned GetTimerThreadWakes() const { return m_wakes.load(); }
 
 private:
   struct TimerEntry {
@@ -108,25 +113,31 @@ private:
     unsigned lastTick;
   };
   // The timer thread as a follower of a stepped clock.
-  class WalkFollower final : public NSClockFollower {
+  class WalkFollower final : public EngineClockFollower {
   public:
     explicit WalkFollower(CVMsgMan& owner) : m_owner(owner) {}
-    std::optional<NSClock::Ticks> nextStep(NSClock::Ticks after) override { return m_owner.NextWalk(after); }
-    void step(NSClock::Ticks at) override { m_owner.WalkAt(at); }
+    std::optional<EngineTicks> NextStep(EngineTicks after) override { return m_owner.NextWalk(after); }
+    void Step(EngineTicks at) override { m_owner.WalkAt(at); }
+    void ClockChanged() override { m_owner.Nudge(); }
 
   private:
     CVMsgMan& m_owner;
   };
   static void* TimerThreadProc(void* runtime);
+  // SetTimer's change of the table.
+  int StoreTimer(int id, unsigned interval);
   EngineMsgProc Handler(int type) const;
   // One walk, unless the timers are paused.
   void Walk(unsigned now);
   // The first 100 ms step of the clock after `after` at which a timer is due.
-  std::optional<NSClock::Ticks> NextWalk(NSClock::Ticks after) const;
+  std::optional<EngineTicks> NextWalk(EngineTicks after) const;
   // Has the timer thread walk at the step and waits until it has.
-  void WalkAt(NSClock::Ticks at);
+  void WalkAt(EngineTicks at);
   // Whether the clock the timer thread follows moves only in steps.
   bool IsClockStepped() const;
+  // Has a timer thread on a clock of its own pace look again when its next
+  // walk is due.
+  void Nudge();
 
   std::atomic<EngineMsgProc> m_normalHandler{nullptr};
   std::atomic<EngineMsgProc> m_priorityHandler{nullptr};
@@ -142,8 +153,11 @@ private:
   EngineHost* m_clockHost = nullptr;
   // A step of the stepped clock handed to the timer thread, under m_runLock.
   bool m_stepPending = false;
-  NSClock::Ticks m_stepAt = 0;
+  EngineTicks m_stepAt = 0;
   std::condition_variable m_stepDone;
+  // Under m_runLock: the timers or the clock changed since the thread looked.
+  bool m_nudged = false;
+  std::atomic<unsigned> m_wakes{0};
   WalkFollower m_follower{*this};
   TimerEntry* m_pTimers = nullptr;
   int m_nTimers = 0;

@@ -7,7 +7,6 @@
 #include "engine/base/EngineHost.h"
 #include "engine/base/VCMMap.h"
 #include "engine/base/VMem.h"
-#include "platform/foundation/NSClock.h"
 
 namespace mapengine {
 
@@ -480,12 +479,12 @@ int wide_vsprintf(unsigned short* out, int capacity, const unsigned short* forma
 }
 
 unsigned int TickOf(int64_t clockTicks) {
-  return static_cast<unsigned int>(clockTicks / (NSClock::ticksPerSecond / 1000));
+  return static_cast<unsigned int>(clockTicks / (kEngineTicksPerSecond / 1000));
 }
 
 unsigned int GetTickCount() { return TickOf(EngineClockTicks()); }
 
-unsigned int GetRealTickCount() { return TickOf(NSClock::realMonotonicTicks()); }
+unsigned int GetRealTickCount() { return TickOf(RealClockTicks()); }
 
 namespace {
 std::mutex g_pathsLock;

@@ -14,7 +14,6 @@
 #include "engine/data/DatumOffset.h"
 #include "engine/data/VJsonResultParser.h"
 #include "engine/render/UrlTranslater.h"
-#include "platform/foundation/NSClock.h"
 
 namespace mapengine {
 
@@ -26,7 +25,7 @@ constexpr int kSkipTicks = 2;
 constexpr double kMoved = 1e-7;
 
 // Milliseconds of the clock the engine's timers follow.
-long long NowMs() { return EngineClockTicks() / (NSClock::ticksPerSecond / 1000); }
+long long NowMs() { return EngineClockTicks() / (kEngineTicksPerSecond / 1000); }
 
 CVMsgMan* MsgMan() {
   CVMainGlobalMan* global = GetGlobalMan();

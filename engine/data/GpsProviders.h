@@ -1,21 +1,14 @@
 // The positioning providers of the engine's location object: the GPS
-// provider, an engine-side adapter over the platform bridge IphoneGPSMan, and
-// the cell and Wi-Fi providers, which deliver nothing on this platform.
-//
-// IphoneGPSMan owns the platform's location manager on the main thread,
-// keeps the best fix so far, announces changes with "NotificationLocationUpdate"
-// and "NotificationLocationFail", relays compass headings to its observers and
-// hands the engine the current fix as a CGpsDetailInfo. The engine reads the
-// fix on its timer thread while the main thread replaces it: the fix and its
-// flag are read and written together under one lock.
+// provider, which reaches the device's positioning through the engine's host
+// (the SDK's bridge, IphoneGPSMan, stands behind it), and the cell and Wi-Fi
+// providers, which deliver nothing on this platform.
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "engine/base/EngineHost.h"
 #include "engine/base/VString.h"
-#include "platform/corelocation/CoreLocation.h"
 
 namespace mapengine {
 
@@ -54,6 +47,15 @@ struct tagWifiScan {
   int count = 0;
 };
 
+// A fix above this accuracy (metres) is handed on as this.
+inline constexpr float kWorstFixAccuracy = 2000;
+
+// The record of a host's fix: state 3 with the fix, else 1. An accuracy that
+// is not a number (the first fix is taken whatever its accuracy) counts as
+// the worst, so that it never reaches an integer as NaN.
+CGpsDetailInfo GpsDetailOf(const tagHostFix& fix);
+
+// Positioning through the engine's host; without a host there is no fix.
 class CGPSMan {
 public:
   virtual ~CGPSMan() = default;
@@ -96,62 +98,3 @@ public:
 };
 
 }  // namespace mapengine
-
-// Told of every compass heading while registered.
-class LocationHeadingObserver {
-public:
-  virtual ~LocationHeadingObserver() = default;
-  virtual void onHeadingValueUpdate(float magneticHeading) = 0;
-};
-
-inline const NSString kNotificationLocationUpdate = "NotificationLocationUpdate";
-inline const NSString kNotificationLocationFail = "NotificationLocationFail";
-
-class IphoneGPSMan : public NSObject, public CLLocationManagerDelegate {
-public:
-  // A fix above this accuracy (metres) never replaces one already kept.
-  static constexpr double kWorstAccuracy = 2000;
-  // A fix older than this (seconds) is stale.
-  static constexpr double kStaleAge = 1.0;
-
-  static std::shared_ptr<IphoneGPSMan> getInstance();
-  static void destroyInstance();
-
-  // Starts positioning; nothing when it runs already. YES.
-  bool initialize();
-  // Stops positioning and releases the manager, the fix and the observers. YES.
-  bool unInitialize();
-  void startUpdatingLocation();
-  void stopUpdatingLocation();
-  bool compassAvailable() const;
-  void startUpdatingHeading();
-  void stopUpdatingHeading();
-  // Adds an object conforming to LocationHeadingObserver; always NO.
-  bool registerHeadingObserver(const id& observer);
-  // YES when the object was registered (and now is not).
-  bool removeHeadingObserver(const id& observer);
-  // Fills the record with the current fix; YES.
-  bool getLastLocation(mapengine::CGpsDetailInfo* info);
-  // Replaces the fix with a synthetic one near the last and announces it.
-  void onLocationTimer();
-
-  std::shared_ptr<CLLocationManager> locationManager() const { return m_locationManager; }
-  std::shared_ptr<CLLocation> bestEffortAtLocation() const;
-  void setBestEffortAtLocation(const std::shared_ptr<CLLocation>& location);
-
-  void locationManager_didUpdateToLocation_fromLocation(CLLocationManager* manager,
-                                                        const std::shared_ptr<CLLocation>& newLocation,
-                                                        const std::shared_ptr<CLLocation>& oldLocation) override;
-  void locationManager_didUpdateHeading(CLLocationManager* manager, const std::shared_ptr<CLHeading>& heading) override;
-  void locationManager_didFailWithError(CLLocationManager* manager, const std::shared_ptr<NSError>& error) override;
-
-private:
-  void setFix(const std::shared_ptr<CLLocation>& location, bool got);
-  std::shared_ptr<CLLocationManagerDelegate> self();
-
-  std::shared_ptr<CLLocationManager> m_locationManager;
-  std::shared_ptr<CLLocation> m_bestEffortAtLocation;
-  bool m_bGotLocation = false;
-  std::vector<id> m_arrayHeadingObserver;
-  mutable std::mutex m_fixLock;  // the fix and its flag
-};

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/base/EngineEnv.h"
 #include "engine/base/EngineHost.h"
@@ -109,10 +110,10 @@ void CUrlTranslater::SetMapDomain(const CVStringArray& hosts, int mapPixelType, 
 const CVString& CUrlTranslater::AppIdPart() {
   if (m_appIdPart.IsEmpty()) {
     EngineHost* host = GetEngineHost();
-    NSString id = host ? host->StringSetting(kAppIdKey) : NSString();
-    if (!id.isNil() && id.length() > 0) {
+    const std::string id = host ? host->StringSetting(kAppIdKey) : std::string();
+    if (!id.empty()) {
       m_appIdPart = "&appid=";
-      m_appIdPart += CVString(id.UTF8String());
+      m_appIdPart += CVString(id.c_str());
     }
   }
   return m_appIdPart;

@@ -52,6 +52,13 @@ FollowerState& followerState()
     return *state;
 }
 
+void tellFollowersTheClockChanged()
+{
+    auto& f = followerState();
+    std::lock_guard lock(f.m);
+    for (NSClockFollower* follower : f.list) follower->clockChanged();
+}
+
 Ticks realSince1970()
 {
     return std::chrono::duration_cast<TickDuration>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -158,6 +165,7 @@ void NSClock::useVirtualClock(NSTimeInterval since1970)
         c.isVirtual = true;
         c.since1970 = ticks(since1970);
     }
+    tellFollowersTheClockChanged();
     NSRunLoop::wakeAll();
 }
 
@@ -171,6 +179,7 @@ void NSClock::useRealClock()
         if (c.mono > real) c.monoOffset += c.mono - real;
         c.isVirtual.store(false, std::memory_order_release);
     }
+    tellFollowersTheClockChanged();
     NSRunLoop::wakeAll();
 }
 

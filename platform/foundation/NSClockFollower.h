@@ -19,6 +19,10 @@ public:
     // Does the work due at `at` (the clock reads `at`) on the follower's
     // thread; returns when it is done.
     virtual void step(NSClock::Ticks at) = 0;
+    // The clock switched between real and virtual time: a follower that keeps
+    // its own pace of the real clock starts or stops doing so. Called on the
+    // thread that switched it.
+    virtual void clockChanged() {}
 };
 
 void NSClockAddFollower(NSClockFollower* follower);

@@ -2,7 +2,7 @@
 // showsUserLocation on, a fix scripted through the CoreLocation stand-in
 // reaches the delegate and puts the dot in its accuracy circle over the
 // map; before the fix and once the flag is off there is no dot.
-#include "engine/data/GpsProviders.h"
+#include "mapsdk/IphoneGPSMan.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "tests/mapsdk/MapViewFixture.h"
 #include "tools/snapshot/Snapshot.h"

@@ -7,8 +7,8 @@
 #include <cairo.h>
 
 #include "engine/root/EngineRoot.h"
-#include "engine/data/GpsProviders.h"
 #include "engine/render/MapControl.h"
+#include "mapsdk/IphoneGPSMan.h"
 #include "mapsdk/VIZMapViewInternal.h"
 #include "phone/MapController.h"
 #include "platform/corelocation/CoreLocation.h"

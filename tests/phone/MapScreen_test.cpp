@@ -7,7 +7,7 @@
 // and a screen that leaves nothing behind once popped.
 
 #include "app/PCTimeCommon.h"
-#include "engine/data/GpsProviders.h"
+#include "mapsdk/IphoneGPSMan.h"
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "platform/testing/NXScreenLint.h"

@@ -1,16 +1,20 @@
 // demo-client: the client in its window against doubles on free loopback
 // ports: the service double with the demo account (unless NX_SERVICE_HOST
 // names a service) and the map doubles, which the map engine is pointed at
-// once the launch has started it.
+// once the launch has started it. The map double's geography is read on a
+// thread of its own while the window opens and the splash runs: only a map
+// needs it.
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/display/NXDisplay.h"
 #include "platform/foundation/NXHomeLock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "tools/map-double/Geography.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/DemoAccount.h"
@@ -28,8 +32,11 @@ int main(int argc, char** argv)
         setenv("NX_SERVICE_PORT", std::to_string(service->port()).c_str(), 1);
     }
     mapdouble::MapDouble maps;
-    if (!mapdouble::addRealDataTileService(maps))
-        std::fprintf(stderr, "demo-client: the geography packages are missing (scripts/setup); the map shows test patterns\n");
+    mapdouble::serveRealDataTiles(maps);
+    std::thread geography([] {
+        if (!mapdouble::Geography::get())
+            std::fprintf(stderr, "demo-client: the geography packages are missing (scripts/setup); the map shows test patterns\n");
+    });
     mapdouble::LocationService locations;
     // Runs in the first pass of the main run loop, after the launch started the engine.
     NSRunLoop::mainRunLoop()->performBlock([&] {
@@ -40,6 +47,7 @@ int main(int argc, char** argv)
         }
     });
     const int status = NXWindowApplicationMain(argc, argv);
+    geography.join();
     if (service) service->stop();
     return status;
 }

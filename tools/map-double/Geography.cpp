@@ -1,5 +1,6 @@
 #include "tools/map-double/Geography.h"
 
+#include <malloc.h>
 #include <netcdf.h>
 
 #include <algorithm>
@@ -42,11 +43,10 @@ bool readOutline(int nc, const std::string &code, Outline &out) {
     if (nc_inq_varid(nc, (code + "_lon").c_str(), &lonId) || nc_inq_varid(nc, (code + "_lat").c_str(), &latId)) {
         return false;
     }
-    double lonMin = 0, lonScale = 1, latMin = 0, latScale = 1;
-    nc_get_att_double(nc, lonId, "min", &lonMin);
-    nc_get_att_double(nc, lonId, "scale", &lonScale);
-    nc_get_att_double(nc, latId, "min", &latMin);
-    nc_get_att_double(nc, latId, "scale", &latScale);
+    nc_get_att_double(nc, lonId, "min", &out.lonMin);
+    nc_get_att_double(nc, lonId, "scale", &out.lonScale);
+    nc_get_att_double(nc, latId, "min", &out.latMin);
+    nc_get_att_double(nc, latId, "scale", &out.latScale);
     int dim = 0;
     size_t length = 0;
     nc_inq_vardimid(nc, lonId, &dim);
@@ -56,19 +56,31 @@ bool readOutline(int nc, const std::string &code, Outline &out) {
         return false;
     }
     out.code = code;
+    out.lon.reserve(length);
+    out.lat.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         if (lon[i] == 65535 || out.rings.empty()) {
-            out.rings.emplace_back();
+            out.rings.push_back(Ring{out.lon.size(), 0});
             if (lon[i] == 65535) {
                 continue;
             }
         }
-        out.rings.back().points.push_back(project(lonMin + lon[i] / lonScale, latMin + lat[i] / latScale));
+        out.lon.push_back(lon[i]);
+        out.lat.push_back(lat[i]);
+        ++out.rings.back().count;
     }
     out.minX = out.minY = 1e300;
     out.maxX = out.maxY = -1e300;
-    for (Line &ring : out.rings) {
-        bound(ring);
+    for (Ring &ring : out.rings) {
+        ring.minX = ring.minY = 1e300;
+        ring.maxX = ring.maxY = -1e300;
+        for (size_t at = ring.first; at < ring.first + ring.count; ++at) {
+            const Point p = out.point(at);
+            ring.minX = std::min(ring.minX, p.x);
+            ring.maxX = std::max(ring.maxX, p.x);
+            ring.minY = std::min(ring.minY, p.y);
+            ring.maxY = std::max(ring.maxY, p.y);
+        }
         out.minX = std::min(out.minX, ring.minX);
         out.maxX = std::max(out.maxX, ring.maxX);
         out.minY = std::min(out.minY, ring.minY);
@@ -164,6 +176,38 @@ bool readBinned(const std::string &path, std::vector<Line> &lines) {
 
 } // namespace
 
+Point Outline::point(size_t at) const { return project(lonMin + lon[at] / lonScale, latMin + lat[at] / latScale); }
+
+std::shared_ptr<const std::vector<Point>> Geography::points(const Outline &outline, const Ring &ring) const {
+    {
+        std::lock_guard lock(projectedLock_);
+        auto found = projectedIndex_.find(&ring);
+        if (found != projectedIndex_.end()) {
+            projected_.splice(projected_.begin(), projected_, found->second);
+            return found->second->second;
+        }
+    }
+    // Projected outside the lock: tiles are drawn on many threads.
+    auto points = std::make_shared<std::vector<Point>>();
+    points->reserve(ring.count);
+    for (size_t at = ring.first; at < ring.first + ring.count; ++at) {
+        points->push_back(outline.point(at));
+    }
+    std::lock_guard lock(projectedLock_);
+    if (projectedIndex_.count(&ring) == 0) {
+        projected_.emplace_front(&ring, points);
+        projectedIndex_[&ring] = projected_.begin();
+        projectedPoints_ += points->size();
+        // The newest ring stays, however long it is.
+        while (projectedPoints_ > kProjectedPoints && projected_.size() > 1) {
+            projectedPoints_ -= projected_.back().second->size();
+            projectedIndex_.erase(projected_.back().first);
+            projected_.pop_back();
+        }
+    }
+    return points;
+}
+
 bool Geography::load() {
     int nc = 0;
     if (nc_open(kDcwFile, NC_NOWRITE, &nc)) {
@@ -183,7 +227,12 @@ bool Geography::load() {
     }
     nc_close(nc);
     std::string folder = kGshhgFolder;
-    return !countries.empty() && readBinned(folder + "binned_river_l.nc", rivers);
+    const bool read = !countries.empty() && readBinned(folder + "binned_river_l.nc", rivers);
+    // Reading left the heap full of freed buffers (the packages' arrays, the
+    // library's caches): hand them back, so that what stays resident is what
+    // is kept.
+    malloc_trim(0);
+    return read;
 }
 
 const Geography *Geography::get() {

@@ -176,8 +176,13 @@ void addTileService(MapDouble &double_);
 void addPoiBkgService(MapDouble &double_);
 // Switches map and satellite tiles to the real-data mode: drawn from real
 // geography (RealTileService.cpp); other tiles keep their test patterns.
-// False when the geography packages are not installed.
+// False when the geography packages are not installed. Reads the geography
+// first when nothing has (a few seconds).
 bool addRealDataTileService(MapDouble &double_);
+// The same without waiting for the geography: a tile asked before it is read
+// waits for the reading (Geography::get), and without the packages tiles stay
+// test patterns. For a program that reads it meanwhile on a thread of its own.
+void serveRealDataTiles(MapDouble &double_);
 // Registers the search and route service (SearchService.cpp).
 void addSearchService(MapDouble &double_);
 // Registers reverse geocoding anywhere in central Beijing, asked before the

@@ -40,10 +40,10 @@ struct TileBox {
 
 // A line as a path; vertices closer than half a pixel to the last one kept
 // are skipped.
-void addPath(cairo_t *cr, const Line &line, const TileBox &box, bool close) {
+void addPath(cairo_t *cr, const std::vector<Point> &points, const TileBox &box, bool close) {
     double lastX = 1e300, lastY = 1e300;
     bool first = true;
-    for (const Point &p : line.points) {
+    for (const Point &p : points) {
         double x = (p.x - box.left) / box.scale;
         double y = (box.top - p.y) / box.scale;
         if (!first && std::abs(x - lastX) < 0.5 && std::abs(y - lastY) < 0.5) {
@@ -64,23 +64,23 @@ void strokeLines(cairo_t *cr, const std::vector<Line> &lines, const TileBox &box
     cairo_set_line_width(cr, width);
     for (const Line &line : lines) {
         if (box.touches(line.minX, line.minY, line.maxX, line.maxY)) {
-            addPath(cr, line, box, false);
+            addPath(cr, line.points, box, false);
             cairo_stroke(cr);
         }
     }
 }
 
-void drawOutlines(cairo_t *cr, const std::vector<Outline> &outlines, const TileBox &box, bool fill, uint32_t colour,
-                  double width) {
+void drawOutlines(cairo_t *cr, const Geography &geo, const std::vector<Outline> &outlines, const TileBox &box,
+                  bool fill, uint32_t colour, double width) {
     setColour(cr, colour);
     cairo_set_line_width(cr, width);
     for (const Outline &outline : outlines) {
         if (!box.touches(outline.minX, outline.minY, outline.maxX, outline.maxY)) {
             continue;
         }
-        for (const Line &ring : outline.rings) {
+        for (const Ring &ring : outline.rings) {
             if (box.touches(ring.minX, ring.minY, ring.maxX, ring.maxY)) {
-                addPath(cr, ring, box, true);
+                addPath(cr, *geo.points(outline, ring), box, true);
             }
         }
         fill ? cairo_fill(cr) : cairo_stroke(cr);
@@ -100,16 +100,16 @@ std::vector<uint32_t> drawTile(const Geography &geo, const Palette &colours, int
     setColour(cr, colours.sea);
     cairo_paint(cr);
     double width = std::clamp((level - 3) / 3.0, 1.0, 4.0);
-    drawOutlines(cr, geo.countries, box, true, colours.land, 0);
+    drawOutlines(cr, geo, geo.countries, box, true, colours.land, 0);
     // Coastlines come from the country outlines: the binned shorelines are
     // closed along their bin edges, made for filling, not for strokes.
     if (level >= 5) {
         strokeLines(cr, geo.rivers, box, colours.river, std::max(1.0, width - 1));
     }
     if (level >= 4) {
-        drawOutlines(cr, geo.provinces, box, false, colours.province, std::max(1.0, width - 1));
+        drawOutlines(cr, geo, geo.provinces, box, false, colours.province, std::max(1.0, width - 1));
     }
-    drawOutlines(cr, geo.countries, box, false, colours.border, width);
+    drawOutlines(cr, geo, geo.countries, box, false, colours.border, width);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::vector<uint32_t> pixels(256 * 256);
@@ -180,18 +180,18 @@ std::string encodeJpeg(const std::vector<uint32_t> &pixels) {
 
 } // namespace
 
-bool addRealDataTileService(MapDouble &double_) {
-    const Geography *geo = Geography::get();
-    if (!geo) {
-        return false;
-    }
-    double_.addServiceFirst([geo](const Query &query, MapDouble &self) -> std::optional<Resource> {
+void serveRealDataTiles(MapDouble &double_) {
+    double_.addServiceFirst([](const Query &query, MapDouble &self) -> std::optional<Resource> {
         std::string type = query.get("type");
         bool map = type == "m256" || type == "m256H";
         bool satellite = type == "sate" || type == "sateH" || type == "rawsate" || type == "rawsateH";
         int level = std::atoi(query.get("l").c_str());
         if (!(map || satellite) || !query.has("c") || level < 3 || level > 18) {
             return std::nullopt;  // left to the test-pattern service
+        }
+        const Geography *geo = Geography::get();
+        if (!geo) {
+            return std::nullopt;  // no packages: test patterns
         }
         LoggedRequest entry{"tile", query.url, type, level, splitList(query.get("c"), ',')};
         self.record(entry);
@@ -210,6 +210,13 @@ bool addRealDataTileService(MapDouble &double_) {
         resource.headers = testserver::Headers{{"Content-Type", "application/octet-stream"}};
         return resource;
     });
+}
+
+bool addRealDataTileService(MapDouble &double_) {
+    if (!Geography::get()) {
+        return false;
+    }
+    serveRealDataTiles(double_);
     return true;
 }
 

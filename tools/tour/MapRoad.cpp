@@ -1,3 +1,4 @@
+#include "mapsdk/IphoneGPSMan.h"
 #include "tools/tour/MapRoad.h"
 
 #include <arpa/inet.h>

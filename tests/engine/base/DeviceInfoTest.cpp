@@ -59,7 +59,7 @@ TEST(DeviceCodes, ModelNameFirstThenMachineName) {
   for (const Case& c : cases) {
     EXPECT_EQ(DeviceCodeOf(c.model, c.machine), c.code) << c.model << " / " << c.machine;
   }
-  EXPECT_EQ(DeviceCodeOf(NSString(), NSString()), kDeviceUnknown);
+  EXPECT_EQ(DeviceCodeOf({}, {}), kDeviceUnknown);
 }
 
 TEST(DeviceCodes, PlatformNameTableAndSystemFour) {
@@ -85,7 +85,7 @@ TEST(DeviceCodes, PlatformNameTableAndSystemFour) {
 }
 
 TEST_F(DeviceInfoTest, ThisMachineAndTheConfiguredModel) {
-  EXPECT_EQ(std::string(DeviceInfo::platform().UTF8String()), machine());
+  EXPECT_EQ(DeviceInfo::platform(), machine());
   EXPECT_EQ(DeviceInfo::detectModel(), ModelCodeOf(machine().c_str()));
   EXPECT_EQ(DeviceInfo::isEmulator(), machine() == "i386");
 

@@ -358,24 +358,93 @@ TEST_F(MsgManTest, TimersFireOnceForEachIntervalOfTheVirtualClockHoweverItIsAdva
   NSClock::useRealClock();
 }
 
+// At rest the timer thread sleeps: with no timer set it does not wake however
+// long the clock runs, and with one it wakes only for the steps at which the
+// timer is due, each fired exactly on its time.
+TEST_F(MsgManTest, TheTimerThreadWakesOnlyForDueTimersOnTheVirtualClock) {
+  NSClock::useVirtualClock(1000000000.0);
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  // One step done: by the time the advance returns the thread sleeps again.
+  runtime.SetTimer(99, 100);
+  NSClock::advance(0.1);
+  runtime.KillTimer(99);
+  {
+    std::lock_guard<std::mutex> l(journal.lock);
+    ASSERT_EQ(journal.timerIds, std::vector<int>{99});
+    journal.timerTicks.clear();
+  }
+  const unsigned atRest = runtime.GetTimerThreadWakes();
+  for (int i = 0; i < 100; ++i) {
+    NSClock::advance(0.1);
+  }
+  EXPECT_EQ(runtime.GetTimerThreadWakes(), atRest) << "no timer, no wake-up";
+
+  const unsigned start = GetTickCount();
+  runtime.SetTimer(1000, 2500);
+  NSClock::advance(10.0);
+  runtime.KillTimer(1000);
+  NSClock::advance(10.0);
+  {
+    std::lock_guard<std::mutex> l(journal.lock);
+    // The virtual clock starts on a whole second, so every firing is on the
+    // walk's 100 ms grid.
+    EXPECT_EQ(journal.timerTicks, (std::vector<unsigned>{start + 2500, start + 5000, start + 7500, start + 10000}));
+  }
+  EXPECT_EQ(runtime.GetTimerThreadWakes(), atRest + 4) << "one wake-up per firing";
+  runtime.StopTimerThread();
+  NSClock::useRealClock();
+}
+
+// On the real clock the thread sleeps until the step at which its timer is
+// due: a timer set at rest wakes it at most twice (to look at the new timer,
+// then to fire it), where a thread walking every 100 ms would wake at every
+// walk.
+TEST_F(MsgManTest, OnTheRealClockTheTimerThreadSleepsUntilItsTimerIsDue) {
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  const unsigned atRest = runtime.GetTimerThreadWakes();
+  runtime.SetTimer(5, 400);
+  ASSERT_TRUE(journal.WaitFor([&] { return !journal.timerIds.empty(); }));
+  runtime.KillTimer(5);
+  EXPECT_LE(runtime.GetTimerThreadWakes() - atRest, 2u);
+  runtime.StopTimerThread();
+}
+
+// The clock switching to real time wakes a thread that slept for steps, so
+// its timers keep firing.
+TEST_F(MsgManTest, TimersFireAgainOnceTheClockIsRealAgain) {
+  NSClock::useVirtualClock(1000000000.0);
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  runtime.SetTimer(4, 100);
+  // A step done: the thread has gone back to sleep for the next step by the
+  // time the advance returns.
+  NSClock::advance(0.1);
+  ASSERT_EQ(journal.timerIds.size(), 1u);
+  NSClock::useRealClock();
+  EXPECT_TRUE(journal.WaitFor([&] { return journal.timerIds.size() >= 2; }));
+  runtime.StopTimerThread();
+}
+
 // A host with a clock of its own, stepped by the test as NSClock::advance
 // steps its followers.
 class OwnClockHost final : public EngineHost {
 public:
   void WakeMainThread() override {}
   void MapImageChanged() override {}
-  NSString StringSetting(const char*) override { return {}; }
+  std::string StringSetting(const char*) override { return {}; }
   long IntegerSetting(const char*) override { return 0; }
   bool IsMainThread() override { return false; }
-  NSClock::Ticks MonotonicTicks() override { return now.load(); }
+  EngineTicks MonotonicTicks() override { return now.load(); }
   bool IsClockStepped() override { return true; }
-  void FollowClock(NSClockFollower* f) override { follower = f; }
-  void UnfollowClock(NSClockFollower* f) override {
+  void FollowClock(EngineClockFollower* f) override { follower = f; }
+  void UnfollowClock(EngineClockFollower* f) override {
     if (follower == f) follower = nullptr;
   }
 
-  std::atomic<NSClock::Ticks> now{NSClock::ticks(5000.0)};
-  NSClockFollower* follower = nullptr;
+  std::atomic<EngineTicks> now{5000 * kEngineTicksPerSecond};
+  EngineClockFollower* follower = nullptr;
 };
 
 // Puts the test host back however the test ends.
@@ -390,13 +459,13 @@ TEST_F(MsgManTest, TheTimerWalkFollowsTheClockOfTheHost) {
   ASSERT_EQ(runtime.StartTimerThread(), 1);
   ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
   ASSERT_NE(host.follower, nullptr) << "the walk follows the host's clock";
-  const NSClock::Ticks start = host.now.load();
+  const EngineTicks start = host.now.load();
   runtime.SetTimer(7, 1000);
-  const auto due = host.follower->nextStep(start);
+  const auto due = host.follower->NextStep(start);
   ASSERT_TRUE(due.has_value());
-  EXPECT_EQ(*due, start + NSClock::ticks(1.0));
+  EXPECT_EQ(*due, start + kEngineTicksPerSecond);
   host.now = *due;
-  host.follower->step(*due);
+  host.follower->Step(*due);
   {
     std::lock_guard<std::mutex> l(journal.lock);
     EXPECT_EQ(journal.timerIds, std::vector<int>{7});

@@ -13,6 +13,7 @@
 
 #include "engine/base/VMsgMan.h"
 #include "engine/data/DatumOffset.h"
+#include "mapsdk/IphoneGPSMan.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"

@@ -18,7 +18,7 @@
 #include "engine/base/VFile.h"
 #include "engine/base/VMem.h"
 #include "engine/root/EngineRoot.h"
-#include "engine/data/GpsProviders.h"
+#include "mapsdk/IphoneGPSMan.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"

@@ -1,8 +1,5 @@
 #include "tests/engine/support/EngineTestHost.h"
 
-#include "platform/foundation/NSThread.h"
-#include "platform/foundation/NSUserDefaults.h"
-
 namespace mapengine::test {
 
 EngineTestHost& EngineTestHost::Shared() {
@@ -27,24 +24,6 @@ void EngineTestHost::MapImageChanged() {
   }
   m_signalled.notify_all();
 }
-
-NSString EngineTestHost::StringSetting(const char* key) {
-  return NSUserDefaults::standardUserDefaults()->stringForKey(key);
-}
-
-long EngineTestHost::IntegerSetting(const char* key) {
-  return NSUserDefaults::standardUserDefaults()->integerForKey(key);
-}
-
-bool EngineTestHost::IsMainThread() { return NSThread::isMainThread(); }
-
-NSClock::Ticks EngineTestHost::MonotonicTicks() { return NSClock::monotonicTicks(); }
-
-bool EngineTestHost::IsClockStepped() { return NSClock::isVirtual(); }
-
-void EngineTestHost::FollowClock(NSClockFollower* follower) { NSClockAddFollower(follower); }
-
-void EngineTestHost::UnfollowClock(NSClockFollower* follower) { NSClockRemoveFollower(follower); }
 
 uint64_t EngineTestHost::Wakes() const {
   std::lock_guard<std::mutex> lock(m_lock);

@@ -1,8 +1,8 @@
 // The engine tests' host: the engine reaches it as it reaches the SDK's, but
 // a wake or a redrawn image signals a condition a test can wait on, so a
-// test waits for the engine to post something instead of polling. Settings
-// are the user defaults, the main thread the process's first, the clock
-// NSClock (virtual in the tests that switch to it). Installed once in every
+// test waits for the engine to post something instead of polling. Settings,
+// the main thread, the clock (NSClock, virtual in the tests that switch to
+// it) and positioning are the SDK's host's. Installed once in every
 // engine test program by the library's test environment
 // (EngineTestHostEnvironment.cpp, linked whole).
 #pragma once
@@ -13,24 +13,17 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/base/EngineHost.h"
+#include "mapsdk/VIZEngineHost.h"
 
 namespace mapengine::test {
 
-class EngineTestHost final : public EngineHost {
+class EngineTestHost final : public VIZEngineHost {
 public:
   // The one host of the program.
   static EngineTestHost& Shared();
 
   void WakeMainThread() override;
   void MapImageChanged() override;
-  NSString StringSetting(const char* key) override;
-  long IntegerSetting(const char* key) override;
-  bool IsMainThread() override;
-  NSClock::Ticks MonotonicTicks() override;
-  bool IsClockStepped() override;
-  void FollowClock(NSClockFollower* follower) override;
-  void UnfollowClock(NSClockFollower* follower) override;
 
   // How many wakes and image changes arrived so far.
   uint64_t Wakes() const;

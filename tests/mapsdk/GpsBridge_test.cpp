@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "engine/data/GpsProviders.h"
+#include "mapsdk/IphoneGPSMan.h"
+#include "mapsdk/VIZEngineHost.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -46,11 +48,8 @@ protected:
     EXPECT_TRUE(NSThread::joinDetachedThreads(10.0));
     NSClock::useRealClock();
   }
-  CGpsDetailInfo Fix() {
-    CGpsDetailInfo info;
-    EXPECT_TRUE(gps->getLastLocation(&info));
-    return info;
-  }
+  // The record the engine makes of the bridge's fix.
+  CGpsDetailInfo Fix() { return mapengine::GpsDetailOf(gps->currentFix()); }
 
   std::shared_ptr<CLScriptedLocationProvider> provider;
   std::shared_ptr<IphoneGPSMan> gps;
@@ -170,6 +169,7 @@ TEST_F(GpsBridgeTest, HeadingsReachRegisteredObserversInOrder) {
 }
 
 TEST_F(GpsBridgeTest, TheEngineProviderStartsOnTheMainThreadAndReadsOnItsOwn) {
+  VIZEngineHost::install();
   mapengine::CGPSMan provider_;
   std::thread timer([&] { EXPECT_EQ(provider_.Start(), 1); });
   timer.join();
