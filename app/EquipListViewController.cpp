@@ -134,7 +134,8 @@ std::shared_ptr<UITableViewCell> EquipListViewController::tableView_cellForRowAt
     const bool online = item->isOnline() == "1";
     line1->setText(NSString::stringWithFormat("%@%@", hasNick ? NSString::stringWithFormat("%@-", nick) : NSString(""),
                                               localized(online ? "equiplist_deviceonline" : "equiplist_deviceoffline")));
-    NSString second = NSString::stringWithFormat("(%@)", item->typeName());
+    // A device whose kind the service left out shows none, never "(null)".
+    NSString second = item->typeName().isNil() ? NSString("") : NSString::stringWithFormat("(%@)", item->typeName());
     if (item->managerType() == "School")
         second = NSString::stringWithFormat("%@-%@", second, localized("equiplist_shooluser"));
     else if (item->managerType() == "Home")

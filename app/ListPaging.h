@@ -9,17 +9,35 @@
 // (which shifts the service's pages by one) the page asked again still
 // holds the next record; the list leaves out what it holds already.
 //
+// New records can shift the pages the other way between two asks (a visit
+// listed first moves every later record one place on): the record lists
+// then ask the page after the last one that came, never one already had, and
+// leave out the rows they list already (appendUnlisted).
+//
 // A page that did not come is asked again on the parent's next pull or after
 // a back-off (1, 2, 4 ... 64 s), never at once: a trailing row drawn again
 // while the service fails would otherwise ask in a loop.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/NSClock.h"
 
 class NSTimer;
+
+// Appends the rows of a page that the list does not hold yet (`same` tells
+// two rows of one record); the number appended.
+template <class Row, class Same>
+std::size_t appendUnlisted(std::vector<Row>& list, const std::vector<Row>& page, Same same)
+{
+    const std::size_t before = list.size();
+    for (const Row& row : page)
+        if (std::none_of(list.begin(), list.end(), [&](const Row& held) { return same(held, row); })) list.push_back(row);
+    return list.size() - before;
+}
 
 class PageCursor {
 public:
@@ -37,21 +55,37 @@ public:
         return static_cast<int>(held / static_cast<std::size_t>(pageSize)) + 1;
     }
 
+    // The page after the `held` rows of a list whose pages may have shifted
+    // on since: never one that came already.
+    int next(std::size_t held, int pageSize = kPageSize) const { return std::max(pageAfter(held, pageSize), lastCame_ + 1); }
+
     // Whether the trailing row may ask now: not while a failed page waits
     // for its back-off.
     bool mayAsk() const { return !waiting_; }
     // A page came, with records or without: the back-off starts over.
     void arrived();
+    // The same, for page `page` (from 1) of a list that asks with next().
+    void arrived(int page)
+    {
+        arrived();
+        lastCame_ = page;
+    }
     // No page came: `askAgain` runs on the main thread after the back-off,
     // unless a page comes or the parent pulls first. The delay chosen.
     NSTimeInterval failed(std::function<void()> askAgain);
-    // The parent pulled (a refresh): the next ask goes at once.
-    void pulled() { arrived(); }
+    // The parent pulled (a refresh): the next ask goes at once, and the list
+    // starts again from its first page.
+    void pulled()
+    {
+        arrived();
+        lastCame_ = 0;
+    }
 
 private:
     void stopTimer();
 
     int failures_ = 0;
+    int lastCame_ = 0;
     bool waiting_ = false;
     std::shared_ptr<NSTimer> retry_;
 };

@@ -78,3 +78,11 @@ std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, co
     item->width = width;
     return item;
 }
+
+std::optional<int> protectModeOf(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+{
+    if (!reply) return std::nullopt;
+    for (int mode = -1; mode <= 2; ++mode)
+        if (reply->cmdType() == NSString::stringWithFormat("%d", mode)) return mode;
+    return std::nullopt;
+}

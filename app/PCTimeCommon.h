@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
@@ -40,6 +41,11 @@ NSString deviceBody(const char* format, const Values&... values)
 {
     return MessageExchange::body(format, MessageExchange::deviceId(), NSString(values)...);
 }
+
+// The protect mode a time configuration names: -1 neither, 0 cut the
+// network, 1 lock the screen, 2 both; none for no reply, a refusal, or a
+// CmdType missing or outside those.
+std::optional<int> protectModeOf(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
 
 // Reads the device's time configuration on a worker thread; the reply (nil
 // when none came) goes to the method on the main thread while the receiver lives.

@@ -78,8 +78,11 @@ void ProtectSettingViewController::reload() { loadTimeConfig(strong(), &ProtectS
 void ProtectSettingViewController::updateView(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
 {
     if (reply) {
-        const int n = reply->cmdType().intValue();
-        isNetStop = n % 2 == 0;
+        // A refusal or a mode the service does not name shows neither
+        // switch on: nothing the service did not say is shown as its mode.
+        const std::optional<int> mode = protectModeOf(reply);
+        const int n = mode.value_or(-1);
+        isNetStop = mode && n % 2 == 0;
         isScreenHold = n > 0;
         NX_LOG("cmdType %i", n);
         NX_LOG("isNetStop %i", isNetStop ? 1 : 0);

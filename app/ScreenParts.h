@@ -11,6 +11,9 @@
 // sign-up form, the forgotten password, the chooser): the whole of the screen
 // below the status bar, which the screen beneath fills.
 CGRect overlayFrame();
+// What a label shows of a text the service may leave out: nothing for a
+// missing one, never the "(null)" that "%@" writes for it.
+inline NSString shownText(const NSString& text) { return text.isNil() ? NSString("") : text; }
 // A custom button with the stretchable "button_vesk" background and a white title.
 std::shared_ptr<UIButton> veskButton(CGRect frame);
 // A label with clear background and white text in the system font.

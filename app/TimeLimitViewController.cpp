@@ -1,6 +1,7 @@
 #include "app/TimeLimitViewController.h"
 
 #include "app/PCTimeCommon.h"
+#include "app/ScreenParts.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
@@ -180,6 +181,7 @@ void TimeLimitViewController::buildToolbar()
     };
     btnScr = check(kScreenButtonTag, NX_SEL(TimeLimitViewController, toProtectModeScr));
     btnNet = check(kNetButtonTag, NX_SEL(TimeLimitViewController, toProtectModeNet));
+    setModeKnown(false);  // until it is read
     toolbar->setItems({UIBarButtonItem::initWithCustomView(btnScr),
                        caption("protectsettingviewctrl_lockscreen", NX_SEL(TimeLimitViewController, toProtectModeScr)),
                        UIBarButtonItem::initWithCustomView(btnNet),
@@ -226,7 +228,9 @@ void TimeLimitViewController::loadDataFinished(std::shared_ptr<TimeSettingReturn
         return;
     }
     limitTimeList = parseWeek(result->gamePeriod());
-    auto today = NSCalendar::currentCalendar()->components(NSWeekdayCalendarUnit, NSDate::date());
+    // The PC's today is the service's, whatever the phone's clock says.
+    const NSDate day = Constant::stringToDate(Constant::serverToday()).value_or(NSDate::date());
+    auto today = NSCalendar::currentCalendar()->components(NSWeekdayCalendarUnit, day);
     daySelected->setSelectedSegmentIndex(today.weekday() - 1);
     updateDisableTimeView();
     // The HUD stays until the protect mode has been read.
@@ -358,11 +362,17 @@ void TimeLimitViewController::weekAnswered(ReplyGate::Ticket ticket, bool saved,
 
 void TimeLimitViewController::updateCommit()
 {
-    if (btnNet->selected() || btnScr->selected()) {
+    std::weak_ptr<TimeLimitViewController> weak = strong();
+    if (!modeKnown_) {
+        // A mode the screen never received is not the parent's choice: the
+        // week goes alone, and the service keeps the mode it has.
+        NSTimer::scheduledTimerWithTimeInterval(0.5, false, [weak](NSTimer&) {
+            if (auto screen = weak.lock()) hideHUD(screen->view().get());
+        });
+    } else if (btnNet->selected() || btnScr->selected()) {
         uploadProtectSet((btnNet->selected() ? 1 : 0) + (btnScr->selected() ? 2 : 0) - 1);
     } else {
         addHud(view().get(), L("protectsettingviewctrl_limitonemode"));
-        std::weak_ptr<TimeLimitViewController> weak = strong();
         NSTimer::scheduledTimerWithTimeInterval(0.5, false, [weak](NSTimer&) {
             if (auto screen = weak.lock()) hideHUD(screen->view().get());
         });
@@ -382,27 +392,38 @@ void TimeLimitViewController::loadProtectSet() { loadTimeConfig(strong(), &TimeL
 
 void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
 {
-    if (reply) {
-        const int v = reply->cmdType().intValue();
-        btnScr->setSelected(v > 0);
-        btnNet->setSelected(v % 2 == 0);
-        NX_LOG("cmdType %i", v);
-        NX_LOG("isNetStop %i", v % 2 == 0 ? 1 : 0);
-        NX_LOG("isScreenHold %i", v > 0 ? 1 : 0);
-    }
+    // A read that did not come, was refused or names no mode (a missing or
+    // unknown CmdType) leaves the mode unknown: both boxes empty and dimmed,
+    // and a save sends no mode until the parent chooses one.
+    const std::optional<int> mode = protectModeOf(reply);
+    const int v = mode.value_or(-1);
+    btnScr->setSelected(mode && v > 0);
+    btnNet->setSelected(mode && v % 2 == 0);
+    setModeKnown(mode.has_value());
+    NX_LOG("cmdType %i", v);
+    NX_LOG("isNetStop %i", btnNet->selected() ? 1 : 0);
+    NX_LOG("isScreenHold %i", btnScr->selected() ? 1 : 0);
     hideHUD(view().get());
+}
+
+void TimeLimitViewController::setModeKnown(bool known)
+{
+    modeKnown_ = known;
+    for (UIButton* box : {btnScr.get(), btnNet.get()}) box->setAlpha(known ? 1 : 0.4);
 }
 
 void TimeLimitViewController::toProtectModeScr(const id&)
 {
     NX_LOG("toProtectModeScr");
     btnScr->setSelected(!btnScr->selected());
+    setModeKnown(true);  // the parent's choice, from what the boxes show
 }
 
 void TimeLimitViewController::toProtectModeNet(const id&)
 {
     NX_LOG("toProtectModeNet");
     btnNet->setSelected(!btnNet->selected());
+    setModeKnown(true);
 }
 
 // ---- The rest ---------------------------------------------------------------------
@@ -466,12 +487,12 @@ void TimeLimitViewController::getSchoolData()
             for (const auto& period : reply->list()) {
                 if (period->type() != "1") continue;
                 auto record = std::make_shared<TimeHighSettingDataStruct>();
-                record->setTitleStr(NSString::stringWithFormat("%@", period->sttm()));
-                record->setTitleStr_1(NSString::stringWithFormat("%@", period->edtm()));
-                record->setDetailStr(NSString::stringWithFormat("%@", period->week()));
-                record->setType(NSString::stringWithFormat("%@", period->type()));
-                record->setRemark(NSString::stringWithFormat("%@", period->remark()));
-                record->setHoliday(NSString::stringWithFormat("%@", period->holiday()));
+                record->setTitleStr(shownText(period->sttm()));
+                record->setTitleStr_1(shownText(period->edtm()));
+                record->setDetailStr(shownText(period->week()));
+                record->setType(shownText(period->type()));
+                record->setRemark(shownText(period->remark()));
+                record->setHoliday(shownText(period->holiday()));
                 school.push_back(record);
             }
         }

@@ -4,6 +4,7 @@
 // protect mode (lock the screen, cut the network) applied in forbidden time.
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "app/ReplyGate.h"
@@ -91,6 +92,9 @@ public:
     void removeLabTime();
     CustomButton* hourCell(int hour) const;
 
+    // Whether the boxes show a mode read from the service or chosen here.
+    bool protectModeKnown() const { return modeKnown_; }
+
     // School periods: stored once each (false for one already there).
     bool addSchoolDataByDataStruct(const std::shared_ptr<TimeHighSettingDataStruct>& record);
     NSInteger getSchoolDataCount() const { return static_cast<NSInteger>(mSchoolData.size()); }
@@ -114,6 +118,7 @@ private:
     void loadProtectSet();
     void updateProtectSet(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
     void notifyDelegate();
+    void setModeKnown(bool known);
     void needLoadSchoolSetting();
     void getSchoolData();
     void updateSchoolSet();
@@ -121,6 +126,7 @@ private:
     std::shared_ptr<UILabel> labExactTime;
     bool shouldLoadSchool_ = false;
     bool appeared_ = false;
+    bool modeKnown_ = false;
     // The week's saves: a reply overtaken by a newer save sends nothing after
     // it, so an older week never reaches the second grid after the newer one.
     ReplyGate saves_;

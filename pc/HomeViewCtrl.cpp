@@ -1,5 +1,8 @@
 #include "pc/HomeViewCtrl.h"
 
+#include <algorithm>
+
+#include "app/ScreenParts.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
@@ -46,6 +49,8 @@ std::shared_ptr<UIButton> clearButton(CGRect frame, NSInteger tag)
 }
 
 CGFloat shift(bool open) { return open ? 125 : 0; }
+
+long long alertCount(const NSString& count) { return count.isNil() ? 0 : std::max(0, count.intValue()); }
 
 }  // namespace
 
@@ -180,7 +185,12 @@ void HomeViewCtrl::initData()
                     if ((loads.isNewest(ticket) || !loads.busy()) && screen->loading) screen->loading->stopAnimating();
                 },
                 [&] {
-                    if (reply) screen->updateView(reply);
+                    // A read that did not come or that the service refused
+                    // keeps what is shown, and says the page is not fresh.
+                    if (reply && (reply->code().isNil() || reply->code() == "0"))
+                        screen->updateView(reply);
+                    else
+                        showMessageForTwoSeconds(screen->view(), L("homeviewctrl_loadfail"));
                 });
         }, false);
     });
@@ -206,23 +216,24 @@ void HomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>& repl
     mTodayUserComputerTotalTime->setText(getHourStrByMinStr(reply->usedTime()));
     mTodayUserComputerTotalTime->textColor = green();
 
-    // Counts are summed wide, so no count from the service overflows the sum.
-    const long long sum = static_cast<long long>(reply->badUrls().intValue()) + reply->limitUrls().intValue() +
-                          reply->limitGames().intValue();
+    // Counts are summed wide, so no count from the service overflows the sum;
+    // a missing count, one that is no number or one below zero counts nothing.
+    const long long counts[] = {alertCount(reply->badUrls()), alertCount(reply->limitUrls()), alertCount(reply->limitGames())};
+    const long long sum = counts[0] + counts[1] + counts[2];
     if (sum < 1) {
         alertsOpen_ = false;
         resetAlertBtnImageByShowTag(false);
     } else {
         mTopAlertClewLabel->setText(NSString::stringWithFormat("%@  %lld %@", L("homeviewctrl_todayalert"), sum, localizedForCount("homeviewctrl_times", sum)));
         resetAlertBtnImageByShowTag(true);
-        mTopAlertDetailClewFirst->setText(NSString::stringWithFormat("%@ %@", reply->badUrls(), localizedForCount("homeviewctrl_times", reply->badUrls().intValue())));
-        mTopAlertDetailClewSecond->setText(NSString::stringWithFormat("%@ %@", reply->limitUrls(), localizedForCount("homeviewctrl_times", reply->limitUrls().intValue())));
-        mTopAlertDetailClewThird->setText(NSString::stringWithFormat("%@ %@", reply->limitGames(), localizedForCount("homeviewctrl_times", reply->limitGames().intValue())));
+        const std::shared_ptr<UILabel> rows[] = {mTopAlertDetailClewFirst, mTopAlertDetailClewSecond, mTopAlertDetailClewThird};
+        for (size_t i = 0; i < 3; ++i)
+            rows[i]->setText(NSString::stringWithFormat("%lld %@", counts[i], localizedForCount("homeviewctrl_times", counts[i])));
     }
-    mCurrentOpenRecordFirst->setText(NSString::stringWithFormat("%@", reply->usingUrl()));
-    mCurrentOpenRecordFirstTime->setText(NSString::stringWithFormat("%@", reply->urlTime()));
-    mCurrentOpenRecordSecond->setText(NSString::stringWithFormat("%@", reply->usingGame()));
-    mCurrentOpenRecordSecondTime->setText(NSString::stringWithFormat("%@", reply->gameTime()));
+    mCurrentOpenRecordFirst->setText(shownText(reply->usingUrl()));
+    mCurrentOpenRecordFirstTime->setText(shownText(reply->urlTime()));
+    mCurrentOpenRecordSecond->setText(shownText(reply->usingGame()));
+    mCurrentOpenRecordSecondTime->setText(shownText(reply->gameTime()));
 
     auto defaults = NSUserDefaults::standardUserDefaults();
     NSString name = defaults->stringForKey("NickName");

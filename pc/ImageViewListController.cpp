@@ -94,8 +94,9 @@ void ImageViewListController::loadMore()
 {
     if (gate_.busy()) return;
     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
-    // The page after the captures held; the page counter moves when it came.
-    downList(nullptr, PageCursor::pageAfter(picUrlArray_.size(), pageNum()));
+    // The page after the captures held and the last page that came (new
+    // captures shift the service's pages on); the page counter moves when it came.
+    downList(nullptr, std::max(PageCursor::pageAfter(picUrlArray_.size(), pageNum()), currentPage() + 1));
 }
 
 void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
@@ -155,7 +156,8 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         return;
     }
     if (currentPage() == 1) picUrlArray_.clear();
-    picUrlArray_.insert(picUrlArray_.end(), result->list().begin(), result->list().end());
+    // A capture a shifted page brings again is listed once.
+    appendUnlisted(picUrlArray_, result->list(), [](const auto& a, const auto& b) { return sameRecord(a, b); });
     layoutThumbnails();
     showViewerAt(keptCapture_ < picUrlArray_.size() ? keptCapture_ : 0);
     keptCapture_ = 0;

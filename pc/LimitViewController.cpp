@@ -227,8 +227,8 @@ std::shared_ptr<UITableViewCell> LimitViewController::tableView_cellForRowAtInde
     cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
     const auto& rule = list.rules[static_cast<size_t>(ip.row)];
     const bool soft = softShown();
-    dynamic_cast<UILabel*>(cell->viewWithTag(20001))->setText(NSString::stringWithFormat("%@", soft ? rule->gameType() : rule->type()));
-    dynamic_cast<UILabel*>(cell->viewWithTag(20002))->setText(NSString::stringWithFormat("%@", soft ? rule->gameName() : rule->typeName()));
+    dynamic_cast<UILabel*>(cell->viewWithTag(20001))->setText(shownText(soft ? rule->gameType() : rule->type()));
+    dynamic_cast<UILabel*>(cell->viewWithTag(20002))->setText(shownText(soft ? rule->gameName() : rule->typeName()));
     return cell;
 }
 

@@ -64,6 +64,7 @@ void ListViewController::viewDidLoad()
     // A full first page ends in the more row; one marker at most.
     if (list_.size() >= kPageNum && list_.size() % kPageNum == 0) moreRow_ = true;
     setCurrentPage(1);
+    if (!list_.empty()) cursor_.arrived(1);  // the opener's first page
     setPageNum(kPageNum);
     setMoreString(L("app_more"));
     const NSString listTitle = L(isWeb() ? "listviewctrl_webrec" : "listviewctrl_softrec");
@@ -102,10 +103,9 @@ void ListViewController::askNextPage()
     // Drawing the more row asks for the next page, unless one is on its way
     // or a page that did not come waits for its back-off.
     if (gate_.busy() || !cursor_.mayAsk()) return;
-    const int next = PageCursor::pageAfter(list_.size(), pageNum());
+    const int next = cursor_.next(list_.size(), pageNum());
     const int limit = totalRecord() / pageNum();
-    // A last page that came short has nothing behind it.
-    if (next > limit + 1 || list_.size() % static_cast<size_t>(pageNum()) != 0) {
+    if (next > limit + 1) {
         flashHud(view().get(), L("listviewctrl_nomoredata"));
         return;
     }
@@ -231,12 +231,17 @@ void ListViewController::merge(int page, Page result)
         updateView();
         return;
     }
-    cursor_.arrived();
+    if (result.answered)
+        cursor_.arrived(page);
+    else
+        cursor_.arrived();  // a first page that did not come empties the list
     setTotalRecord(result.totalRecord);
     if (page == 1) list_.clear();
-    const bool arrived = !result.rows.empty();
-    list_.insert(list_.end(), result.rows.begin(), result.rows.end());
-    moreRow_ = arrived && list_.size() >= static_cast<size_t>(pageNum()) && list_.size() % static_cast<size_t>(pageNum()) == 0;
+    // The service's pages shift on as new visits come: a record a page
+    // brings again is listed once.
+    const size_t added = appendUnlisted(list_, result.rows, sameRecord);
+    // A full page may have more behind it; one that brought nothing new ends the list.
+    moreRow_ = added > 0 && result.rows.size() >= static_cast<size_t>(pageNum());
     updateView();
 }
 

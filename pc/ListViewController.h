@@ -5,9 +5,11 @@
 //
 // Rows are the records, followed by the more row while the last page came
 // full. One fetch runs at a time: the page asked is the one after the rows
-// held, its rows are merged on the main thread, a page that did not come is
-// asked again after a back-off, and a fetch that a refresh has overtaken is
-// dropped, so no page is skipped and no row comes twice.
+// held and the last page that came, its rows are merged on the main thread
+// leaving out the records listed already (the service's pages shift on as
+// visits come), a page that did not come is asked again after a back-off,
+// and a fetch that a refresh has overtaken is dropped, so no page is skipped
+// and no row comes twice.
 
 #include <vector>
 

@@ -3,6 +3,9 @@
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
 #include "pc/RequestTimeSelect.h"
+#include "protocol/AnalysisReturnMessage.h"
+#include "protocol/GetCapture.h"
+#include "protocol/Internet.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "protocol/Constant.h"
@@ -44,6 +47,28 @@ bool namesOwnDomain(const NSString& text)
 NSString clockPartOfVisit(const NSString& visitedTime)
 {
     return visitedTime.length() < 10 ? visitedTime : visitedTime.substringFromIndex(10);
+}
+
+bool sameRecord(const id& a, const id& b)
+{
+    if (auto x = std::dynamic_pointer_cast<InternetMessage>(a)) {
+        auto y = std::dynamic_pointer_cast<InternetMessage>(b);
+        return y && x->url() == y->url() && x->visitedTime() == y->visitedTime() && x->count() == y->count();
+    }
+    if (auto x = std::dynamic_pointer_cast<GameMessage>(a)) {
+        auto y = std::dynamic_pointer_cast<GameMessage>(b);
+        return y && x->gameName() == y->gameName() && x->procName() == y->procName() &&
+               x->visitedTime() == y->visitedTime() && x->number() == y->number();
+    }
+    if (auto x = std::dynamic_pointer_cast<AnalysisMessage>(a)) {
+        auto y = std::dynamic_pointer_cast<AnalysisMessage>(b);
+        return y && x->type() == y->type() && x->num() == y->num();
+    }
+    if (auto x = std::dynamic_pointer_cast<CaptureMessage>(a)) {
+        auto y = std::dynamic_pointer_cast<CaptureMessage>(b);
+        return y && x->picName() == y->picName() && x->picPath() == y->picPath() && x->captureTime() == y->captureTime();
+    }
+    return a == b;
 }
 
 NSString orText(const NSString& text, const char* key) { return text.isNil() || text == "" ? L(key) : text; }

@@ -34,6 +34,11 @@ NSString clockPartOfVisit(const NSString& visitedTime);
 // The text, or the strings table's text for the key when the text is nil or empty.
 NSString orText(const NSString& text, const char* key);
 
+// Whether two rows of a paged list are one record: of one kind (web visit,
+// program, category count, capture) with every field that tells it alike, as
+// when a page that shifted on brings a listed record again.
+bool sameRecord(const id& a, const id& b);
+
 // Reply items as the objects a list holds.
 template <class Item>
 std::vector<id> ids(const std::vector<std::shared_ptr<Item>>& items)

@@ -57,8 +57,8 @@ void RankingPage::viewDidLoad()
     tableview->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
     lblNoData->setText(key("nodata"));
     btnOk->setTitle(key("ok"), UIControlStateNormal);
-    // The picker starts on today, as the platform's does.
-    datePicker->setDate(NSDate::date().timeIntervalSince1970());
+    // The picker starts on the service's today, the day the page shows first.
+    if (auto today = Constant::stringToDate(Constant::serverToday())) datePicker->setDate(today->timeIntervalSince1970());
     imgURL = NSString("");
     navigationItem()->setRightBarButtonItem(UIBarButtonItem::initWithTitle(
         key("selectdate"), UIBarButtonItemStyleBordered, std::static_pointer_cast<NSObject>(self),
@@ -81,7 +81,7 @@ void RankingPage::dateChanged(const id&)
 
 void RankingPage::reloadData(const NSString& day)
 {
-    const NSString shown = day.isNil() ? NSString(Constant::currentTime().str().substr(0, 10)) : day;
+    const NSString shown = day.isNil() ? Constant::serverToday() : day;
     // The day shown before goes at once: a day that fails must not keep it.
     whiteList.clear();
     topTenList.clear();

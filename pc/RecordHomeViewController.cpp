@@ -89,7 +89,7 @@ void RecordHomeViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
     list = {localized("rechomeviewctrl_webtype"), localized("rechomeviewctrl_softtype")};
-    dateLabel->setText(NSString(Constant::currentTime().str().substr(0, 10)));
+    dateLabel->setText(Constant::serverToday());
     setTitle(localized("rechomeviewctrl_recsearch"));
     NX_LOG("字无法显示，用图片代替");
     firstBtn->setBackgroundImage(UIImage::imageNamed("left_tab23.png"), UIControlStateNormal);

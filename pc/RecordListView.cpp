@@ -81,6 +81,7 @@ void RecordPageController::viewDidLoad()
 {
     currentPage = 1;
     pageSize = 20;
+    cursor_.pulled();
     list.clear();
     marker = false;
     downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
@@ -107,13 +108,14 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
         NSThread::performBlockOnMainThread([self, records, page, ticket, hud] {
             self->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] {
                 // No reply leaves the list and its marker, and the same page is
-                // asked again after a while; a page without records ends it.
+                // asked again after a while; a page that brings no new record
+                // ends it (the service's pages shift on as visits come, and a
+                // record a page brings again is listed once).
                 if (records) {
-                    self->cursor_.arrived();
+                    self->cursor_.arrived(page);
                     self->currentPage = page;
-                    self->list.insert(self->list.end(), records->begin(), records->end());
-                    self->marker = !records->empty() && self->list.size() >= size_t(self->pageSize) &&
-                                   self->list.size() % 20 == 0;
+                    const size_t added = appendUnlisted(self->list, *records, sameRecord);
+                    self->marker = added > 0 && records->size() >= size_t(self->pageSize);
                 } else if (self->marker) {
                     std::weak_ptr<RecordPageController> weak = self;
                     self->cursor_.failed([weak] {
@@ -132,7 +134,7 @@ void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
         closeRequestHud(hud);
         return;
     }
-    downList(std::move(hud), PageCursor::pageAfter(list.size(), pageSize));
+    downList(std::move(hud), cursor_.next(list.size(), pageSize));
 }
 
 NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NSInteger)
@@ -266,7 +268,7 @@ int RecordListView::pageAt(CGFloat x, CGFloat w)
 void RecordListView::viewDidLoad()
 {
     const bool programs = programsShown_;
-    showDay(day_.isNil() ? Constant::currentTime().substringToIndex(10) : day_);
+    showDay(day_.isNil() ? Constant::serverToday() : day_);
     scrollView->setContentSize(CGSizeMake(640, 304));
     reload(nullptr);
     scrollView->setContentOffset(CGPointMake(programs ? scrollView->frame().size.width : 0, 0), false);

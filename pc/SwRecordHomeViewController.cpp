@@ -11,6 +11,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
+#include "protocol/Constant.h"
 #include "protocol/Internet.h"
 
 NX_REGISTER_CLASS(SwRecordHomeViewController, [] { return UIViewController::init<SwRecordHomeViewController>(); });
@@ -83,11 +84,12 @@ void SwRecordHomeViewController::initUI()
     picker->setBackgroundColor(UIColor::clearColor());
     picker->setTransform(CGAffineTransformMakeScale(0.85, 0.85));
     picker->setCenter(CGPointMake(160, 190));
-    picker->setDate(NSDate::date().timeIntervalSince1970());
+    // The tab opens on the service's day, the one a search is checked against.
+    selectDate_ = Constant::serverToday();
+    if (auto day = Constant::stringToDate(selectDate_)) picker->setDate(day->timeIntervalSince1970());
     picker->addTarget(self, NX_SEL0(SwRecordHomeViewController, datePickerValueChanged), UIControlEventValueChanged);
     view()->addSubview(picker);
 
-    selectDate_ = dayText(picker->date());
     NX_LOG("date:%@", selectDate_);
 
     auto search = UIButton::buttonWithType(UIButtonTypeCustom);

@@ -1,13 +1,14 @@
 #include "pc/SwTimeLenSetting.h"
 
+#include <algorithm>
+
 #include "app/PCTimeCommon.h"
 #include "protocol/TimeSettingConstant.h"
 
 namespace {
 
 int period(int component) { return component == 0 ? 25 : 60; }
-// A remainder that is never negative, so a negative loaded length still
-// lands on a row of the column.
+// A remainder that is never negative, so any value lands on a row of the column.
 int nonNegativeMod(long long value, int m) { return static_cast<int>(((value % m) + m) % m); }
 
 }  // namespace
@@ -104,17 +105,19 @@ void SwTimeLenSetting::updateView(const std::shared_ptr<ProtectSettingReturnMess
 {
     if (reply) {
         const int type = reply->timeType().intValue();
-        const long long length = reply->timeLength().longLongValue();
+        // An allowance the day cannot hold (below 0, past 24 hours) is shown
+        // as the nearest one it can, alike by the line and the wheels, so a
+        // Submit without a touch sends back what the parent saw.
+        const int length = static_cast<int>(std::clamp<long long>(reply->timeLength().longLongValue(), 0, kWholeDay));
         isSwitchOn = type == 0 || type == 3 || type == 4;
         switchBtn_->setOn(isSwitchOn);
-        lblSelectTime_->setText(NSString::stringWithFormat("%@ %lld %@ %lld %@", L("timelenctrl_yourselecttime"), length / 60,
-                                                           L("timelenctrl_hour"), length % 60, L("timelenctrl_min")));
+        showSelection(length / 60, length % 60);
         TimeSettingConstant::setCmdType(reply->cmdType());
         TimeSettingConstant::setTimeType(reply->timeType());
         TimeSettingConstant::setTimeLength(reply->timeLength());
         TimeSettingConstant::setUnlimited(reply->unlimited());
-        pickerViewLoaded(nonNegativeMod(length / 60, 25), 0);
-        pickerViewLoaded(nonNegativeMod(length % 60, 60), 1);
+        pickerViewLoaded(length / 60, 0);
+        pickerViewLoaded(length % 60, 1);
     }
     hideHUD(this);
 }
@@ -155,7 +158,7 @@ int SwTimeLenSetting::selectedAllowance() const
     auto* pv = picker();
     const int hours = static_cast<int>(std::max<NSInteger>(pv->selectedRowInComponent(0), 0) % 25);
     const int minutes = static_cast<int>(std::max<NSInteger>(pv->selectedRowInComponent(1), 0) % 60);
-    return hours == 24 ? 1440 : hours * 60 + minutes;
+    return hours == 24 ? kWholeDay : hours * 60 + minutes;
 }
 
 // ---- Sending -------------------------------------------------------------------------

@@ -11,6 +11,7 @@ class SwTimeLenSetting : public UIView, public UIPickerViewDataSource, public UI
 public:
     static constexpr NSInteger kPickerTag = 60011;
     static constexpr NSInteger kPickerRows = 16384;
+    static constexpr int kWholeDay = 1440;  // the longest allowance, in minutes
     static std::shared_ptr<SwTimeLenSetting> initWithFrame(CGRect frame);
 
     void reload();

@@ -1,6 +1,7 @@
 #include "pc/TimeSetViewController.h"
 
 #include "app/PCTimeCommon.h"
+#include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "protocol/TimeInfo.h"
@@ -113,10 +114,10 @@ void TimeSetViewController::showHightSetting()
     if (auto periods = TimeInfo::shareTimeInfo()->RQTimePeriodList()) {
         for (const auto& period : periods->list()) {
             auto record = std::make_shared<TimeHighSettingDataStruct>();
-            record->setTitleStr(NSString::stringWithFormat("%@", period->sttm()));
-            record->setTitleStr_1(NSString::stringWithFormat("%@", period->edtm()));
-            record->setDetailStr(NSString::stringWithFormat("%@", period->week()));
-            record->setType(NSString::stringWithFormat("%@", period->type()));
+            record->setTitleStr(shownText(period->sttm()));
+            record->setTitleStr_1(shownText(period->edtm()));
+            record->setDetailStr(shownText(period->week()));
+            record->setType(shownText(period->type()));
             list->addTableViewDataByDataStruct(record, false);
             NX_LOG("%@  %@ , %d", record->titleStr(), record->detailStr(), static_cast<int>(list->getTableViewDataCount()));
         }

@@ -302,7 +302,8 @@ void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& 
         return;
     }
     if (!passPressGate()) return;
-    const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", Constant::currentTime());
+    // The latest position is the service's "now", not the phone's clock.
+    const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", Constant::serverNow());
     exchange<std::shared_ptr<MapReturnMessage>>([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
                                                 &MapController::latestPositionCame);
 }

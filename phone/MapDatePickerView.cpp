@@ -3,6 +3,7 @@
 #include "app/PCTimeCommon.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/uikit/UIImage.h"
+#include "protocol/Constant.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void MapDatePickerView::initUI()
     picker->layer()->masksToBounds = true;
     picker->setBackgroundColor(UIColor::clearColor());
     picker->datePickerMode = UIDatePickerModeDate;
-    picker->setDate(NSDate::date().timeIntervalSince1970());
+    // The service's today: the day whose positions the service has last.
+    if (auto today = Constant::stringToDate(Constant::serverToday())) picker->setDate(today->timeIntervalSince1970());
     picker->setTransform(CGAffineTransformMakeScale(0.85, 0.85));
     picker->setCenter(CGPointMake(145, 103));
     picker->addTarget(self, NX_SEL0(MapDatePickerView, datePickerValueChanged), UIControlEventValueChanged);
@@ -56,7 +58,7 @@ void MapDatePickerView::initUI()
     lblSelectDate->font = UIFont::boldSystemFontOfSize(16);
     lblSelectDate->textColor = UIColor::whiteColor();
     lblSelectDate->numberOfLines = 0;
-    lblSelectDate->setText(dayText(NSDate::date()));
+    lblSelectDate->setText(dayText(NSDate::dateWithTimeIntervalSince1970(picker->date())));
     addSubview(lblSelectDate);
 
     auto ok = panelButton(CGRectMake(10, 215, 100, 30), "mapdatepickerview_ok");

@@ -393,7 +393,8 @@ void PhoneHomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>&
         resetAlertBtnImageByShowTag(true);
         const NSString counts[] = {reply->badUrls(), reply->limitUrls(), reply->limitGames()};
         for (int row = 0; row < 3; ++row)
-            detailValue(row)->setText(NSString::stringWithFormat("%@ %@", counts[row], localizedForCount("homeviewctrl_times", counts[row].intValue())));
+            // A count left out shows as 0, never as "(null)".
+            detailValue(row)->setText(NSString::stringWithFormat("%d %@", counts[row].intValue(), localizedForCount("homeviewctrl_times", counts[row].intValue())));
     }
     showNavigationTitle();
     loading->stopAnimating();

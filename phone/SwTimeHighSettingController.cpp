@@ -5,6 +5,7 @@
 #include "app/AppText.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
+#include "app/ScreenParts.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
@@ -236,12 +237,12 @@ void SwTimeHighSettingController::showPeriods(const std::shared_ptr<TiemPeriodVo
             NX_LOG("sttm:%@ week:%@ , count:%d\n", p->sttm(), p->week(), static_cast<int>(reply->list().size()));
             if ((p->type() == NSString("1")) != school) continue;
             auto period = std::make_shared<TimeHighSettingDataStruct>();
-            period->setTitleStr(NSString::stringWithFormat("%@", p->sttm()));
-            period->setTitleStr_1(NSString::stringWithFormat("%@", p->edtm()));
-            period->setDetailStr(NSString::stringWithFormat("%@", p->week()));
-            period->setType(NSString::stringWithFormat("%@", p->type()));
-            period->setRemark(NSString::stringWithFormat("%@", p->remark()));
-            period->setHoliday(NSString::stringWithFormat("%@", p->holiday()));
+            period->setTitleStr(shownText(p->sttm()));
+            period->setTitleStr_1(shownText(p->edtm()));
+            period->setDetailStr(shownText(p->week()));
+            period->setType(shownText(p->type()));
+            period->setRemark(shownText(p->remark()));
+            period->setHoliday(shownText(p->holiday()));
             addTableViewDataByDataStruct(period, false);
         }
     }

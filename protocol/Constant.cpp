@@ -75,18 +75,49 @@ void Constant::setServerTime(const NSString& value)
     gServerTimeStoredAt = value.isNil() ? kNever : NSClock::monotonicTicks();
 }
 
-NSString Constant::serverDay()
+namespace {
+
+// The service's present: the time it told at the login moved on by the time
+// elapsed since; none when it told no time.
+std::optional<std::chrono::local_seconds> serviceNow()
 {
-    const NSString stored = serverTime();
+    const NSString stored = Constant::serverTime();
     auto now = serviceTimeFromString(stored);
     if (!now)
         if (auto day = serviceDayFromString(stored)) now = *day;
-    if (!now) return NSString();
+    if (!now) return std::nullopt;
     // The service's clock runs on from the time it told, whatever the
     // parent's clock and zone do meanwhile.
     if (const NSClock::Ticks at = gServerTimeStoredAt; at != kNever)
         *now += std::chrono::duration_cast<std::chrono::seconds>(std::chrono::microseconds(NSClock::monotonicTicks() - at));
-    return serviceDayString(std::chrono::floor<std::chrono::days>(*now));
+    return now;
+}
+
+}  // namespace
+
+NSString Constant::serverDay()
+{
+    const auto now = serviceNow();
+    return now ? serviceDayString(std::chrono::floor<std::chrono::days>(*now)) : NSString();
+}
+
+NSString Constant::serverToday()
+{
+    const NSString day = serverDay();
+    return day.isNil() ? currentTime().substringToIndex(10) : day;
+}
+
+NSString Constant::serverNow()
+{
+    // A service that told its day alone tells no time of day: the phone's
+    // clock gives it, on the service's day.
+    const auto now = serviceNow();
+    if (!now || !serviceTimeFromString(serverTime()))
+        return NSString::stringWithFormat("%@%@", serverToday(), currentTime().substringFromIndex(10));
+    const auto day = std::chrono::floor<std::chrono::days>(*now);
+    const std::chrono::hh_mm_ss clock(*now - day);
+    return NSString::stringWithFormat("%@ %02d:%02d:%02d", serviceDayString(day), static_cast<int>(clock.hours().count()),
+                                      static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
 }
 NSString Constant::mobileCount() { return stringFor("mobileCount"); }
 void Constant::setMobileCount(const NSString& value) { setString(value, "mobileCount"); }

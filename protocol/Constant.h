@@ -36,6 +36,13 @@ public:
     // turns at the service's midnight, never the parent's; nil when
     // serverTime names no day.
     static NSString serverDay();
+    // The day every screen shows or checks as today: serverDay, or the local
+    // day when serverTime names none.
+    static NSString serverToday();
+    // The service's present moment, "yyyy-MM-dd HH:mm:ss" on the service's
+    // clock as serverDay runs it; when serverTime names a day alone, the
+    // local time of day on serverToday.
+    static NSString serverNow();
     static NSString mobileCount();
     static void setMobileCount(const NSString& value);
     static NSString taoCanType();

@@ -11,6 +11,8 @@
 #include "protocol/Property.h"
 
 class HomeInfoReturnMessage : public NSObject {
+    // The reply carries no code when it answers; a refusal carries one other than "0".
+    NX_PROPERTY(NSString, code, setCode);
     NX_PROPERTY(NSString, bootTime, setBootTime);
     NX_PROPERTY(NSString, closeTime, setCloseTime);
     NX_PROPERTY(NSString, flow, setFlow);

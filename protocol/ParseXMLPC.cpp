@@ -259,7 +259,8 @@ std::shared_ptr<CaptureReturnMessage> ParseXML::parseRQCapPicTime(const NSString
 std::shared_ptr<HomeInfoReturnMessage> ParseXML::parseHomeInfo(const NSString& reply) const
 {
     using H = HomeInfoReturnMessage;
-    return fields<H>(reply, {{"BootTime", &H::setBootTime},     {"CloseTime", &H::setCloseTime},
+    return fields<H>(reply, {{"Code", &H::setCode},
+                             {"BootTime", &H::setBootTime},     {"CloseTime", &H::setCloseTime},
                              {"Flow", &H::setFlow},             {"UsedTime", &H::setUsedTime},
                              {"UsingUrl", &H::setUsingUrl},     {"UrlTime", &H::setUrlTime},
                              {"UsingGame", &H::setUsingGame},   {"GameTime", &H::setGameTime},

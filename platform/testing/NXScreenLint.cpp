@@ -513,6 +513,9 @@ std::vector<NXLintFinding> NXLintViewTree(UIView* root)
     views.erase(views.begin(), views.begin() + static_cast<std::ptrdiff_t>(top));
     LaterDrawing over(root);
     for (UIView* v : views) {
+        // A button's title is its own label: the button tells it.
+        if (!dynamic_cast<UIButton*>(v->superview()) && textOf(*v).find("(null)") != std::string::npos)
+            out.push_back({"null text", describe(*v) + " shows a missing text as \"(null)\"", v});
         if (auto* l = dynamic_cast<UILabel*>(v); l && hasText(*l)) {
             labels.push_back(l);
             checkCut(*l, root, out);

@@ -23,6 +23,8 @@
 // - "no colour": a control the design gives a colour (a segmented control's
 //   or tinted bar button's tint, a button's title colour) whose face shows
 //   none of it.
+// - "null text": a label, button, field or segment that shows "(null)", the
+//   text "%@" writes for a missing one (a missing text shows as empty).
 // - "stretched cap": an image view's stretchable image drawn in less room
 //   than its caps, or whose left cap does not keep its size as drawn
 //   (rounded ends and pointers smeared).
@@ -40,7 +42,7 @@
 #include "platform/uikit/UIView.h"
 
 struct NXLintFinding {
-    std::string rule;    // "cut text", "contrast", "outside", "covered", "drew nothing", "covered text", "no colour", "stretched cap"
+    std::string rule;    // "cut text", "contrast", "outside", "covered", "drew nothing", "covered text", "no colour", "stretched cap", "null text"
     std::string detail;  // the view's class and text, and what was measured
     UIView* view = nullptr;
 };

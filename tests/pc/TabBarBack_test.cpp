@@ -7,6 +7,8 @@
 #include "app/TimeLimitViewController.h"
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "pc/TimeHourSetting.h"
+#include "pc/TimeSetViewController.h"
 #include "phone/MapController.h"
 #include "tests/app/AppFixture.h"
 
@@ -141,6 +143,51 @@ TEST_F(PCTabBarTest, BackFromTheProtectModeBringsTheTabBarBack)
     tapBack();
     ASSERT_EQ(top<MoreViewVESKController>(), more);
     EXPECT_TRUE(customTabBarTakesATap());
+}
+
+}  // namespace
+
+namespace {
+
+// The parent turns the network cut on on the protect mode screen of the more
+// tab and goes back to the time tab: its hour grid shows the mode saved.
+TEST_F(PCTabBarTest, TheTimeTabShowsTheProtectModeChangedOnTheMoreTab)
+{
+    toPcTabs();
+    auto* time = openTab<TimeSetViewController>();
+    ASSERT_NE(time, nullptr);
+    auto gridOf = [&] {
+        auto* host = dynamic_cast<TimeHourSetting*>(time->view()->viewWithTag(TimeSetViewController::kHourTag));
+        return host ? host->grid() : nullptr;
+    };
+    ASSERT_TRUE(driver.pumpUntil([&] { return gridOf() && gridOf()->protectModeKnown(); }, 10));
+    const bool cutBefore = gridOf()->btnNet->selected();
+
+    auto* more = openTab<MoreViewVESKController>();
+    ASSERT_NE(more, nullptr);
+    const CGRect b = more->lblProtectSetting->bounds();
+    ASSERT_TRUE(driver.tapAt(more->lblProtectSetting->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr)));
+    settle();
+    auto* protect = top<ProtectSettingViewController>();
+    ASSERT_NE(protect, nullptr);
+    ASSERT_EQ(protect->netStop->on(), cutBefore);
+    // Lock the screen too, so the mode stays one the service takes.
+    if (!protect->screenHold->on()) {
+        ASSERT_TRUE(driver.tap(protect->screenHold.get()));
+    }
+    ASSERT_TRUE(driver.tap(protect->netStop.get()));
+    const size_t saves = exchangesOf("UDTimeConfig");
+    ASSERT_TRUE(driver.tap(protect->btnSave.get()));
+    settle();
+    ASSERT_EQ(exchangesOf("UDTimeConfig"), saves + 1);
+    tapBack();
+
+    ASSERT_EQ(openTab<TimeSetViewController>(), time);
+    settle();
+    ASSERT_NE(gridOf(), nullptr);
+    EXPECT_TRUE(driver.pumpUntil([&] { return gridOf()->btnNet->selected() != cutBefore; }, 10))
+        << "the grid shows the network cut as saved";
+    EXPECT_TRUE(gridOf()->btnScr->selected());
 }
 
 }  // namespace

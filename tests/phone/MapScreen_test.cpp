@@ -11,6 +11,7 @@
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "platform/testing/NXScreenLint.h"
+#include "protocol/Constant.h"
 #include "tests/phone/MapFixture.h"
 #include "tools/snapshot/Snapshot.h"
 
@@ -146,6 +147,28 @@ TEST_F(MapScreenTest, OpensOnTheLatestPositionAsAPurplePin)
     EXPECT_EQ(pinView(map, shown[0])->pinColor(), VIZPinAnnotationColorPurple);
     EXPECT_NEAR(map->_mapView->centerCoordinate().latitude, 39.928934, 1e-3);
     EXPECT_NEAR(map->_mapView->centerCoordinate().longitude, 116.416812, 1e-3);
+}
+
+// The phone's clock a day ahead of the service's: the latest position is
+// asked for the service's present, and the day picker opens on its day.
+TEST_F(MapScreenTest, TheLatestPositionAndTheDayPickerFollowTheServicesClock)
+{
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    Constant::setServerTime("2026-12-09 21:30:10");  // the phone says 2026-12-10
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
+    settleMap();
+    MapController* map = screen<MapController>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09 21:3"), std::string::npos) << lastMessage("RQLocation");
+
+    MapDatePickerView* picker = openPicker(map);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->lblSelectDate->text(), NSString("2026-12-09"));
+    ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
+    answered();
+    settleMap();
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09</DataDate>"), std::string::npos) << lastMessage("RQLocation");
 }
 
 TEST_F(MapScreenTest, ADayGroupsIntoPlacesAndATimeOrAPlaceTurnsItsPinRed)

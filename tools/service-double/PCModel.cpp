@@ -95,6 +95,10 @@ std::string capture(int number, int i, const std::string& day, const std::string
            element("CaptureTime", day + " " + two((8 + i / 4) % 24) + ":" + two(i % 4 * 15 + 1) + ":07") + "</List>";
 }
 
+// The number of the nth record listed when `fresh` new ones, numbered on
+// from the `total` earlier ones, come first.
+int listed(int n, int total, int fresh) { return n <= fresh ? total + fresh - n + 1 : n - fresh; }
+
 // Rows [first, first + size) of a list of `total`, each made by the function.
 template <class Make>
 std::string page(int total, Node body, Make make)
@@ -274,15 +278,20 @@ Reply PCModel::answer(const Exchange& e, const std::string& self)
         content = result(true);
     } else if (e.type == "RQUrlAccess") {
         const PCRecords r = recordsOf(bid, e.sender);
-        content = page(r.webRecords, body, [&](int n) { return webRecord(n, day, self, r.prefix); });
+        content = page(r.webRecords + r.newFirst, body,
+                       [&](int n) { return webRecord(listed(n, r.webRecords, r.newFirst), day, self, r.prefix); });
     } else if (e.type == "RQGameAccess") {
         const PCRecords r = recordsOf(bid, e.sender);
-        content = page(r.gameRecords, body, [&](int n) { return gameRecord(n, day, self, r.prefix); });
+        content = page(r.gameRecords + r.newFirst, body,
+                       [&](int n) { return gameRecord(listed(n, r.gameRecords, r.newFirst), day, self, r.prefix); });
     } else if (e.type == "RQCapturePic") {
         const PCRecords r = recordsOf(bid, e.sender);
         const int dayNumber = std::atoi(day.c_str() + std::min<size_t>(day.size(), 8));
         const int count = r.captures < 0 ? capturesOfDay(day) : r.captures;
-        content = page(count, body, [&](int n) { return capture(picture(dayNumber * 7 + n), n - 1, day, self, r.prefix); });
+        content = page(count + r.newFirst, body, [&](int n) {
+            const int k = listed(n, count, r.newFirst);
+            return capture(picture(dayNumber * 7 + k), k - 1, day, self, r.prefix);
+        });
     } else if (e.type == "RQUrlTypeBrowse") {
         const PCRecords r = recordsOf(bid, e.sender);
         content = categories(r.webRecords, 4, [&](int n) { return r.prefix + kSiteKinds[n % 4]; });

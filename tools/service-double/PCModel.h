@@ -50,6 +50,9 @@ struct PCRecords {
     int gameRecords = 47;
     int captures = -1;     // of every day; -1: capturesOfDay
     std::string userID;    // signs the requests that name no device; "" none
+    // Records of each kind made since a list was first read: listed before
+    // record 1 (so every later page shifts on), numbered on from the last.
+    int newFirst = 0;
 };
 
 class PCModel {

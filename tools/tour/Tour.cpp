@@ -55,6 +55,10 @@ void Tour::stop(const std::string& name, const std::string& what)
     requireAlertModal(name);
     for (const auto& finding : NXLintViewTree(driver.window())) {
         const std::string line = NXLintDescription(finding);
+        if (finding.rule == "null text") {
+            nullTexts_.push_back("stop " + std::string(file) + " (" + name + ") " + line);
+            std::fprintf(stderr, "tour: %s\n", nullTexts_.back().c_str());
+        }
         const bool designed = listed_.listed(name, line);
         std::printf("    lint: %s%s\n", line.c_str(), designed ? " (listed as designed)" : "");
         ++lintFindings_;
@@ -159,7 +163,7 @@ bool runSteps(Tour& tour)
             std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
         }
     }
-    return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty();
+    return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty();
 }
 
 }  // namespace tour

@@ -70,6 +70,9 @@ public:
     // The screens that came back from a memory warning changed, one line
     // each, with the screen's name and what changed.
     const std::vector<std::string>& changedByWarning() const { return changedByWarning_; }
+    // The stops that show "(null)" for a missing text, one line each: never
+    // designed, they fail the tour.
+    const std::vector<std::string>& nullTexts() const { return nullTexts_; }
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
 
@@ -92,7 +95,7 @@ private:
     ListedFindings listed_;
     size_t lintFindings_ = 0, listedFindings_ = 0;
     bool movesOn_ = false, stoppedEarly_ = false;
-    std::vector<std::string> leftChanged_, changedByWarning_;
+    std::vector<std::string> leftChanged_, changedByWarning_, nullTexts_;
     KeptFrame kept_;
     std::vector<std::string> staleFrames_;
     friend bool runSteps(Tour& tour);

@@ -121,6 +121,29 @@ TEST(NXScreenLint, TextUnderThreeToOneAgainstWhatIsBehindItIsReported)
     EXPECT_EQ(static_cast<UILabel*>(root->subviews()[0].get())->textColor->red, UIColor::darkGrayColor()->red);
 }
 
+TEST(NXScreenLint, AMissingTextShownAsNullIsReported)
+{
+    auto root = page();
+    root->addSubview(label(CGRectMake(10, 10, 200, 21), "(null)"));
+    root->addSubview(label(CGRectMake(10, 40, 200, 21), "3 (null)"));
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(10, 80, 120, 37));
+    button->setTitle("(null)", UIControlStateNormal);
+    root->addSubview(button);
+    // Written as part of a longer word, or hidden, it is not shown as a missing text.
+    root->addSubview(label(CGRectMake(10, 130, 200, 21), "null"));
+    auto hidden = label(CGRectMake(10, 160, 200, 21), "(null)");
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    std::vector<std::string> nulls;
+    for (const auto& f : findings(root.get()))
+        if (f.rfind("null text: ", 0) == 0) nulls.push_back(f);
+    EXPECT_EQ(nulls, (std::vector<std::string>{"null text: UILabel \"(null)\" shows a missing text as \"(null)\"",
+                                               "null text: UILabel \"3 (null)\" shows a missing text as \"(null)\"",
+                                               "null text: UIButton \"(null)\" shows a missing text as \"(null)\""}));
+}
+
 TEST(NXScreenLint, ControlsOutsideTheWindowOrUnderAnotherViewAreUnreachable)
 {
     auto root = page();

@@ -1,0 +1,566 @@
+// What the service sends over months of a family's use, through the PC
+// screens against the double: names in every script, fields left out or
+// sent empty, numbers at, inside and past their range, pages that shift
+// between two loads, refused reads and refreshes, and a phone clock that is
+// not the service's. What a screen shows is what the service means, no
+// screen shows "(null)", and nothing the parent saved is changed by a value
+// they never saw.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/PCTimeCommon.h"
+#include "app/TimeLimitViewController.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/ImageViewListController.h"
+#include "pc/ListViewController.h"
+#include "pc/RankingPage.h"
+#include "pc/RecordHomeViewController.h"
+#include "pc/RecordListView.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "pc/SwTimeLenSetting.h"
+#include "pc/TimeHourSetting.h"
+#include "platform/testing/NXScreenLint.h"
+#include "protocol/Constant.h"
+#include "protocol/GetCapture.h"
+#include "protocol/Internet.h"
+#include "protocol/XMLEscape.h"
+#include "tests/pc/PCRecordFixture.h"
+
+namespace {
+
+using servicedouble::Exchange;
+using servicedouble::Reply;
+using servicedouble::ServiceDouble;
+
+// A name in each script a family's devices and sites are called by.
+struct Script {
+    const char* name;
+    std::string text;
+};
+
+std::string longName()
+{
+    std::string name = "The-very-long-name-of-a-family-computer";
+    while (name.size() < 120) name += "-and-more";
+    return name.substr(0, 120);
+}
+
+const std::vector<Script>& scripts()
+{
+    static const std::vector<Script> all = {
+        {"Latin", "www.example.edu"},
+        {"Chinese", "学习网站 百度知道"},
+        {"Arabic", "مدرسة الأطفال"},
+        {"Hebrew", "בית הספר שלנו"},
+        {"emoji", "Chess 🧩♟️ 👨‍👩‍👧"},
+        {"120 characters", longName()},
+        {"markup and format specifiers", "<b>%@ %d %s %n &amp; {0}</b>"},
+    };
+    return all;
+}
+
+std::string element(const char* name, const std::string& value)
+{
+    return std::string("<") + name + ">" + XMLEscapedString(NSString(value)).str() + "</" + name + ">";
+}
+
+const char* const kRefusal = "<Code>1</Code><Desc>失败</Desc>";
+
+class ServiceData : public PCRecordFixture {
+protected:
+    void SetUp() override
+    {
+        PCRecordFixture::SetUp();
+        Constant::setServerTime("2026-12-07 08:55:00");
+    }
+
+    // Every later exchange of the TYPE is answered with the BODY content.
+    void answer(const std::string& type, const std::string& body)
+    {
+        service.on(type, [body](const Exchange& e) { return Reply{ServiceDouble::innerReply(e, body)}; });
+    }
+    // The texts on screen that show "(null)".
+    std::vector<std::string> nullTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& f : NXLintViewTree(driver->window()))
+            if (f.rule == "null text") out.push_back(NXLintDescription(f));
+        return out;
+    }
+
+    // ---- The home page -----------------------------------------------------
+    bool showHome()
+    {
+        home = showTabNamed<HomeViewCtrl>("HomeViewCtrl");
+        return home && waitFor("RQHomePage") && homeSettled();
+    }
+    // The page's loads have ended and their outcome is applied.
+    bool homeSettled()
+    {
+        const bool ended = NSThread::joinDetachedThreads(10);
+        driver->pumpUntil([] { return false; }, 0.05);
+        return ended;
+    }
+    bool refreshHome()
+    {
+        const size_t before = sent("RQHomePage").size();
+        return tapItem(home->navigationItem()->rightBarButtonItem) && waitFor("RQHomePage", before + 1) && homeSettled();
+    }
+    // The four last-use labels: site, its time, program, its time.
+    std::vector<NSString> lastUse() const
+    {
+        return {home->mCurrentOpenRecordFirst->text(), home->mCurrentOpenRecordFirstTime->text(),
+                home->mCurrentOpenRecordSecond->text(), home->mCurrentOpenRecordSecondTime->text()};
+    }
+
+    // ---- The time tab ------------------------------------------------------
+    TimeLimitViewController* grid() const
+    {
+        auto* host = dynamic_cast<TimeHourSetting*>(tab->view()->viewWithTag(TimeSetViewController::kHourTag));
+        return host ? host->grid() : nullptr;
+    }
+    SwTimeLenSetting* allowance() const
+    {
+        return dynamic_cast<SwTimeLenSetting*>(tab->view()->viewWithTag(TimeSetViewController::kAllowanceTag));
+    }
+    // The tab's page of the segment, made afresh: each page reads the time
+    // configuration as it is made.
+    bool showTimePage(NSInteger segment)
+    {
+        auto choose = [&](NSInteger s) {
+            const size_t reads = sent("RQTimeConfig").size();
+            const bool read = tapSegment(tab->seg.get(), s) && waitFor("RQTimeConfig", reads + 1);
+            settle();
+            return read;
+        };
+        if (tab->seg->selectedSegmentIndex() == segment && !choose(segment == 0 ? 1 : 0)) return false;
+        return choose(segment);
+    }
+    UIToolbar* toolbarIn(UIView* page) const
+    {
+        return driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(page); });
+    }
+
+    std::shared_ptr<HomeViewCtrl> home;
+};
+
+}  // namespace
+
+// ---- The PC home page ----------------------------------------------------------
+
+// A site and a program named in each script are shown as the service sent
+// them, their times too, and nothing on the page reads "(null)".
+TEST_F(ServiceData, TheHomePageShowsEveryNameAsTheServiceSentIt)
+{
+    ASSERT_TRUE(showHome());
+    for (const auto& s : scripts()) {
+        answer("RQHomePage", element("IsOnline", "1") + element("UsedTime", "95") + element("UsingUrl", s.text) +
+                                 element("UrlTime", "2026-12-07 08:01:02") + element("UsingGame", s.text + " 2") +
+                                 element("GameTime", s.text) + element("BadUrls", "0") + element("LimitUrls", "0") +
+                                 element("LimitGames", "0") + element("NetworkStatus", "3") + element("ScreenStatus", "2"));
+        ASSERT_TRUE(refreshHome()) << s.name;
+        EXPECT_EQ(lastUse(), (std::vector<NSString>{s.text, "2026-12-07 08:01:02", s.text + " 2", s.text})) << s.name;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.name;
+    }
+}
+
+// A day without browsing leaves the last-use fields out, or sends them
+// empty: either way the labels are empty. Counts that are missing, no number
+// or below zero count nothing; the rows show each count as a number.
+TEST_F(ServiceData, TheHomePageShowsMissingTextsAsEmptyAndCountsAsNumbers)
+{
+    ASSERT_TRUE(showHome());
+    const std::string status = element("IsOnline", "1") + element("UsedTime", "0") + element("NetworkStatus", "3") +
+                               element("ScreenStatus", "2");
+    const struct {
+        const char* what;
+        std::string lastUse;
+    } days[] = {
+        {"left out", ""},
+        {"present and empty", element("UsingUrl", "") + element("UrlTime", "") + element("UsingGame", "") + element("GameTime", "")},
+    };
+    for (const auto& day : days) {
+        answer("RQHomePage", status + day.lastUse + element("BadUrls", "0"));
+        ASSERT_TRUE(refreshHome()) << day.what;
+        EXPECT_EQ(lastUse(), (std::vector<NSString>{"", "", "", ""})) << day.what;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << day.what;
+    }
+
+    const NSString times = L("homeviewctrl_times");
+    const struct {
+        std::string counts;  // BadUrls, LimitUrls, LimitGames as sent
+        long long sum;
+        std::vector<long long> rows;
+    } cases[] = {
+        {element("LimitUrls", "2"), 2, {0, 2, 0}},                                                    // two left out
+        {element("BadUrls", "") + element("LimitUrls", "abc") + element("LimitGames", "3"), 3, {0, 0, 3}},
+        {element("BadUrls", "-4") + element("LimitUrls", "1") + element("LimitGames", "1"), 2, {0, 1, 1}},
+        {element("BadUrls", "2147483647") + element("LimitUrls", "2147483647") + element("LimitGames", "1"), 4294967295LL,
+         {2147483647, 2147483647, 1}},
+    };
+    for (const auto& c : cases) {
+        answer("RQHomePage", status + c.counts);
+        ASSERT_TRUE(refreshHome()) << c.counts;
+        EXPECT_EQ(home->mTopAlertClewLabel->text(),
+                  NSString::stringWithFormat("%@  %lld %@", L("homeviewctrl_todayalert"), c.sum, localizedForCount("homeviewctrl_times", c.sum)))
+            << c.counts;
+        const UILabel* rows[] = {home->mTopAlertDetailClewFirst.get(), home->mTopAlertDetailClewSecond.get(),
+                                 home->mTopAlertDetailClewThird.get()};
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_NE(rows[i], nullptr);
+            EXPECT_EQ(rows[i]->text(), NSString::stringWithFormat("%lld %@", c.rows[i], localizedForCount("homeviewctrl_times", c.rows[i])))
+                << c.counts << " row " << i;
+        }
+    }
+}
+
+// "Online, 1 h 35 min, www.example.edu": a refresh the service refuses, or
+// that never comes, keeps all of it and says the page could not be refreshed.
+TEST_F(ServiceData, ARefusedHomeRefreshKeepsWhatIsShownAndSaysSo)
+{
+    servicedouble::PCStatus status;
+    status.usedTime = "95";
+    model.setStatus(kDevice, status);
+    ASSERT_TRUE(showHome());
+    const NSString used = home->mTodayUserComputerTotalTime->text();
+    const auto shown = lastUse();
+    ASSERT_EQ(home->mTodayUserOnline->text(), L("homeviewctrl_online"));
+    ASSERT_EQ(used, HomeViewCtrl::getHourStrByMinStr("95"));
+    ASSERT_EQ(shown[0], "www.example.edu");
+    settle();
+
+    answer("RQHomePage", kRefusal);
+    ASSERT_TRUE(refreshHome());
+    EXPECT_TRUE(driver->pumpUntil([&] { return hudText(home->view().get()) == L("homeviewctrl_loadfail"); }, 5));
+    EXPECT_EQ(home->mTodayUserOnline->text(), L("homeviewctrl_online"));
+    EXPECT_EQ(home->mTodayUserComputerTotalTime->text(), used);
+    EXPECT_EQ(lastUse(), shown);
+    EXPECT_EQ(home->oneKeyCloseNet->titleForState(UIControlStateNormal), L("homeviewctrl_cutnet")) << "the network is not cut";
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{});
+    settle();
+
+    service.fault("RQHomePage", servicedouble::Fault::Http500);
+    ASSERT_TRUE(refreshHome());
+    EXPECT_TRUE(driver->pumpUntil([&] { return hudText(home->view().get()) == L("homeviewctrl_loadfail"); }, 5));
+    EXPECT_EQ(lastUse(), shown);
+    settle();
+}
+
+// ---- The daily allowance ------------------------------------------------------
+
+// The allowance the service holds is one value within the day: the line and
+// the wheels show it alike, and Submit without a touch sends it back as shown.
+TEST_F(ServiceData, AnAllowanceOutsideTheDayIsShownAndSentBackAsOneValueWithinIt)
+{
+    showTab();
+    ASSERT_TRUE(waitFor("RQTimeConfig"));  // the hour grid has loaded
+    settle();
+    const struct {
+        const char* loaded;  // TimeLength as sent; nullptr: left out
+        int hours, minutes, sent;
+    } cases[] = {
+        {"150", 2, 30, 150},   {"0", 0, 0, 0},           {"1439", 23, 59, 1439}, {"1440", 24, 0, 1440},
+        {"-30", 0, 0, 0},      {"1500", 24, 0, 1440},    {"100000", 24, 0, 1440}, {"abc", 0, 0, 0},
+        {nullptr, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.loaded ? c.loaded : "left out";
+        answer("RQTimeConfig", element("CmdType", "1") + element("TimeType", "0") +
+                                   (c.loaded ? element("TimeLength", c.loaded) : std::string()) + element("Unlimited", "0"));
+        ASSERT_TRUE(showTimePage(1)) << what;
+        SwTimeLenSetting* page = allowance();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->lblSelectTime()->text(),
+                  NSString::stringWithFormat("%@ %d %@ %d %@", L("timelenctrl_yourselecttime"), c.hours, L("timelenctrl_hour"),
+                                             c.minutes, L("timelenctrl_min")))
+            << what;
+        EXPECT_EQ(page->picker()->selectedRowInComponent(0) % 25, c.hours) << what;
+        EXPECT_EQ(page->picker()->selectedRowInComponent(1) % 60, c.minutes) << what;
+
+        const size_t saves = sent("UDTimeConfig").size();
+        ASSERT_TRUE(tapItem(toolbarIn(page)->items().back())) << what;
+        ASSERT_TRUE(waitFor("UDTimeConfig", saves + 1)) << what;
+        EXPECT_NE(sent("UDTimeConfig").back().message.find("<TimeLength>" + std::to_string(c.sent) + "</TimeLength>"),
+                  std::string::npos)
+            << what;
+        settle();
+    }
+}
+
+// ---- The protect mode on the hour grid -----------------------------------------
+
+// A protect-mode read that is refused, or names no mode the grid knows,
+// shows the mode as unknown (neither box chosen, both dimmed); the next
+// week's save leaves the mode out, so the PC's "lock the screen only" stays.
+// Once the parent chooses, the choice goes with the save.
+TEST_F(ServiceData, AProtectModeTheGridNeverReceivedIsNeverSentBack)
+{
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen only
+    const struct {
+        const char* what;
+        std::string reply;
+    } reads[] = {
+        {"refused", kRefusal},
+        {"CmdType left out", element("TimeType", "-1") + element("TimeLength", "0")},
+        {"CmdType empty", element("CmdType", "") + element("TimeType", "-1")},
+        {"CmdType past the modes", element("CmdType", "3")},
+        {"CmdType below the modes", element("CmdType", "-2")},
+        {"CmdType no number", element("CmdType", "lock")},
+    };
+    showTab();
+    ASSERT_TRUE(waitFor("RQTimeConfig"));  // the hour grid has loaded
+    settle();
+    for (const auto& read : reads) {
+        answer("RQTimeConfig", read.reply);
+        ASSERT_TRUE(showTimePage(0)) << read.what;
+        TimeLimitViewController* g = grid();
+        ASSERT_NE(g, nullptr);
+        EXPECT_FALSE(g->protectModeKnown()) << read.what;
+        EXPECT_FALSE(g->btnNet->selected()) << read.what;
+        EXPECT_FALSE(g->btnScr->selected()) << read.what;
+        EXPECT_LT(g->btnNet->alpha(), 1) << read.what << ": shown as unknown";
+
+        ASSERT_TRUE(driver->tap(g->hourCell(20)->btn())) << read.what;
+        const size_t weeks = sent("UDGamePeriod").size(), modes = sent("UDTimeConfig").size();
+        ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
+        ASSERT_TRUE(waitFor("UDGamePeriod", weeks + 1)) << read.what;
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        driver->pumpUntil([] { return false; }, 0.05);
+        settle();
+        EXPECT_EQ(sent("UDTimeConfig").size(), modes) << read.what << ": no mode sent";
+        EXPECT_EQ(rules.config(kDevice).cmdType, "1") << read.what;
+    }
+
+    // The parent chooses from the unknown state: what the boxes show goes.
+    TimeLimitViewController* g = grid();
+    ASSERT_TRUE(driver->tap(g->btnNet.get()));
+    EXPECT_TRUE(g->protectModeKnown());
+    EXPECT_EQ(g->btnNet->alpha(), 1);
+    const size_t modes = sent("UDTimeConfig").size();
+    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back()));
+    ASSERT_TRUE(waitFor("UDTimeConfig", modes + 1));
+    settle();
+    EXPECT_EQ(rules.config(kDevice).cmdType, "0") << "cut the network only, as chosen";
+
+    // Each mode the service names shows as it is.
+    rules.serve(service);
+    for (const auto& [cmdType, net, screen] : std::vector<std::tuple<const char*, bool, bool>>{
+             {"-1", false, false}, {"0", true, false}, {"1", false, true}, {"2", true, true}}) {
+        rules.setConfig(kDevice, {cmdType, "-1", "0", "0", ""});
+        ASSERT_TRUE(showTimePage(0)) << cmdType;
+        EXPECT_TRUE(grid()->protectModeKnown()) << cmdType;
+        EXPECT_EQ(grid()->btnNet->selected(), net) << cmdType;
+        EXPECT_EQ(grid()->btnScr->selected(), screen) << cmdType;
+    }
+}
+
+// ---- The service's day ----------------------------------------------------------
+
+namespace {
+
+// The phone's clock against the service's: the driver's clock is the phone's.
+struct Clock {
+    const char* what;
+    const char* serverTime;  // told at the login, five minutes before the phone's 09:00
+    const char* serviceDay;
+};
+
+const Clock kClocks[] = {
+    {"the phone a day ahead", "2026-12-06 08:55:00", "2026-12-06"},
+    {"the phone a year behind", "2027-12-07 08:55:00", "2027-12-07"},
+    {"the phone in step", "2026-12-07 08:55:00", "2026-12-07"},
+};
+
+}  // namespace
+
+// The records tab opens on the service's day, and its first Search finds
+// that day's records without the alert.
+TEST_F(ServiceData, TheRecordsTabOpensOnTheServicesDay)
+{
+    for (const Clock& c : kClocks) {
+        Constant::setServerTime(c.serverTime);
+        auto tab = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        ASSERT_NE(tab, nullptr);
+        auto* picker = dynamic_cast<UIDatePicker*>(tab->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag));
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(Constant::dateToString(NSDate::dateWithTimeIntervalSince1970(picker->date())).substringToIndex(10),
+                  NSString(c.serviceDay))
+            << c.what;
+        const size_t before = sent("RQUrlAccess").size();
+        ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+        EXPECT_EQ(driver->visibleAlert(), nullptr) << c.what;
+        if (driver->visibleAlert()) driver->pressAlertButton(0);
+        ASSERT_TRUE(waitFor("RQUrlAccess", before + 1)) << c.what;
+        EXPECT_NE(sent("RQUrlAccess").back().message.find(std::string("<DataDate>") + c.serviceDay + "</DataDate>"),
+                  std::string::npos)
+            << c.what;
+        settle();
+    }
+}
+
+// The statistics show and ask for the service's day, whatever the phone's clock.
+TEST_F(ServiceData, TheStatisticsShowAndAskForTheServicesDay)
+{
+    model.serveStatistics(service);
+    for (const Clock& c : kClocks) {
+        Constant::setServerTime(c.serverTime);
+
+        auto records = UIViewController::init<RecordHomeViewController>();
+        nav = UINavigationController::initWithRootViewController(records);
+        driver->show(nav);
+        EXPECT_EQ(records->dateLabel->text(), NSString(c.serviceDay)) << c.what << ": the records home";
+
+        const size_t ranked = sent("RQUrlBrowse").size();
+        auto ranking = UIViewController::init<UrlRankingViewController>();
+        nav = UINavigationController::initWithRootViewController(ranking);
+        driver->show(nav);
+        ASSERT_TRUE(waitFor("RQUrlBrowse", ranked + 1)) << c.what;
+        EXPECT_NE(sent("RQUrlBrowse").back().message.find(std::string("<DataDate>") + c.serviceDay + "</DataDate>"),
+                  std::string::npos)
+            << c.what << ": the ranking";
+        EXPECT_EQ(Constant::dateToString(NSDate::dateWithTimeIntervalSince1970(ranking->datePicker->date())).substringToIndex(10),
+                  NSString(c.serviceDay))
+            << c.what << ": the ranking's day picker";
+
+        const size_t visits = sent("RQUrlAccess").size();
+        auto days = UIViewController::init<RecordListView>();
+        nav = UINavigationController::initWithRootViewController(days);
+        driver->show(nav);
+        ASSERT_TRUE(waitFor("RQUrlAccess", visits + 1)) << c.what;
+        EXPECT_NE(sent("RQUrlAccess").back().message.find(std::string("<DataDate>") + c.serviceDay + "</DataDate>"),
+                  std::string::npos)
+            << c.what << ": the day's records";
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        settle();
+    }
+}
+
+// ---- Pages that shift between two loads ----------------------------------------
+
+namespace {
+
+// A paged list as the parent pages it: its rows, whether a page is on its
+// way, its table.
+struct Paged {
+    std::function<std::vector<std::string>()> rows;
+    std::function<bool()> busy;
+    std::function<void()> more;  // the parent asks for the next page
+};
+
+}  // namespace
+
+class ShiftingPages : public ServiceData {
+protected:
+    // A new record listed first once the first page has been read, so every
+    // later page of the service starts one record on.
+    void shiftAfterTheFirstPage()
+    {
+        servicedouble::PCRecords records;
+        records.newFirst = 1;
+        model.setRecords(kDevice, records);
+    }
+    void toEnd(UITableView* table)
+    {
+        table->layoutSubviews();
+        driver->scrollTo(table, CGPointMake(0, std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height)));
+        table->layoutSubviews();
+    }
+    // Asks page after page until the list stops growing.
+    void pageToTheEnd(const Paged& list)
+    {
+        for (size_t before = SIZE_MAX; before != list.rows().size();) {
+            before = list.rows().size();
+            list.more();
+            ASSERT_TRUE(driver->pumpUntil([&] { return !list.busy(); }, 10));
+            driver->advanceClock(1);
+        }
+    }
+    static void expectEachOnce(const std::vector<std::string>& rows, size_t records, const char* what)
+    {
+        EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size()) << what << ": a record listed twice";
+        EXPECT_EQ(rows.size(), records) << what;
+    }
+};
+
+// The record list, opened on the first page of a day of 110 visits; a new
+// visit comes before page 2 is read. Every visit the list had is listed once
+// and none is left out; the refresh lists the new one too.
+TEST_F(ShiftingPages, TheRecordListListsEachVisitOnce)
+{
+    auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+    driver->advanceClock(1);
+    auto* list = top<ListViewController>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return list->list().size() == 20u; }, 10));
+    shiftAfterTheFirstPage();
+    const Paged paged{[list] {
+                          std::vector<std::string> urls;
+                          for (const auto& item : list->list())
+                              urls.push_back(std::dynamic_pointer_cast<InternetMessage>(item)->url().str());
+                          return urls;
+                      },
+                      [list] { return list->fetching(); }, [&, list] { toEnd(list->tableview.get()); }};
+    pageToTheEnd(paged);
+    expectEachOnce(paged.rows(), servicedouble::PCModel::kWebRecords, "after the shift");
+
+    ASSERT_TRUE(tapItem(list->navigationItem()->rightBarButtonItem));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    pageToTheEnd(paged);
+    expectEachOnce(paged.rows(), servicedouble::PCModel::kWebRecords + 1, "after the refresh");
+    settle();
+}
+
+// The day's access records, the same.
+TEST_F(ShiftingPages, TheDaysRecordsListEachVisitOnce)
+{
+    auto screen = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto* web = screen->urlView();
+    ASSERT_TRUE(driver->pumpUntil([&] { return web && !web->fetching() && web->list.size() == 20u; }, 10));
+    shiftAfterTheFirstPage();
+    const Paged paged{[web] {
+                          std::vector<std::string> urls;
+                          for (const auto& item : web->list) urls.push_back(std::dynamic_pointer_cast<InternetMessage>(item)->url().str());
+                          return urls;
+                      },
+                      [web] { return web->fetching(); }, [&, web] { toEnd(web->tableView()); }};
+    pageToTheEnd(paged);
+    expectEachOnce(paged.rows(), servicedouble::PCModel::kWebRecords, "after the shift");
+    settle();
+}
+
+// The day's captures, paged with the load-more button: a capture taken
+// before the next page is read lists no capture twice.
+TEST_F(ShiftingPages, TheCapturesListEachCaptureOnce)
+{
+    servicedouble::PCRecords records;
+    records.captures = 45;
+    model.setRecords(kDevice, records);
+    auto screen = ImageViewListController::init();
+    screen->setSelectDate("2026-12-07");
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !screen->fetching() && screen->picUrlArray().size() == 20u; }, 10));
+    records.newFirst = 1;
+    model.setRecords(kDevice, records);
+    const Paged paged{[screen] {
+                          std::vector<std::string> captures;
+                          for (const auto& c : screen->picUrlArray()) captures.push_back(c->picName().str() + " " + c->captureTime().str());
+                          return captures;
+                      },
+                      [screen] { return screen->fetching(); },
+                      [&, screen] {
+                          UIScrollView* strip = screen->scrollview.get();
+                          driver->scrollTo(strip, CGPointMake(std::max<CGFloat>(0, strip->contentSize().width - strip->bounds().size.width), 0));
+                          if (UIView* more = strip->viewWithTag(ImageViewListController::kLoadMoreTag)) {
+                              EXPECT_TRUE(driver->tap(more));
+                          }
+                      }};
+    pageToTheEnd(paged);
+    expectEachOnce(paged.rows(), 45, "after the shift");
+    settle();
+}
