@@ -234,23 +234,25 @@ void EquipListViewController::showDialog(NSInteger tag, const NSString& caption,
     alert->setTransform(CGAffineTransformMakeTranslation(0, -60));
 }
 
+// The sheet slides away, as after any answer to it: a double click on one of
+// its buttons reaches neither the list under it nor the dialog that follows.
 void EquipListViewController::showEditNick()
 {
-    sheet_->dismissWithClickedButtonIndex(0, false);
+    sheet_->dismissWithClickedButtonIndex(0, true);
     auto item = itemAt(longPressIndex_);
     showDialog(kRenameTag, localized("equiplist_devicenick"), item ? item->typeNick() : NSString(""));
 }
 
 void EquipListViewController::showEditDevice()
 {
-    sheet_->dismissWithClickedButtonIndex(0, false);
+    sheet_->dismissWithClickedButtonIndex(0, true);
     auto item = itemAt(longPressIndex_);
     showDialog(kNumberTag, localized("equiplist_devicenumber"), item ? item->typeName() : NSString(""));
 }
 
 void EquipListViewController::deletOneEquip()
 {
-    sheet_->dismissWithClickedButtonIndex(0, false);
+    sheet_->dismissWithClickedButtonIndex(0, true);
     deleteListItemByListIndex(longPressIndex_);
 }
 

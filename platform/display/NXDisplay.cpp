@@ -1,7 +1,12 @@
 #include "platform/display/NXDisplay.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +15,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -61,6 +69,17 @@ UIScrollView* scrollViewAt(UIWindow& window, CGPoint p)
 {
     for (UIView* v = window.hitTest(p, nullptr); v; v = v->superview())
         if (auto* sv = dynamic_cast<UIScrollView*>(v); sv && sv->scrollEnabled) return sv;
+    return nullptr;
+}
+
+// What the wheel turns at a point: the nearest picker or scrolling scroll
+// view the touch there would reach.
+UIView* wheelTargetAt(UIWindow& window, CGPoint p)
+{
+    for (UIView* v = window.hitTest(p, nullptr); v; v = v->superview()) {
+        if (dynamic_cast<UIPickerView*>(v)) return v;
+        if (auto* sv = dynamic_cast<UIScrollView*>(v); sv && sv->scrollEnabled) return sv;
+    }
     return nullptr;
 }
 
@@ -180,6 +199,7 @@ public:
         const char* asked = std::getenv("NX_WINDOW_SCALE");
         const int scale = asked && std::string(asked) == "1" ? 1 : 2;
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the client's own end them (EndingSignals)
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (std::string(SDL_GetCurrentVideoDriver()) == "x11") sdlXErrorHandler = XSetErrorHandler(ignoreAWakeUpTooLate);
@@ -192,11 +212,10 @@ public:
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail("no renderer");
-        int pw = 0, ph = 0, ww = 0, wh = 0;
+        int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        SDL_GetWindowSize(window_, &ww, &wh);
-        pointsPerWindowUnit_ = kScreen.width / ww;
         frame_ = std::make_unique<NXFrame>(kScreen, pw / kScreen.width);
+        placeFrame();
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_->width(), frame_->height());
         if (!texture_) return fail("no texture");
         SDL_ShowWindow(window_);
@@ -255,7 +274,34 @@ private:
         return false;
     }
 
-    CGPoint point(int x, int y) const { return CGPointMake(x * pointsPerWindowUnit_, y * pointsPerWindowUnit_); }
+    // Where the frame shows in the window's output: all of it at the size the
+    // window was made; resized, the phone keeps its aspect, as large as fits,
+    // centred between black bars. The pointer goes through the same
+    // transform, so a click lands on what the picture shows there.
+    void placeFrame()
+    {
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const double scale = std::min(static_cast<double>(pw) / frame_->width(), static_cast<double>(ph) / frame_->height());
+        const int w = std::max(1, static_cast<int>(std::lround(frame_->width() * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(frame_->height() * scale)));
+        shown_ = SDL_Rect{(pw - w) / 2, (ph - h) / 2, w, h};
+        letterboxed_ = w != pw || h != ph;
+        outputPerWindowUnit_ = ww > 0 ? static_cast<double>(pw) / ww : 1;
+    }
+    CGPoint point(int x, int y) const
+    {
+        return CGPointMake((x * outputPerWindowUnit_ - shown_.x) * kScreen.width / shown_.w,
+                           (y * outputPerWindowUnit_ - shown_.y) * kScreen.height / shown_.h);
+    }
+    // The last frame again, whole (the window was uncovered or resized).
+    void showAgain()
+    {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &shown_);
+        SDL_RenderPresent(renderer_);
+    }
     // A pointer event's time. SDL stamps an event when it reads it from the
     // display, so a click read after a busy frame would look later than it
     // was made (a double click two taps, a click a hold); the X server's own
@@ -310,11 +356,16 @@ private:
             finger_.up(point(e.button.x, e.button.y), seconds(e.button.timestamp));
             return true;
         case SDL_MOUSEWHEEL: {
-            UIScrollView* sv = window ? scrollViewAt(*window, point(e.wheel.mouseX, e.wheel.mouseY)) : nullptr;
-            if (!sv) return false;
-            // A notch away from the person shows what lies above: the content comes down.
+            const CGPoint p = point(e.wheel.mouseX, e.wheel.mouseY);
+            UIView* turned = window ? wheelTargetAt(*window, p) : nullptr;
+            if (!turned) return false;
+            // A notch away from the person shows what lies above: the content
+            // comes down, a picker's earlier rows come into its band.
             const int way = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            sv->drag(CGPointMake(-way * e.wheel.x * kWheelStep, way * e.wheel.y * kWheelStep), false);
+            if (auto* picker = dynamic_cast<UIPickerView*>(turned))
+                picker->turnWheelAt(picker->convertPointFromView(p, nullptr), -way * e.wheel.y);
+            else
+                static_cast<UIScrollView*>(turned)->drag(CGPointMake(-way * e.wheel.x * kWheelStep, way * e.wheel.y * kWheelStep), false);
             return true;
         }
         case SDL_TEXTINPUT:
@@ -331,10 +382,8 @@ private:
             }
             return true;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-                SDL_RenderPresent(renderer_);
-            }
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) placeFrame();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) showAgain();
             return false;
         default:
             return false;
@@ -345,7 +394,7 @@ private:
     {
         auto window = UIApplication::sharedApplication().keyWindow();
         if (!window) return;
-        const bool drawn = NXPresentFrame(*frame_, window.get(), renderer_, texture_);
+        const bool drawn = NXPresentFrame(*frame_, window.get(), renderer_, texture_, letterboxed_ ? &shown_ : nullptr);
         if (drawn) ++frames_;
         // A slide's end changes no pixel here, but the trace tells it.
         if (!trace_.empty() && (drawn || window->transitionRunning() != tracedTransition_)) writeTrace(*window);
@@ -369,7 +418,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::unique_ptr<NXFrame> frame_;
-    CGFloat pointsPerWindowUnit_ = 0.5;
+    SDL_Rect shown_{};
+    bool letterboxed_ = false;
+    double outputPerWindowUnit_ = 1;
     NSTimeInterval frameInterval_ = 1.0 / 60;
     NSTimeInterval lastDraw_ = -1;
     uint32_t wakeEvent_ = 0;
@@ -379,6 +430,63 @@ private:
     Finger finger_;
     bool altHeld_ = false;
     bool tracedTransition_ = false;
+};
+
+// SIGTERM, SIGINT (Ctrl+C in the terminal) and SIGHUP (the terminal gone)
+// end the client as closing its window does, on the main thread, whatever
+// is on screen or on its way. A handler may do next to nothing, so it only
+// writes the signal to a pipe; a thread of ours hands it to the main run
+// loop. A second signal while the first is handled ends the client at once.
+class EndingSignals {
+public:
+    EndingSignals()
+    {
+        if (pipe2(fds_, O_CLOEXEC) != 0) return;
+        writeEnd_ = fds_[1];
+        listener_ = std::thread([this] { listen(); });
+        struct sigaction action{};
+        action.sa_handler = heard;
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &before_[i]);
+    }
+
+    ~EndingSignals()
+    {
+        if (!listener_.joinable()) return;
+        for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &before_[i], nullptr);
+        writeEnd_ = -1;
+        close(fds_[1]);  // the listener reads the end of the pipe and stops
+        listener_.join();
+        close(fds_[0]);
+    }
+
+private:
+    static constexpr int kCount = 3;
+    static constexpr int kSignals[kCount] = {SIGTERM, SIGINT, SIGHUP};
+
+    static void heard(int signal)
+    {
+        const int saved = errno;
+        const char byte = static_cast<char>(signal);
+        if (writeEnd_ >= 0) [[maybe_unused]] auto written = write(writeEnd_, &byte, 1);
+        errno = saved;
+    }
+
+    void listen() const
+    {
+        char byte = 0;
+        for (;;) {
+            const ssize_t n = read(fds_[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) return;
+            if (n == 1) NSThread::performBlockOnMainThread([] { NXApplicationWillTerminate(); }, false);
+        }
+    }
+
+    static inline std::atomic<int> writeEnd_{-1};
+    int fds_[2] = {-1, -1};
+    struct sigaction before_[kCount]{};
+    std::thread listener_;
 };
 
 }  // namespace
@@ -393,16 +501,18 @@ bool NXUpdateFrameTexture(NXFrame& frame, UIWindow* window, SDL_Texture* texture
     return true;
 }
 
-bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture)
+bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* letterbox)
 {
     if (!NXUpdateFrameTexture(frame, window, texture)) return false;
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (letterbox) SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, letterbox);
     SDL_RenderPresent(renderer);
     return true;
 }
 
 int NXWindowApplicationMain(int argc, char** argv)
 {
+    const EndingSignals signals;
     auto display = std::make_shared<WindowDisplay>();
     if (!display->open()) return 1;
     auto loop = NSRunLoop::mainRunLoop();

@@ -14,14 +14,16 @@
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/UIApplication.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
 // Runs UIApplicationMain in a desktop window of 320 x 480 points at the
 // scale of NX_WINDOW_SCALE (1 or 2, 2 by default) times the desktop's own
-// HiDPI factor. Closing the window ends the application as the user ends it
-// (NXApplicationWillTerminate). Returns the application's status, or 1 with
-// a line on stderr when no window can be opened.
+// HiDPI factor; resized, it shows the phone at its aspect between black bars.
+// Closing the window, SIGTERM, SIGINT and SIGHUP end the application as the
+// user ends it (NXApplicationWillTerminate). Returns the application's
+// status, or 1 with a line on stderr when no window can be opened.
 //
 // With NX_WINDOW_TRACE naming a file, each frame shown appends a line "frame
 // N" followed by the controllers whose views are on screen and the
@@ -39,6 +41,8 @@ int NXWindowApplicationMain(int argc, char** argv);
 // nothing changed.
 bool NXUpdateFrameTexture(NXFrame& frame, UIWindow* window, SDL_Texture* texture);
 
-// One frame shown: the texture updated as above, copied to the renderer and
+// One frame shown: the texture updated as above, copied to the renderer (all
+// of its output, or the letterbox's rectangle within black bars) and
 // presented once. False, with nothing presented, when nothing changed.
-bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture);
+bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture,
+                    const SDL_Rect* letterbox = nullptr);

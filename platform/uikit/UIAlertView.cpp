@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStringDrawing.h"
 
 static constexpr CGFloat kButtonHeight = 44;
+
+NXButtonPanel::~NXButtonPanel()
+{
+    if (going_) going_->invalidate();
+}
 
 NSInteger NXButtonPanel::addButtonWithTitle(const NSString& buttonTitle)
 {
@@ -45,15 +52,48 @@ void NXButtonPanel::pressButtonAtIndex(NSInteger index)
 {
     if (!visible()) return;
     auto keep = self();
+    std::weak_ptr<UIView> window = this->window() ? this->window()->self() : nullptr;
     clicked(index);
+    // An answer that took the panel away with the screen under it (a new tab
+    // set) still leaves the window taking no touch while a dismissal would.
+    if (!superview()) {
+        if (auto w = std::static_pointer_cast<UIWindow>(window.lock())) w->beginTransition(dismissSeconds());
+        return;
+    }
     dismissWithClickedButtonIndex(index, true);
 }
 
-void NXButtonPanel::dismissWithClickedButtonIndex(NSInteger index, bool)
+void NXButtonPanel::dismissWithClickedButtonIndex(NSInteger index, bool animated)
 {
     if (!visible()) return;
     auto keep = self();
     willDismiss(index);
+    UIWindow* window = this->window();
+    if (!animated || !window || !visible()) return leave(index);
+    dismissing_ = true;
+    const NSTimeInterval seconds = dismissSeconds();
+    window->beginTransition(seconds);
+    // The in-between frames on the clock; the end exactly when the window's
+    // transition ends.
+    const NSClock::Ticks start = NSClock::monotonicTicks();
+    const unsigned showing = showings_;
+    std::weak_ptr<UIView> weak = self();
+    going_ = nxuiRepeating(1.0 / 60, [weak, start, seconds] {
+        if (auto panel = std::static_pointer_cast<NXButtonPanel>(weak.lock()))
+            panel->showGoing(std::min(NSClock::seconds(NSClock::monotonicTicks() - start) / seconds, 1.0));
+    });
+    nxuiAfterDelay(seconds, [weak, showing, index] {
+        auto panel = std::static_pointer_cast<NXButtonPanel>(weak.lock());
+        if (panel && panel->dismissing_ && panel->showings_ == showing) panel->leave(index);
+    });
+}
+
+void NXButtonPanel::leave(NSInteger index)
+{
+    if (going_) going_->invalidate();
+    going_.reset();
+    dismissing_ = false;
+    showGoing(0);
     removeFromSuperview();
     didDismiss(index);
 }
@@ -63,6 +103,12 @@ void NXButtonPanel::showOn(UIView* host)
     UIWindow* window = host ? host->window() : nullptr;
     if (!window) window = UIApplication::sharedApplication().keyWindow().get();
     if (!window || visible()) return;
+    // Shown again on its way out: it stays.
+    if (going_) going_->invalidate();
+    going_.reset();
+    dismissing_ = false;
+    ++showings_;
+    showGoing(0);
     window->addSubview(self());
     window->recordShownAlert(self());
 }
@@ -94,6 +140,8 @@ void UIAlertView::show()
     setFrame(CGRectMake((screen.size.width - f.size.width) / 2, (screen.size.height - f.size.height) / 2, f.size.width, f.size.height));
     showOn(nullptr);
 }
+
+void UIAlertView::showGoing(double share) { setAlpha(1 - share); }
 
 void UIAlertView::clicked(NSInteger i) { if (auto d = delegate.lock()) d->alertView_clickedButtonAtIndex(this, i); }
 void UIAlertView::willDismiss(NSInteger i) { if (auto d = delegate.lock()) d->alertView_willDismissWithButtonIndex(this, i); }
@@ -159,7 +207,8 @@ void UIActionSheet::showInView(UIView* view)
         buttonAtIndex(i)->setFrame(CGRectMake(10, y, screen.size.width - 20, kSheetButtonHeight));
     CGFloat height = numberOfButtons() > 0 ? y - kSheetButtonPitch + kSheetButtonHeight + kSheetBottom : y;
     for (const auto& sub : subviews()) height = std::max(height, CGRectGetMaxY(sub->frame()));
-    setFrame(CGRectMake(0, screen.size.height - height, screen.size.width, height));
+    shownY_ = screen.size.height - height;
+    setFrame(CGRectMake(0, shownY_, screen.size.width, height));
     showOn(view);
 }
 
@@ -180,6 +229,12 @@ void UIActionSheet::drawRect(CGRect rect)
 
 void UIActionSheet::showFromTabBar(UITabBar* tabBar) { showInView(tabBar); }
 void UIActionSheet::showFromToolbar(UIToolbar* toolbar) { showInView(toolbar); }
+
+void UIActionSheet::showGoing(double share)
+{
+    const CGRect f = frame();
+    setFrame(CGRectMake(f.origin.x, shownY_ + share * f.size.height, f.size.width, f.size.height));
+}
 
 void UIActionSheet::clicked(NSInteger i) { if (auto d = delegate.lock()) d->actionSheet_clickedButtonAtIndex(this, i); }
 void UIActionSheet::willDismiss(NSInteger i) { if (auto d = delegate.lock()) d->actionSheet_willDismissWithButtonIndex(this, i); }

@@ -6,6 +6,8 @@
 
 #include "platform/uikit/UIControl.h"
 
+class NSTimer;
+
 class UIAlertView;
 class UIActionSheet;
 class UITabBar;
@@ -30,6 +32,7 @@ public:
 // What alerts and sheets share: titled buttons, showing and dismissing.
 class NXButtonPanel : public UIView {
 public:
+    ~NXButtonPanel() override;
     NSString title;
     NSInteger addButtonWithTitle(const NSString& title);
     NSInteger numberOfButtons() const { return static_cast<NSInteger>(buttons_.size()); }
@@ -37,10 +40,15 @@ public:
     UIButton* buttonAtIndex(NSInteger index) const;
     NSInteger cancelButtonIndex = -1;
     NSInteger firstOtherButtonIndex = -1;
-    bool visible() const { return superview() != nullptr; }
+    // Shown and not on its way out.
+    bool visible() const { return superview() != nullptr && !dismissing_; }
     // A press: clicked, then dismissed with that index.
     void pressButtonAtIndex(NSInteger index);
-    // In code: will and did dismiss, no click.
+    // In code: will and did dismiss, no click. Animated, the panel goes as
+    // the phone's does (dismissSeconds on the main run loop's clock), and
+    // did-dismiss comes once it has gone; until then the window is in
+    // transition, so no touch reaches anything (the second click of a double
+    // click chooses nothing under it). Not animated, it goes at once.
     void dismissWithClickedButtonIndex(NSInteger index, bool animated);
 
 protected:
@@ -48,10 +56,19 @@ protected:
     virtual void clicked(NSInteger index) = 0;
     virtual void willDismiss(NSInteger index) = 0;
     virtual void didDismiss(NSInteger index) = 0;
+    // How long an animated dismissal lasts, and how the panel looks at a
+    // share of it (0 shown, 1 gone); ended, it looks as before.
+    virtual NSTimeInterval dismissSeconds() const = 0;
+    virtual void showGoing(double share) = 0;
 
 private:
     void buttonTapped(const id& sender);
+    // Off the window, looking as before, did-dismiss told.
+    void leave(NSInteger index);
     std::vector<std::shared_ptr<UIButton>> buttons_;
+    bool dismissing_ = false;
+    unsigned showings_ = 0;  // a dismissal ends only the showing it began in
+    std::shared_ptr<NSTimer> going_;
 };
 
 class UIAlertView : public NXButtonPanel {
@@ -81,6 +98,9 @@ protected:
     void clicked(NSInteger index) override;
     void willDismiss(NSInteger index) override;
     void didDismiss(NSInteger index) override;
+    // It fades out.
+    NSTimeInterval dismissSeconds() const override { return 0.3; }
+    void showGoing(double share) override;
 
 private:
     static constexpr CGFloat kTextMargin = 12;
@@ -130,4 +150,10 @@ protected:
     void clicked(NSInteger index) override;
     void willDismiss(NSInteger index) override;
     void didDismiss(NSInteger index) override;
+    // It slides down off the screen.
+    NSTimeInterval dismissSeconds() const override { return 0.4; }
+    void showGoing(double share) override;
+
+private:
+    CGFloat shownY_ = 0;  // where it rests while shown
 };

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/detail/NXDrawing.h"
@@ -51,8 +52,10 @@ bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().k
 
 std::shared_ptr<UIView> UIWindow::visibleAlert() const
 {
+    // One on its way out is no longer showing (the window is in transition
+    // until it has gone).
     for (auto it = shownAlerts_.rbegin(); it != shownAlerts_.rend(); ++it)
-        if ((*it)->superview()) return *it;
+        if (auto* panel = dynamic_cast<NXButtonPanel*>(it->get()); panel ? panel->visible() : (*it)->superview() != nullptr) return *it;
     return nullptr;
 }
 

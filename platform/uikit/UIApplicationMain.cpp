@@ -61,5 +61,10 @@ int UIApplicationMain(int argc, char** argv, const NSString& principalClassName,
     terminated = false;
     NXApplicationLaunch(delegateClassName);
     NSRunLoop::mainRunLoop()->runUntilDone([] { return terminated.load(); });
+    // The application's objects (its window, screens and delegate, and so the
+    // map views and the map engine) end here, on the main thread, while
+    // everything they reach still stands: left to the process's exit, they
+    // would end after statics their destructors use.
+    UIApplication::sharedApplication().reset();
     return exitStatus;
 }

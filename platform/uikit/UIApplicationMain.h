@@ -8,12 +8,14 @@
 // owner is the shared application; it creates the window, the delegate and
 // whatever controllers the delegate's outlets name, sets the application's
 // delegate and returns them as its top-level objects, which the application
-// keeps for the life of the process.
+// keeps until the run loop ends; then they go, on the main thread, before
+// UIApplicationMain returns (the process's statics still standing).
 
 #include "platform/uikit/UIApplication.h"
 
 // Launches (NXApplicationLaunch), then runs the main run loop until
-// NXApplicationTerminate; returns the status given there.
+// NXApplicationTerminate, releases the application's objects and returns the
+// status given there.
 int UIApplicationMain(int argc, char** argv, const NSString& principalClassName, const NSString& delegateClassName);
 
 // The launch half of UIApplicationMain, for a program that drives the run loop

@@ -6,6 +6,8 @@
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UIView.h"
 
+class NSTimer;
+
 enum UIControlEvents : NSUInteger {
     UIControlEventTouchDown = 1 << 0,
     UIControlEventTouchDownRepeat = 1 << 1,
@@ -254,19 +256,28 @@ enum UIActivityIndicatorViewStyle : NSInteger {
     UIActivityIndicatorViewStyleGray = 2,
 };
 
+// While it animates and is shown (in a window, not hidden) its spokes turn
+// clockwise a twelfth of a turn each twelfth of a second on the main run
+// loop's clock; otherwise it stands still and no timer wakes the loop for it.
 class UIActivityIndicatorView : public UIView {
 public:
     static std::shared_ptr<UIActivityIndicatorView> initWithActivityIndicatorStyle(UIActivityIndicatorViewStyle style);
+    ~UIActivityIndicatorView() override;
     NXShown<UIActivityIndicatorView, UIActivityIndicatorViewStyle> activityIndicatorViewStyle{this, UIActivityIndicatorViewStyleWhite};
     bool hidesWhenStopped = true;
-    void startAnimating() { animating_ = true; setHidden(false); }
-    void stopAnimating() { animating_ = false; if (hidesWhenStopped) setHidden(true); }
+    void startAnimating();
+    void stopAnimating();
     bool isAnimating() const { return animating_; }
-    // Twelve spokes fading round the circle.
+    // Twelve spokes fading round the circle behind the brightest.
     void drawRect(CGRect rect) override;
+    void didMoveToWindow() override;
 
 private:
+    // Starts or stops the turning as the indicator is shown or not.
+    void followShown();
     bool animating_ = false;
+    int step_ = 0;  // the brightest spoke, clockwise from the top
+    std::shared_ptr<NSTimer> turn_;
 };
 
 enum UIProgressViewStyle : NSInteger { UIProgressViewStyleDefault = 0, UIProgressViewStyleBar = 1 };

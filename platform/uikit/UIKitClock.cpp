@@ -10,3 +10,10 @@ void nxuiAfterDelay(NSTimeInterval delay, std::function<void()> work)
     auto timer = NSTimer::timerWithTimeInterval(delay, false, [work = std::move(work)](NSTimer&) { work(); });
     NSRunLoop::mainRunLoop()->addTimer(timer, NSRunLoopCommonModes);
 }
+
+std::shared_ptr<NSTimer> nxuiRepeating(NSTimeInterval interval, std::function<void()> work)
+{
+    auto timer = NSTimer::timerWithTimeInterval(interval, true, [work = std::move(work)](NSTimer&) { work(); });
+    NSRunLoop::mainRunLoop()->addTimer(timer, NSRunLoopCommonModes);
+    return timer;
+}

@@ -206,6 +206,19 @@ void UIPickerView::userDidSelectRow(NSInteger row, NSInteger component)
     if (auto d = delegate.lock()) d->pickerView_didSelectRow_inComponent(this, row, component);
 }
 
+void UIPickerView::turnWheelAt(CGPoint p, NSInteger rows)
+{
+    reloadAllComponents();
+    const NSInteger c = componentAtX(p.x);
+    if (rows == 0 || c < 0 || c >= static_cast<NSInteger>(wheels_.size()) || finger_.component == c) return;
+    const NSInteger count = numberOfRowsInComponent(c);
+    if (count == 0) return;
+    const Wheel& w = wheels_[c];
+    const auto from = static_cast<NSInteger>(std::lround((w.spinning ? w.to : w.offset) / rowHeightForComponent(c)));
+    const NSInteger row = std::clamp<NSInteger>(from + rows, 0, count - 1);
+    if (row != from) turnTo(row, c, kSettleDuration);
+}
+
 void UIPickerView::touchesBegan(const NSSetOfTouches& t, UIEvent*)
 {
     if (t.empty()) return;

@@ -76,6 +76,12 @@ public:
     // the rows in sight and the band over the middle row.
     void drawRect(CGRect rect) override;
 
+    // The desktop's mouse wheel over a point of the bounds: the wheel there
+    // turns by the rows (positive: later rows come into the band) from the
+    // row it rests on or is turning to, so that notches add up, and comes to
+    // rest as after the user's own turn.
+    void turnWheelAt(CGPoint p, NSInteger rows);
+
     // Test driver: the wheel is turned to the row and comes to rest there.
     void pickRow(NSInteger row, NSInteger component);
 

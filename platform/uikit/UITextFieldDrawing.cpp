@@ -37,6 +37,17 @@ void UITextField::drawRect(CGRect rect)
     }
     if (shown.isNil() || shown.length() == 0) return;
     const CGFloat h = font ? font->lineHeight() : 0;
-    drawInRect(shown, CGRectMake(b.origin.x, b.origin.y + std::floor((b.size.height - h) / 2), b.size.width, h), font,
-               UILineBreakModeTailTruncation, textAlignment);
+    const CGRect line = CGRectMake(b.origin.x, b.origin.y + std::floor((b.size.height - h) / 2), b.size.width, h);
+    // While the field is edited the caret, at the text's end, stays in view:
+    // text longer than the field scrolls left past the field's start. Only a
+    // field at rest shows its beginning and cuts the tail.
+    const CGFloat width = sizeWithFont(shown, font).width;
+    if (editing_ && !empty && width > line.size.width) {
+        CGContextSaveGState(c);
+        CGContextClipToRect(c, line);
+        drawAtPoint(shown, CGPointMake(CGRectGetMaxX(line) - width, line.origin.y), font);
+        CGContextRestoreGState(c);
+        return;
+    }
+    drawInRect(shown, line, font, UILineBreakModeTailTruncation, textAlignment);
 }

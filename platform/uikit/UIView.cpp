@@ -86,7 +86,11 @@ UIView::UIView() : layer_(std::make_shared<CALayer>()) { layer_->owner = this; }
 
 UIView::~UIView()
 {
-    for (auto& s : subviews_) s->superview_ = nullptr;
+    // A subview that others keep leaves the tree, and its window, with it.
+    for (auto& s : subviews_) {
+        s->superview_ = nullptr;
+        if (s->window_) s->moveToWindow(nullptr);
+    }
 }
 
 CGRect UIView::frame() const

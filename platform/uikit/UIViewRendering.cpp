@@ -294,7 +294,7 @@ void UIButton::drawRect(CGRect rect)
     if (auto bg = currentBackgroundImage()) bg->drawInRect(b);
 }
 
-void NXContextDrawSpinner(CGContextRef c, CGRect b, CGFloat shade)
+void NXContextDrawSpinner(CGContextRef c, CGRect b, CGFloat shade, std::optional<int> step)
 {
     const CGFloat r = std::min(b.size.width, b.size.height) / 2;
     CGContextSaveGState(c);
@@ -302,7 +302,8 @@ void NXContextDrawSpinner(CGContextRef c, CGRect b, CGFloat shade)
     CGContextSetLineCap(c, kCGLineCapRound);
     for (int i = 0; i < 12; ++i) {
         const CGFloat angle = -M_PI / 2 + i * M_PI / 6;
-        CGContextSetRGBStrokeColor(c, shade, shade, shade, 1 - 0.75 * i / 12.0);
+        const int behind = step ? (*step - i + 12) % 12 : i;
+        CGContextSetRGBStrokeColor(c, shade, shade, shade, 1 - 0.75 * behind / 12.0);
         CGContextBeginPath(c);
         CGContextMoveToPoint(c, CGRectGetMidX(b) + std::cos(angle) * r * 0.5, CGRectGetMidY(b) + std::sin(angle) * r * 0.5);
         CGContextAddLineToPoint(c, CGRectGetMidX(b) + std::cos(angle) * r * 0.85, CGRectGetMidY(b) + std::sin(angle) * r * 0.85);
@@ -313,7 +314,8 @@ void NXContextDrawSpinner(CGContextRef c, CGRect b, CGFloat shade)
 
 void UIActivityIndicatorView::drawRect(CGRect rect)
 {
-    NXContextDrawSpinner(UIGraphicsGetCurrentContext(), bounds(), activityIndicatorViewStyle == UIActivityIndicatorViewStyleGray ? 0.5 : 1);
+    NXContextDrawSpinner(UIGraphicsGetCurrentContext(), bounds(), activityIndicatorViewStyle == UIActivityIndicatorViewStyleGray ? 0.5 : 1,
+                         step_);
 }
 
 void UIProgressView::drawRect(CGRect rect)

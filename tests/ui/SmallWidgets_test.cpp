@@ -129,6 +129,7 @@ TEST(ZarpeActionSheet, ShownWithAPickerAndCancelledFromTheToolbar)
 
     ASSERT_TRUE(driver.tap(items[4]->barView().get()));
     EXPECT_FALSE(sheet->visible());
+    driver.letTransitionsEnd();  // did-dismiss once it has slid away
     EXPECT_EQ(delegate->dismissed, std::vector<NSInteger>{0});
 }
 

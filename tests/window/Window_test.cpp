@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/PCModel.h"
@@ -39,8 +45,8 @@ class WindowTest : public ::testing::Test {
 protected:
     WindowTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
 
-    // The program's window is up and the splash has given way to the help offer.
-    void launch(const char* program = NX_CLIENT_PROGRAM)
+    // The program's window is up.
+    void start(const char* program = NX_CLIENT_PROGRAM)
     {
         client = std::make_unique<ClientProcess>(
             x, std::map<std::string, std::string>{{"NX_SERVICE_HOST", "127.0.0.1"},
@@ -48,6 +54,12 @@ protected:
                                                   {"NX_APP_HOME", home.path().str()}},
             (home / "trace").str(), program);
         ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
+    }
+
+    // The program's window is up and the splash has given way to the help offer.
+    void launch(const char* program = NX_CLIENT_PROGRAM)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(program));
         ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
     }
 
@@ -326,6 +338,165 @@ TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
     }
     FAIL() << "frames kept coming: " << client->lastFrame();
 }
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// The chooser's add button and the OK of the alert it brings while the demo
+// account has all the home devices it may have; the help offer's "next
+// time" where a window resized to 1280 x 960 pixels shows it (points of the
+// phone's screen, the phone 160 points in from the window's left edge).
+constexpr CGPoint kAddDevice{250, 405};
+constexpr CGPoint kLimitOK{160, 290};
+
+// A double click on a dialog's button answers the dialog, which goes as
+// the phone's do; the second click reaches nothing under it: no device
+// under the device-limit alert's OK is chosen.
+TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // The devices listed, the last under the alert's OK.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto shown = client->snapshot();
+        return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
+    }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kAddDevice.x, kAddDevice.y));
+    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kLimitOK.x, kLimitOK.y, 2));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    EXPECT_TRUE(screenMatchesSnapshot());
+    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+}
+
+// Resized, the window shows the phone at its own aspect between black bars,
+// and a click lands on what the picture shows under the pointer.
+TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictureShows)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(screenMatchesSnapshot());
+    ASSERT_TRUE(client->resize(1280, 960));
+    // The client's own picture, unscaled, 320 pixels in from either side.
+    const auto letterboxed = [&] {
+        int width = 0, height = 0;
+        const auto pixels = client->screenPixels(width, height);
+        const auto own = client->snapshot();
+        if (width != 1280 || height != 960 || !own) return false;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t shown = pixels[static_cast<size_t>(y) * width + x];
+                if (x < 320 || x >= 960) {
+                    if (shown != 0) return false;
+                    continue;
+                }
+                const NXPixel p = NXImagePixelAt(own, CGPointMake(x - 320, y));
+                const auto near = [](uint32_t channel, int value) { return std::abs(static_cast<int>(channel & 0xFF) - value) <= 2; };
+                if (!near(shown >> 16, p.r) || !near(shown >> 8, p.g) || !near(shown, p.b)) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(letterboxed, kBound)) << "the picture is not the phone's between black bars";
+    ASSERT_TRUE(client->clickAt(kNextTime.x + 160, kNextTime.y));
+    EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// The stops of the tour's road in the window at which a signal comes.
+enum class Stop { Splash, HelpOffer, Login, Chooser, PCHomeLoading, PCRecords, PCMap, PhoneHome };
+
+const char* nameOf(Stop stop)
+{
+    static const char* const names[] = {"Splash", "HelpOffer", "Login", "Chooser", "PCHomeLoading", "PCRecords", "PCMap", "PhoneHome"};
+    return names[static_cast<int>(stop)];
+}
+
+constexpr CGPoint kTomsPhone{160, 250};
+
+// SIGTERM, SIGINT and SIGHUP end the client as closing its window does,
+// wherever it is on its road, with a request on its way or not: status 0
+// (or the signal's own), no crash, the settings whole and holding what was
+// chosen.
+class SignalTest : public WindowTest, public ::testing::WithParamInterface<std::tuple<Stop, int>> {
+protected:
+    void reach(Stop stop)
+    {
+        const bool map = stop == Stop::PCMap;
+        if (stop == Stop::Splash) {
+            ASSERT_NO_FATAL_FAILURE(start());
+            ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+            return;
+        }
+        if (stop == Stop::HelpOffer) return launch();
+        ASSERT_NO_FATAL_FAILURE(reachLogin(map ? NX_DEMO_CLIENT_PROGRAM : NX_CLIENT_PROGRAM));
+        if (stop == Stop::Login) return;
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        if (stop == Stop::Chooser) return;
+        if (stop == Stop::PhoneHome) {
+            ASSERT_TRUE(client->clickAt(kTomsPhone.x, kTomsPhone.y));
+            ASSERT_TRUE(client->waitForFrameWith("PhoneHomeViewCtrl", kBound)) << client->lastFrame();
+            return;
+        }
+        // The PC's home page: its reply held back, on its way as the signal comes.
+        if (stop == Stop::PCHomeLoading) service.hold("RQHomePage");
+        ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+        ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+        if (stop == Stop::PCHomeLoading) {
+            ASSERT_TRUE(service.waitForHeld("RQHomePage", testserver::Millis{60000}));
+        }
+        if (stop == Stop::PCMap) {
+            ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
+            ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+        }
+        if (stop == Stop::PCRecords) {
+            ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
+            ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+            ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
+            ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+        }
+    }
+};
+
+TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
+{
+    const auto [stop, number] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(reach(stop));
+    ASSERT_TRUE(client->signal(number));
+    const std::optional<int> status = client->waitForEnd(kBound);
+    if (stop == Stop::PCHomeLoading) service.release("RQHomePage");
+    ASSERT_TRUE(status.has_value()) << "the client did not end";
+    EXPECT_TRUE((WIFEXITED(*status) && WEXITSTATUS(*status) == 0) || (WIFSIGNALED(*status) && WTERMSIG(*status) == number))
+        << (WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status)) : "status " + std::to_string(WEXITSTATUS(*status)));
+    const NSString path = home / "Library/Preferences/ParentalControlClient.plist";
+    if (stop < Stop::Chooser && access(path.UTF8String(), F_OK) != 0) return;  // nothing kept yet
+    const PlistValue settings = PlistValue::propertyListWithContentsOfFile(path);
+    ASSERT_NE(settings.dictionary(), nullptr) << "the settings file is not whole";
+    if (stop >= Stop::Chooser) {
+        EXPECT_FALSE(settings.dictionary()->empty());
+    }
+    if (stop > Stop::Chooser) {
+        EXPECT_TRUE(settings.dictionary()->count("DeviceId")) << "the device chosen is not kept";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, SignalTest,
+                         ::testing::Combine(::testing::Values(Stop::Splash, Stop::HelpOffer, Stop::Login, Stop::Chooser, Stop::PCHomeLoading,
+                                                              Stop::PCRecords, Stop::PCMap, Stop::PhoneHome),
+                                            ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<Stop, int>>& info) {
+                             const int number = std::get<1>(info.param);
+                             return std::string(nameOf(std::get<0>(info.param))) +
+                                    (number == SIGTERM ? "_SIGTERM" : number == SIGINT ? "_SIGINT" : "_SIGHUP");
+                         });
 
 }  // namespace
 }  // namespace windowtest

@@ -271,12 +271,26 @@ bool ClientProcess::requestClose() const
 
 std::optional<int> ClientProcess::waitForExit(double seconds)
 {
+    const std::optional<int> status = waitForEnd(seconds);
+    if (!status || !WIFEXITED(*status)) return std::nullopt;
+    return WEXITSTATUS(*status);
+}
+
+bool ClientProcess::signal(int number) const { return pid_ > 0 && !ended_ && kill(pid_, number) == 0; }
+
+std::optional<int> ClientProcess::waitForEnd(double seconds)
+{
     int status = 0;
     const bool ended = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
     if (!ended) return std::nullopt;
     ended_ = true;
-    if (!WIFEXITED(status)) return std::nullopt;
-    return WEXITSTATUS(status);
+    return status;
+}
+
+bool ClientProcess::resize(int width, int height) const
+{
+    return x_.xdotool("windowsize --sync " + std::to_string(window_) + " " + std::to_string(width) + " " + std::to_string(height))
+        .has_value();
 }
 
 namespace {

@@ -93,6 +93,13 @@ public:
     // Waits for the process to end; its exit status, or nullopt when it did
     // not end normally within the bound.
     std::optional<int> waitForExit(double seconds);
+    // Sends the process a signal.
+    bool signal(int number) const;
+    // Waits for the process to end; how it ended (waitpid's status), or
+    // nullopt when it did not end within the bound.
+    std::optional<int> waitForEnd(double seconds);
+    // Resizes the window (in the server's pixels) as a window manager would.
+    bool resize(int width, int height) const;
 
 private:
     const XServer& x_;

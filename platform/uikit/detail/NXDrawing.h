@@ -1,13 +1,16 @@
 #pragma once
 // Drawing shared by the stand-in's own views and the status bar.
 
+#include <optional>
 #include <string>
 
 #include "platform/uikit/CoreGraphics.h"
 
-// The spinning wheel of an activity indicator, at rest: twelve spokes around
-// the rectangle's middle, fading from the top one round, in a grey of the shade.
-void NXContextDrawSpinner(CGContextRef c, CGRect rect, CGFloat shade);
+// The spinning wheel of an activity indicator: twelve spokes around the
+// rectangle's middle in a grey of the shade. At rest (no step) they fade from
+// the top one round; turning, the brightest is the step's spoke (clockwise
+// from the top) and the others fade behind it, as a wheel turning clockwise.
+void NXContextDrawSpinner(CGContextRef c, CGRect rect, CGFloat shade, std::optional<int> step = std::nullopt);
 
 // The status bar the device lays over the top 20 points of the screen, in the
 // application's status bar style (UIStatusBarDrawing.cpp). The key window

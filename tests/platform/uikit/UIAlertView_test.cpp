@@ -33,6 +33,7 @@ TEST(UIAlertView, CancelIsIndexZeroAndPressesReachTheDelegate)
     EXPECT_TRUE(driver.type(field.get(), "new name"));
     // The alert's own buttons are views like any other.
     EXPECT_TRUE(driver.tap(driver.buttonWithTitle("OK")));
+    driver.letTransitionsEnd();
     EXPECT_EQ(log->events, (std::vector<std::string>{"clicked 1", "dismissed 1"}));
     EXPECT_EQ(field->text(), "new name");
     EXPECT_EQ(driver.visibleAlert(), nullptr);
@@ -44,6 +45,7 @@ TEST(UIAlertView, CancelIsIndexZeroAndPressesReachTheDelegate)
     noCancel->show();
     log->events.clear();
     noCancel->dismissWithClickedButtonIndex(0, true);
+    driver.letTransitionsEnd();
     EXPECT_EQ(log->events, (std::vector<std::string>{"dismissed 0"}));
     EXPECT_EQ(driver.window()->shownAlerts().size(), 2u);
 }
@@ -61,6 +63,7 @@ TEST(UIAlertView, SheetPutsDestructiveFirstAndCancelLast)
     sheet->showInView(driver.window());
     picker->pick(86400);
     EXPECT_TRUE(driver.pressAlertButton(0));
+    driver.letTransitionsEnd();
     EXPECT_EQ(log->events, (std::vector<std::string>{"sheet 0", "sheet gone 0"}));
     EXPECT_EQ(picker->date(), 86400);
 }
@@ -107,4 +110,84 @@ TEST(UIAlertView, ATouchOutsideAShownAlertReachesNothingBelowIt)
         EXPECT_TRUE(driver.tap(below.get()));
         EXPECT_EQ(taps, 1);
     }
+}
+
+// A pressed button's panel goes as the phone's does, on the clock (an alert
+// fades, a sheet slides down), and takes every touch until it has gone: the
+// second tap of a double tap reaches nothing, neither the button under the
+// finger nor what lies under the panel. Did-dismiss comes once it has gone.
+TEST(UIAlertView, APanelGoingAwayTakesTheSecondTapOfADoubleTap)
+{
+    NXUITestDriver driver;
+    int taps = 0;
+    auto below = UIButton::buttonWithType(UIButtonTypeCustom);
+    below->setFrame(driver.window()->bounds());
+    auto target = std::make_shared<NSObject>();
+    below->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    driver.window()->addSubview(below);
+    auto log = std::make_shared<AlertLog>();
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "alert");
+        log->events.clear();
+        std::shared_ptr<NXButtonPanel> panel;
+        if (sheet) {
+            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
+            s->showInView(driver.window());
+            panel = s;
+        } else {
+            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
+            a->show();
+            panel = a;
+        }
+        const CGRect shown = panel->frame();
+        UIButton* ok = panel->buttonAtIndex(sheet ? 0 : 1);
+        const CGPoint p = ok->convertPoint(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr);
+        ASSERT_TRUE(driver.tapAt(p));
+        EXPECT_EQ(log->events, (std::vector<std::string>{sheet ? "sheet 0" : "clicked 1"}));
+        EXPECT_EQ(driver.visibleAlert(), nullptr);
+        // A double click's second click, 0.15 s later: the panel is partly
+        // gone and still there; the click reaches nothing.
+        driver.advanceClock(0.15);
+        EXPECT_EQ(panel->window(), driver.window());
+        if (sheet) {
+            EXPECT_GT(panel->frame().origin.y, shown.origin.y + shown.size.height / 4);
+            EXPECT_LT(panel->frame().origin.y, shown.origin.y + shown.size.height / 2);
+        } else {
+            EXPECT_GT(panel->alpha(), 0.4);
+            EXPECT_LT(panel->alpha(), 0.6);
+        }
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(p));
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(log->events.size(), 1u);
+        // Gone: did-dismiss, the panel as it was for a next showing, and
+        // touches reach what lies under it again.
+        driver.letTransitionsEnd();
+        EXPECT_EQ(panel->superview(), nullptr);
+        EXPECT_EQ(log->events.back(), sheet ? "sheet gone 0" : "dismissed 1");
+        EXPECT_TRUE(CGRectEqualToRect(panel->frame(), shown));
+        EXPECT_EQ(panel->alpha(), 1);
+        EXPECT_TRUE(driver.tapAtWithoutWaiting(p));
+        EXPECT_EQ(taps, 1);
+        taps = 0;
+    }
+}
+
+// Dismissed without animation, a panel goes at once, as the caller asked.
+TEST(UIAlertView, APanelDismissedWithoutAnimationGoesAtOnce)
+{
+    NXUITestDriver driver;
+    auto log = std::make_shared<AlertLog>();
+    auto alert = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {});
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(alert->superview(), nullptr);
+    EXPECT_FALSE(driver.window()->transitionRunning());
+    EXPECT_EQ(log->events, (std::vector<std::string>{"dismissed 0"}));
+    // Shown again while on its way out, it stays.
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, true);
+    alert->show();
+    driver.advanceClock(1);
+    EXPECT_EQ(driver.visibleAlert(), alert.get());
+    EXPECT_EQ(alert->alpha(), 1);
 }

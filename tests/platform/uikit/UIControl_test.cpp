@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPickerView.h"
+#include "tools/snapshot/Snapshot.h"
 
 namespace {
 
@@ -189,4 +191,66 @@ TEST(UIPickerView, SelectionInCodeAndByTheUser)
     countdown->datePickerMode = UIDatePickerModeCountDownTimer;
     countdown->pick(3725);
     EXPECT_EQ(countdown->countDownDuration(), 3720);
+}
+
+// An activity indicator turns while it animates and is shown: its brightest
+// spoke goes clockwise round a twelfth each twelfth of a second on the run
+// loop's clock, the window told to draw it each time. Stopped or out of the
+// window it stands still and asks for nothing.
+TEST(UIActivityIndicatorView, TurnsOnTheClockWhileShownAndRestsOtherwise)
+{
+    NXUITestDriver driver;
+    auto indicator = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleGray);
+    indicator->setFrame(CGRectMake(100, 100, 40, 40));
+    driver.window()->addSubview(indicator);
+    indicator->startAnimating();
+    // The spoke at the top and the one at three o'clock, as opaque as drawn.
+    const auto spokes = [&] {
+        auto picture = NXSnapshotImage(indicator.get(), 1);
+        return std::pair{NXImagePixelAt(picture, CGPointMake(20, 6.5)).a, NXImagePixelAt(picture, CGPointMake(33.5, 20)).a};
+    };
+    const auto start = spokes();
+    EXPECT_GT(start.first, start.second);
+    driver.window()->takeRectNeedingDisplay();
+    driver.advanceClock(0.25);
+    const auto quarter = spokes();
+    EXPECT_LT(quarter.first, quarter.second);
+    const CGRect marked = driver.window()->takeRectNeedingDisplay();
+    EXPECT_TRUE(CGRectContainsPoint(marked, indicator->frame().origin));
+    EXPECT_TRUE(CGRectContainsPoint(marked, CGPointMake(139, 139)));
+    driver.advanceClock(0.75);
+    EXPECT_EQ(spokes(), start);
+
+    indicator->stopAnimating();
+    EXPECT_TRUE(indicator->hidden());
+    driver.window()->takeRectNeedingDisplay();
+    driver.advanceClock(1.0 / 12);
+    EXPECT_EQ(driver.window()->takeRectNeedingDisplay().size.width, 0);
+    // Animating out of any window: nothing turns until it is shown.
+    indicator->removeFromSuperview();
+    indicator->startAnimating();
+    driver.advanceClock(1.0 / 12);
+    EXPECT_EQ(spokes(), start);
+    driver.window()->addSubview(indicator);
+    driver.advanceClock(1.0 / 12);
+    EXPECT_NE(spokes(), start);
+}
+
+// Typed past its end, a field being edited scrolls its text so that the
+// end, where the caret is, shows; at rest it shows the beginning and cuts
+// the tail.
+TEST(UITextField, AFieldTypedPastItsEndShowsTheEndWhileEditedAndTheBeginningAtRest)
+{
+    NXUITestDriver driver;
+    auto host = UIView::initWithFrame(CGRectMake(0, 0, 160, 40));
+    host->setBackgroundColor(UIColor::whiteColor());
+    auto field = UITextField::initWithFrame(CGRectMake(10, 5, 140, 30));
+    field->borderStyle = UITextBorderStyleRoundedRect;
+    host->addSubview(field);
+    driver.window()->addSubview(host);
+    ASSERT_TRUE(driver.type(field.get(), "13800138000 parent@example.com"));
+    ASSERT_TRUE(field->editing());
+    EXPECT_TRUE(snapshot::viewMatchesExpected(host.get(), "tests/platform/uikit/snapshots/text-field-edited-past-its-end", {}, 2));
+    field->resignFirstResponder();
+    EXPECT_TRUE(snapshot::viewMatchesExpected(host.get(), "tests/platform/uikit/snapshots/text-field-at-rest-past-its-end", {}, 2));
 }

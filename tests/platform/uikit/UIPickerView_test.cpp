@@ -101,6 +101,32 @@ TEST_F(PickerTest, ATapTurnsTheRowIntoTheBandAndSelectsItWhenTheWheelRests)
     EXPECT_EQ(rows_->picked, (std::vector<std::pair<NSInteger, NSInteger>>{{2, 1}}));
 }
 
+// The desktop's mouse wheel turns the wheel under the pointer a row a notch;
+// notches in quick succession add up, and the wheel comes to rest as after
+// the user's own turn, within its rows.
+TEST_F(PickerTest, TheMouseWheelTurnsTheWheelUnderThePointerARowANotch)
+{
+    NXUITestDriver driver;
+    auto picker = wheels(driver);
+    const CGPoint second = picker->convertPointFromView(band(picker.get(), 1), nullptr);
+    picker->turnWheelAt(second, 2);
+    driver.advanceClock(0.1);
+    picker->turnWheelAt(second, 1);
+    EXPECT_TRUE(picker->isSpinning(1));
+    driver.advanceClock(0.3);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 3);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    EXPECT_EQ(rows_->picked, (std::vector<std::pair<NSInteger, NSInteger>>{{3, 1}}));
+    // Back past the first row: it rests on the first.
+    picker->turnWheelAt(second, -5);
+    driver.advanceClock(0.3);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+    // Between the wheels, nothing turns.
+    picker->turnWheelAt(CGPointMake(1, second.y), 1);
+    driver.advanceClock(0.3);
+    EXPECT_EQ(rows_->picked.size(), 2u);
+}
+
 TEST_F(PickerTest, ADragSettlesOnTheNearestRowAndAFlickRunsOnAndSlowsDown)
 {
     NXUITestDriver driver;
@@ -300,6 +326,8 @@ TEST_F(PickerTest, ADayChosenOnASheetsPickerIsReadWhenOKIsTapped)
     EXPECT_TRUE(driver.tapAt(below(day, UIPickerView::kRowHeight)));
     driver.advanceClock(1);
     EXPECT_TRUE(driver.tap(sheet->buttonAtIndex(sheet->destructiveButtonIndex)));
+    EXPECT_FALSE(sheet->visible());
+    driver.letTransitionsEnd();  // did-dismiss once it has slid away
     ASSERT_TRUE(days->chosen);
     EXPECT_EQ(*days->chosen, 1796860800 + 86400);  // 2026-12-11
     EXPECT_FALSE(sheet->visible());

@@ -1,0 +1,162 @@
+// A person's double click on a dialog's or a sheet's button: the first click
+// answers the dialog, which goes as the phone's do; the second, a moment
+// later, reaches nothing, neither the dialog going nor what lies under it,
+// so no device is chosen and nothing is sent twice.
+
+#include <functional>
+
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "protocol/Constant.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using apptest::AppTest;
+
+// How far apart a person's double click comes.
+constexpr NSTimeInterval kDoubleClick = 0.15;
+
+class DoubleTapsTest : public AppTest {
+protected:
+    EquipSelectController* chooser()
+    {
+        launchToLogin();
+        driver.pressAlertButton(1);
+        return logIn();
+    }
+    void longPress(EquipListViewController* list, NSInteger row)
+    {
+        driver.layout();
+        auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(cell);
+        cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(10, 10), nullptr));
+    }
+    // Two taps on the middle of the button kDoubleClick apart: the first
+    // presses it, the second reaches nothing; then the dialog or sheet the
+    // button lies on has gone.
+    void doubleTap(UIView* button)
+    {
+        ASSERT_NE(button, nullptr);
+        auto keep = button->self();
+        const CGPoint p = button->convertPoint(CGPointMake(CGRectGetMidX(button->bounds()), CGRectGetMidY(button->bounds())), nullptr);
+        ASSERT_TRUE(driver.tap(button));
+        driver.advanceClock(kDoubleClick);
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(p)) << "the second click reached the screen";
+        driver.letTransitionsEnd();
+        EXPECT_EQ(button->window(), nullptr) << "the dialog is still there";
+    }
+    UIView* alertButton(NSInteger index) const
+    {
+        return driver.visibleAlert() ? driver.visibleAlert()->buttonAtIndex(index) : nullptr;
+    }
+    static NSString chosenDevice() { return NSUserDefaults::standardUserDefaults()->stringForKey("DeviceId"); }
+};
+
+// Every dialog and sheet of the device chooser and its list, each button a
+// person answers it with.
+TEST_F(DoubleTapsTest, ADoubleClickOnTheChoosersDialogsAndSheetsChoosesNothingUnderThem)
+{
+    EquipSelectController* select = chooser();
+    ASSERT_NE(select, nullptr);
+    EquipListViewController* list = select->gameView();
+    struct Case {
+        const char* name;
+        std::function<UIView*()> open;  // the button
+        std::function<void()> after;
+    };
+    const auto typedNumber = [&](NSInteger button) {
+        EXPECT_TRUE(driver.tap(select->btnAdd.get()));
+        EXPECT_TRUE(driver.type(select->equiBID.get(), "13900139001"));
+        return alertButton(button);
+    };
+    const Case cases[] = {
+        {"device-limit alert, OK",
+         [&] {
+             EXPECT_TRUE(driver.tap(select->btnAdd.get()));
+             EXPECT_TRUE(alertSays("equipselect_devicecounttoaddonly1equipselect_homedevice"));
+             return alertButton(0);
+         },
+         [&] { Constant::setMobileCount("5"); }},
+        {"add device, cancel", [&] { return typedNumber(1); }, [&] { EXPECT_EQ(exchangesOf("ADCmd"), 0u); }},
+        {"add device, OK", [&] { return typedNumber(0); },
+         [&] {
+             ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("equipselect_requestsend") != nullptr; }));
+             EXPECT_EQ(exchangesOf("ADCmd"), 1u);
+             letExchangesEnd();
+         }},
+        {"log out, no",
+         [&] {
+             EXPECT_TRUE(driver.tapBarButtonItem(select->btnLogout.get()));
+             return alertButton(1);
+         },
+         [&] { EXPECT_NE(login(), nullptr); }},
+        {"device sheet, rename",
+         [&] {
+             longPress(list, 1);
+             return static_cast<UIView*>(driver.buttonWithTitle("equiplist_editnick"));
+         },
+         [&] { EXPECT_EQ(driver.visibleAlert() ? driver.visibleAlert()->tag() : 0, EquipListViewController::kRenameTag); }},
+        {"rename dialog, OK", [&] { return alertButton(0); },
+         [&] {
+             ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("UDManageUser") == 1; }));
+             letExchangesEnd();
+         }},
+        {"device sheet, remove",
+         [&] {
+             longPress(list, 1);
+             return static_cast<UIView*>(driver.buttonWithTitle("equiplist_deletdevice"));
+         },
+         [&] {
+             ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("DLManageUser") == 1; }));
+             letExchangesEnd();
+         }},
+        {"device sheet, cancel",
+         [&] {
+             longPress(list, 0);
+             driver.layout();
+             return list->sheet()->toolBar()->items().back()->barView().get();
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIView* button = c.open();
+        ASSERT_NO_FATAL_FAILURE(doubleTap(button));
+        c.after();
+        driver.advanceClock(2);  // a message the answer flashed has gone
+        EXPECT_TRUE(chosenDevice().isNil()) << chosenDevice().str();
+        EXPECT_NE(login(), nullptr) << "the chooser went";
+        list = select->gameView();
+    }
+}
+
+// The package alert that comes when a device is chosen: its answer goes on
+// to that device's tab set once, and the second click chooses no other.
+TEST_F(DoubleTapsTest, ADoubleClickOnThePackageAlertGoesOnWithTheDeviceChosen)
+{
+    EquipSelectController* select = chooser();
+    ASSERT_NE(select, nullptr);
+    Constant::setTaocanDays("10");
+    driver.layout();
+    auto row = select->gameView()->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_TRUE(row && driver.tap(row.get()));
+    ASSERT_EQ(driver.visibleAlert() ? driver.visibleAlert()->tag() : 0, EquipListViewController::kPackageAlertTag);
+    const NSString chosen = chosenDevice();
+    ASSERT_NO_FATAL_FAILURE(doubleTap(alertButton(0)));
+    EXPECT_EQ(login(), nullptr);
+    EXPECT_EQ(chosenDevice(), chosen);
+}
+
+// The help offer over a new login screen.
+TEST_F(DoubleTapsTest, ADoubleClickOnTheHelpOfferReachesNothingOnTheLoginScreen)
+{
+    LoginViewController* screen = launchToLogin();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(alertSays("login_suretoshowhelp"));
+    ASSERT_NO_FATAL_FAILURE(doubleTap(alertButton(1)));
+    EXPECT_FALSE(screen->userNameTextField->editing());
+    EXPECT_FALSE(screen->passwordTextField->editing());
+    EXPECT_EQ(exchangesOf("Login"), 0u);
+}
+
+}  // namespace
