@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +63,11 @@ constexpr NSTimeInterval kDoubleTapSeconds = 0.35;
 constexpr CGFloat kDoubleTapSlop = 20;
 // One notch of the wheel scrolls this far (points).
 constexpr CGFloat kWheelStep = 40;
+
+NXFramePacer::Nanoseconds realNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -221,7 +227,7 @@ public:
         SDL_ShowWindow(window_);
         SDL_DisplayMode mode{};
         const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-        frameInterval_ = 1.0 / hz;
+        pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_StopTextInput();
@@ -240,14 +246,8 @@ public:
     bool waitFor(NSTimeInterval seconds) override
     {
         followKeyboard();
-        const NSTimeInterval now = NSClock::realMonotonic();
-        const NSTimeInterval nextSlot = lastDraw_ + frameInterval_;
-        if (now >= nextSlot) {
-            lastDraw_ = now;
-            present();
-        } else {
-            seconds = std::min(seconds, nextSlot - now);  // something may have changed: look again at the next slot
-        }
+        seconds = pacer_->lookBeforeSleep(UIApplication::sharedApplication().keyWindow().get(), realNanoseconds(), seconds,
+                                          [this](UIWindow& window) { return present(window); });
         SDL_Event event;
         bool handled = false;
         // Whole milliseconds, rounded up so that a timer is due on waking;
@@ -390,14 +390,14 @@ private:
         }
     }
 
-    void present()
+    // Whether anything was drawn and presented.
+    bool present(UIWindow& window)
     {
-        auto window = UIApplication::sharedApplication().keyWindow();
-        if (!window) return;
-        const bool drawn = NXPresentFrame(*frame_, window.get(), renderer_, texture_, letterboxed_ ? &shown_ : nullptr);
+        const bool drawn = NXPresentFrame(*frame_, &window, renderer_, texture_, letterboxed_ ? &shown_ : nullptr);
         if (drawn) ++frames_;
         // A slide's end changes no pixel here, but the trace tells it.
-        if (!trace_.empty() && (drawn || window->transitionRunning() != tracedTransition_)) writeTrace(*window);
+        if (!trace_.empty() && (drawn || window.transitionRunning() != tracedTransition_)) writeTrace(window);
+        return drawn;
     }
 
     void writeTrace(UIWindow& window)
@@ -421,8 +421,7 @@ private:
     SDL_Rect shown_{};
     bool letterboxed_ = false;
     double outputPerWindowUnit_ = 1;
-    NSTimeInterval frameInterval_ = 1.0 / 60;
-    NSTimeInterval lastDraw_ = -1;
+    std::unique_ptr<NXFramePacer> pacer_;
     uint32_t wakeEvent_ = 0;
     std::optional<uint32_t> serverTime_;  // milliseconds, of the last pointer event the X server told
     uint64_t frames_ = 0;

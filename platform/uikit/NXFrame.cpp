@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/detail/NXDrawing.h"
 
 namespace {
 
@@ -72,4 +74,46 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
     NXSnapshotDraw(window, impl_->context.get(), CGRectMake(r.x / scale_, r.y / scale_, r.w / scale_, r.h / scale_));
     cairo_surface_flush(impl_->surface);
     return r;
+}
+
+NXFramePacer::NXFramePacer(int hz, Nanoseconds origin) : hz_(hz > 0 ? hz : 60), origin_(origin), next_(origin) {}
+
+NXFramePacer::Nanoseconds NXFramePacer::slot(int64_t k) const
+{
+    constexpr int64_t kSecond = 1'000'000'000;
+    // Whole seconds apart from the rest, so that k * 10^9 cannot overflow.
+    return origin_ + k / hz_ * kSecond + k % hz_ * kSecond / hz_;
+}
+
+void NXFramePacer::frameShown(Nanoseconds now)
+{
+    constexpr int64_t kSecond = 1'000'000'000;
+    // The slot `now` lies in (slots start at whole nanoseconds rounded down,
+    // so the quotient may fall one short), then the one after it.
+    int64_t k = now <= origin_ ? 0 : static_cast<int64_t>(static_cast<__int128>(now - origin_) * hz_ / kSecond);
+    while (slot(k + 1) <= now) ++k;
+    next_ = slot(k + 1);
+}
+
+NSTimeInterval NXFramePacer::restBound(UIWindow& window, Nanoseconds now) const
+{
+    // Marks made since the frame was taken (a view that moves on the clock
+    // marks itself as it draws) wait for the next slot. The window tells them
+    // only by handing them over: they are taken to look and given back.
+    const CGRect marked = window.takeRectNeedingDisplay();
+    if (marked.size.width > 0 && marked.size.height > 0) {
+        window.setNeedsDisplayInWindowRect(marked);
+        return static_cast<NSTimeInterval>(untilDue(now)) / 1e9;
+    }
+    if (window.isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden()) return NXStatusBarSecondsToNextMinute();
+    return std::numeric_limits<NSTimeInterval>::infinity();
+}
+
+NSTimeInterval NXFramePacer::lookBeforeSleep(UIWindow* window, Nanoseconds now, NSTimeInterval seconds,
+                                             const std::function<bool(UIWindow&)>& show)
+{
+    if (!frameDue(now)) return std::min(seconds, static_cast<NSTimeInterval>(untilDue(now)) / 1e9);
+    if (!window) return seconds;
+    if (show(*window)) frameShown(now);
+    return std::min(seconds, restBound(*window, now));
 }

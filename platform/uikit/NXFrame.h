@@ -6,6 +6,7 @@
 // share one drawing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/uikit/UIApplication.h"
@@ -37,4 +38,49 @@ private:
     CGFloat scale_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// When a window shows its frames: on the display's refresh, a timeline of
+// slots origin + k/hz seconds, each computed from its index in whole
+// nanoseconds, so the timeline never drifts however long it runs; at most
+// one frame a slot. A frame waiting for no slot is shown at once (a tap
+// after a rest answers in the same pass); one shown late in its slot leaves
+// the next slot where it was, so a steady drag keeps the display's rate
+// however late each wake-up comes. Where the renderer waits for vsync, the
+// present itself waits for the refresh, and this timeline at the display's
+// rate still gives one frame each.
+class NXFramePacer {
+public:
+    using Nanoseconds = int64_t;
+    NXFramePacer(int hz, Nanoseconds origin);
+
+    // Whether a frame may be shown at `now`.
+    bool frameDue(Nanoseconds now) const { return now >= next_; }
+    // A frame was shown at `now`: the next waits for the slot after the one
+    // `now` lies in.
+    void frameShown(Nanoseconds now);
+    // The start of slot k.
+    Nanoseconds slot(int64_t k) const;
+    // The time from `now` until a frame is due again (0: due).
+    Nanoseconds untilDue(Nanoseconds now) const { return now >= next_ ? 0 : next_ - now; }
+
+    // How long the window's loop may sleep after a frame, besides its events
+    // and timers, before the window needs a look: until the next slot while
+    // views have marks waiting (a view that moves on the clock marks itself
+    // as it draws), else until the status bar's clock shows its next minute
+    // (infinity without a status bar).
+    NSTimeInterval restBound(UIWindow& window, Nanoseconds now) const;
+
+    // One look at the key window before its loop sleeps at most `seconds`,
+    // as the desktop window takes it: when a frame is due, `show` draws and
+    // presents the window's marked part (whether anything was drawn) and the
+    // sleep ends by the rest bound; when none is due, by the next slot, since
+    // something may change meanwhile. The seconds the loop may sleep.
+    NSTimeInterval lookBeforeSleep(UIWindow* window, Nanoseconds now, NSTimeInterval seconds,
+                                   const std::function<bool(UIWindow&)>& show);
+
+private:
+    int64_t hz_;
+    Nanoseconds origin_;
+    Nanoseconds next_;
 };

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/detail/NXDrawing.h"
+#include "platform/uikit/detail/NXNamedImages.h"
 
 const NSString UIApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 const NSString UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
@@ -127,6 +128,7 @@ bool UIApplication::openURL(const NSString& url)
 void UIApplication::receiveMemoryWarning()
 {
     NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification, nullptr);
+    NXForgetNamedImages();
     for (const auto& weak : UIViewController::allViewControllers())
         if (auto vc = weak.lock()) vc->didReceiveMemoryWarning();
 }
@@ -142,6 +144,7 @@ void UIApplication::reset()
     openedURLs_.clear();
     mainInterfaceObjects.clear();
     UIDevice::currentDevice().resetOrientation();
+    NXForgetNamedImages();
 }
 
 UIScreen& UIScreen::mainScreen()

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 // jpeglib.h wants the standard types first.
 #include <jpeglib.h>
@@ -15,6 +17,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/detail/NXNamedImages.h"
 
 namespace {
 
@@ -145,6 +148,39 @@ std::shared_ptr<UIImage> imageFromFile(const std::string& path, CGFloat scale, c
     return std::make_shared<UIImage>(decoded->CGImage(), scale, name);
 }
 
+// Images by name as the platform keeps them: each decoded once for the
+// resource folder and screen scale it was looked up for, and shared until a
+// memory warning lets them go. A grid of cells showing one picture reads
+// and decodes its file once, not once a cell.
+struct NamedImages {
+    std::mutex m;
+    std::map<std::string, std::shared_ptr<UIImage>> images;
+};
+
+NamedImages& namedImages()
+{
+    // Never destroyed: a worker may still look an image up at exit.
+    static auto* images = new NamedImages;
+    return *images;
+}
+
+std::shared_ptr<UIImage> loadNamed(const NSString& name, const std::string& folder, bool preferTwo)
+{
+    const std::string& n = name.str();
+    const auto slash = n.rfind('/');
+    const auto dot = n.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = hasExtension ? n.substr(0, dot) : n;
+    const std::string extension = hasExtension ? n.substr(dot) : ".png";
+    const std::string one = folder + base + extension, two = folder + base + "@2x" + extension;
+    for (const auto& [path, scale] : preferTwo ? std::vector<std::pair<std::string, CGFloat>>{{two, 2}, {one, 1}}
+                                               : std::vector<std::pair<std::string, CGFloat>>{{one, 1}, {two, 2}}) {
+        if (::access(path.c_str(), R_OK) != 0) continue;
+        if (auto image = imageFromFile(path, scale, name)) return image;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 UIImage::UIImage(CGImageRef image, CGFloat scale, NSString name) : image_(std::move(image)), scale_(scale > 0 ? scale : 1), name_(std::move(name)) {}
@@ -171,21 +207,29 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const NSString& path)
 std::shared_ptr<UIImage> UIImage::imageNamed(const NSString& name)
 {
     if (name.isNil() || name.str().empty()) return nullptr;
-    const std::string& n = name.str();
-    const auto slash = n.rfind('/');
-    const auto dot = n.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string base = hasExtension ? n.substr(0, dot) : n;
-    const std::string extension = hasExtension ? n.substr(dot) : ".png";
     const std::string folder = NSBundle::mainBundle()->resourcePath().str() + "/";
-    const std::string one = folder + base + extension, two = folder + base + "@2x" + extension;
     const bool preferTwo = UIScreen::mainScreen().scale() >= 2;
-    for (const auto& [path, scale] : preferTwo ? std::vector<std::pair<std::string, CGFloat>>{{two, 2}, {one, 1}}
-                                               : std::vector<std::pair<std::string, CGFloat>>{{one, 1}, {two, 2}}) {
-        if (::access(path.c_str(), R_OK) != 0) continue;
-        if (auto image = imageFromFile(path, scale, name)) return image;
+    std::string key = folder;
+    key.append(1, '\0').append(name.str()).append(1, '\0').append(1, preferTwo ? '2' : '1');
+    NamedImages& named = namedImages();
+    {
+        std::lock_guard lock(named.m);
+        if (auto it = named.images.find(key); it != named.images.end()) return it->second;
     }
-    return nullptr;
+    // Decoded outside the lock, so that a worker's decoding never holds up the
+    // main thread's look-ups; a name two threads decode at once keeps the first.
+    auto image = loadNamed(name, folder, preferTwo);
+    if (!image) return nullptr;
+    std::lock_guard lock(named.m);
+    return named.images.try_emplace(key, std::move(image)).first->second;
+}
+
+void NXForgetNamedImages()
+{
+    NamedImages& named = namedImages();
+    std::map<std::string, std::shared_ptr<UIImage>> gone;
+    std::lock_guard lock(named.m);
+    gone.swap(named.images);
 }
 
 CGSize UIImage::size() const

@@ -161,12 +161,9 @@ std::shared_ptr<UINavigationController> UINavigationController::initWithRootView
 void UINavigationController::loadView()
 {
     setView(makeContainer([this] { layout(); }));
-    // The bars are the controller's for its life (what screens set on them
-    // stays after the view is released and built again).
-    if (!bar_) bar_ = UIView::initWithFrame<UINavigationBar>(CGRectMake(0, 0, view()->bounds().size.width, kBarHeight));
     content_ = UIView::initWithFrame(CGRectZero);
     view()->addSubview(content_);
-    view()->addSubview(bar_);
+    view()->addSubview(navigationBar()->self());
     if (toolbar_) view()->addSubview(toolbar_);
     showTop(false);
 }
@@ -183,9 +180,12 @@ UITabBarItem* UINavigationController::tabBarItem()
     return UIViewController::tabBarItem();
 }
 
+// The bars are the controller's for its life (what screens set on them stays
+// after the view is released and built again), so styling the bar builds no
+// view: a tab's screen is built when the tab is first shown.
 UINavigationBar* UINavigationController::navigationBar()
 {
-    view();
+    if (!bar_) bar_ = UIView::initWithFrame<UINavigationBar>(CGRectMake(0, 0, UIScreen::mainScreen().bounds().size.width, kBarHeight));
     return bar_.get();
 }
 

@@ -72,6 +72,12 @@ CGFloat UIPickerView::rowHeightForComponent(NSInteger component) const
 
 void UIPickerView::reloadAllComponents()
 {
+    syncWheels();
+    setNeedsDisplay();
+}
+
+void UIPickerView::syncWheels()
+{
     const NSInteger n = numberOfComponents();
     wheels_.resize(n);
     for (NSInteger c = 0; c < n; ++c) {
@@ -80,7 +86,6 @@ void UIPickerView::reloadAllComponents()
         w.selected = rows == 0 ? -1 : std::clamp<NSInteger>(w.selected, 0, rows - 1);
         if (!w.spinning && finger_.component != c) w.offset = std::max<NSInteger>(w.selected, 0) * rowHeightForComponent(c);
     }
-    setNeedsDisplay();
 }
 
 void UIPickerView::selectRow(NSInteger row, NSInteger component, bool)

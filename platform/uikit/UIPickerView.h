@@ -117,6 +117,9 @@ private:
         bool dragged = false;
     };
     CGFloat currentOffset(const Wheel& w) const;
+    // The wheels as many as the data source's components, their rows within
+    // its counts (what a reload does, without marking the picker for drawing).
+    void syncWheels();
     void stop(NSInteger component);
     void settle(NSInteger component, unsigned generation);
     NSInteger componentAtX(CGFloat x) const;

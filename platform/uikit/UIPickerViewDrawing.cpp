@@ -2,6 +2,7 @@
 // bottom edges as a turning cylinder is, the rows in sight, and the glassy
 // band over the middle row.
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/uikit/CoreGraphics.h"
@@ -62,7 +63,8 @@ void drawBand(CGContextRef c, CGRect band)
 
 void UIPickerView::drawRect(CGRect)
 {
-    reloadAllComponents();
+    // Drawing changes nothing: a picker at rest is not drawn again.
+    syncWheels();
     CGContextRef c = UIGraphicsGetCurrentContext();
     const CGRect b = bounds();
     const CGFloat middle = CGRectGetMidY(b);
@@ -108,4 +110,7 @@ void UIPickerView::drawRect(CGRect)
         drawBand(c, CGRectMake(bandLeft - 4, middle - rowHeight / 2, bandRight - bandLeft + 8, rowHeight));
     }
     drawOverWheels();
+    // A wheel turning on after the finger moves on the clock: the next frame
+    // shows it further on.
+    if (std::any_of(wheels_.begin(), wheels_.end(), [](const Wheel& w) { return w.spinning; })) setNeedsDisplay();
 }

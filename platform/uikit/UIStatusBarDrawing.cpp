@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSDate.h"
@@ -17,15 +21,16 @@ namespace {
 // The carrier the stand-in's phone is on.
 const NSString kCarrier("Carrier");
 
-// The time as the bar shows it, "9:41 AM", in the local zone, read from the
-// process clock (virtual in tests, so a picture does not depend on the day).
-// The zone is the one every date of the process is shown in, looked up at
-// each drawing: the C library's localtime_r keeps whatever zone it last
-// loaded and would show an earlier TZ after the environment changed.
-NSString clockText()
+constexpr long long kMinute = 60;
+
+// The time as the bar shows it, "9:41 AM", in the local zone, for the whole
+// second `now` since 1970 on the process clock (virtual in tests, so a
+// picture does not depend on the day). The zone is the one every date of the
+// process is shown in: the C library's localtime_r keeps whatever zone it
+// last loaded and would show an earlier TZ after the environment changed.
+NSString clockTextAt(long long now)
 {
     constexpr long long kDay = 24 * 3600;
-    const auto now = static_cast<long long>(std::floor(NSClock::timeIntervalSince1970()));
     const NSDate date = NSDate::dateWithTimeIntervalSince1970(static_cast<NSTimeInterval>(now));
     const long long local = now + NSTimeZone::localTimeZone().secondsFromGMTForDate(date);
     const long long secondOfDay = (local % kDay + kDay) % kDay;
@@ -34,6 +39,30 @@ NSString clockText()
     char text[16];
     std::snprintf(text, sizeof text, "%d:%02d %s", hour, minute, hour24 < 12 ? "AM" : "PM");
     return NSString(text);
+}
+
+// The clock's text, built again (with its time-zone lookup) only when its
+// minute or the zone the environment names changes: the window asks for it
+// at every frame and wake-up. Zones lie whole minutes from UTC, so the text
+// can change only at a whole minute of the process clock. Main thread only.
+uint64_t clockTextsBuilt = 0;
+
+const NSString& clockText()
+{
+    static long long shownMinute = std::numeric_limits<long long>::min();
+    static std::optional<std::string> shownZone;
+    static NSString text;
+    const auto now = static_cast<long long>(std::floor(NSClock::timeIntervalSince1970()));
+    const long long minute = now >= 0 ? now / kMinute : (now - kMinute + 1) / kMinute;
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> zone = tz ? std::optional<std::string>(tz) : std::nullopt;
+    if (minute != shownMinute || zone != shownZone) {
+        text = clockTextAt(minute * kMinute);
+        shownMinute = minute;
+        shownZone = zone;
+        ++clockTextsBuilt;
+    }
+    return text;
 }
 
 void drawBackground(CGContextRef c, CGRect bar, UIStatusBarStyle style)
@@ -80,6 +109,14 @@ std::string NXStatusBarLook()
     return std::to_string(app.statusBarStyle()) + (app.networkActivityIndicatorVisible() ? " busy " : " ") + clockText().str();
 }
 
+NSTimeInterval NXStatusBarSecondsToNextMinute()
+{
+    const NSTimeInterval now = NSClock::timeIntervalSince1970();
+    return (std::floor(now / kMinute) + 1) * kMinute - now;
+}
+
+uint64_t NXStatusBarClockTextsBuilt() { return clockTextsBuilt; }
+
 void NXDrawStatusBar(CGContextRef c, CGRect bar)
 {
     const UIApplication& app = UIApplication::sharedApplication();
@@ -95,7 +132,7 @@ void NXDrawStatusBar(CGContextRef c, CGRect bar)
     drawAtPoint(kCarrier, CGPointMake(x, middle - carrier.height / 2), small);
     x += carrier.width + 5;
     if (app.networkActivityIndicatorVisible()) NXContextDrawSpinner(c, CGRectMake(x, middle - 6, 12, 12), ink == 0 ? 0.25 : 1);
-    const NSString time = clockText();
+    const NSString& time = clockText();
     const auto timeFont = UIFont::boldSystemFontOfSize(14);
     const CGSize timeSize = sizeWithFont(time, timeFont);
     CGContextSetRGBFillColor(c, ink, ink, ink, 1);

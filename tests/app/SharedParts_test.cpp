@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app/AppText.h"
 #include "app/NavigationBarImage.h"
 #include "app/Ulvo.h"
 #include "app/WaitingViewController.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/systemconfiguration/SCNetworkReachability.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/detail/NXNamedImages.h"
+#include "platform/testing/NXFileOpens.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/testing/TempFolder.h"
 #include "protocol/Constant.h"
 
 namespace {
@@ -87,6 +93,29 @@ TEST(NavigationBarImage, DrawsTheBarImageOrOnlyTheBlackStyleUnderThePhotoViewer)
     EXPECT_EQ(plain.a, 0);
     EXPECT_EQ(bar->barStyle, UIBarStyleBlack);
     Constant::setImageView(false);
+    UINavigationBar::setDrawHook(nullptr);
+}
+
+// The bar's picture is read and decoded once, not at every frame of a drag.
+TEST(NavigationBarImage, ThePictureIsReadOnceForEveryFrame)
+{
+    NXUITestDriver driver;
+    const std::string built = NSBundle::mainBundle()->resourcePath().str();
+    TempFolder resources;
+    for (const char* file : {"dingtu1_vesk.png", "dingtu1_vesk@2x.png"})
+        if (std::filesystem::exists(built + "/" + file)) std::filesystem::copy_file(built + "/" + file, (resources / file).str());
+    const ScopedEnv folder("NX_RESOURCE_DIR", resources.path().UTF8String());
+    NXForgetNamedImages();
+    NXFileOpens opens(resources.path().str());
+    ASSERT_TRUE(opens.watching());
+    UINavigationBar::setDrawHook(UINavigationBar_CustomImage_drawRect);
+    auto bar = UIView::initWithFrame<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+    Constant::setImageView(false);
+    for (int frame = 0; frame < 30; ++frame) EXPECT_GT(NXImagePixelAt(NXSnapshotImage(bar.get(), 2), CGPointMake(160, 22)).a, 0);
+    const auto read = opens.take();
+    int total = 0;
+    for (const auto& [file, count] : read) total += count;
+    EXPECT_EQ(total, 1);
     UINavigationBar::setDrawHook(nullptr);
 }
 

@@ -271,3 +271,33 @@ TEST_F(AppTest, ScreensLaidOverTheLoginLeaveTheTabBarHiddenAndCoverTheLogin)
 }
 
 }  // namespace
+
+TEST_F(AppTest, ChoosingADeviceBuildsTheShownTabsScreenAloneAndEachOtherWhenAFingerShowsIt)
+{
+    launchToLogin();
+    if (alertSays("login_suretoshowhelp")) driver.pressAlertButton(1);
+    EquipListViewController* list = logIn()->gameView();
+    const auto& devices = list->list();
+    const auto pc = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d->typeName() == NSString("PC-HOME-01"); });
+    ASSERT_NE(pc, devices.end());
+    const auto row = NSIndexPath::indexPathForRow(static_cast<NSInteger>(pc - devices.begin()), 0);
+    ASSERT_TRUE(driver.tap(list->tableView()->cellForRowAtIndexPath(row).get()));
+    driver.advanceClock(1);
+    letExchangesEnd();
+
+    Ulvo_UITabBar* tabs = app()->tabBarController.get();
+    ASSERT_EQ(tabs->viewControllers().size(), 5u);
+    const auto stack = [&](size_t tab) { return static_cast<UINavigationController*>(tabs->viewControllers()[tab].get()); };
+    EXPECT_TRUE(stack(0)->viewControllers().front()->isViewLoaded());
+    for (size_t tab = 1; tab < 5; ++tab) EXPECT_FALSE(stack(tab)->viewControllers().front()->isViewLoaded()) << "tab " << tab;
+
+    for (size_t tab = 1; tab < 5; ++tab) {
+        ASSERT_TRUE(driver.tap(tabs->buttons()[tab].get())) << "tab " << tab;
+        driver.advanceClock(1);
+        letExchangesEnd();
+        UIViewController* screen = stack(tab)->viewControllers().front().get();
+        EXPECT_TRUE(screen->isViewLoaded()) << "tab " << tab;
+        EXPECT_EQ(screen->view()->window(), driver.window()) << "tab " << tab;
+        EXPECT_EQ(stack(tab)->navigationBar()->barStyle, UIBarStyleBlack) << "tab " << tab;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing shared by the stand-in's own views and the status bar.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,3 +20,9 @@ constexpr CGFloat kNXStatusBarHeight = 20;
 void NXDrawStatusBar(CGContextRef c, CGRect bar);
 // What the status bar shows, as a key that changes whenever its drawing does.
 std::string NXStatusBarLook();
+// Seconds until the status bar's clock may show another time: the next whole
+// minute of the process clock.
+NSTimeInterval NXStatusBarSecondsToNextMinute();
+// How many times the clock's text has been built (with its time-zone look-up)
+// in this process: once for each minute it shows, not once a frame.
+uint64_t NXStatusBarClockTextsBuilt();
