@@ -102,6 +102,8 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(Freetype REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # nx_link_whole(TARGET <libraries...>)
 # Links libraries whole, so the classes they register by name (NX_REGISTER_CLASS)

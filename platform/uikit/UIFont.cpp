@@ -1,80 +1,24 @@
 #include "platform/uikit/UIFont.h"
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <map>
-#include <mutex>
 
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/detail/NXFonts.h"
+#include "platform/uikit/detail/NXShaping.h"
 #include "platform/uikit/detail/NXText.h"
+
+using nxtext::textLock;
 
 namespace {
 
-std::mutex& textLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-// The file of a Debian font: its usual path, else what fontconfig answers.
-std::string findFontFile(const std::string& debianPath, const std::string& pattern)
-{
-    if (::access(debianPath.c_str(), R_OK) == 0) return debianPath;
-    const std::string command = "fc-match -f '%{file}' '" + pattern + "' 2>/dev/null";
-    std::string path;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) path.append(buffer, n);
-        ::pclose(p);
-    }
-    return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
-}
-
-struct Face {
-    FT_Face ft = nullptr;
-    cairo_font_face_t* cairo = nullptr;
-};
-
-// Faces are opened once and live as long as the process.
-class FontLibrary {
-public:
-    static FontLibrary& shared()
-    {
-        static FontLibrary library;
-        return library;
-    }
-    const Face& latin(bool bold) { return bold ? bold_ : regular_; }
-    const Face& chinese() { return chinese_; }
-
-private:
-    FontLibrary()
-    {
-        if (FT_Init_FreeType(&ft_) != 0) return;
-        regular_ = open(findFontFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Liberation Sans"));
-        bold_ = open(findFontFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Liberation Sans:bold"));
-        chinese_ = open(findFontFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "WenQuanYi Micro Hei"));
-        if (!bold_.ft) bold_ = regular_;
-    }
-    Face open(const std::string& path)
-    {
-        Face f;
-        if (path.empty() || FT_New_Face(ft_, path.c_str(), 0, &f.ft) != 0) return Face{};
-        f.cairo = cairo_ft_font_face_create_for_ft_face(f.ft, FT_LOAD_NO_HINTING);
-        return f;
-    }
-    FT_Library ft_ = nullptr;
-    Face regular_, bold_, chinese_;
-};
-
 double unitsToPoints(FT_Face face, double units, double size) { return units * size / face->units_per_EM; }
+
+FT_Face systemFT(bool bold)
+{
+    const nxtext::Face* face = nxtext::systemFace(bold);
+    return face ? face->ft : nullptr;
+}
 
 }  // namespace
 
@@ -83,21 +27,21 @@ bool UIFont::isBold() const { return fontName_.str().find("Bold") != std::string
 CGFloat UIFont::ascender() const
 {
     std::lock_guard lock(textLock());
-    FT_Face f = FontLibrary::shared().latin(isBold()).ft;
+    FT_Face f = systemFT(isBold());
     return f ? unitsToPoints(f, f->ascender, pointSize_) : pointSize_;
 }
 
 CGFloat UIFont::descender() const
 {
     std::lock_guard lock(textLock());
-    FT_Face f = FontLibrary::shared().latin(isBold()).ft;
+    FT_Face f = systemFT(isBold());
     return f ? unitsToPoints(f, f->descender, pointSize_) : 0;
 }
 
 CGFloat UIFont::lineHeight() const
 {
     std::lock_guard lock(textLock());
-    FT_Face f = FontLibrary::shared().latin(isBold()).ft;
+    FT_Face f = systemFT(isBold());
     return f ? unitsToPoints(f, f->height, pointSize_) : pointSize_;
 }
 
@@ -128,111 +72,139 @@ bool isCJK(char32_t c)
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-// One character as drawn: its face, glyph and advance in points.
-struct Item {
-    const Face* face = nullptr;
-    FT_UInt glyph = 0;
-    double advance = 0;
-    size_t style = 0;
-    char32_t ch = 0;
+bool isBlank(char32_t c) { return c == ' ' || c == '\t'; }
+
+// What breaking and cutting lines need of each character, from the shaping
+// of its whole paragraph: a cluster's advance sits on its first character.
+struct Advances {
+    std::vector<double> before;  // advances of the characters before each one
+    double of(size_t begin, size_t end) const { return before[end] - before[begin]; }
+    double at(size_t i) const { return of(i, i + 1); }
 };
 
-Item shapeChar(char32_t ch, size_t style, const StyledText& text)
+Advances advancesOf(const StyledText& text)
 {
-    const UIFont& font = *text.styles[style].font;
-    FontLibrary& lib = FontLibrary::shared();
-    Item item{&lib.latin(font.isBold()), 0, 0, style, ch};
-    if (!item.face->ft) return item;
-    item.glyph = FT_Get_Char_Index(item.face->ft, ch);
-    if (item.glyph == 0 && lib.chinese().ft) {
-        if (FT_UInt g = FT_Get_Char_Index(lib.chinese().ft, ch)) {
-            item.face = &lib.chinese();
-            item.glyph = g;
+    const size_t n = text.chars.size();
+    std::vector<double> advance(n, 0);
+    for (size_t p = 0; p < n;) {
+        size_t q = p;
+        while (q < n && text.chars[q] != '\n') ++q;
+        if (q > p) {
+            const std::u32string chars = text.chars.substr(p, q - p);
+            const std::vector<size_t> style(text.style.begin() + static_cast<std::ptrdiff_t>(p), text.style.begin() + static_cast<std::ptrdiff_t>(q));
+            for (const auto& run : shapeRuns(chars, style, text.styles, readsRightToLeft(chars, 0, chars.size())))
+                for (const auto& g : run.glyphs) advance[p + g.cluster] += g.advance;
         }
+        p = q + 1;
     }
-    FT_Fixed units = 0;
-    if (ch != '\n' && FT_Get_Advance(item.face->ft, item.glyph, FT_LOAD_NO_SCALE, &units) == 0)
-        item.advance = unitsToPoints(item.face->ft, static_cast<double>(units), font.pointSize());
-    return item;
+    Advances a;
+    a.before.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) a.before[i + 1] = a.before[i] + advance[i];
+    return a;
 }
 
-std::vector<Item> shape(const StyledText& text)
-{
-    std::vector<Item> items;
-    items.reserve(text.chars.size());
-    for (size_t i = 0; i < text.chars.size(); ++i) items.push_back(shapeChar(text.chars[i], text.style[i], text));
-    return items;
-}
+// The characters a line shows, in logical order, ellipsis included; trailing
+// blanks take no room and are left out.
+struct LineChars {
+    std::u32string chars;
+    std::vector<size_t> style;
+    void add(char32_t c, size_t s)
+    {
+        chars.push_back(c);
+        style.push_back(s);
+    }
+};
 
-// The items a line shows, ellipsis included.
-std::vector<Item> lineItems(const Line& line, const std::vector<Item>& shaped, const StyledText& text)
+LineChars lineChars(const Line& line, const StyledText& text)
 {
-    std::vector<Item> out;
-    const size_t styleAt = line.begin < shaped.size() ? shaped[line.begin].style : (shaped.empty() ? 0 : shaped.back().style);
-    if (line.ellipsisAtStart) out.push_back(shapeChar(kEllipsis, styleAt, text));
+    LineChars out;
+    const size_t n = text.chars.size();
+    const size_t styleAt = line.begin < n ? text.style[line.begin] : (n == 0 ? 0 : text.style.back());
+    if (line.ellipsisAtStart) out.add(kEllipsis, styleAt);
     for (size_t i = line.begin; i < line.end; ++i) {
         if (line.middleResume > line.middleCut && i == line.middleCut) {
-            out.push_back(shapeChar(kEllipsis, shaped[i].style, text));
+            out.add(kEllipsis, text.style[i]);
             i = line.middleResume - 1;
             continue;
         }
-        out.push_back(shaped[i]);
+        out.add(text.chars[i], text.style[i]);
     }
-    if (line.ellipsisAtEnd) out.push_back(shapeChar(kEllipsis, line.end > line.begin ? shaped[line.end - 1].style : styleAt, text));
+    if (line.ellipsisAtEnd) out.add(kEllipsis, line.end > line.begin ? text.style[line.end - 1] : styleAt);
+    while (!out.chars.empty() && isBlank(out.chars.back())) {
+        out.chars.pop_back();
+        out.style.pop_back();
+    }
     return out;
 }
 
-double itemsWidth(const std::vector<Item>& items)
+// The line as drawn: glyph runs from left to right.
+std::vector<GlyphRun> lineRuns(const Line& line, const StyledText& text)
 {
-    size_t n = items.size();
-    while (n > 0 && (items[n - 1].ch == ' ' || items[n - 1].ch == '\t')) --n;  // trailing blanks take no room
-    double w = 0;
-    for (size_t i = 0; i < n; ++i) w += items[i].advance;
-    return w;
+    const auto shown = lineChars(line, text);
+    return shapeRuns(shown.chars, shown.style, text.styles, line.rtl);
 }
 
-void finishLine(Line& line, const std::vector<Item>& shaped, const StyledText& text)
+void finishLine(Line& line, const StyledText& text)
 {
-    const auto items = lineItems(line, shaped, text);
-    line.width = itemsWidth(items);
+    const auto shown = lineChars(line, text);
+    line.width = 0;
+    for (const auto& run : shapeRuns(shown.chars, shown.style, text.styles, line.rtl)) line.width += run.width;
     line.ascent = 0;
     line.height = 0;
-    std::vector<size_t> styles;
-    for (const auto& it : items) styles.push_back(it.style);
-    if (styles.empty()) styles.push_back(line.begin < shaped.size() ? shaped[line.begin].style : 0);
+    std::vector<size_t> styles = shown.style;
+    if (styles.empty()) styles.push_back(line.begin < text.style.size() ? text.style[line.begin] : 0);
     for (size_t s : styles) {
         const auto& f = text.styles[s].font;
-        FT_Face face = FontLibrary::shared().latin(f->isBold()).ft;
+        FT_Face face = systemFT(f->isBold());
         if (!face) continue;
         line.ascent = std::max(line.ascent, unitsToPoints(face, face->ascender, f->pointSize()));
         line.height = std::max(line.height, unitsToPoints(face, face->height, f->pointSize()));
     }
 }
 
-void truncate(Line& line, double width, UILineBreakMode mode, const std::vector<Item>& shaped, const StyledText& text)
+void truncate(Line& line, double width, UILineBreakMode mode, const StyledText& text, const Advances& advances)
 {
+    // A line far too wide is cut on the paragraph's advances alone, and
+    // shaped only once it is within about an em of fitting, so a long
+    // paragraph is not shaped again for every character left out.
+    double em = 0;
+    for (const auto& s : text.styles) em = std::max(em, s.font->pointSize());
     auto fits = [&] {
-        finishLine(line, shaped, text);
+        double rough = advances.of(line.begin, line.end);
+        if (line.middleResume > line.middleCut) rough -= advances.of(line.middleCut, line.middleResume);
+        if (rough > width + em) return false;
+        finishLine(line, text);
         return line.width <= width;
+    };
+    // Cuts fall between clusters: never half an emoji or a letter without its mark.
+    auto continues = [&](size_t i) { return continuesCluster(text.chars, i); };
+    auto back = [&](size_t& i, size_t floor) {
+        do --i;
+        while (i > floor && continues(i));
+    };
+    auto forward = [&](size_t& i, size_t ceiling) {
+        do ++i;
+        while (i < ceiling && continues(i));
     };
     if (mode == UILineBreakModeTailTruncation) {
         line.ellipsisAtEnd = true;
-        while (!fits() && line.end > line.begin) --line.end;
+        while (!fits() && line.end > line.begin) back(line.end, line.begin);
     } else if (mode == UILineBreakModeHeadTruncation) {
         line.ellipsisAtStart = true;
-        while (!fits() && line.begin < line.end) ++line.begin;
+        while (!fits() && line.begin < line.end) forward(line.begin, line.end);
     } else {
-        const size_t mid = line.begin + (line.end - line.begin) / 2;
-        line.middleCut = mid;
-        line.middleResume = mid + 1;
+        line.middleCut = line.begin + (line.end - line.begin) / 2;
+        while (line.middleCut > line.begin && continues(line.middleCut)) --line.middleCut;
+        line.middleResume = line.middleCut;
+        forward(line.middleResume, line.end);
         bool fromLeft = true;
         while (!fits() && (line.middleCut > line.begin || line.middleResume < line.end)) {
-            if ((fromLeft && line.middleCut > line.begin) || line.middleResume >= line.end) --line.middleCut;
-            else ++line.middleResume;
+            if ((fromLeft && line.middleCut > line.begin) || line.middleResume >= line.end) back(line.middleCut, line.begin);
+            else forward(line.middleResume, line.end);
             fromLeft = !fromLeft;
         }
     }
-    finishLine(line, shaped, text);
+    finishLine(line, text);
 }
 
 }  // namespace
@@ -249,12 +221,13 @@ StyledText plain(const NSString& s, const UIFontRef& font)
 std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode mode, size_t maxLines)
 {
     std::lock_guard lock(textLock());
-    const auto shaped = shape(text);
+    const auto advances = advancesOf(text);
     const auto& chars = text.chars;
     const size_t n = chars.size();
     const bool wordWrap = mode != UILineBreakModeCharacterWrap;
     auto breakAfter = [&](size_t j) {
-        return chars[j] == ' ' || chars[j] == '\t' || isCJK(chars[j]) || (j + 1 < n && isCJK(chars[j + 1]));
+        if (continuesCluster(chars, j + 1)) return false;
+        return isBlank(chars[j]) || isCJK(chars[j]) || (j + 1 < n && isCJK(chars[j + 1]));
     };
 
     std::vector<Line> lines;
@@ -262,24 +235,27 @@ std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode m
     for (size_t p = 0;;) {
         size_t q = p;
         while (q < n && chars[q] != '\n') ++q;
+        const bool rtl = readsRightToLeft(chars, p, q);
         size_t i = p;
         do {
             const size_t start = i;
             double w = 0;
             size_t lastBreak = 0, j = i;
             for (; j < q; ++j) {
-                const bool blank = chars[j] == ' ' || chars[j] == '\t';
-                if (w + shaped[j].advance > width && j > start && !blank) break;
-                w += shaped[j].advance;
+                const double advance = advances.at(j);
+                if (w + advance > width && j > start && !isBlank(chars[j]) && !continuesCluster(chars, j)) break;
+                w += advance;
                 if (breakAfter(j)) lastBreak = j + 1;
             }
             size_t end = j;
             if (j < q && wordWrap && lastBreak > start) end = lastBreak;
-            lines.push_back(Line{start, end});
+            Line line{start, end};
+            line.rtl = rtl;
+            lines.push_back(line);
             paragraphEnds.push_back(q);
             i = end;
             if (wordWrap)
-                while (i < q && (chars[i] == ' ' || chars[i] == '\t')) ++i;
+                while (i < q && isBlank(chars[i])) ++i;
         } while (i < q);
         if (q >= n) break;
         p = q + 1;
@@ -287,7 +263,7 @@ std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode m
 
     const bool cut = maxLines > 0 && lines.size() > maxLines;
     if (cut) lines.resize(maxLines);
-    for (auto& line : lines) finishLine(line, shaped, text);
+    for (auto& line : lines) finishLine(line, text);
     const bool truncating = mode == UILineBreakModeHeadTruncation || mode == UILineBreakModeTailTruncation ||
                             mode == UILineBreakModeMiddleTruncation;
     if (truncating && !lines.empty()) {
@@ -295,8 +271,8 @@ std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode m
         const size_t paragraphEnd = paragraphEnds[lines.size() - 1];
         const bool more = cut && paragraphEnd > last.end;
         if (more) last.end = paragraphEnd;
-        finishLine(last, shaped, text);
-        if (more || last.width > width) truncate(last, width, mode, shaped, text);
+        finishLine(last, text);
+        if (more || last.width > width) truncate(last, width, mode, text, advances);
     }
     return lines;
 }
@@ -320,13 +296,44 @@ CGSize measure(const std::vector<Line>& lines, const StyledText& text)
     return CGSizeMake(std::ceil(w - 1e-9), std::ceil(h - 1e-9));
 }
 
+namespace {
+
+void drawRun(CGContextRef c, const GlyphRun& run, const Style& style, double x, double baseline, bool yUp)
+{
+    if (!run.face || !run.face->cairo || run.glyphs.empty()) return;
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run.glyphs.size());
+    for (const auto& g : run.glyphs) {
+        glyphs.push_back(cairo_glyph_t{g.index, x + g.x, yUp ? baseline + g.y : baseline - g.y});
+        x += g.advance;
+    }
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    CGContext::Paint paint = c->state().fill;
+    if (style.color) paint = CGContext::Paint{style.color->red, style.color->green, style.color->blue, style.color->alpha, style.color->patternImage()};
+    c->useSource(paint);
+    cairo_set_font_face(cr, run.face->cairo);
+    const double size = style.font->pointSize();
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, size, yUp ? -size : size);
+    cairo_set_font_matrix(cr, &m);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, c->state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void draw(CGContextRef c, const StyledText& text, const std::vector<Line>& lines, CGPoint origin, double width,
           UITextAlignment alignment, bool yUp)
 {
     if (!c) return;
     std::lock_guard lock(textLock());
-    const auto shaped = shape(text);
-    cairo_t* cr = c->cairo();
     double top = 0;
     for (const auto& line : lines) {
         double x = origin.x;
@@ -335,36 +342,9 @@ void draw(CGContextRef c, const StyledText& text, const std::vector<Line>& lines
             else if (alignment == UITextAlignmentRight) x += width - line.width;
         }
         const double baseline = yUp ? origin.y - top - line.ascent : origin.y + top + line.ascent;
-        const auto items = lineItems(line, shaped, text);
-        for (size_t i = 0; i < items.size();) {
-            // One run per face and style.
-            size_t j = i;
-            std::vector<cairo_glyph_t> glyphs;
-            for (; j < items.size() && items[j].face == items[i].face && items[j].style == items[i].style; ++j) {
-                glyphs.push_back(cairo_glyph_t{items[j].glyph, x, baseline});
-                x += items[j].advance;
-            }
-            const Style& style = text.styles[items[i].style];
-            if (items[i].face && items[i].face->cairo) {
-                cairo_save(cr);
-                CGContext::Paint paint = c->state().fill;
-                if (style.color) paint = CGContext::Paint{style.color->red, style.color->green, style.color->blue, style.color->alpha, style.color->patternImage()};
-                c->useSource(paint);
-                cairo_set_font_face(cr, items[i].face->cairo);
-                const double size = style.font->pointSize();
-                cairo_matrix_t m;
-                cairo_matrix_init_scale(&m, size, yUp ? -size : size);
-                cairo_set_font_matrix(cr, &m);
-                cairo_font_options_t* options = cairo_font_options_create();
-                cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-                cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-                cairo_font_options_set_antialias(options, c->state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-                cairo_set_font_options(cr, options);
-                cairo_font_options_destroy(options);
-                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-                cairo_restore(cr);
-            }
-            i = j;
+        for (const auto& run : lineRuns(line, text)) {
+            drawRun(c, run, text.styles[run.style], x, baseline, yUp);
+            x += run.width;
         }
         top += line.height;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The text engine under string drawing and the attributed-text frames: styled
-// characters, their advances, line breaking and glyph drawing. Everything here
-// runs under one lock, as FreeType faces are shared.
+// characters, shaped (detail/NXShaping.h), broken into lines and drawn.
+// Everything here runs under one lock, as the faces are shared.
 
 #include <limits>
 #include <memory>
@@ -33,6 +33,7 @@ struct Line {
     size_t begin = 0, end = 0;  // characters of the text shown
     bool ellipsisAtStart = false, ellipsisAtEnd = false;
     size_t middleCut = 0, middleResume = 0;  // middle truncation: [cut, resume) left out
+    bool rtl = false;  // its paragraph reads right to left
     double width = 0, ascent = 0, height = 0;
 };
 
