@@ -225,6 +225,7 @@ bool NXUITestDriver::pressAlertButton(NSInteger index)
     auto* alert = visibleAlert();
     if (!alert || !alert->buttonAtIndex(index)) return false;
     alert->pressButtonAtIndex(index);
+    letTransitionsEnd();
     return true;
 }
 

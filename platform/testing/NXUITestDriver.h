@@ -110,7 +110,8 @@ public:
     // delegate; false when the field would not take the focus.
     bool type(UITextField* field, const NSString& text);
 
-    // The alert or sheet on top, and a press on its button.
+    // The alert or sheet on top, and a press on its button, after which the
+    // dialog is let go as it animates out (the clock advances to its end).
     NXButtonPanel* visibleAlert() const;
     bool pressAlertButton(NSInteger index);
 
