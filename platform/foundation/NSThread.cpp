@@ -5,8 +5,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/foundation/NSRunLoop.h"
 
@@ -171,4 +177,14 @@ void NSThread::performBlockOnMainThread(std::function<void()> block, bool waitUn
     });
     std::unique_lock lock(done->m);
     done->cv.wait(lock, [&] { return done->done; });
+}
+
+void NXEndProcess(int status)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check normally runs among the handlers quick_exit skips.
+    __lsan_do_leak_check();
+#endif
+    std::quick_exit(status);
 }

@@ -71,3 +71,9 @@ public:
 private:
     std::recursive_mutex m_;
 };
+
+// Ends the process with the status once the application has finished (its
+// settings written): detached threads may still be in a request, and the
+// static objects they use must outlive them, so no static is destroyed.
+// Output is flushed, and a sanitized build still checks for leaks.
+[[noreturn]] void NXEndProcess(int status);

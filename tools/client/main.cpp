@@ -2,10 +2,11 @@
 // in a desktop window. One client runs per home folder: a second start says
 // so and leaves the folder alone.
 #include "platform/display/NXDisplay.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/foundation/NXHomeLock.h"
 
 int main(int argc, char** argv)
 {
     if (!NXTakeHomeForLife("client")) return 1;
-    return NXWindowApplicationMain(argc, argv);
+    NXEndProcess(NXWindowApplicationMain(argc, argv));
 }

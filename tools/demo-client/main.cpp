@@ -14,6 +14,7 @@
 #include "platform/display/NXDisplay.h"
 #include "platform/foundation/NXHomeLock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "tools/map-double/Geography.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
@@ -49,5 +50,5 @@ int main(int argc, char** argv)
     const int status = NXWindowApplicationMain(argc, argv);
     geography.join();
     if (service) service->stop();
-    return status;
+    NXEndProcess(status);
 }
