@@ -386,6 +386,40 @@ static std::shared_ptr<RequestTimeSelect> pickerOfRow2(NXUITestDriver& driver, U
 static const char* const kNewsOfTheDay =
     "<TotalRecord>1</TotalRecord><List><Url>news.example.org</Url><Num>2</Num><VisitedTime>2026-12-07 08:00:00</VisitedTime></List>";
 
+// A day other than today chosen, its records open over the picker: a memory
+// warning releases the picker's view, and Back shows the picker still on that
+// day, whose records a second search asks for again.
+TEST_F(RecordsHome, ThePickersChosenDayOutlivesAMemoryWarningUnderItsRecords)
+{
+    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
+    service.reply("RQUrlAccess", kNewsOfTheDay);
+    open();
+    ASSERT_TRUE(loaded());
+    auto picker = pickerOfRow2(*driver, *nav, *home);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(tapCalendarDay(*picker, 6));
+    driver->layout();
+    const snapshot::Image chosen = snapshot::renderView(nav->view().get());
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
+    driver->advanceClock(0.5);
+    auto records = std::dynamic_pointer_cast<ListViewController>(nav->topViewController());
+    ASSERT_NE(records, nullptr);
+
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(picker->isViewLoaded());
+    ASSERT_TRUE(driver->tap(dynamic_cast<UIButton*>(records->navigationItem()->leftBarButtonItem->customView.get())));
+    driver->advanceClock(0.5);
+    ASSERT_EQ(nav->topViewController(), picker);
+    driver->layout();
+    EXPECT_TRUE(snapshot::matches(chosen, snapshot::renderView(nav->view().get())));
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return sent("RQUrlAccess").size() == 2; }, 10));
+    EXPECT_NE(sent("RQUrlAccess")[1].message.find("<DataDate>2026-12-06</DataDate>"), std::string::npos);
+    driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10);
+    driver->advanceClock(2);
+}
+
 TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
 {
     service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
