@@ -32,6 +32,8 @@ void RequestTimeSelect::viewDidLoad()
 void RequestTimeSelect::viewDidUnload()
 {
     searchButton_.reset();
+    if (calendar_) kept_ = Shown{calendar_->currentMonthDate(), calendar_->currentSelectDate()};
+    calendar_.reset();
     UIViewController::viewDidUnload();
 }
 
@@ -43,10 +45,14 @@ void RequestTimeSelect::initUI()
     back->addTarget(self, NX_SEL(RequestTimeSelect, backBtnCallBack), UIControlEventTouchUpInside);
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithCustomView(back));
 
-    auto calendar = MonthCalendarView::initWithFrame(CGRectMake(0, 0, 320, 275));
-    calendar->setTag(kCalendarTag);
-    calendar->setBackgroundColor(UIColor::lightGrayColor());
-    view()->addSubview(calendar);
+    calendar_ = MonthCalendarView::initWithFrame(CGRectMake(0, 0, 320, 275));
+    calendar_->setTag(kCalendarTag);
+    calendar_->setBackgroundColor(UIColor::lightGrayColor());
+    if (kept_) {
+        calendar_->setCurrentMonthDate(kept_->month);
+        calendar_->setCurrentSelectDate(kept_->day);
+    }
+    view()->addSubview(calendar_);
 
     auto image = UIImage::imageNamed("green_big_vesk.png");
     searchButton_ = UIButton::buttonWithType(UIButtonTypeCustom);

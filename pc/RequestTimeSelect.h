@@ -4,9 +4,13 @@
 // goes to the delegate with the page that asked for it. The picker does not
 // close itself.
 
+#include <optional>
+
+#include "platform/foundation/CFGregorianDate.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIViewController.h"
 
+class MonthCalendarView;
 class RequestTimeSelect;
 
 class RequestTimeSelectDelegate {
@@ -53,4 +57,11 @@ private:
     std::shared_ptr<UIViewController> mPreCtrlView;
     int mPreCtrlType = 0;
     std::shared_ptr<UIButton> searchButton_;
+    std::shared_ptr<MonthCalendarView> calendar_;
+    // The month shown and the day chosen, kept while a memory warning
+    // releases the view, which comes back on them.
+    struct Shown {
+        CFGregorianDate month, day;
+    };
+    std::optional<Shown> kept_;
 };

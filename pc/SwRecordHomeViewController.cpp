@@ -56,10 +56,9 @@ void SwRecordHomeViewController::initUI()
         {L("swrechomeviewctrl_webrec"), L("swrechomeviewctrl_softrec"), L("swrechomeviewctrl_screenshotbrowser")});
     seg->setFrame(CGRectMake(29, 13, 263, 44));
     seg->setMultipleTouchEnabled(false);
-    seg->setSelectedSegmentIndex(0);
+    seg->setSelectedSegmentIndex(selectSearchType);
     seg->setTag(kSegmentTag);
     seg->addTarget(self, NX_SEL(SwRecordHomeViewController, segValueChange), UIControlEventValueChanged);
-    selectSearchType = 0;
     view()->addSubview(seg);
 
     auto pickerLabel = label(CGRectMake(20, 70, 220, 21), UIFont::boldSystemFontOfSize(12), UIColor::whiteColor(),
@@ -75,6 +74,7 @@ void SwRecordHomeViewController::initUI()
     blackList->setTag(kBlackListButtonTag);
     blackList->addTarget(self, NX_SEL(SwRecordHomeViewController, blackListBtnCallBack), UIControlEventTouchUpInside);
     view()->addSubview(blackList);
+    showSearchType();
 
     auto picker = UIDatePicker::initWithFrame(CGRectMake(0, 3, 260, 280));
     picker->datePickerMode = UIDatePickerModeDate;
@@ -85,7 +85,7 @@ void SwRecordHomeViewController::initUI()
     picker->setTransform(CGAffineTransformMakeScale(0.85, 0.85));
     picker->setCenter(CGPointMake(160, 190));
     // The tab opens on the service's day, the one a search is checked against.
-    selectDate_ = Constant::serverToday();
+    if (selectDate_.isNil()) selectDate_ = Constant::serverToday();
     if (auto day = Constant::stringToDate(selectDate_)) picker->setDate(day->timeIntervalSince1970());
     picker->addTarget(self, NX_SEL0(SwRecordHomeViewController, datePickerValueChanged), UIControlEventValueChanged);
     view()->addSubview(picker);
@@ -112,6 +112,11 @@ void SwRecordHomeViewController::segValueChange(const id& sender)
     auto* seg = dynamic_cast<UISegmentedControl*>(sender.get());
     if (!seg) return;
     selectSearchType = static_cast<int>(seg->selectedSegmentIndex());
+    showSearchType();
+}
+
+void SwRecordHomeViewController::showSearchType()
+{
     UIView* blackList = view()->viewWithTag(kBlackListButtonTag);
     auto* pickerLabel = dynamic_cast<UILabel*>(view()->viewWithTag(kPickerLabelTag));
     static const char* const keys[] = {"swrechomeviewctrl_selectwebrectime", "swrechomeviewctrl_selectsoftrectime",

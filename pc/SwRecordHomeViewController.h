@@ -11,12 +11,13 @@ public:
     static constexpr NSInteger kDatePickerTag = 80080, kBlackListButtonTag = 80081, kPickerLabelTag = 80083,
                                kSegmentTag = 80084;
 
+    // The parent's choice, kept while a memory warning releases the view,
+    // which is built again from it.
     int selectSearchType = 0;  // 0 web records, 1 software records, 2 screen captures
-    NSString selectDate_;      // "yyyy-MM-dd"
+    NSString selectDate_;      // "yyyy-MM-dd"; nil until the tab first opens, on the service's day
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidUnload() override { selectDate_ = NSString(); }
 
     void segValueChange(const id& sender);
     void datePickerValueChanged();
@@ -25,4 +26,6 @@ public:
 
 private:
     void initUI();
+    // The label and the black-list link that go with the kind of records.
+    void showSearchType();
 };

@@ -145,6 +145,13 @@ void UITableViewCell::setShowingDeleteConfirmation(bool confirming)
     if (deleteControl_) deleteControl_->setNeedsDisplay();
 }
 
+void UITableViewCell::light(bool& flag, bool value)
+{
+    if (flag == value) return;
+    flag = value;
+    setNeedsDisplay();
+}
+
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> v)
 {
     if (backgroundView_) backgroundView_->removeFromSuperview();
@@ -202,6 +209,7 @@ std::vector<UITableView::Section> UITableView::measure() const
         sec.header = h.value_or(header != headers_.end() ? sectionHeaderHeight : 0);
         y += sec.header;
         const NSInteger rows = std::max<NSInteger>(ds->tableView_numberOfRowsInSection(self, s), 0);
+        rowsLaidOut_ += static_cast<NSUInteger>(rows);
         for (NSInteger r = 0; r < rows; ++r) {
             const CGFloat rh = (d ? d->tableView_heightForRowAtIndexPath(self, {s, r}) : std::nullopt).value_or(rowHeight);
             sec.rowTops.push_back(sec.rowTops.back() + rh);
@@ -329,6 +337,7 @@ void UITableView::layoutCells()
     for (const auto& ip : gone) recycle(ip);
     for (NSInteger s = 0; s < numberOfSections(); ++s) {
         const auto [first, end] = rowsAcross(s, CGRectGetMinY(view), CGRectGetMaxY(view));
+        rowsLaidOut_ += static_cast<NSUInteger>(end - first);
         for (NSInteger r = first; r < end; ++r) {
             const NSIndexPath ip{s, r};
             const CGRect rect = rectForRowAtIndexPath(ip);

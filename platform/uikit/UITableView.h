@@ -106,9 +106,10 @@ public:
     bool showingDeleteConfirmation() const { return confirming_; }
 
     bool selected() const { return selected_; }
-    virtual void setSelected(bool s, bool animated = false) { selected_ = s; }
+    // Both redraw the row: its standard accessory turns white while lit.
+    virtual void setSelected(bool s, bool animated = false) { light(selected_, s); }
     bool highlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool h, bool animated = false) { highlighted_ = h; }
+    virtual void setHighlighted(bool h, bool animated = false) { light(highlighted_, h); }
     // Before the cell is handed out again by dequeueReusableCellWithIdentifier.
     virtual void prepareForReuse() { setSelected(false); setHighlighted(false); }
 
@@ -131,6 +132,7 @@ private:
     friend class UITableView;
     void setShowingDeleteConfirmation(bool confirming);
     void layoutLabels(CGFloat contentWidth);
+    void light(bool& flag, bool value);
 
     NSString reuseIdentifier_;
     UITableViewCellStyle style_ = UITableViewCellStyleDefault;
@@ -270,6 +272,10 @@ public:
     // view for the table's size now.
     void layoutSubviews() override;
 
+    // Rows measured or placed since the table was made: a frame of scrolling
+    // or a redraw adds about the rows in view, however long the list.
+    NSUInteger rowsLaidOut() const { return rowsLaidOut_; }
+
 protected:
     void contentOffsetDidChange() override { layoutCells(); }
 
@@ -309,6 +315,7 @@ private:
     // The most cells shown at once: what the pool keeps in all.
     size_t mostVisible_ = 1;
     size_t pooled_ = 0;
+    mutable NSUInteger rowsLaidOut_ = 0;
     std::optional<NSIndexPath> selected_;
     bool needsReload_ = true;
     bool editing_ = false;

@@ -173,6 +173,13 @@ void UIView::setBackgroundColor(std::shared_ptr<UIColor> c)
 
 void UIView::setClipsToBounds(bool c) { layer_->masksToBounds = c; }
 
+void UIView::setContentMode(UIViewContentMode m)
+{
+    if (m == contentMode_) return;
+    contentMode_ = m;
+    setNeedsDisplay();
+}
+
 void UIView::setNeedsDisplay()
 {
     ++displayRequests_;

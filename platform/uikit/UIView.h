@@ -395,7 +395,7 @@ public:
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
     void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
     UIViewContentMode contentMode() const { return contentMode_; }
-    void setContentMode(UIViewContentMode m) { contentMode_ = m; }
+    void setContentMode(UIViewContentMode m);
     bool opaque() const { return opaque_; }
     void setOpaque(bool o) { opaque_ = o; }
     CALayer* layer() const { return layer_.get(); }

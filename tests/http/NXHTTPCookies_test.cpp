@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "http/NXHTTPRequest.h"
+#include "platform/testing/TempFolder.h"
 #include "tools/testserver/TestServer.h"
 
 using testserver::Connection;
@@ -78,6 +79,38 @@ TEST(NXHTTPCookies, CookiesSetByOneResponseGoBackWithTheNext)
     auto after = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     after->startSynchronous();
     EXPECT_EQ(after->responseString(), "<none>");
+}
+
+// A lasting cookie one response sets and a later one replaces by a session
+// cookie (a log-out, say) does not come back when the client starts again:
+// the cookie file dropped it.
+TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart)
+{
+    TempFolder home;
+    ScopedEnv env("NX_APP_HOME", home.path().UTF8String());
+    // The store read again from its file, as when the client starts again.
+    auto restart = [] { NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr); };
+    NXHTTPRequest::clearSession();
+    restart();
+    Server server([](const Request& r, Connection& c) {
+        if (r.path == "/in") c.send(200, "in", {{"Set-Cookie", "login=kept; Max-Age=86400; Path=/"}});
+        else if (r.path == "/out") c.send(200, "out", {{"Set-Cookie", "login=out; Path=/"}});
+        else c.send(200, r.headers.get("Cookie").value_or("<none>"));
+    });
+    auto get = [&](const char* path) {
+        auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url(path))));
+        request->startSynchronous();
+        return request->responseString();
+    };
+    get("/in");
+    restart();
+    EXPECT_EQ(get("/data"), "login=kept");
+    get("/out");
+    EXPECT_EQ(get("/data"), "login=out");
+    restart();
+    EXPECT_EQ(get("/data"), "<none>");
+    NXHTTPRequest::clearSession();
+    restart();
 }
 
 TEST(NXHTTPCookies, SessionListReplacesSameDomainPathAndName)

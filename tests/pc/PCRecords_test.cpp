@@ -278,6 +278,24 @@ TEST_F(PCRecords, TheSoftwareLinkOpensTheProgramListWithoutTheAddButton)
     EXPECT_TRUE(model.gameRules(kDevice).empty());
 }
 
+// The kind of records and the day the parent chose outlive a memory warning
+// that releases the tab's view: Back shows them, and the search asks for
+// that day's records, not today's web records.
+TEST_F(PCRecords, TheChosenKindAndDayComeBackAfterAMemoryWarning)
+{
+    tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    ASSERT_NE(tab_, nullptr);
+    tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), 1);
+    dynamic_cast<UIDatePicker*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag))->pick(kMonday0900 - 2 * 86400);
+    EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, tab_.get()));
+    EXPECT_EQ(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag))->selectedSegmentIndex(), 1);
+    driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+    ASSERT_TRUE(waitFor("RQGameAccess"));
+    EXPECT_NE(sent("RQGameAccess").back().message.find("<DataDate>2026-12-05</DataDate>"), std::string::npos);
+    EXPECT_TRUE(sent("RQUrlAccess").empty());
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(PCRecords, ADayOutsideTheWindowIsRefusedAndCapturesOpenTheirList)
 {
     tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");

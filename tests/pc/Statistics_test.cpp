@@ -386,6 +386,49 @@ static std::shared_ptr<RequestTimeSelect> pickerOfRow2(NXUITestDriver& driver, U
 static const char* const kNewsOfTheDay =
     "<TotalRecord>1</TotalRecord><List><Url>news.example.org</Url><Num>2</Num><VisitedTime>2026-12-07 08:00:00</VisitedTime></List>";
 
+// The home of two web categories loaded, and the picker of "News" on top;
+// the day's news records answer a search. Null when it does not open.
+class NewsPicker : public RecordsHome {
+protected:
+    std::shared_ptr<RequestTimeSelect> newsPicker()
+    {
+        service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
+        service.reply("RQUrlAccess", kNewsOfTheDay);
+        open();
+        return loaded() ? pickerOfRow2(*driver, *nav, *home) : nullptr;
+    }
+};
+
+// A day other than today chosen, its records open over the picker: a memory
+// warning releases the picker's view, and Back shows the picker still on that
+// day, whose records a second search asks for again.
+TEST_F(NewsPicker, ItsChosenDayOutlivesAMemoryWarningUnderItsRecords)
+{
+    auto picker = newsPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(tapCalendarDay(*picker, 6));
+    driver->layout();
+    const snapshot::Image chosen = snapshot::renderView(nav->view().get());
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10));
+    driver->advanceClock(0.5);
+    auto records = std::dynamic_pointer_cast<ListViewController>(nav->topViewController());
+    ASSERT_NE(records, nullptr);
+
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(picker->isViewLoaded());
+    ASSERT_TRUE(driver->tap(dynamic_cast<UIButton*>(records->navigationItem()->leftBarButtonItem->customView.get())));
+    driver->advanceClock(0.5);
+    ASSERT_EQ(nav->topViewController(), picker);
+    driver->layout();
+    EXPECT_TRUE(snapshot::matches(chosen, snapshot::renderView(nav->view().get())));
+    ASSERT_TRUE(driver->tap(picker->searchButton().get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return sent("RQUrlAccess").size() == 2; }, 10));
+    EXPECT_NE(sent("RQUrlAccess")[1].message.find("<DataDate>2026-12-06</DataDate>"), std::string::npos);
+    driver->pumpUntil([&] { return nav->topViewController() != picker; }, 10);
+    driver->advanceClock(2);
+}
+
 TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
 {
     service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
@@ -410,13 +453,9 @@ TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
     driver->advanceClock(2);
 }
 
-TEST_F(RecordsHome, ASearchTappedAgainWhileItsRecordsComeOpensOneList)
+TEST_F(NewsPicker, ASearchTappedAgainWhileItsRecordsComeOpensOneList)
 {
-    service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
-    service.reply("RQUrlAccess", kNewsOfTheDay);
-    open();
-    ASSERT_TRUE(loaded());
-    auto picker = pickerOfRow2(*driver, *nav, *home);
+    auto picker = newsPicker();
     ASSERT_NE(picker, nullptr);
     service.hold("RQUrlAccess");
     ASSERT_TRUE(driver->tap(picker->searchButton().get()));

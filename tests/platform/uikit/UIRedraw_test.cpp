@@ -14,6 +14,7 @@
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
 
 namespace {
@@ -30,11 +31,25 @@ std::shared_ptr<UIImage> solid(CGFloat r, CGFloat g, CGFloat b)
     return image;
 }
 
+// Three rows, the first with a disclosure mark, every row deletable.
+struct Rows : UITableViewDataSource {
+    NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override { return 3; }
+    std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView*, NSIndexPath ip) override
+    {
+        auto cell = UITableViewCell::initWithStyle(UITableViewCellStyleDefault, "row");
+        cell->textLabel()->setText(ip.row == 0 ? "First" : "Another");
+        if (ip.row == 0) cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
+        return cell;
+    }
+    std::optional<bool> tableView_canEditRowAtIndexPath(UITableView*, NSIndexPath) override { return true; }
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView*, UITableViewCellEditingStyle, NSIndexPath) override {}
+};
+
 // One of each kind of view, shown, with a frame drawn.
 struct Screen {
     NXUITestDriver driver;
     std::shared_ptr<UILabel> label = UILabel::initWithFrame(CGRectMake(10, 30, 140, 30));
-    std::shared_ptr<UIImageView> image = UIImageView::initWithFrame(CGRectMake(160, 30, 24, 24));
+    std::shared_ptr<UIImageView> image = UIImageView::initWithFrame(CGRectMake(160, 30, 34, 24));  // wider than its picture
     std::shared_ptr<UISwitch> toggle = UISwitch::initWithFrame(CGRectMake(200, 30, 0, 0));
     std::shared_ptr<UISegmentedControl> segments = UISegmentedControl::initWithItems({"One", "Two"});
     std::shared_ptr<UIPageControl> pages = UIPageControl::initWithFrame(CGRectMake(200, 70, 100, 20));
@@ -42,11 +57,17 @@ struct Screen {
     std::shared_ptr<UITextField> hint = UITextField::initWithFrame(CGRectMake(80, 110, 70, 30));  // empty: its placeholder shows
     std::shared_ptr<UITextView> text = UITextView::initWithFrame(CGRectMake(160, 100, 150, 50));
     std::shared_ptr<UIView> box = UIView::initWithFrame(CGRectMake(10, 160, 80, 60));
+    std::shared_ptr<UIView> inside = UIView::initWithFrame(CGRectMake(30, 20, 50, 40));   // under `outside` where they meet
     std::shared_ptr<UIView> outside = UIView::initWithFrame(CGRectMake(60, 40, 60, 40));  // in the box, past its corner
     std::shared_ptr<UIView> plate = UIView::initWithFrame(CGRectMake(150, 170, 80, 40));
     std::shared_ptr<CALayer> sublayer = CALayer::layer();
     std::shared_ptr<UIToolbar> toolbar = UIToolbar::initWithFrame(CGRectMake(0, 240, 320, 44));
     std::shared_ptr<UINavigationBar> bar = UIView::initWithFrame<UINavigationBar>(CGRectMake(0, 290, 320, 44));
+    std::shared_ptr<UIButton> button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    std::shared_ptr<UIActivityIndicatorView> spinner = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleGray);
+    std::shared_ptr<UIProgressView> progress = UIProgressView::initWithProgressViewStyle(UIProgressViewStyleDefault);
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<UITableView> table = UITableView::initWithFrame(CGRectMake(0, 340, 320, 140), UITableViewStylePlain);
     NXFrame frame{CGSizeMake(320, 480), kScale};
 
     Screen()
@@ -66,16 +87,27 @@ struct Screen {
         text->setText("Some lines of text in a text view.");
         box->setBackgroundColor(UIColor::blueColor());
         outside->setBackgroundColor(UIColor::greenColor());
+        inside->setBackgroundColor(UIColor::redColor());
+        box->addSubview(inside);
         box->addSubview(outside);
+        button->setFrame(CGRectMake(240, 160, 70, 30));
+        button->setTitle("Go", UIControlStateNormal);
+        spinner->setFrame(CGRectMake(240, 200, 20, 20));
+        progress->setFrame(CGRectMake(265, 205, 45, 9));
+        table->setDataSource(rows);
         plate->setBackgroundColor(UIColor::orangeColor());
         sublayer->setFrame(CGRectMake(4, 4, 30, 20));
         sublayer->contents = solid(0, 0.6, 0);
         plate->layer()->addSublayer(sublayer);
         for (const auto& v : std::initializer_list<std::shared_ptr<UIView>>{label, image, toggle, segments, pages, field, hint, text, box,
-                                                                             plate, toolbar, bar})
+                                                                             plate, toolbar, bar, button, spinner, progress, table})
             w->addSubview(v);
         frame.draw(w);
     }
+
+    // A state reached before the change, drawn as a frame.
+    void settle() { frame.draw(driver.window()); }
+    UITableViewCell* row(NSInteger r) const { return table->cellForRowAtIndexPath({0, r}).get(); }
 
     // Where the frame drawn from the marks differs from a full drawing ("" when nowhere).
     std::string differenceFromFullFrame()
@@ -99,6 +131,66 @@ struct Change {
 };
 
 const Change kChanges[] = {
+    {"view's alpha", [](Screen& s) { s.box->setAlpha(0.4); }},
+    {"view hidden", [](Screen& s) { s.plate->setHidden(true); }},
+    {"view's background colour", [](Screen& s) { s.plate->setBackgroundColor(UIColor::colorWithRed(0.5, 0, 0.5, 1)); }},
+    {"view moved", [](Screen& s) { s.plate->setCenter(CGPointMake(200, 200)); }},
+    {"view resized", [](Screen& s) { s.plate->setFrame(CGRectMake(150, 170, 40, 60)); }},
+    {"view's bounds shifted", [](Screen& s) { s.box->setBounds(CGRectMake(15, 10, 80, 60)); }},
+    {"view turned", [](Screen& s) { s.plate->setTransform(CGAffineTransformMakeRotation(0.3)); }},
+    {"view clips its subviews", [](Screen& s) { s.box->setClipsToBounds(true); }},
+    {"view's content mode", [](Screen& s) { s.image->setContentMode(UIViewContentModeCenter); }},
+    {"subview added", [](Screen& s) {
+         auto v = UIView::initWithFrame(CGRectMake(5, 5, 20, 20));
+         v->setBackgroundColor(UIColor::blackColor());
+         s.plate->addSubview(v);
+     }},
+    {"subview removed", [](Screen& s) { s.outside->removeFromSuperview(); }},
+    {"subview brought to the front", [](Screen& s) { s.box->bringSubviewToFront(s.inside.get()); }},
+    {"subview sent to the back", [](Screen& s) { s.box->sendSubviewToBack(s.outside.get()); }},
+    {"label's text", [](Screen& s) { s.label->setText("Another"); }},
+    {"label's lines", [](Screen& s) {
+         s.label->setText("A label of more words than a line holds");
+         s.settle();
+         s.label->numberOfLines = 2;
+     }},
+    {"button's title", [](Screen& s) { s.button->setTitle("Stop", UIControlStateNormal); }},
+    {"button's title colour", [](Screen& s) { s.button->setTitleColor(UIColor::redColor(), UIControlStateNormal); }},
+    {"button's image", [](Screen& s) { s.button->setImage(solid(1, 0, 0), UIControlStateNormal); }},
+    {"button's background", [](Screen& s) { s.button->setBackgroundImage(solid(0, 1, 0), UIControlStateNormal); }},
+    {"button highlighted", [](Screen& s) { s.button->setHighlighted(true); }},
+    {"button disabled", [](Screen& s) { s.button->setEnabled(false); }},
+    {"image view's image set", [](Screen& s) { s.image->setImage(solid(1, 1, 0)); }},
+    {"spinner started", [](Screen& s) { s.spinner->startAnimating(); }},
+    {"spinner's style", [](Screen& s) {
+         s.spinner->startAnimating();
+         s.settle();
+         s.spinner->activityIndicatorViewStyle = UIActivityIndicatorViewStyleWhiteLarge;
+     }},
+    {"progress", [](Screen& s) { s.progress->setProgress(0.7f); }},
+    {"page control's pages", [](Screen& s) { s.pages->setNumberOfPages(2); }},
+    {"segment inserted", [](Screen& s) { s.segments->insertSegmentWithTitle("Three", 2, false); }},
+    {"field's text", [](Screen& s) { s.field->setText("other"); }},
+    {"text view's text", [](Screen& s) { s.text->setText("Other words."); }},
+    {"row selected", [](Screen& s) { s.table->selectRowAtIndexPath(NSIndexPath{0, 0}, false, UITableViewScrollPositionNone); }},
+    {"row highlighted", [](Screen& s) { s.row(0)->setHighlighted(true); }},
+    {"row's accessory view", [](Screen& s) { s.row(1)->setAccessoryView(UISwitch::initWithFrame(CGRectZero)); }},
+    {"row's background", [](Screen& s) {
+         auto v = UIView::initWithFrame(CGRectZero);
+         v->setBackgroundColor(UIColor::yellowColor());
+         s.row(1)->setBackgroundView(v);
+     }},
+    {"table editing", [](Screen& s) { s.table->setEditing(true); }},
+    {"row's delete control tapped", [](Screen& s) {
+         s.table->setEditing(true);
+         s.settle();
+         s.driver.tap(s.row(1)->deleteControl());
+     }},
+    {"row swiped", [](Screen& s) {
+         const CGRect row = s.table->convertRect(s.table->rectForRowAtIndexPath({0, 2}), nullptr);
+         s.driver.swipe(CGPointMake(260, CGRectGetMidY(row)), CGPointMake(140, CGRectGetMidY(row) + 3));
+     }},
+    {"table scrolled", [](Screen& s) { s.driver.scrollTo(s.table.get(), CGPointMake(0, 20)); }},
     {"label's font", [](Screen& s) { s.label->font = UIFont::boldSystemFontOfSize(20); }},
     {"label's text colour", [](Screen& s) { s.label->textColor = UIColor::blueColor(); }},
     {"label highlighted", [](Screen& s) { s.label->highlighted = true; }},

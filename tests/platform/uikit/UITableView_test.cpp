@@ -436,3 +436,34 @@ TEST(UITableView, LongListsScrollEndToEndWithAboutAScreenOfCells)
         EXPECT_EQ(CGRectGetMaxY(last->frame()), expectedTop);
     }
 }
+
+// A frame of a long list's glide, or a redraw of it, lays out the rows that
+// are in view then and no others: the work of a frame does not grow with the
+// list.
+TEST(UITableView, AFrameLaysOutOnlyTheRowsInView)
+{
+    NXUITestDriver driver;
+    auto list = std::make_shared<LongList>();
+    list->rows = 5000;
+    auto tv = UITableView::initWithFrame(CGRectMake(0, 0, 320, 440), UITableViewStylePlain);
+    tv->setDataSource(list);
+    tv->setDelegate(list);
+    driver.window()->addSubview(tv);
+    driver.layout();
+    // In view at most: 440 points over rows of 30 to 50, a part row at either end.
+    constexpr NSUInteger inView = 440 / 30 + 2;
+    ASSERT_LE(tv->visibleCells().size(), inView);
+    auto frame = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const NSUInteger before = tv->rowsLaidOut();
+        driver.advanceClock(1.0 / 60);
+        tv->setNeedsLayout();
+        driver.layout();
+        EXPECT_LE(tv->rowsLaidOut() - before, 2 * inView);
+    };
+    driver.fling(tv.get(), CGPointMake(0, -200), CGPointMake(0, -3000));
+    const CGFloat flungFrom = tv->contentOffset().y;
+    for (int i = 0; i < 120; ++i) frame("gliding");
+    EXPECT_GT(tv->contentOffset().y, flungFrom + 440);
+    for (int i = 0; i < 3; ++i) frame("at rest");
+}
