@@ -377,10 +377,6 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
 // and a click lands on what the picture shows under the pointer.
 TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictureShows)
 {
-    // Reading the resized window back fails in the X server (BadMatch from
-    // XGetImage), and Xlib's default handler ends the test with the client
-    // still running; skipped until the reading follows the window's new size.
-    GTEST_SKIP() << "the resized window cannot be read back yet";
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(screenMatchesSnapshot());
     ASSERT_TRUE(client->resize(1280, 960));

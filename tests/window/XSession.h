@@ -98,7 +98,8 @@ public:
     // Waits for the process to end; how it ended (waitpid's status), or
     // nullopt when it did not end within the bound.
     std::optional<int> waitForEnd(double seconds);
-    // Resizes the window (in the server's pixels) as a window manager would.
+    // Moves the window to the screen's top left and resizes it (in the
+    // server's pixels), as a window manager keeping it on screen would.
     bool resize(int width, int height) const;
 
 private:
