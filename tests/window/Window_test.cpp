@@ -44,6 +44,11 @@ constexpr CGPoint kSearchRecords{160, 379};
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
+    // A failed test tells what the client reported.
+    void TearDown() override
+    {
+        if (HasFailure() && client) std::fprintf(stderr, "The client's standard error:\n%s\n", client->errors().c_str());
+    }
 
     // The program's window is up.
     void start(const char* program = NX_CLIENT_PROGRAM)
@@ -474,6 +479,7 @@ TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
     const std::optional<int> status = client->waitForEnd(kBound);
     if (stop == Stop::PCHomeLoading) service.release("RQHomePage");
     ASSERT_TRUE(status.has_value()) << "the client did not end";
+    EXPECT_EQ(client->errors().find("Sanitizer"), std::string::npos) << "the client ended with a sanitizer's finding";
     EXPECT_TRUE((WIFEXITED(*status) && WEXITSTATUS(*status) == 0) || (WIFSIGNALED(*status) && WTERMSIG(*status) == number))
         << (WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status)) : "status " + std::to_string(WEXITSTATUS(*status)));
     const NSString path = home / "Library/Preferences/ParentalControlClient.plist";

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -166,6 +168,9 @@ ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string
         dieWithParent(parent);
         // A group of its own, which the test ends whole.
         setpgid(0, 0);
+        // What it reports (a sanitizer's finding among it) kept for the test.
+        const int errors = open((trace_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (errors >= 0) dup2(errors, STDERR_FILENO);
         unsetenv("WAYLAND_DISPLAY");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         execl(program, program, static_cast<char*>(nullptr));
@@ -199,6 +204,12 @@ std::string ClientProcess::lastFrame() const
     while (std::getline(in, line))
         if (!line.empty()) last = line;
     return last;
+}
+
+std::string ClientProcess::errors() const
+{
+    std::ifstream in(trace_ + ".err");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 long ClientProcess::frames() const
