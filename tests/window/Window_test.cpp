@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -40,6 +41,9 @@ constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kMapTab{224, 455};
 constexpr CGPoint kRecordsTab{160, 455};
 constexpr CGPoint kSearchRecords{160, 379};
+// The navigation bar's back button; the middle of the records tab's day wheel.
+constexpr CGPoint kBack{30, 42};
+constexpr CGPoint kDayWheel{172, 254};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -281,6 +285,50 @@ TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
     ASSERT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), top, width) > 10000; }, kBound));
     restingScreen(width);
     EXPECT_NE(client->lastFrame().find("ListViewController"), std::string::npos) << client->lastFrame();
+}
+
+// The records tab's date wheels: two notches of the wheel over the day's
+// wheel turn it two days, and the search asks for that day. Away from the
+// person the day goes back; in a month's first two days, where it cannot,
+// it goes forward instead (a day the search refuses, so only the picture
+// tells).
+TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
+    ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+    // The day each search asked for, the last one first.
+    const auto daysAsked = [&] {
+        std::vector<std::string> days;
+        for (const auto& e : service.exchanges()) {
+            const size_t at = e.message.find("<DataDate>");
+            if (e.type == "RQUrlAccess" && at != std::string::npos) days.insert(days.begin(), e.message.substr(at + 10, 10));
+        }
+        return days;
+    };
+    // The day shown first: searched, and back to the tab.
+    ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
+    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return !daysAsked().empty(); }, kBound));
+    const std::string today = daysAsked().front();
+    ASSERT_TRUE(client->clickAt(kBack.x, kBack.y));
+    ASSERT_TRUE(client->waitForFrameWithout("ListViewController", kBound)) << client->lastFrame();
+    int width = 0;
+    const auto before = restingScreen(width);
+
+    const int day = std::stoi(today.substr(8));
+    const bool back = day > 2;
+    ASSERT_TRUE(client->wheel(kDayWheel.x, kDayWheel.y, 2, !back));
+    EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), before, width) > 0; }, kBound)) << "the wheel did not turn";
+    restingScreen(width);
+    if (!back) return;
+    ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
+    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return daysAsked().size() >= 2; }, kBound));
+    EXPECT_EQ(daysAsked().front(), today.substr(0, 8) + (day - 2 < 10 ? "0" : "") + std::to_string(day - 2));
 }
 
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
