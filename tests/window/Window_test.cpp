@@ -399,31 +399,41 @@ namespace windowtest {
 namespace {
 
 // The chooser's add button and the OK of the alert it brings while the demo
-// account has all the home devices it may have; the help offer's "next
+// account has all the home devices it may have; its log out button and the
+// No of the question it asks (over the third device); the help offer's "next
 // time" where a window resized to 1280 x 960 pixels shows it (points of the
 // phone's screen, the phone 160 points in from the window's left edge).
 constexpr CGPoint kAddDevice{250, 405};
 constexpr CGPoint kLimitOK{160, 290};
+constexpr CGPoint kLogOut{36, 42};
+constexpr CGPoint kLogOutNo{160, 310};
 
 // A double click on a dialog's button answers the dialog, which goes as
-// the phone's do; the second click reaches nothing under it: no device
-// under the device-limit alert's OK is chosen.
+// the phone's do; the second click reaches nothing under it: no device of
+// the chooser's list under the button is chosen.
 TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    // The devices listed, the last under the alert's OK.
+    // The devices listed, the last under the dialogs' buttons.
     ASSERT_TRUE(waitUntil([&] {
         const auto shown = client->snapshot();
         return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
     }, kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kAddDevice.x, kAddDevice.y));
-    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kLimitOK.x, kLimitOK.y, 2));
-    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    EXPECT_TRUE(screenMatchesSnapshot());
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+    const struct {
+        const char* name;
+        CGPoint opener, button;
+    } rows[] = {{"device-limit alert, OK", kAddDevice, kLimitOK}, {"log out question, No", kLogOut, kLogOutNo}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(client->clickAt(row.opener.x, row.opener.y));
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(row.button.x, row.button.y, 2));
+        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+        EXPECT_TRUE(screenMatchesSnapshot());
+        EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+        EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+    }
 }
 
 // Resized, the window shows the phone at its own aspect between black bars,
