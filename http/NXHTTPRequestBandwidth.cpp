@@ -16,12 +16,14 @@ namespace {
 
 constexpr unsigned long kWWANDefaultLimit = 14800;
 
-// Guarded by gBandwidthLock, which is never taken twice on one thread.
+// Guarded by gBandwidthLock, which is never taken twice on one thread. What
+// needs a destructor is made once and never destroyed: a request still waiting
+// on a worker as the process ends measures on until the process has gone.
 std::mutex gBandwidthLock;
 unsigned long gLimit = 0;
 unsigned long gBytesThisPeriod = 0;
 std::optional<double> gPeriodEnd;  // NSClock::monotonic()
-std::deque<unsigned long> gUsageHistory;
+std::deque<unsigned long>& gUsageHistory = *new std::deque<unsigned long>;
 unsigned long gAverage = 0;
 std::optional<double> gWakeUpTime;
 bool gWWANActive = false;
@@ -30,8 +32,8 @@ bool gWWANOnly = false;
 // The class keeps its own monitor while WWAN throttling is on, so that
 // changes are seen even when nobody else watches the network.
 std::mutex gReachabilityLock;
-std::shared_ptr<Reachability> gMonitor;
-id gObserverToken;
+std::shared_ptr<Reachability>& gMonitor = *new std::shared_ptr<Reachability>;
+id& gObserverToken = *new id;
 
 bool throttledLocked() { return gWWANActive || (!gWWANOnly && gLimit > 0); }
 

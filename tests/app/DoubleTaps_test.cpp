@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
@@ -12,9 +13,6 @@
 namespace {
 
 using apptest::AppTest;
-
-// How far apart a person's double click comes.
-constexpr NSTimeInterval kDoubleClick = 0.15;
 
 class DoubleTapsTest : public AppTest {
 protected:
@@ -31,20 +29,7 @@ protected:
         ASSERT_TRUE(cell);
         cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(10, 10), nullptr));
     }
-    // Two taps on the middle of the button kDoubleClick apart: the first
-    // presses it, the second reaches nothing; then the dialog or sheet the
-    // button lies on has gone.
-    void doubleTap(UIView* button)
-    {
-        ASSERT_NE(button, nullptr);
-        auto keep = button->self();
-        const CGPoint p = button->convertPoint(CGPointMake(CGRectGetMidX(button->bounds()), CGRectGetMidY(button->bounds())), nullptr);
-        ASSERT_TRUE(driver.tap(button));
-        driver.advanceClock(kDoubleClick);
-        EXPECT_FALSE(driver.tapAtWithoutWaiting(p)) << "the second click reached the screen";
-        driver.letTransitionsEnd();
-        EXPECT_EQ(button->window(), nullptr) << "the dialog is still there";
-    }
+    void doubleTap(UIView* button) { EXPECT_EQ(NXDoubleClickOn(driver, button).fault(), ""); }
     UIView* alertButton(NSInteger index) const
     {
         return driver.visibleAlert() ? driver.visibleAlert()->buttonAtIndex(index) : nullptr;
@@ -121,7 +106,7 @@ TEST_F(DoubleTapsTest, ADoubleClickOnTheChoosersDialogsAndSheetsChoosesNothingUn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UIView* button = c.open();
-        ASSERT_NO_FATAL_FAILURE(doubleTap(button));
+        doubleTap(button);
         c.after();
         driver.advanceClock(2);  // a message the answer flashed has gone
         EXPECT_TRUE(chosenDevice().isNil()) << chosenDevice().str();
@@ -142,7 +127,7 @@ TEST_F(DoubleTapsTest, ADoubleClickOnThePackageAlertGoesOnWithTheDeviceChosen)
     ASSERT_TRUE(row && driver.tap(row.get()));
     ASSERT_EQ(driver.visibleAlert() ? driver.visibleAlert()->tag() : 0, EquipListViewController::kPackageAlertTag);
     const NSString chosen = chosenDevice();
-    ASSERT_NO_FATAL_FAILURE(doubleTap(alertButton(0)));
+    doubleTap(alertButton(0));
     EXPECT_EQ(login(), nullptr);
     EXPECT_EQ(chosenDevice(), chosen);
 }
@@ -153,7 +138,7 @@ TEST_F(DoubleTapsTest, ADoubleClickOnTheHelpOfferReachesNothingOnTheLoginScreen)
     LoginViewController* screen = launchToLogin();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(alertSays("login_suretoshowhelp"));
-    ASSERT_NO_FATAL_FAILURE(doubleTap(alertButton(1)));
+    doubleTap(alertButton(1));
     EXPECT_FALSE(screen->userNameTextField->editing());
     EXPECT_FALSE(screen->passwordTextField->editing());
     EXPECT_EQ(exchangesOf("Login"), 0u);

@@ -5,6 +5,7 @@
 
 #include "app/PCTimeCommon.h"
 #include "pc/AddRuleViews.h"
+#include "platform/testing/NXDoubleClick.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 
@@ -111,4 +112,25 @@ TEST_F(AddRuleViews, AProgramNeedsANameAndKeepsItsInnerBlanks)
     driver->pressAlertButton(0);  // another: the form stays with its texts
     EXPECT_NE(form->view()->superview(), nullptr);
     EXPECT_EQ(form->gameName->text(), "Block Town");
+}
+
+// A double click on either answer of the question after an address is
+// added: the first click answers, the second reaches nothing, neither the
+// question going nor the form's Add button, so the address is sent once.
+TEST_F(AddRuleViews, ADoubleClickOnTheQuestionAfterAnAdditionAddsNothingMore)
+{
+    for (const NSInteger answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "another" : "no other");
+        const size_t sentBefore = sent("ADUrlRuleSelf").size();
+        auto form = lay<AddUrlViewController>();
+        form->delegate = host;
+        driver->type(form->newURL.get(), "news.example.org");
+        ASSERT_TRUE(driver->tap(form->btnAdd.get()));
+        ASSERT_NE(driver->visibleAlert(), nullptr);
+        EXPECT_EQ(NXDoubleClickOn(*driver, driver->visibleAlert()->buttonAtIndex(answer)).fault(), "");
+        driver->advanceClock(2);
+        EXPECT_EQ(sent("ADUrlRuleSelf").size(), sentBefore + 1);
+        EXPECT_EQ(form->view()->superview() != nullptr, answer == 0) << "the form stays for another address only";
+        form->view()->removeFromSuperview();
+    }
 }

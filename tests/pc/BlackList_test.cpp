@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 
 #include "app/PCTimeCommon.h"
 #include "app/TimeLimitViewController.h"
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UITableViewParts.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
@@ -307,6 +309,45 @@ TEST_F(BlackList, DeletingEveryProgramRuleLeavesNoneOnReopening)
     ASSERT_TRUE(tapSegment(limits->webOrSoft.get(), 1));
     EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
     EXPECT_EQ(sites(), (std::vector<std::string>{"games.example.com", "video.example.net"}));
+}
+
+// A double click on each button of the add and delete-all dialogs: the
+// first click answers, once; the second reaches nothing, neither the dialog
+// going nor a rule's delete control under it.
+TEST_F(BlackList, ADoubleClickOnTheListsDialogsAnswersThemOnce)
+{
+    auto* limits = open();
+    ASSERT_NE(limits, nullptr);
+    const auto adding = [&](NSInteger button) -> UIView* {
+        EXPECT_TRUE(driver->tap(limits->addButton.get()));
+        EXPECT_TRUE(driver->type(driver->find<UITextField>([](UITextField& f) { return f.placeholder == "www.example.com"; }),
+                                 "news.example.org"));
+        return driver->visibleAlert() ? driver->visibleAlert()->buttonAtIndex(button) : nullptr;
+    };
+    const auto deletingAll = [&](NSInteger button) -> UIView* {
+        EXPECT_TRUE(driver->tap(limits->delAllButton.get()));
+        return driver->visibleAlert() ? driver->visibleAlert()->buttonAtIndex(button) : nullptr;
+    };
+    const std::vector<std::string> before{"games.example.com", "video.example.net"};
+    std::vector<std::string> added = before;
+    added.push_back("news.example.org");
+    const struct {
+        const char* name;
+        std::function<UIView*()> button;
+        std::vector<std::string> sitesAfter;
+    } cases[] = {
+        {"add, cancel", [&] { return adding(1); }, before},
+        {"add, OK", [&] { return adding(0); }, added},
+        {"delete all, cancel", [&] { return deletingAll(1); }, added},
+        {"delete all, OK", [&] { return deletingAll(0); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NXDoubleClickOn(*driver, c.button()).fault(), "");
+        driver->advanceClock(3);  // a message the answer flashed has gone
+        EXPECT_EQ(sites(), c.sitesAfter);
+        EXPECT_EQ(driver->visibleAlert(), nullptr);
+    }
 }
 
 // A refresh whose web list never hears back: once the service's time-out has

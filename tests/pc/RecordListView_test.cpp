@@ -2,9 +2,13 @@
 // black-list question behind each row, and another day from the calendar.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/PCTimeCommon.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordListView.h"
+#include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/UITableViewParts.h"
 #include "platform/uikit/UIPickerView.h"
 #include "protocol/Internet.h"
 #include "tests/pc/PCRecordFixture.h"
@@ -96,6 +100,47 @@ TEST_F(RecordListViewTest, ADetailButtonPutsTheSiteOnTheBlackListAfterTheQuestio
     EXPECT_NE(body(sent("ADUrlRuleSelf").back()).find("<UrlBlack>site-001.example.com</UrlBlack>"), std::string::npos);
     ASSERT_TRUE(NSThread::joinDetachedThreads(10));
     EXPECT_EQ(model.webRules("1001").back().site, "site-001.example.com");
+}
+
+// A double click on each button of the black-list question and the day
+// sheet: the first click answers, once; the second reaches nothing, neither
+// the dialog going nor the records under it.
+TEST_F(RecordListViewTest, ADoubleClickOnTheRecordsDialogsAnswersThemOnce)
+{
+    ASSERT_TRUE(open());
+    driver->advanceClock(2);  // the loading message has gone
+    auto* web = screen->urlView();
+    const auto question = [&](NSInteger button) -> UIView* {
+        driver->layout();
+        auto cell = web->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(cell && driver->tap(driver->find<UITableViewCellAccessory>(
+                                [&](UITableViewCellAccessory& detail) { return detail.isDescendantOfView(cell.get()); })));
+        return driver->visibleAlert() ? driver->visibleAlert()->buttonAtIndex(button) : nullptr;
+    };
+    const auto daySheet = [&](const char* button) -> UIView* {
+        EXPECT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));
+        return driver->buttonWithTitle(L(button));
+    };
+    const struct {
+        const char* name;
+        std::function<UIView*()> button;
+        const char* type;  // what the answer sends, and how often by then
+        size_t sentBy;
+    } cases[] = {
+        {"black-list question, no", [&] { return question(1); }, "ADUrlRuleSelf", 0},
+        {"black-list question, yes", [&] { return question(0); }, "ADUrlRuleSelf", 1},
+        {"day sheet, cancel", [&] { return daySheet("reclistview_cancel"); }, "RQUrlAccess", 1},
+        {"day sheet, OK", [&] { return daySheet("reclistview_ok"); }, "RQUrlAccess", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NXDoubleClickOn(*driver, c.button()).fault(), "");
+        driver->pumpUntil([&] { return sent(c.type).size() >= c.sentBy && loaded(web); }, 10);
+        ASSERT_TRUE(NSThread::joinDetachedThreads(10));
+        driver->advanceClock(3);  // a message the answer flashed has gone
+        EXPECT_EQ(sent(c.type).size(), c.sentBy);
+        EXPECT_EQ(driver->visibleAlert(), nullptr);
+    }
 }
 
 TEST_F(RecordListViewTest, ADayFromTheCalendarReloadsBothPagesFromTheirFirstPage)

@@ -2,10 +2,13 @@
 // them: the disclaimer, the family numbers (list, add through the alert,
 // delete after a long press) and the sync interval.
 
+#include <functional>
+
 #include "phone/FamilyViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/NXDoubleClick.h"
 #include "tests/phone/PhoneFixture.h"
 #include "ui/LoadingBoxView.h"
 
@@ -220,6 +223,50 @@ TEST_F(PhoneMoreTest, FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAga
     EXPECT_EQ(numbersShown(family), (std::vector<NSString>{"01062751234", "13712345678"}));
     EXPECT_EQ(numbersHeld(), (std::vector<std::string>{"01062751234 Class teacher", "13712345678 Gran"}));
     EXPECT_NE(cellShowing(family, "13712345678"), nullptr);
+}
+
+// A double click on each button of the family numbers' dialogs: the first
+// click answers, once; the second reaches nothing, neither the dialog going
+// nor the number under it.
+TEST_F(PhoneMoreTest, ADoubleClickOnTheFamilyNumbersDialogsAnswersThemOnce)
+{
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    const auto alertButton = [&](NSInteger index) -> UIView* {
+        return driver.visibleAlert() ? driver.visibleAlert()->buttonAtIndex(index) : nullptr;
+    };
+    const auto adding = [&](NSInteger button) {
+        typeNumber(family, "13712345678", "Gran");
+        return alertButton(button);
+    };
+    const auto deleting = [&](const char* number, NSInteger button) {
+        longPress(cellShowing(family, number));
+        return alertButton(button);
+    };
+    const std::vector<std::string> before{"13800138001 Mum", "01062751234 Class teacher"};
+    const std::vector<std::string> added{"13800138001 Mum", "01062751234 Class teacher", "13712345678 Gran"};
+    const std::vector<std::string> deleted{"01062751234 Class teacher", "13712345678 Gran"};
+    const struct {
+        const char* name;
+        std::function<UIView*()> button;
+        std::vector<std::string> heldAfter;
+    } cases[] = {
+        {"add, cancel", [&] { return adding(1); }, before},
+        {"add, OK", [&] { return adding(0); }, added},
+        {"school number, OK", [&] { return deleting("01062751234", 0); }, added},
+        {"delete, cancel", [&] { return deleting("13800138001", 1); }, added},
+        {"delete, OK", [&] { return deleting("13800138001", 0); }, deleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NXDoubleClickOn(driver, c.button()).fault(), "");
+        NSThread::joinDetachedThreads(10);
+        settle();
+        EXPECT_EQ(numbersHeld(), c.heldAfter);
+        EXPECT_EQ(driver.visibleAlert(), nullptr);
+        EXPECT_EQ(topScreen(), family) << "the second click left the screen";
+    }
+    EXPECT_EQ(exchangesOf("ADFamilyPhone"), 1u);
 }
 
 // The list's read and an addition, each failing with an error reply and then

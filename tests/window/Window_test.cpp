@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -40,10 +41,18 @@ constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kMapTab{224, 455};
 constexpr CGPoint kRecordsTab{160, 455};
 constexpr CGPoint kSearchRecords{160, 379};
+// The navigation bar's back button; the middle of the records tab's day wheel.
+constexpr CGPoint kBack{30, 42};
+constexpr CGPoint kDayWheel{172, 254};
 
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
+    // A failed test tells what the client reported.
+    void TearDown() override
+    {
+        if (HasFailure() && client) std::fprintf(stderr, "The client's standard error:\n%s\n", client->errors().c_str());
+    }
 
     // The program's window is up.
     void start(const char* program = NX_CLIENT_PROGRAM)
@@ -278,6 +287,50 @@ TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
     EXPECT_NE(client->lastFrame().find("ListViewController"), std::string::npos) << client->lastFrame();
 }
 
+// The records tab's date wheels: two notches of the wheel over the day's
+// wheel turn it two days, and the search asks for that day. Away from the
+// person the day goes back; in a month's first two days, where it cannot,
+// it goes forward instead (a day the search refuses, so only the picture
+// tells).
+TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
+    ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+    // The day each search asked for, the last one first.
+    const auto daysAsked = [&] {
+        std::vector<std::string> days;
+        for (const auto& e : service.exchanges()) {
+            const size_t at = e.message.find("<DataDate>");
+            if (e.type == "RQUrlAccess" && at != std::string::npos) days.insert(days.begin(), e.message.substr(at + 10, 10));
+        }
+        return days;
+    };
+    // The day shown first: searched, and back to the tab.
+    ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
+    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return !daysAsked().empty(); }, kBound));
+    const std::string today = daysAsked().front();
+    ASSERT_TRUE(client->clickAt(kBack.x, kBack.y));
+    ASSERT_TRUE(client->waitForFrameWithout("ListViewController", kBound)) << client->lastFrame();
+    int width = 0;
+    const auto before = restingScreen(width);
+
+    const int day = std::stoi(today.substr(8));
+    const bool back = day > 2;
+    ASSERT_TRUE(client->wheel(kDayWheel.x, kDayWheel.y, 2, !back));
+    EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), before, width) > 0; }, kBound)) << "the wheel did not turn";
+    restingScreen(width);
+    if (!back) return;
+    ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
+    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(waitUntil([&] { return daysAsked().size() >= 2; }, kBound));
+    EXPECT_EQ(daysAsked().front(), today.substr(0, 8) + (day - 2 < 10 ? "0" : "") + std::to_string(day - 2));
+}
+
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
 {
     reachLogin();
@@ -346,41 +399,47 @@ namespace windowtest {
 namespace {
 
 // The chooser's add button and the OK of the alert it brings while the demo
-// account has all the home devices it may have; the help offer's "next
+// account has all the home devices it may have; its log out button and the
+// No of the question it asks (over the third device); the help offer's "next
 // time" where a window resized to 1280 x 960 pixels shows it (points of the
 // phone's screen, the phone 160 points in from the window's left edge).
 constexpr CGPoint kAddDevice{250, 405};
 constexpr CGPoint kLimitOK{160, 290};
+constexpr CGPoint kLogOut{36, 42};
+constexpr CGPoint kLogOutNo{160, 310};
 
 // A double click on a dialog's button answers the dialog, which goes as
-// the phone's do; the second click reaches nothing under it: no device
-// under the device-limit alert's OK is chosen.
+// the phone's do; the second click reaches nothing under it: no device of
+// the chooser's list under the button is chosen.
 TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    // The devices listed, the last under the alert's OK.
+    // The devices listed, the last under the dialogs' buttons.
     ASSERT_TRUE(waitUntil([&] {
         const auto shown = client->snapshot();
         return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
     }, kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kAddDevice.x, kAddDevice.y));
-    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kLimitOK.x, kLimitOK.y, 2));
-    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    EXPECT_TRUE(screenMatchesSnapshot());
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+    const struct {
+        const char* name;
+        CGPoint opener, button;
+    } rows[] = {{"device-limit alert, OK", kAddDevice, kLimitOK}, {"log out question, No", kLogOut, kLogOutNo}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(client->clickAt(row.opener.x, row.opener.y));
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(row.button.x, row.button.y, 2));
+        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+        EXPECT_TRUE(screenMatchesSnapshot());
+        EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+        EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+    }
 }
 
 // Resized, the window shows the phone at its own aspect between black bars,
 // and a click lands on what the picture shows under the pointer.
 TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictureShows)
 {
-    // Reading the resized window back fails in the X server (BadMatch from
-    // XGetImage), and Xlib's default handler ends the test with the client
-    // still running; skipped until the reading follows the window's new size.
-    GTEST_SKIP() << "the resized window cannot be read back yet";
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(screenMatchesSnapshot());
     ASSERT_TRUE(client->resize(1280, 960));
@@ -478,6 +537,7 @@ TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
     const std::optional<int> status = client->waitForEnd(kBound);
     if (stop == Stop::PCHomeLoading) service.release("RQHomePage");
     ASSERT_TRUE(status.has_value()) << "the client did not end";
+    EXPECT_EQ(client->errors().find("Sanitizer"), std::string::npos) << "the client ended with a sanitizer's finding";
     EXPECT_TRUE((WIFEXITED(*status) && WEXITSTATUS(*status) == 0) || (WIFSIGNALED(*status) && WTERMSIG(*status) == number))
         << (WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status)) : "status " + std::to_string(WEXITSTATUS(*status)));
     const NSString path = home / "Library/Preferences/ParentalControlClient.plist";

@@ -1,9 +1,14 @@
 #include "tests/window/XSession.h"
 
+// Before Xlib, whose macros (None, Bool) would rename GoogleTest's own.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -44,13 +50,32 @@ std::optional<std::string> run(const std::string& command)
     return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
 }
 
+// An X error is the test's failure, never the end of the test program: Xlib's
+// own handler exits, leaving the client it started without its test.
+int failOnXError(Display* display, XErrorEvent* error)
+{
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    ADD_FAILURE() << "X error: " << text << " (request " << static_cast<int>(error->request_code) << ")";
+    return 0;
+}
+
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
 std::unique_ptr<Display, DisplayCloser> openDisplay(const std::string& name)
 {
+    XSetErrorHandler(failOnXError);
     return std::unique_ptr<Display, DisplayCloser>(XOpenDisplay(name.c_str()));
+}
+
+// In a child just forked: it dies with the test program, however that ends,
+// so that nothing it started outlives it and holds the test's output open.
+void dieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
 }
 
 }  // namespace
@@ -69,8 +94,10 @@ XServer::XServer()
 {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("no pipe for Xvfb");
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        dieWithParent(parent);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
@@ -135,18 +162,27 @@ ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string
     // software either way; only its hand-over to the window differs.
     environment["SDL_RENDER_DRIVER"] = "software";
     environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        dieWithParent(parent);
+        // A group of its own, which the test ends whole.
+        setpgid(0, 0);
+        // What it reports (a sanitizer's finding among it) kept for the test.
+        const int errors = open((trace_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (errors >= 0) dup2(errors, STDERR_FILENO);
         unsetenv("WAYLAND_DISPLAY");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (pid_ > 0) setpgid(pid_, pid_);
 }
 
 ClientProcess::~ClientProcess()
 {
     if (pid_ <= 0 || ended_) return;
+    kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }
@@ -168,6 +204,12 @@ std::string ClientProcess::lastFrame() const
     while (std::getline(in, line))
         if (!line.empty()) last = line;
     return last;
+}
+
+std::string ClientProcess::errors() const
+{
+    std::ifstream in(trace_ + ".err");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 long ClientProcess::frames() const
@@ -198,12 +240,31 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
 {
     std::vector<uint32_t> pixels;
     auto display = openDisplay(x_.display());
+    if (!display || !window_) return pixels;
+    // The window's size and its pixels are read in one go, the server held
+    // meanwhile: a window the client resizes between the two readings would
+    // no longer hold the rectangle asked for.
+    XGrabServer(display.get());
     XWindowAttributes attributes;
-    if (!display || !window_ || !XGetWindowAttributes(display.get(), window_, &attributes)) return pixels;
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display.get(), window_, &attributes) && attributes.map_state == IsViewable) {
+        // Without backing store the server has the pixels of the part on screen only.
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates(display.get(), window_, attributes.root, 0, 0, &left, &top, &child);
+        XWindowAttributes root;
+        XGetWindowAttributes(display.get(), attributes.root, &root);
+        if (left >= 0 && top >= 0 && left + attributes.width <= root.width && top + attributes.height <= root.height)
+            image = XGetImage(display.get(), window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        else
+            ADD_FAILURE() << "the window (" << attributes.width << "x" << attributes.height << " at " << left << "," << top
+                          << ") is not wholly on the screen";
+    }
+    XUngrabServer(display.get());
+    XSync(display.get(), False);
+    if (!image) return pixels;
     width = attributes.width;
     height = attributes.height;
-    XImage* image = XGetImage(display.get(), window_, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) return pixels;
     pixels.reserve(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
@@ -289,7 +350,10 @@ std::optional<int> ClientProcess::waitForEnd(double seconds)
 
 bool ClientProcess::resize(int width, int height) const
 {
-    return x_.xdotool("windowsize --sync " + std::to_string(window_) + " " + std::to_string(width) + " " + std::to_string(height))
+    // Kept on the screen, as a window manager keeps a window it resizes.
+    const std::string window = std::to_string(window_);
+    return x_.xdotool("windowmove " + window + " 0 0 windowsize --sync " + window + " " + std::to_string(width) + " " +
+                      std::to_string(height))
         .has_value();
 }
 

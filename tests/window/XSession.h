@@ -46,7 +46,7 @@ class ClientProcess {
 public:
     // The program (the client by default) on the server, with these
     // variables added to its environment; its trace file (NX_WINDOW_TRACE)
-    // lives beside its home.
+    // lives beside its home, its standard error beside the trace (".err").
     ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
                   const char* program = NX_CLIENT_PROGRAM);
     ~ClientProcess();
@@ -58,6 +58,8 @@ public:
     bool waitForWindow(double seconds);
     // The trace's last line ("frame N ..."), "" before the first frame.
     std::string lastFrame() const;
+    // What the client wrote to its standard error so far.
+    std::string errors() const;
     // How many frames the client has shown.
     long frames() const;
     // Waits until the last frame's line holds the text (or, for
@@ -98,7 +100,8 @@ public:
     // Waits for the process to end; how it ended (waitpid's status), or
     // nullopt when it did not end within the bound.
     std::optional<int> waitForEnd(double seconds);
-    // Resizes the window (in the server's pixels) as a window manager would.
+    // Moves the window to the screen's top left and resizes it (in the
+    // server's pixels), as a window manager keeping it on screen would.
     bool resize(int width, int height) const;
 
 private:
