@@ -12,9 +12,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
+#include "bench/WindowMemcpy.h"
 #include "platform/display/NXDisplay.h"
 #include "platform/uikit/UIControl.h"
 
@@ -102,17 +102,7 @@ void BM_FullFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyOfTheWindow(benchmark::State& state)
-{
-    const size_t bytes = static_cast<size_t>(kScreen.width * kScale) * static_cast<size_t>(kScreen.height * kScale) * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_MemcpyOfTheWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::BM_MemcpyOfTheWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -30,6 +30,7 @@ enum : int {
   kMsgSmoothMoveEnd = 8018,
   kMsgMoveEnd = 8020,
   kMsgNetworkReachable = 8021,
+  kMsgTilesDecoded = 8022,
   kMsgOfflineProgress = 65289
 };
 

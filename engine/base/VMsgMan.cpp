@@ -38,6 +38,7 @@ bool IsCompletion(const tagEngineMsg& msg) {
     case kMsgHttpAskAgain:
     case kMsgSearchResult:
     case kMsgPoiBackgroundData:
+    case kMsgTilesDecoded:  // decoded tiles would wait unshown
     case kMsgOfflineCommand:  // a lost start, stop or removal stalls downloads or orphans files
       return true;
     default:

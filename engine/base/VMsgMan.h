@@ -52,7 +52,7 @@ public:
   // wParam 2, the import's package) replaces the lParam of a queued one of
   // the same number and wParam instead of taking a slot; a city's progress
   // (65289 with wParam 0) is queued once per city. A full ring drops its
-  // oldest message that is not a completion (1003 to 1007, 1120, 2000, 8010,
+  // oldest message that is not a completion (1003 to 1007, 1120, 2000, 8010, 8022,
   // every offline command 8013 and the offline outcomes 65289 with wParam 3
   // to 6); when it holds only completions, a new non-completion is dropped
   // and a new completion is refused (0). 1 when queued, coalesced or dropped

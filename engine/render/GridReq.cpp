@@ -7,8 +7,8 @@
 #include "engine/base/VGlobalMan.h"
 #include "engine/base/VMem.h"
 #include "engine/base/VMsgMan.h"
-#include "engine/render/ImageDecode.h"
 #include "engine/render/MapView.h"
+#include "engine/render/TileDecoder.h"
 
 namespace mapengine {
 
@@ -20,8 +20,6 @@ constexpr int kMaxLevelsUp = 4;
 constexpr int kNoBuffer = -2;
 
 bool IsMarker(const unsigned char* data, int size) { return size >= 5 && std::memcmp(data, kTaon, 4) == 0; }
-bool IsPng(const unsigned char* data, int size) { return size >= 4 && std::memcmp(data + 1, "PNG", 3) == 0; }
-bool IsJfif(const unsigned char* data, int size) { return size >= 10 && std::memcmp(data + 6, "JFIF", 4) == 0; }
 
 void PostInterfaceMessage(int message, int wParam, int lParam) {
   CVMainGlobalMan* global = GetGlobalMan();
@@ -36,28 +34,6 @@ void FillColor(unsigned char* buffer, uint32_t color) {
   for (int i = 0; i < GridReq::kTilePixels * GridReq::kTilePixels; ++i) {
     pixels[i] = color;
   }
-}
-
-// The pixels of a PNG or JPEG tile and their byte count, or null when the
-// bytes do not decode to a whole 256-pixel tile (a smaller image would leave
-// stale pixels). The caller frees them with CVMem::Deallocate.
-uint8_t* DecodeWholeTile(const unsigned char* data, int size, size_t* decoded) {
-  int width = 0;
-  int height = 0;
-  uint8_t* pixels = nullptr;
-  if (IsPng(data, size)) {
-    pixels = DecodePngTile(data, static_cast<size_t>(size), decoded, &width, &height);
-  } else if (IsJfif(data, size)) {
-    size_t length = static_cast<size_t>(size);
-    int bits = 0;
-    pixels = DecodeJpegTile(data, &length, &width, &height, &bits);
-    *decoded = length;
-  }
-  if (pixels && (width != GridReq::kTilePixels || height != GridReq::kTilePixels)) {
-    CVMem::Deallocate(pixels);
-    pixels = nullptr;
-  }
-  return pixels;
 }
 
 }  // namespace
@@ -258,6 +234,9 @@ void GridReq::DecodeFound(CGirdDataArray& working, CVStringArray* keys) {
   for (int i = 0; i < working.GetSize(); ++i) {
     tagGirdData& found = working[i];
     int slot = SlotOf(found.nX, found.nY);
+    if (HasBuffer(slot) && HandOver(found)) {
+      continue;
+    }
     int decoded = found.pData ? DecodeInto(slot, found.pData, found.nSize, found.nLevel) : -1;
     if (decoded == kNoBuffer) {
       continue;
@@ -331,7 +310,48 @@ int GridReq::GetTileState(const CVString& key) const {
   int x = 0;
   int y = 0;
   int slot = ParseKey(key, x, y) ? SlotOf(x, y) : -1;
-  return slot < 0 ? -1 : (*m_pTiles)[slot].pData ? 1 : 0;
+  return slot < 0 ? -1 : (*m_pTiles)[slot].pData || IsDecoding((*m_pTiles)[slot]) ? 1 : 0;
+}
+
+bool GridReq::HasBuffer(int slot) const { return slot >= 0 && slot < m_buffers.GetSize() && m_buffers[slot]; }
+
+bool GridReq::IsDecoding(const tagGirdData& tile) const {
+  return m_decoding.count(CTileDecoder::TileId{tile.nLevel, tile.nX, tile.nY}) != 0;
+}
+
+bool GridReq::HandOver(const tagGirdData& found) {
+  if (!m_pDecoder || !found.pData || IsMarker(found.pData, found.nSize)) {
+    return false;
+  }
+  CTileDecoder::TileId tile{found.nLevel, found.nX, found.nY};
+  if (m_decoding.count(tile)) {
+    return true;
+  }
+  if (!m_pDecoder->Queue(this, tile, found.pData, found.nSize)) {
+    return false;
+  }
+  m_decoding.insert(tile);
+  return true;
+}
+
+int GridReq::TakeDecoded(const CTileDecoder::Result& result) {
+  if (!m_decoding.erase(result.tile)) {
+    return 0;
+  }
+  const auto [level, x, y] = result.tile;
+  if (result.pixels.empty() || result.pixels.size() > static_cast<size_t>(m_nBufferSize)) {
+    // Bytes that are no usable image are dropped: the tile is asked for again.
+    m_cache.RemoveTile(tagGirdData{level, x, y, nullptr, 0}, 1);
+    return -1;
+  }
+  int slot = SlotOf(x, y);
+  if (!HasBuffer(slot) || (*m_pTiles)[slot].nLevel != level || (*m_pTiles)[slot].pData) {
+    return 0;  // the view moved on meanwhile
+  }
+  std::memcpy(m_buffers[slot], result.pixels.data(), result.pixels.size());
+  (*m_pTiles)[slot].pData = m_buffers[slot];
+  (*m_pTiles)[slot].nSize = static_cast<int>(result.pixels.size());
+  return 1;
 }
 
 int GridReq::SendKeys(CVStringArray& keys, int kind, int day, int time) {
@@ -406,6 +426,10 @@ void GridReq::OnReceive(const unsigned char* bytes, int size, const CVString& ke
     return;
   }
   tagGirdData& tile = (*m_pTiles)[slot];
+  if (HasBuffer(slot) && HandOver(tagGirdData{level, x, y, const_cast<unsigned char*>(bytes), size})) {
+    PutRaw(level, x, y, bytes, size);
+    return;
+  }
   int decoded = DecodeInto(slot, bytes, size, level);
   if (decoded == m_nBufferSize) {
     tile.pData = m_buffers[slot];
@@ -547,7 +571,7 @@ void GridReqEx::Fallback() {
   }
   for (int k = 0; k < m_pTiles->GetSize() && k < m_buffers.GetSize(); ++k) {
     const tagGirdData& tile = (*m_pTiles)[k];
-    if (tile.pData || (*m_pShows)[k].pData) {
+    if (tile.pData || (*m_pShows)[k].pData || IsDecoding(tile)) {
       continue;
     }
     for (int up = 1; up <= kMaxLevelsUp && tile.nLevel - up >= 3; ++up) {

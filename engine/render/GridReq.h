@@ -6,9 +6,12 @@
 // missing ones; CTrafficReq asks for traffic from level 10 on.
 #pragma once
 
+#include <set>
+
 #include "engine/base/VMap.h"
 #include "engine/render/GridDataFile.h"
 #include "engine/render/MapLayer.h"
+#include "engine/render/TileDecoder.h"
 #include "engine/render/TileDownloader.h"
 
 namespace mapengine {
@@ -39,6 +42,13 @@ public:
 
   void SetDownloader(CTileDownloader* downloader) { m_pDownloader = downloader; }
   void SetOfflineCache(COfflineDataCache* offline) { m_pOffline = offline; }
+  // Image tiles go to the decoder instead of being decoded in the pass; a
+  // request without one decodes them where it runs.
+  void SetDecoder(CTileDecoder* decoder) { m_pDecoder = decoder; }
+  // Shows a tile the decoder finished, when it is still in view without an
+  // image: 1 shown, 0 no longer wanted, -1 its bytes were no usable image
+  // (taken out of the caches, so that the next pass asks for it).
+  int TakeDecoded(const CTileDecoder::Result& result);
   void SetTileSize(int pixels) { m_nTileSize = pixels; }
   void SetKind(int kind) { m_nKind = kind; }
 
@@ -61,7 +71,7 @@ public:
   // service answers again).
   void ForgetAsks() { m_asks.RemoveAll(); }
   // Whether the tile of the key ("x_y") is in the view's list: 1 with an
-  // image, 0 without one, -1 when it is not listed.
+  // image (or one being decoded), 0 without one, -1 when it is not listed.
   int GetTileState(const CVString& key) const;
   int GetLastRequestId() const { return m_nLastRequestId; }
   // The level of the last accepted request: the level of its reply.
@@ -88,6 +98,11 @@ protected:
   // that is no usable image, -2 when the tile has no buffer.
   int DecodeInto(int slot, const unsigned char* data, int size, int level);
   int SlotOf(int x, int y) const;
+  bool HasBuffer(int slot) const;
+  bool IsDecoding(const tagGirdData& tile) const;
+  // Gives an image tile's bytes to the decoder; false when it is decoded
+  // here (no decoder, an empty-tile marker, the decoder did not start).
+  bool HandOver(const tagGirdData& found);
   // Puts the 20-byte marker of an empty tile into the caches.
   void PutEmptyMarker(int level, int x, int y, int emptyKind);
   void PutRaw(int level, int x, int y, const unsigned char* bytes, int size);
@@ -120,6 +135,9 @@ protected:
   CVMapStringToPtr m_asks;
   int m_askRange[5] = {-1, 0, 0, 0, 0};
   int m_nHeldBack = 0;
+  CTileDecoder* m_pDecoder = nullptr;
+  // Tiles (level, x, y) handed to the decoder and not taken back yet.
+  std::set<CTileDecoder::TileId> m_decoding;
 };
 
 class GridReqEx : public GridReq {

@@ -154,6 +154,7 @@ int CMapControl::Init(int centerX, int centerY, int left, int top, int right, in
   m_pMapReq->SetTileSize(kTile);
   m_pMapReq->SetDownloader(&m_downloader);
   m_pMapReq->SetOfflineCache(&m_offline);
+  m_pMapReq->SetDecoder(&m_decoder);
   m_pMapLayer->SetDraw(new GridDrawEx);
   m_pMapLayer->SetReq(m_pMapReq);
   m_pMapLayer->SetNoAutoRequest(1);
@@ -166,6 +167,7 @@ int CMapControl::Init(int centerX, int centerY, int left, int top, int right, in
   m_pSatelliteReq->SetTileSize(kTile);
   m_pSatelliteReq->SetDownloader(&m_satelliteDownloader);
   m_pSatelliteReq->SetKind(4);
+  m_pSatelliteReq->SetDecoder(&m_decoder);
   m_pSatelliteLayer->SetDraw(new GridDrawEx);
   m_pSatelliteLayer->SetReq(m_pSatelliteReq);
   m_pSatelliteLayer->SetNoAutoRequest(1);
@@ -177,6 +179,7 @@ int CMapControl::Init(int centerX, int centerY, int left, int top, int right, in
   m_pTrafficReq->SetTileSize(kTile);
   m_pTrafficReq->SetDownloader(&m_downloader);
   m_pTrafficReq->SetKind(1);
+  m_pTrafficReq->SetDecoder(&m_decoder);
   m_pTrafficLayer->SetDraw(new GridDraw);
   m_pTrafficLayer->SetReq(m_pTrafficReq);
   m_pTrafficLayer->SetNoAutoRequest(0);
@@ -517,7 +520,44 @@ void CMapControl::OnTileRedirect(int clientType, int requestId) {
   downloader.FollowRedirect(requestId);
 }
 
+bool CMapControl::IsFetchingTiles() const { return IsTileRequestBusy(&m_downloader) || m_decoder.IsBusy(); }
+
+void CMapControl::OnTilesDecoded() {
+  int shown = 0;
+  int spoilt = 0;
+  for (const CTileDecoder::Result& result : m_decoder.TakeResults()) {
+    GridReq* request = nullptr;
+    for (GridReq* one : {static_cast<GridReq*>(m_pMapReq), static_cast<GridReq*>(m_pSatelliteReq),
+                         static_cast<GridReq*>(m_pTrafficReq)}) {
+      request = one && result.owner == one ? one : request;
+    }
+    const int taken = request ? request->TakeDecoded(result) : 0;
+    shown += taken > 0 ? 1 : 0;
+    if (taken < 0) {
+      // A tile whose bytes were no image is missing: while its download
+      // runs, its end looks again, as for a tile that did not come; else a
+      // pass asks for it now.
+      const int which = request == m_pSatelliteReq ? 1 : 0;
+      if (IsTileRequestBusy(which ? &m_satelliteDownloader : &m_downloader)) {
+        ++m_nSpoiltTiles[which];
+      } else {
+        ++spoilt;
+      }
+    }
+  }
+  if (spoilt) {
+    UpdateAllLayers();
+    ScheduleTileRetry();
+  }
+  if (shown) {
+    m_bLayersDirty = 1;
+    SendRepaint();
+  }
+}
+
 int CMapControl::RemoveAllLayers() {
+  // What the decoder holds belongs to the requests going now.
+  m_decoder.Cancel();
   while (!m_layers.IsEmpty()) {
     delete m_layers.RemoveHead();
   }

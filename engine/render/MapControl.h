@@ -21,6 +21,7 @@
 #include "engine/render/LocLayer.h"
 #include "engine/render/MapLayer.h"
 #include "engine/render/OverlayLayers.h"
+#include "engine/render/TileDecoder.h"
 #include "engine/render/TileDownloader.h"
 #include "engine/render/VDraw.h"
 
@@ -91,6 +92,14 @@ public:
   // reachable again, so tiles waiting for their pause are asked for at once,
   // and pauses start over.
   void OnServiceReached();
+  // The decoder finished tiles (kMsgTilesDecoded): those still in view are
+  // shown and the map repainted.
+  void OnTilesDecoded();
+  // Whether tiles are being decoded or wait to be shown.
+  bool IsDecodingTiles() const { return m_decoder.IsBusy(); }
+  // Whether the map's tiles are still on their way: a download of the map
+  // downloader runs or tiles are being decoded.
+  bool IsFetchingTiles() const;
   int RemoveAllLayers();
   // The search manager the overlay layers read (kept by the facade).
   void SetDataSource(CMapDataSource* source);
@@ -206,6 +215,8 @@ private:
   CVList<CMapLayer*, CMapLayer*> m_layers;
   CTileDownloader m_downloader;
   CTileDownloader m_satelliteDownloader;
+  // Decodes the grid requests' image tiles off the main thread.
+  CTileDecoder m_decoder;
   CGridLayer* m_pMapLayer = nullptr;
   CGridLayer* m_pSatelliteLayer = nullptr;
   CGridLayer* m_pTrafficLayer = nullptr;

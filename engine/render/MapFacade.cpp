@@ -118,6 +118,9 @@ int MapOnMessage(CMapControl* control, int message, int wParam, int lParam) {
     case kMsgPanStep:
       control->OnPanStep();
       break;
+    case kMsgTilesDecoded:
+      control->OnTilesDecoded();
+      break;
     case kMsgPoiBackgroundData:
       if (lParam != 0) {
         control->OnPoiBkgFailed();

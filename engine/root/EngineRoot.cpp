@@ -256,6 +256,7 @@ int EngineMsgHandler(void*, int message, int wParam, int lParam) {
     case kMsgFlingStep:
     case kMsgPanStep:
     case kMsgPoiBackgroundData:
+    case kMsgTilesDecoded:
       MapOnMessage(root->m_pMapControl, message, wParam, lParam);
       break;
     case kMsgOfflineCommand:

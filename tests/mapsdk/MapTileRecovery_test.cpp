@@ -29,7 +29,7 @@ protected:
     bool PumpUntilWaiting()
     {
         return driver.pumpUntil(
-            [&] { return control()->IsTileRetryPending() && !IsTileRequestBusy(&control()->GetDownloader()); }, 20);
+            [&] { return control()->IsTileRetryPending() && !control()->IsFetchingTiles(); }, 20);
     }
     // Map tile requests the relay received.
     size_t TileRequests()

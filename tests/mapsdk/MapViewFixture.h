@@ -108,7 +108,7 @@ protected:
             [&] {
                 return scrollView()->zoomScale() == 1 &&
                        scrollView()->contentOffset() == CGPointMake(2 * kWidth, 2 * kHeight) &&
-                       !mapengine::IsTileRequestBusy(&control()->GetDownloader()) && ShownPixels() == ExpectedPixels();
+                       !control()->IsFetchingTiles() && ShownPixels() == ExpectedPixels();
             },
             20);
     }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/model/Projection.h"
+#include "engine/render/TileDecoder.h"
 #include "engine/render/VWnd.h"
 #include "mapsdk/EngineMsgDispatcher.h"
 #include "mapsdk/VIZNotifier.h"
@@ -26,6 +27,27 @@ public:
 };
 
 using MapViewTest = MapViewFixture;
+
+// A map view made over tiles the engine has cached decodes none of them in
+// the step that makes it: its first frame is drawn at once, and the tiles
+// are decoded on the engine's decoder and shown once the run loop takes them.
+TEST_F(MapViewTest, AMapViewOverCachedTilesDecodesThemOffTheMainThread)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    mapView->removeFromSuperview();
+    mapView.reset();
+    manager.reset();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    const size_t asked = service->log().size();
+    const unsigned decoded = CTileDecoder::DecodesOnThisThread();
+    mapView = VIZMapView::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+    driver.window()->addSubview(mapView);
+    EXPECT_EQ(CTileDecoder::DecodesOnThisThread(), decoded);
+    EXPECT_TRUE(ShownPixels() != ExpectedPixels()) << "the tiles show before the run loop took them";
+    ASSERT_TRUE(PumpUntilPainted());
+    EXPECT_EQ(CTileDecoder::DecodesOnThisThread(), decoded);
+    EXPECT_EQ(service->log().size(), asked) << "the tiles come from the cache";
+}
 
 // A repaint that comes while a tap's animated zoom runs (a tile that came,
 // a pin added) leaves the zoom to end: the level still changes by one.

@@ -129,7 +129,7 @@ protected:
     }
     bool TilesIdle()
     {
-        return !IsTileRequestBusy(&control()->GetDownloader()) &&
+        return !control()->IsFetchingTiles() &&
                !control()->GetDownloader().GetHttpClient().IsRequestRunning() &&
                !control()->GetSatelliteDownloader().GetHttpClient().IsRequestRunning();
     }

@@ -54,7 +54,7 @@ protected:
         settle();
         driver.pumpUntil([] {
             mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
-            return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
+            return !root || !root->m_pMapControl || !root->m_pMapControl->IsFetchingTiles();
         }, 20);
         driver.advanceClock(1);
         driver.pumpUntil([] { return false; }, 0.05);

@@ -74,7 +74,7 @@ struct Engine {
       while (msgs.PopMessage(msgs.GetRing(2), msg)) {
       }
       if (!msgs.PopMessage(msgs.GetRing(1), msg)) {
-        if (!IsTileRequestBusy(&control.GetDownloader()) &&
+        if (!control.IsFetchingTiles() &&
             std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(700)) {
           return;
         }
@@ -86,6 +86,8 @@ struct Engine {
         control.OnTileReply(msg.wParam, msg.lParam, msg.message);
       } else if (msg.message >= kMsgHttpConnectFailed && msg.message <= kMsgHttpBadReply) {
         control.OnTileFailure(msg.wParam, 0);
+      } else if (msg.message == kMsgTilesDecoded) {
+        control.OnTilesDecoded();
       }
     }
   }

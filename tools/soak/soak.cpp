@@ -309,7 +309,7 @@ bool soakMapMoves(size_t moves)
             return driver.pumpUntil(
                 [&] {
                     return std::exchange(passed, true) && scroll->contentOffset() == CGPointMake(2 * 320, 2 * 416) &&
-                           !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
+                           !root->m_pMapControl->IsFetchingTiles();
                 },
                 20);
         };

@@ -41,7 +41,7 @@ void settle(Tour& tour, NSTimeInterval quiet)
     // longer than the other answers.
     tour.waitFor([] {
         mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
-        return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
+        return !root || !root->m_pMapControl || !root->m_pMapControl->IsFetchingTiles();
     }, "the map's tiles", 180);
     letExchangesEnd(tour);
     tour.driver.advanceClock(0.5);

@@ -112,7 +112,7 @@ void rest(Tour& tour)
 {
     tour.waitFor([] {
         mapengine::CEngineRoot* root = mapengine::GetEngineRoot();
-        return !root || !root->m_pMapControl || !mapengine::IsTileRequestBusy(&root->m_pMapControl->GetDownloader());
+        return !root || !root->m_pMapControl || !root->m_pMapControl->IsFetchingTiles();
     }, "the map's tiles", 180);
     letExchangesEnd(tour);
     // An exchange a timer started while the clock moved shows its reply,

@@ -28,7 +28,7 @@ TEST_F(EngineRootTest, AMapControlMadeThroughTheFacadePaintsBeijingIntoTheScreen
   ASSERT_EQ(EngineStart(root, UiHandler), 1);
   EXPECT_TRUE(Received(kMsgRepaint, 0, 0));
   CMapControl* control = root->m_pMapControl;
-  ASSERT_TRUE(Pump([&] { return !IsTileRequestBusy(&control->GetDownloader()); }));
+  ASSERT_TRUE(Pump([&] { return !control->IsFetchingTiles(); }));
   ASSERT_EQ(service->log().size(), 1u);
   EXPECT_EQ(service->log()[0].level, 12);
 

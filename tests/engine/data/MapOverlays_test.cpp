@@ -45,7 +45,7 @@ protected:
     // The SDK starts the engine once its view exists.
     ASSERT_EQ(EngineStop(root), 1);
     ASSERT_EQ(EngineStart(root, UiHandler), 1);
-    ASSERT_TRUE(Pump([&] { return !IsTileRequestBusy(&control->GetDownloader()); }));
+    ASSERT_TRUE(Pump([&] { return !control->IsFetchingTiles(); }));
   }
   void TearDown() override {
     MapRemoveAllLayers(control);
@@ -464,7 +464,7 @@ TEST_F(MapOverlaysTest, OverlayPointsAreDrawnWhereMapToScreenPutsThemAfterAMoveA
     // The tiles under the screen changed, and with them the image's origin.
     ASSERT_FALSE(GetMapViewState().rcImage == image) << step.what;
     check(std::string("right after ") + step.what, 0);
-    ASSERT_TRUE(Pump([&] { return AllTilesShown() && !IsTileRequestBusy(&control->GetDownloader()); })) << step.what;
+    ASSERT_TRUE(Pump([&] { return AllTilesShown() && !control->IsFetchingTiles(); })) << step.what;
     check(std::string("once the tiles came after ") + step.what, 4);
   }
 }
@@ -501,7 +501,7 @@ TEST_F(MapOverlaysTest, TheSecondVectorLayerSitsOutEachPanStep) {
   control->SetPanVelocity(0, 0);
   ASSERT_TRUE(Pump([] { return g_secondShownAtRepaint.size() > kSteps; }));
   EXPECT_TRUE(g_secondShownAtRepaint.back());
-  ASSERT_TRUE(Pump([&] { return !IsTileRequestBusy(&control->GetDownloader()); }));
+  ASSERT_TRUE(Pump([&] { return !control->IsFetchingTiles(); }));
   MapPaint(control, MapGetScreenDC(root));
   const _VPoint middle = StreetMiddle(*route);
   ASSERT_TRUE(middle.x > 0 && middle.x < kWidth && middle.y > 0 && middle.y < kHeight);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render/GridDraw.h"
@@ -123,6 +125,73 @@ TEST_F(GridReqTest, AWrongSizedOrBrokenTileIsRefused) {
   ASSERT_NE(layer.GetTiles()[0].pData, nullptr);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(layer.GetTiles()[0].pData)[128 * 256 + 128],
             mapdouble::patternPixel(mapdouble::TileKind::Map, 12, 100, 200, 128, 128));
+}
+
+// With a decoder, a tile that comes is not decoded in the call: it is
+// decoded on the decoder's thread and shows once taken back, unless its bytes
+// are no whole tile (then it leaves the caches, to be asked for again) or the
+// view moved on meanwhile.
+TEST_F(GridReqTest, WithADecoderATileShowsOnceTakenBackFromTheDecodersThread) {
+  CTileDecoder decoder;
+  CGridLayer layer;
+  auto* request = new GridReq;
+  request->SetTileSize(256);
+  request->SetDecoder(&decoder);
+  layer.SetReq(request);
+  request->OpenCaches(2, 2, 0, "Data.Index", "Traf.ca", 0, 1);
+  auto receive = [&](const std::string& bytes, int x, int y) {
+    request->OnReceive(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                       CVString((std::to_string(x) + "_" + std::to_string(y)).c_str()), 12, 0);
+  };
+  // The decoder's results, waited for (bounded).
+  auto decoded = [&] {
+    std::vector<CTileDecoder::Result> all;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (decoder.IsBusy() && std::chrono::steady_clock::now() < deadline) {
+      for (CTileDecoder::Result& one : decoder.TakeResults()) {
+        all.push_back(std::move(one));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return all;
+  };
+  const unsigned before = CTileDecoder::DecodesOnThisThread();
+  struct Case {
+    const char* what;
+    bool broken;
+    bool movedOn;
+    int taken;
+  };
+  int x = 100;
+  for (const Case& c : {Case{"a whole tile", false, false, 1}, Case{"half a tile", true, false, -1},
+                        Case{"a tile out of view", false, true, 0}}) {
+    SCOPED_TRACE(c.what);
+    View(12, ++x, 200, 1, 1);
+    layer.UpdateData();
+    const std::string whole = mapdouble::patternTile(mapdouble::TileKind::Map, 12, x, 200);
+    receive(c.broken ? whole.substr(0, whole.size() / 2) : whole, x, 200);
+    const CVString key((std::to_string(x) + "_200").c_str());
+    EXPECT_EQ(request->GetTileState(key), 1) << "being decoded";
+    EXPECT_EQ(layer.GetTiles()[0].pData, nullptr);
+    if (c.movedOn) {
+      View(12, x + 50, 200, 1, 1);
+      layer.UpdateData();
+    }
+    std::vector<CTileDecoder::Result> results = decoded();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(request->TakeDecoded(results[0]), c.taken);
+    if (c.taken > 0) {
+      EXPECT_EQ(reinterpret_cast<const uint32_t*>(layer.GetTiles()[0].pData)[128 * 256 + 128],
+                mapdouble::patternPixel(mapdouble::TileKind::Map, 12, x, 200, 128, 128));
+    }
+    if (c.taken < 0) {
+      // Out of the caches: the next pass finds nothing to decode.
+      layer.UpdateData();
+      EXPECT_FALSE(decoder.IsBusy());
+      EXPECT_EQ(request->GetTileState(key), 0);
+    }
+  }
+  EXPECT_EQ(CTileDecoder::DecodesOnThisThread(), before);
 }
 
 TEST_F(GridReqTest, TrafficAsksNothingBelowLevel10) {

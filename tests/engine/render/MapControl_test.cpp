@@ -67,13 +67,15 @@ protected:
     control->UpdateAllLayers();
   }
 
-  // Dispatches the engine's network events to the controller through its
-  // message handler, until no tile request is in flight.
+  // Dispatches the engine's network events and decoded tiles to the
+  // controller through its message handler, until no tile request is in
+  // flight and no tile is being decoded.
   void Pump() {
     auto settled = [this] {
       tagMsgRing* ring = net.msgs->GetRing(1);
       std::lock_guard<std::mutex> lock(ring->lock);
-      return ring->readIndex == ring->writeIndex && !IsTileRequestBusy(&control->GetDownloader());
+      return ring->readIndex == ring->writeIndex && !IsTileRequestBusy(&control->GetDownloader()) &&
+             !control->IsDecodingTiles();
     };
     auto step = [this] {
       tagEngineMsg msg;

@@ -85,7 +85,7 @@ TEST(OverlaySnapshotTest, BeijingWithBackgroundPoisARouteAndNumberedMarkers) {
     };
     return test::PumpEngineUntil(done, dispatch, std::chrono::seconds(60));
   };
-  ASSERT_TRUE(run([&] { return !IsTileRequestBusy(&control->GetDownloader()); }));
+  ASSERT_TRUE(run([&] { return !control->IsFetchingTiles(); }));
 
   // The search results as the search service parses them.
   tag_CarRouteRst route;

@@ -1,0 +1,329 @@
+// The client as a person meets it: launched through its own start-up against
+// the service and map doubles on 127.0.0.1, in a home folder of its own, and
+// driven as the tests drive it (NXUITestDriver, the virtual clock, the tour's
+// road through the splash, the help offer and the login). Each figure stands
+// beside its reference in the same run:
+// - a tap on the PC's row of the device chooser to the first frame drawn
+//   (the touch delivered, the run loop's passes until the tab set shows, the
+//   frame built from the views' marks) against one full frame of the same
+//   window; goal 2x or less;
+// - one frame of a drag on the phone's home page (a move of the finger, the
+//   frame built from the marks) against a memcpy of the window's pixels;
+//   goal 2x or less;
+// - the wake-ups of every thread over 10 s at rest on the device chooser and
+//   on the location map, counted (the clock moved on 10 s in 100 ms steps
+//   between passes of the run loop; each thread's voluntary context
+//   switches): goal none but due timers and the clock's minute;
+// - the resident memory the client holds once launched, before its first
+//   screen is drawn (the bench's process, with the doubles in it).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/EquipListViewController.h"
+#include "app/EquipSelectController.h"
+#include "appshell/nemkAppDelegate.h"
+#include "bench/WindowMemcpy.h"
+#include "phone/MapController.h"
+#include "phone/PhoneHomeViewCtrl.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXFrame.h"
+#include "platform/uikit/UIApplicationMain.h"
+#include "tools/map-double/LocationService.h"
+#include "tools/map-double/MapDouble.h"
+#include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/PhoneRecords.h"
+#include "tools/service-double/ServiceDouble.h"
+#include "tools/tour/AppRoad.h"
+#include "tools/tour/MapRoad.h"
+
+namespace {
+
+const CGSize kWindow{320, 480};
+constexpr CGFloat kScale = 2;  // the desktop window's pixels per point
+const char* const kDemoPC = "PC-HOME-01";
+
+size_t statusField(const std::filesystem::path& status, const std::string& name)
+{
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0) return std::stoul(line.substr(name.size() + 1));
+    return 0;
+}
+
+std::string threadName(const std::string& thread)
+{
+    std::ifstream in("/proc/self/task/" + thread + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Every thread's voluntary context switches (its wake-ups from a wait), by
+// thread id.
+std::map<std::string, size_t> wakesByThread()
+{
+    std::map<std::string, size_t> wakes;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        wakes[task.path().filename()] = statusField(task.path() / "status", "voluntary_ctxt_switches");
+    return wakes;
+}
+
+// The client's home folder, with defaults of its own; gone with it.
+class Home {
+public:
+    Home()
+    {
+        std::filesystem::create_directories(path);
+        setenv("NX_APP_HOME", path.c_str(), 1);
+        NSUserDefaults::resetStandardUserDefaults();
+    }
+    ~Home()
+    {
+        NSUserDefaults::resetStandardUserDefaults();
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("bench-client-" + std::to_string(getpid()));
+};
+
+class Client {
+public:
+    Client()
+    {
+        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
+        phone_.serve(service);
+        // Today's alerts, which make the phone's home page taller than the screen.
+        phone_.setStatus(tour::kDemoPhone, {"1", "3", "2", "0", "2", "0", "1"});
+        phone_.setPositions(tour::kDemoPhone, servicedouble::PhoneRecords::demoDay(servicedouble::fillDates("{DATE-0}")));
+        setenv("NX_SERVICE_HOST", "127.0.0.1", 1);
+        setenv("NX_SERVICE_PORT", std::to_string(service.port()).c_str(), 1);
+        NXApplicationLaunch(NSString());
+        if (!driver.useKeyWindow()) throw tour::Failure("the client shows no window");
+        launchedResidentKiB = statusField("/proc/self/status", "VmRSS");
+        tour::useMapDoubles(maps_, locations_);
+        driver.advanceClock(4);  // the splash
+        declineHelp();
+    }
+    ~Client()
+    {
+        NSThread::joinDetachedThreads(10);
+        service.stop();
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Every new login screen offers help until it is taken: next time.
+    void declineHelp()
+    {
+        road.waitFor([&] { return driver.visibleAlert() != nullptr; }, "the help offer");
+        driver.pressAlertButton(1);
+    }
+    nemkAppDelegate* app() const
+    {
+        return dynamic_cast<nemkAppDelegate*>(UIApplication::sharedApplication().delegate.lock().get());
+    }
+    bool tabSetShows() const
+    {
+        UIView* bar = app()->tabBarController ? app()->tabBarController->customTabBarView() : nullptr;
+        return bar && !bar->hidden() && bar->window();
+    }
+    // The device chooser, from wherever the client is: back to the login and
+    // logged in again.
+    EquipSelectController* chooser()
+    {
+        tour::backToLogin(road);
+        declineHelp();
+        EquipSelectController* shown = tour::logIn(road);
+        tour::settle(road, 0.05);
+        return shown;
+    }
+    // The middle of the chooser's row showing the device, in window points.
+    CGPoint rowOf(EquipSelectController* shown, const std::string& number) const
+    {
+        EquipListViewController* list = shown->gameView();
+        for (size_t row = 0; row < list->list().size(); ++row)
+            if (list->list()[row]->typeName() == NSString(number)) {
+                UITableView* table = list->tableView();
+                const CGRect rect = table->convertRect(
+                    table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0)), nullptr);
+                return CGPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+            }
+        throw tour::Failure("no device " + number + " in the chooser");
+    }
+    template <typename T>
+    T* screen() const
+    {
+        UIView* v = driver.findView([](UIView& view) { return dynamic_cast<T*>(view.viewController()) != nullptr; });
+        return v ? static_cast<T*>(v->viewController()) : nullptr;
+    }
+    // Ten seconds at rest: the run loop passes while the clock moves on in
+    // steps of 100 ms; each thread's wake-ups counted.
+    size_t wakesAtRest(std::map<std::string, size_t>* byThread = nullptr)
+    {
+        tour::settle(road, 0.05);
+        const std::string main = std::to_string(gettid());
+        const auto before = wakesByThread();
+        for (int step = 0; step < 100; ++step) {
+            driver.advanceClock(0.1);
+            driver.pumpUntil([] { return false; }, 0.1);
+        }
+        size_t total = 0;
+        for (const auto& [thread, wakes] : wakesByThread()) {
+            // The main thread's passes are the driver's, not the client's.
+            if (thread == main) continue;
+            const auto was = before.find(thread);
+            const size_t woke = wakes - (was == before.end() ? 0 : was->second);
+            if (byThread) (*byThread)[thread + " " + threadName(thread)] = woke;
+            total += woke;
+        }
+        return total;
+    }
+
+private:
+    Home home_;
+
+public:
+    servicedouble::ServiceDouble service;
+    NXUITestDriver driver;
+    tour::Tour road{driver, service, home_.path / "pictures", tour::ListedFindings{}};
+    // Resident once launched, before the first screen is drawn.
+    size_t launchedResidentKiB = 0;
+
+private:
+    servicedouble::PhoneRecords phone_;
+    mapdouble::MapDouble maps_{8, 8};
+    mapdouble::LocationService locations_;
+};
+
+std::unique_ptr<Client> g_client;
+
+Client& client()
+{
+    if (!g_client) g_client = std::make_unique<Client>();
+    return *g_client;
+}
+
+void BM_TapOnADeviceRowToItsFirstFrame(benchmark::State& state)
+{
+    Client& c = client();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const CGPoint row = c.rowOf(c.chooser(), kDemoPC);
+        NXFrame frame(kWindow, kScale);
+        frame.draw(c.driver.window());
+        state.ResumeTiming();
+        c.driver.tapAt(row);
+        c.driver.pumpUntil([&] { return c.tabSetShows(); }, 10);
+        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
+        state.PauseTiming();
+        if (!c.tabSetShows()) state.SkipWithError("the tap on the PC's row showed no tab set");
+        tour::settle(c.road, 0.05);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TapOnADeviceRowToItsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FullFrameOfThePCTabSet(benchmark::State& state)
+{
+    Client& c = client();
+    if (!c.tabSetShows()) tour::chooseDevice(c.road, c.chooser(), kDemoPC);
+    tour::settle(c.road, 0.05);
+    for (auto _ : state) {
+        NXFrame frame(kWindow, kScale);
+        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
+    }
+}
+BENCHMARK(BM_FullFrameOfThePCTabSet)->Unit(benchmark::kMillisecond);
+
+void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
+{
+    Client& c = client();
+    tour::chooseDevice(c.road, c.chooser(), tour::kDemoPhone);
+    tour::settle(c.road, 0.05);
+    auto* home = c.screen<PhoneHomeViewCtrl>();
+    if (!home) {
+        state.SkipWithError("no phone home page");
+        return;
+    }
+    c.driver.tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+    c.road.waitFor([&] { return home->isShowAlertDetailInfo(); }, "the phone's alerts");
+    // The alert line opened: the page grows taller than the screen.
+    c.driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag));
+    tour::settle(c.road, 0.05);
+    UIScrollView* page = home->scrollView();
+    const CGFloat top = page->contentOffset().y;
+    NXFrame frame(kWindow, kScale);
+    frame.draw(c.driver.window());
+    int step = 0;
+    bool moved = false;
+    for (auto _ : state) {
+        // A sixtieth of a second passes and the finger moves the page as the
+        // desktop window's pointer does, up and back down by 40 points, 4
+        // points a frame.
+        step = (step + 1) % 20;
+        c.driver.advanceClock(1.0 / 60);
+        c.driver.drag(page, CGPointMake(0, step <= 10 ? -4 : 4));
+        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
+        moved = moved || page->contentOffset().y != top;
+    }
+    tour::settle(c.road, 0.05);
+    if (!moved) state.SkipWithError("the drag did not move the page");
+}
+BENCHMARK(BM_DragFrameOnThePhonesHomePage)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(bench::BM_MemcpyOfTheWindow)->Unit(benchmark::kMillisecond);
+
+// Ten seconds at rest on the device chooser, or on the phone's location map
+// opened from it; the wake-ups of each thread that woke reported beside the
+// sum ("tid name").
+void BM_WakeUpsAtRest(benchmark::State& state, bool onTheMap)
+{
+    Client& c = client();
+    EquipSelectController* chooser = c.chooser();
+    if (onTheMap) {
+        tour::chooseDevice(c.road, chooser, tour::kDemoPhone);
+        tour::settle(c.road, 0.05);
+        tour::openLocationMap(c.road, 0.05);
+    }
+    std::map<std::string, size_t> byThread;
+    size_t wakes = 0;
+    for (auto _ : state) wakes = c.wakesAtRest(&byThread);
+    state.counters["wakeups"] = static_cast<double>(wakes);
+    for (const auto& [thread, woke] : byThread)
+        if (woke) state.counters[thread] = static_cast<double>(woke);
+}
+BENCHMARK_CAPTURE(BM_WakeUpsAtRest, OnTheDeviceChooser, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WakeUpsAtRest, OnTheLocationMap, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ResidentMemoryBeforeTheFirstScreen(benchmark::State& state)
+{
+    Client& c = client();
+    for (auto _ : state) benchmark::DoNotOptimize(c.launchedResidentKiB);
+    state.counters["resident_MiB"] = static_cast<double>(c.launchedResidentKiB) / 1024;
+}
+BENCHMARK(BM_ResidentMemoryBeforeTheFirstScreen)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_client.reset();
+    return 0;
+}
