@@ -404,6 +404,52 @@ TEST_F(ServiceData, TheRankingShowsEveryNameAsTheServiceSentIt)
     EXPECT_EQ(nullTexts(), std::vector<std::string>{});
 }
 
+// The day's visits, their sites named in each script, are listed as the
+// service sent them, and the detail button asks about the site by that name.
+// A site left out or sent empty shows empty and has nothing to put on the
+// black list: no detail button, no question.
+TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
+{
+    std::vector<std::pair<std::string, std::string>> visits;  // the Url element as sent, the site shown
+    for (const auto& s : scripts()) visits.emplace_back(element("Url", s.text), s.text);
+    visits.emplace_back("", "");
+    visits.emplace_back(element("Url", ""), "");
+    std::string reply = element("TotalRecord", std::to_string(visits.size()));
+    for (size_t i = 0; i < visits.size(); ++i)
+        reply += "<List>" + visits[i].first + element("Num", std::to_string(100 - i)) + element("Allowed", "2") + "</List>";
+    answer("RQUrlAccess", reply);
+
+    auto screen = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto* web = screen->urlView();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && web->list.size() == visits.size(); }, 10));
+    EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+    settle();
+    for (size_t r = 0; r < visits.size(); ++r) {
+        auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(web->tableView(), r));
+        ASSERT_NE(cell, nullptr) << r;
+        EXPECT_EQ(cell->titleLabel->text().str(), visits[r].second) << r;
+        const bool named = !visits[r].second.empty();
+        EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << r;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << r;
+
+        web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(static_cast<NSInteger>(r), 0));
+        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
+        if (named) {
+            ASSERT_NE(alert, nullptr) << r;
+            EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
+                                                                  L("urlviewctrl_toforbiddenlist")))
+                << r;
+        } else {
+            EXPECT_EQ(alert, nullptr) << r;
+        }
+        if (driver->visibleAlert()) driver->pressAlertButton(1);
+        driver->advanceClock(1);
+    }
+}
+
 // ---- The service's day ----------------------------------------------------------
 
 namespace {
