@@ -82,7 +82,7 @@ std::shared_ptr<UITableViewCell> HomeDetailAlertInfoView::tableView_cellForRowAt
     const bool has = ip.row < static_cast<NSInteger>(mTableDataArray.size());
     const auto& row = has ? mTableDataArray[static_cast<size_t>(ip.row)] : nullptr;
     auto text = [&](NSInteger tag, const NSString& value) {
-        if (auto* l = dynamic_cast<UILabel*>(cell->viewWithTag(tag))) l->setText(has ? NSString::stringWithFormat("%@", value) : NSString(""));
+        if (auto* l = dynamic_cast<UILabel*>(cell->viewWithTag(tag))) l->setText(shownText(value));
     };
     text(kKindTag, row ? row->type() : NSString());
     text(kNameTag, row ? row->name() : NSString());

@@ -28,6 +28,13 @@ void flashHud(UIView* view, const NSString& text);
 
 // A command or update went through: code "0".
 bool commandSucceeded(const std::shared_ptr<MessageInfo>& reply);
+// A read came and the service did not refuse it: code "0", or no code (a
+// status reply may carry none).
+template <class Reply>
+bool readSucceeded(const std::shared_ptr<Reply>& reply)
+{
+    return reply && (reply->code().isNil() || reply->code() == "0");
+}
 // A time-configuration update went through: code "0" and the description
 // "成功" together.
 bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply);

@@ -187,7 +187,7 @@ void HomeViewCtrl::initData()
                 [&] {
                     // A read that did not come or that the service refused
                     // keeps what is shown, and says the page is not fresh.
-                    if (reply && (reply->code().isNil() || reply->code() == "0"))
+                    if (readSucceeded(reply))
                         screen->updateView(reply);
                     else
                         showMessageForTwoSeconds(screen->view(), L("homeviewctrl_loadfail"));

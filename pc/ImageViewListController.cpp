@@ -82,9 +82,9 @@ void ImageViewListController::viewDidUnload()
 void ImageViewListController::refresh()
 {
     auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
-    const auto strip = scrollview->subviews();  // a copy: each removal changes the list
-    for (const auto& v : strip) v->removeFromSuperview();
-    // The strip starts again at its beginning, where the first page shows.
+    // The strip keeps what it shows until the first page comes: a refresh
+    // that fails leaves the captures in sight. It starts again at its
+    // beginning, where the first page shows.
     scrollview->setContentOffset(CGPointZero);
     setCurrentPage(1);
     downList(std::move(hud), 1);
@@ -147,7 +147,9 @@ void ImageViewListController::setStripWidth(bool withLoadMore)
 
 void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result)
 {
+    if (currentPage() == 1) picUrlArray_.clear();
     if (!result || result->list().empty()) {
+        layoutThumbnails();
         if (UIView* more = scrollview->viewWithTag(kLoadMoreTag)) more->removeFromSuperview();
         setStripWidth(false);
         ProgressHUD::hideHUDForView(view().get(), false);
@@ -155,7 +157,6 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         ProgressHUD::hideHUDForView(view().get(), true);
         return;
     }
-    if (currentPage() == 1) picUrlArray_.clear();
     // A capture a shifted page brings again is listed once.
     appendUnlisted(picUrlArray_, result->list(), [](const auto& a, const auto& b) { return sameRecord(a, b); });
     layoutThumbnails();
@@ -277,8 +278,8 @@ void ImageViewListController::showViewerAt(size_t index)
 void ImageViewListController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    // The refresh cleared the strip at once; its page, dropped when the
-    // screen was left, is asked again, so the captures never stay away.
+    // A refresh's page, dropped when the screen was left, is asked again,
+    // so the strip never stays older than the parent asked for.
     if (reloadOnReturn_) {
         reloadOnReturn_ = false;
         refresh();

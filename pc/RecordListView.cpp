@@ -144,7 +144,13 @@ NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NS
 
 std::shared_ptr<UITableViewCell> RecordPageController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
 {
-    if (ip.row < static_cast<NSInteger>(list.size())) return recordCell(tv, ip, list[static_cast<size_t>(ip.row)]);
+    if (ip.row < static_cast<NSInteger>(list.size())) {
+        const id& record = list[static_cast<size_t>(ip.row)];
+        auto cell = recordCell(tv, ip, record);
+        // A record the service gave no name has nothing to put on the black list.
+        if (nameOf(record).length() == 0) cell->accessoryType = UITableViewCellAccessoryNone;
+        return cell;
+    }
     auto cell = loadingRowCell(L("app_more"), 60);
     nextPage(nullptr);
     return cell;
@@ -158,7 +164,7 @@ void RecordPageController::tableView_didSelectRowAtIndexPath(UITableView*, NSInd
 
 void RecordPageController::tableView_accessoryButtonTappedForRowWithIndexPath(UITableView*, NSIndexPath ip)
 {
-    if (ip.row >= static_cast<NSInteger>(list.size())) return;
+    if (ip.row >= static_cast<NSInteger>(list.size()) || nameOf(list[static_cast<size_t>(ip.row)]).length() == 0) return;
     selectedIndex = ip;
     auto alert = UIAlertView::initWithTitle(
         text("info"), NSString::stringWithFormat("%@\"%@\"%@", text("willset"), nameOf(list[static_cast<size_t>(ip.row)]), text("toforbiddenlist")),

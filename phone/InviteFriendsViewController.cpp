@@ -212,10 +212,16 @@ void InviteFriendsViewController::updateView(const std::shared_ptr<InviteReturnM
         tableData.clear();
     else if (hasPlaceholder())  // only the placeholder goes, never an invitation
         tableData.pop_back();
+    std::vector<std::shared_ptr<InviteMessage>> rows;
     for (const auto& row : reply->list())
-        if (row) tableData.push_back(row);
-    const auto rows = static_cast<int>(tableData.size());
-    if (!reply->list().empty() && rows >= pageNum && rows % pageNum == 0) tableData.push_back(nullptr);
+        if (row) rows.push_back(row);
+    // An invitation sent since the last page shifts the service's pages on:
+    // one a later page brings again is listed once.
+    appendUnlisted(tableData, rows, [](const auto& a, const auto& b) {
+        return a && b && a->fID() == b->fID() && a->addTime() == b->addTime();
+    });
+    // A full page may have more after it.
+    if (!rows.empty() && static_cast<int>(reply->list().size()) >= pageNum) tableData.push_back(nullptr);
     table->reloadData();
     loading->stopAnimating();
 }

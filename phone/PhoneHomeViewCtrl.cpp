@@ -1,7 +1,6 @@
 #include "phone/PhoneHomeViewCtrl.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/MenuParts.h"
@@ -24,6 +23,8 @@ namespace {
 
 // How long a one-key outcome stays shown.
 constexpr NSTimeInterval kOneKeyHud = 2.0;
+// How long the page says it could not be refreshed.
+constexpr NSTimeInterval kLoadFailureHud = 2.0;
 
 std::shared_ptr<UIColor> lightGrey() { return UIColor::lightGrayColor(); }
 
@@ -78,15 +79,9 @@ void setButton(UIButton* button, const char* titleKey, std::shared_ptr<UIColor> 
 
 bool is(const NSString& value, const char* text) { return value == NSString(text); }
 
-// The day's alert count: a sum that cannot overflow, whatever the texts say,
-// held to what an int shows.
-int alertCount(const HomeInfoReturnMessage& reply)
-{
-    long long sum = 0;
-    for (const NSString& n : {reply.badUrls(), reply.limitUrls(), reply.limitGames()})
-        sum += std::clamp<long long>(n.longLongValue(), INT_MIN, INT_MAX);
-    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
-}
+// One of the day's alert counts: a count that is missing, no number or below
+// zero counts nothing, so it never takes from the others.
+long long alertCount(const NSString& count) { return std::max(0, count.intValue()); }
 
 }  // namespace
 
@@ -324,7 +319,12 @@ void PhoneHomeViewCtrl::initData()
                     if (!page->loads_.busy()) page->updateView();
                 },
                 [&] {
-                    if (reply) page->updateView(reply);
+                    // A read that did not come or that the service refused
+                    // keeps what is shown, and says the page is not fresh.
+                    if (readSucceeded(reply))
+                        page->updateView(reply);
+                    else if (page->isViewLoaded())
+                        page->showLoadFailure();
                 });
         }, false);
     });
@@ -366,7 +366,9 @@ void PhoneHomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>&
     setRestrictState(restricted);
     lblRestrictModuleInfo->setText(L(restricted ? "phomeviewctrl_restrictModuleInfo" : "phomeviewctrl_restrictOpenModuleInfo"));
 
-    const int count = alertCount(*reply);
+    // Summed wide, so no count from the service overflows the sum.
+    const long long counts[] = {alertCount(reply->badUrls()), alertCount(reply->limitUrls()), alertCount(reply->limitGames())};
+    const long long count = counts[0] + counts[1] + counts[2];
     if (count < 1) {
         resetAlertBtnImageByShowTag(false);
         const bool online = is(reply->isOnline(), "1");
@@ -388,13 +390,11 @@ void PhoneHomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>&
     } else {
         mIsShowAlertDetailInfo = true;
         mTopAlertClewLabel->setText(
-            NSString::stringWithFormat("%@  %d %@", L("homeviewctrl_todayalert"), count, localizedForCount("homeviewctrl_times", count)),
+            NSString::stringWithFormat("%@  %lld %@", L("homeviewctrl_todayalert"), count, localizedForCount("homeviewctrl_times", count)),
             UIFont::systemFontOfSize(20), UIColor::whiteColor());
         resetAlertBtnImageByShowTag(true);
-        const NSString counts[] = {reply->badUrls(), reply->limitUrls(), reply->limitGames()};
         for (int row = 0; row < 3; ++row)
-            // A count left out shows as 0, never as "(null)".
-            detailValue(row)->setText(NSString::stringWithFormat("%d %@", counts[row].intValue(), localizedForCount("homeviewctrl_times", counts[row].intValue())));
+            detailValue(row)->setText(NSString::stringWithFormat("%lld %@", counts[row], localizedForCount("homeviewctrl_times", counts[row])));
     }
     showNavigationTitle();
     loading->stopAnimating();
@@ -418,6 +418,12 @@ void PhoneHomeViewCtrl::showNavigationTitle()
 void PhoneHomeViewCtrl::updateView()
 {
     if (loading) loading->stopAnimating();
+}
+
+void PhoneHomeViewCtrl::showLoadFailure()
+{
+    addHud(L("homeviewctrl_loadfail"));
+    hideHUDAfter(view(), kLoadFailureHud);
 }
 
 void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&)
@@ -547,7 +553,10 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     if (!button) return;
     const NSInteger kind = button->tag() - kDetailRowTag;
     auto reply = HomeInfo::init()->homeCurlimit(NSString::stringWithFormat("%d", static_cast<int>(kind)));
-    if (!reply) return;
+    if (!reply) {
+        showLoadFailure();
+        return;
+    }
     std::vector<std::shared_ptr<HomeCurLimit>> rows;
     for (const auto& item : reply->list())
         if (auto row = std::dynamic_pointer_cast<HomeCurLimit>(item)) rows.push_back(row);

@@ -66,6 +66,8 @@ public:
 private:
     std::shared_ptr<PhoneHomeViewCtrl> strong() { return std::static_pointer_cast<PhoneHomeViewCtrl>(shared_from_this()); }
     void initUI();
+    // Says for a while that the page could not be refreshed.
+    void showLoadFailure();
     void addTopAlertView();
     void addAlertDetailInfoView();
     void addRestrictModuleView();

@@ -23,22 +23,7 @@ namespace {
 
 class BlackList : public PCRecordFixture {
 protected:
-    // The black lists, pushed from the records tab's link and loaded; the
-    // tab is made once, so a second call opens the lists again from it.
-    LimitViewController* open()
-    {
-        if (!tab_) tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
-        if (!tab_) return nullptr;
-        UIView* link = tab_->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
-        driver->tapAt(link->convertPoint(CGPointMake(link->bounds().size.width - 6, 12), nullptr));
-        driver->advanceClock(1);
-        auto* limits = top<LimitViewController>();
-        if (!limits || !driver->pumpUntil([&] { return limits->webList().loadingRow || !limits->webList().rules.empty(); }, 10))
-            return nullptr;
-        driver->advanceClock(2);
-        driver->layout();
-        return limits;
-    }
+    LimitViewController* open() { return openBlackLists(); }
     UITableViewCell* row(LimitViewController* limits, NSInteger r)
     {
         return limits->myTableview->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(r, 0)).get();
@@ -67,7 +52,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<SwRecordHomeViewController> tab_;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 // day records and captures (PCModel), and the PC set's tabs made by name.
 
 #include "app/NavigationBarImage.h"
+#include "pc/LimitViewController.h"
+#include "pc/SwRecordHomeViewController.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tools/service-double/PCModel.h"
@@ -46,6 +48,22 @@ protected:
     {
         return nav ? dynamic_cast<T*>(nav->topViewController().get()) : nullptr;
     }
+    // The black lists, pushed from the records tab's link and loaded; the
+    // tab is made once, so a second call opens the lists again from it.
+    LimitViewController* openBlackLists()
+    {
+        if (!recordsTab_) recordsTab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        if (!recordsTab_) return nullptr;
+        UIView* link = recordsTab_->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
+        driver->tapAt(link->convertPoint(CGPointMake(link->bounds().size.width - 6, 12), nullptr));
+        driver->advanceClock(1);
+        auto* limits = top<LimitViewController>();
+        if (!limits || !driver->pumpUntil([&] { return limits->webList().loadingRow || !limits->webList().rules.empty(); }, 10))
+            return nullptr;
+        driver->advanceClock(2);
+        driver->layout();
+        return limits;
+    }
     // The BODY of an exchange, from "<BODY>" on.
     static std::string body(const servicedouble::Exchange& e)
     {
@@ -54,4 +72,7 @@ protected:
     }
 
     servicedouble::PCModel model;
+
+private:
+    std::shared_ptr<SwRecordHomeViewController> recordsTab_;
 };

@@ -13,7 +13,9 @@
 #include "app/TimeLimitViewController.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/ImageViewListController.h"
+#include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
+#include "pc/PercentView.h"
 #include "pc/RankingPage.h"
 #include "pc/RecordHomeViewController.h"
 #include "pc/RecordListView.h"
@@ -24,8 +26,9 @@
 #include "protocol/Constant.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Internet.h"
-#include "protocol/XMLEscape.h"
+#include "tests/app/ServiceTexts.h"
 #include "tests/pc/PCRecordFixture.h"
+#include "ui/PixImageView.h"
 
 namespace {
 
@@ -33,39 +36,9 @@ using servicedouble::Exchange;
 using servicedouble::Reply;
 using servicedouble::ServiceDouble;
 
-// A name in each script a family's devices and sites are called by.
-struct Script {
-    const char* name;
-    std::string text;
-};
-
-std::string longName()
-{
-    std::string name = "The-very-long-name-of-a-family-computer";
-    while (name.size() < 120) name += "-and-more";
-    return name.substr(0, 120);
-}
-
-const std::vector<Script>& scripts()
-{
-    static const std::vector<Script> all = {
-        {"Latin", "www.example.edu"},
-        {"Chinese", "学习网站 百度知道"},
-        {"Arabic", "مدرسة الأطفال"},
-        {"Hebrew", "בית הספר שלנו"},
-        {"emoji", "Chess 🧩♟️ 👨‍👩‍👧"},
-        {"120 characters", longName()},
-        {"markup and format specifiers", "<b>%@ %d %s %n &amp; {0}</b>"},
-    };
-    return all;
-}
-
-std::string element(const char* name, const std::string& value)
-{
-    return std::string("<") + name + ">" + XMLEscapedString(NSString(value)).str() + "</" + name + ">";
-}
-
-const char* const kRefusal = "<Code>1</Code><Desc>失败</Desc>";
+using servicetexts::element;
+using servicetexts::kRefusal;
+using servicetexts::scripts;
 
 class ServiceData : public PCRecordFixture {
 protected:
@@ -87,6 +60,16 @@ protected:
         for (const auto& f : NXLintViewTree(driver->window()))
             if (f.rule == "null text") out.push_back(NXLintDescription(f));
         return out;
+    }
+
+    // The table scrolled as the parent scrolls it until the row is in view: its cell.
+    std::shared_ptr<UITableViewCell> scrolledTo(UITableView* table, size_t row)
+    {
+        const NSIndexPath at = NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0);
+        const CGFloat bottom = CGRectGetMaxY(table->rectForRowAtIndexPath(at)) - table->bounds().size.height;
+        driver->scrollTo(table, CGPointMake(0, std::max<CGFloat>(0, bottom)));
+        table->layoutSubviews();
+        return table->cellForRowAtIndexPath(at);
     }
 
     // ---- The home page -----------------------------------------------------
@@ -355,6 +338,118 @@ TEST_F(ServiceData, AProtectModeTheGridNeverReceivedIsNeverSentBack)
     }
 }
 
+// ---- Names in the black lists and the statistics --------------------------------
+
+// A site of the black list, its kind and name in each script, is listed as
+// the service sent it; a kind or name left out or sent empty shows empty.
+TEST_F(ServiceData, TheBlackListShowsEveryNameAsTheServiceSentIt)
+{
+    std::vector<std::pair<std::string, NSString>> rules;  // the List's content as sent, the name shown
+    for (const auto& s : scripts())
+        rules.emplace_back(element("UrlBlack", "site" + std::to_string(rules.size()) + ".example") + element("UrlType", s.text) +
+                               element("UrlName", s.text),
+                           s.text);
+    rules.emplace_back(element("UrlBlack", "left-out.example"), "");
+    rules.emplace_back(element("UrlBlack", "empty.example") + element("UrlType", "") + element("UrlName", ""), "");
+    std::string reply = element("TotalRecord", std::to_string(rules.size()));
+    for (const auto& rule : rules) reply += "<List>" + rule.first + "</List>";
+    answer("RQUrlRuleSelf", reply);
+
+    LimitViewController* limits = openBlackLists();
+    ASSERT_NE(limits, nullptr);
+    ASSERT_EQ(limits->webList().rules.size(), rules.size());
+    for (size_t r = 0; r < rules.size(); ++r) {
+        auto cell = scrolledTo(limits->myTableview.get(), r);
+        ASSERT_NE(cell, nullptr) << rules[r].first;
+        for (NSInteger tag : {20001, 20002}) {
+            auto* label = dynamic_cast<UILabel*>(cell->viewWithTag(tag));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text().str(), rules[r].second.str()) << rules[r].first << " tag " << tag;
+        }
+    }
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{});
+}
+
+// The day's most visited sites, named in each script, are named so beside
+// their bars; a name left out or sent empty shows empty.
+TEST_F(ServiceData, TheRankingShowsEveryNameAsTheServiceSentIt)
+{
+    std::vector<std::string> names;
+    for (const auto& s : scripts()) names.push_back(s.text);
+    names.push_back("");
+    names.push_back("");
+    std::string reply = element("TotalRecord", std::to_string(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        // Counts fall row by row, so the rows keep this order.
+        const std::string count = element("Num", std::to_string(100 - i));
+        reply += "<List>" + (i + 1 == names.size() ? std::string() : element("Url", names[i])) + count + "</List>";
+    }
+    answer("RQUrlBrowse", reply);
+
+    auto ranking = UIViewController::init<UrlRankingViewController>();
+    nav = UINavigationController::initWithRootViewController(ranking);
+    driver->show(nav);
+    ASSERT_TRUE(waitFor("RQUrlBrowse"));
+    ASSERT_TRUE(driver->pumpUntil([&] { return ranking->topTenList.size() == names.size() + 1; }, 10));
+    settle();
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto cell = scrolledTo(ranking->tableview.get(), i + 1);
+        ASSERT_NE(cell, nullptr) << i;
+        UIView* shown = driver->findView(
+            [&](UIView& v) { return dynamic_cast<PercentView*>(v.viewController()) && v.isDescendantOfView(cell.get()); });
+        ASSERT_NE(shown, nullptr) << i;
+        auto* row = static_cast<PercentView*>(shown->viewController());
+        EXPECT_EQ(row->buttonTitle->text().str(), names[i]) << i;
+    }
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{});
+}
+
+// The day's visits, their sites named in each script, are listed as the
+// service sent them, and the detail button asks about the site by that name.
+// A site left out or sent empty shows empty and has nothing to put on the
+// black list: no detail button, no question.
+TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
+{
+    std::vector<std::pair<std::string, std::string>> visits;  // the Url element as sent, the site shown
+    for (const auto& s : scripts()) visits.emplace_back(element("Url", s.text), s.text);
+    visits.emplace_back("", "");
+    visits.emplace_back(element("Url", ""), "");
+    std::string reply = element("TotalRecord", std::to_string(visits.size()));
+    for (size_t i = 0; i < visits.size(); ++i)
+        reply += "<List>" + visits[i].first + element("Num", std::to_string(100 - i)) + element("Allowed", "2") + "</List>";
+    answer("RQUrlAccess", reply);
+
+    auto screen = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto* web = screen->urlView();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && web->list.size() == visits.size(); }, 10));
+    EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+    settle();
+    for (size_t r = 0; r < visits.size(); ++r) {
+        auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(web->tableView(), r));
+        ASSERT_NE(cell, nullptr) << r;
+        EXPECT_EQ(cell->titleLabel->text().str(), visits[r].second) << r;
+        const bool named = !visits[r].second.empty();
+        EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << r;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << r;
+
+        web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(static_cast<NSInteger>(r), 0));
+        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
+        if (named) {
+            ASSERT_NE(alert, nullptr) << r;
+            EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
+                                                                  L("urlviewctrl_toforbiddenlist")))
+                << r;
+        } else {
+            EXPECT_EQ(alert, nullptr) << r;
+        }
+        if (driver->visibleAlert()) driver->pressAlertButton(1);
+        driver->advanceClock(1);
+    }
+}
+
 // ---- The service's day ----------------------------------------------------------
 
 namespace {
@@ -563,4 +658,100 @@ TEST_F(ShiftingPages, TheCapturesListEachCaptureOnce)
     pageToTheEnd(paged);
     expectEachOnce(paged.rows(), 45, "after the shift");
     settle();
+}
+
+// ---- The order replies come in -----------------------------------------------
+
+// The day's captures, refreshed while a read is on its way: replies that come
+// out of order, a refresh over a page in flight, a refresh the service
+// refuses. The strip shows the newest answer asked for, and a refusal keeps
+// what it showed.
+TEST_F(ServiceData, TheCapturesShowTheNewestAnswerAskedFor)
+{
+    const char* const kType = "RQCapturePic";
+    servicedouble::PCRecords before;  // what the first page shows
+    before.captures = 45;
+    servicedouble::PCRecords after = before;  // a capture taken meanwhile
+    after.newFirst = 1;
+    const ServiceDouble::Script served = service.script(kType);
+    ASSERT_TRUE(served);
+
+    std::shared_ptr<ImageViewListController> screen;
+    const auto captures = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : screen->picUrlArray()) out.push_back(c->picName().str() + " " + c->captureTime().str());
+        return out;
+    };
+    const auto ended = [&] { return driver->pumpUntil([&] { return !screen->fetching(); }, 10); };
+    const auto refresh = [&] { return tapItem(screen->navigationItem()->rightBarButtonItem); };
+    const auto loadMore = [&] {
+        UIScrollView* strip = screen->scrollview.get();
+        driver->scrollTo(strip, CGPointMake(std::max<CGFloat>(0, strip->contentSize().width - strip->bounds().size.width), 0));
+        UIView* more = strip->viewWithTag(ImageViewListController::kLoadMoreTag);
+        return more && driver->tap(more);
+    };
+    // The screen opened on the day as the model holds it: its first page.
+    const auto open = [&](const servicedouble::PCRecords& records) {
+        model.setRecords(kDevice, records);
+        screen = ImageViewListController::init();
+        screen->setSelectDate("2026-12-07");
+        nav = UINavigationController::initWithRootViewController(screen);
+        driver->show(nav);
+        EXPECT_TRUE(driver->pumpUntil([&] { return !screen->fetching() && !screen->picUrlArray().empty(); }, 10));
+        return captures();
+    };
+    const std::vector<std::string> pageAfter = open(after), pageBefore = open(before);
+    ASSERT_EQ(pageBefore.size(), 20u);
+    ASSERT_NE(pageBefore, pageAfter);
+
+    const struct {
+        const char* what;
+        std::function<void()> steps;  // from the first page of `before` shown
+        const std::vector<std::string>& shown;
+    } cases[] = {
+        {"replies out of order",
+         [&] {
+             service.hold(kType);
+             ASSERT_TRUE(refresh());
+             ASSERT_TRUE(service.waitForHeld(kType));
+             model.setRecords(kDevice, after);
+             ASSERT_TRUE(refresh());
+             ASSERT_TRUE(driver->pumpUntil([&] { return captures() == pageAfter; }, 10));
+             service.release(kType);
+         },
+         pageAfter},
+        {"a refresh over a page in flight",
+         [&] {
+             service.hold(kType);
+             ASSERT_TRUE(loadMore());
+             ASSERT_TRUE(service.waitForHeld(kType));
+             model.setRecords(kDevice, after);
+             ASSERT_TRUE(refresh());
+             ASSERT_TRUE(driver->pumpUntil([&] { return captures() == pageAfter; }, 10));
+             service.release(kType);
+         },
+         pageAfter},
+        {"a refused refresh",
+         [&] {
+             answer(kType, kRefusal);
+             ASSERT_TRUE(refresh());
+             ASSERT_TRUE(driver->pumpUntil([&] { return hudText(screen->view().get()) == L("imageviewlistctrl_loadfail"); }, 10));
+             service.on(kType, served);
+         },
+         pageBefore},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open(before), pageBefore) << c.what;
+        c.steps();
+        ASSERT_TRUE(ended()) << c.what;
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        driver->pumpUntil([] { return false; }, 0.05);
+        EXPECT_EQ(captures(), c.shown) << c.what;
+        // The strip shows them: a thumbnail for each capture in its view.
+        size_t thumbnails = 0;
+        for (const auto& v : screen->scrollview->subviews()) thumbnails += dynamic_cast<PixImageButton*>(v.get()) != nullptr;
+        EXPECT_GT(thumbnails, 0u) << c.what;
+        EXPECT_NE(screen->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr) << c.what;
+        settle();
+    }
 }

@@ -212,6 +212,27 @@ TEST_F(InviteTest, ThePlaceholderDrawnAgainWhileAPageIsOnItsWayAsksOnce)
     EXPECT_EQ(std::unique(shown.begin(), shown.end()), shown.end());
 }
 
+// An invitation sent after page 1 was read shifts the service's pages on:
+// every invitation listed is listed once, and none is left out.
+TEST_F(InviteTest, AnInvitationSentBetweenTwoPagesListsNoneTwice)
+{
+    std::vector<servicedouble::Invitation> many;
+    for (int i = 0; i < 25; ++i) many.push_back({"1360000" + std::to_string(1000 + i), "F", "2026-12-01 10:00:00"});
+    records.setInvitations(kPhoneUser, many);
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->tableData.size(), 11u);  // a page and the placeholder
+    many.insert(many.begin(), {"13611112222", "New", "2026-12-10 09:00:00"});
+    records.setInvitations(kPhoneUser, many);
+    scrollToEnd(list);
+    scrollToEnd(list);
+    scrollToEnd(list);
+    std::vector<NSString> shown = numbersShown(list);
+    EXPECT_EQ(shown.size(), 25u);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(std::unique(shown.begin(), shown.end()), shown.end()) << "an invitation listed twice";
+}
+
 TEST_F(InviteTest, TheContactsLastNumberWithoutHyphensAndTheComposersEndings)
 {
     InviteFriendsViewController* list = openInvitations();

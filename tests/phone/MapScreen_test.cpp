@@ -149,26 +149,40 @@ TEST_F(MapScreenTest, OpensOnTheLatestPositionAsAPurplePin)
     EXPECT_NEAR(map->_mapView->centerCoordinate().longitude, 116.416812, 1e-3);
 }
 
-// The phone's clock a day ahead of the service's: the latest position is
-// asked for the service's present, and the day picker opens on its day.
+// The phone's clock a day ahead of the service's, or a year behind it: the
+// latest position is asked for the service's present, and the day picker
+// opens on its day.
 TEST_F(MapScreenTest, TheLatestPositionAndTheDayPickerFollowTheServicesClock)
 {
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
-    Constant::setServerTime("2026-12-09 21:30:10");  // the phone says 2026-12-10
-    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
-    settleMap();
-    MapController* map = screen<MapController>();
-    ASSERT_NE(map, nullptr);
-    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09 21:3"), std::string::npos) << lastMessage("RQLocation");
+    const struct {
+        const char* what;
+        const char* serverTime;  // the phone says 2026-12-10
+        std::string day;
+    } clocks[] = {
+        {"the phone a day ahead", "2026-12-09 21:30:10", "2026-12-09"},
+        {"the phone a year behind", "2027-12-10 09:30:10", "2027-12-10"},
+    };
+    for (const auto& c : clocks) {
+        Constant::setServerTime(c.serverTime);
+        ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag))) << c.what;
+        settleMap();
+        MapController* map = screen<MapController>();
+        ASSERT_NE(map, nullptr) << c.what;
+        EXPECT_NE(lastMessage("RQLocation").find("<DataDate>" + c.day + " "), std::string::npos) << lastMessage("RQLocation");
 
-    MapDatePickerView* picker = openPicker(map);
-    ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->lblSelectDate->text(), NSString("2026-12-09"));
-    ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
-    answered();
-    settleMap();
-    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09</DataDate>"), std::string::npos) << lastMessage("RQLocation");
+        MapDatePickerView* picker = openPicker(map);
+        ASSERT_NE(picker, nullptr) << c.what;
+        EXPECT_EQ(picker->lblSelectDate->text(), NSString(c.day)) << c.what;
+        ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok")))) << c.what;
+        answered();
+        settleMap();
+        EXPECT_NE(lastMessage("RQLocation").find("<DataDate>" + c.day + "</DataDate>"), std::string::npos)
+            << lastMessage("RQLocation");
+        home->navigationController()->popViewControllerAnimated(false);
+        settleMap();
+    }
 }
 
 TEST_F(MapScreenTest, ADayGroupsIntoPlacesAndATimeOrAPlaceTurnsItsPinRed)

@@ -80,7 +80,7 @@ Reply PhoneRecords::answer(const Exchange& e)
     if (e.type == "RQHomePage") {
         // The home page names its device as UserID.
         const PhoneStatus& s = status_[field(body, "UserID")];
-        content = tag("BadUrls", s.badUrls) + tag("LimitUrls", s.limitUrls) + tag("LimitGames", s.limitGames) +
+        content = refused ? outcome(false) : tag("BadUrls", s.badUrls) + tag("LimitUrls", s.limitUrls) + tag("LimitGames", s.limitGames) +
                   tag("IsOnline", s.isOnline) + tag("NetworkStatus", s.networkStatus) +
                   tag("ScreenStatus", s.screenStatus) + tag("Unlimited", s.unlimited);
     } else if (e.type == "ADCmd" || e.type == "UDTimeConfig") {

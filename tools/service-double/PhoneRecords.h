@@ -11,8 +11,8 @@
 // "UDUserSetting" of "SyncTime"); each device's recorded positions
 // ("RQLocation": those of the DataDate's day, up to its time when it has one,
 // newest first) and location mode ("RQCmdLocation", switched by "ADCmd"
-// Types 4 and 5). Tests can make it refuse the changes of a TYPE: the reply
-// then carries code "1" and nothing changes.
+// Types 4 and 5). Tests can make it refuse a TYPE: the reply then carries
+// code "1" and nothing changes (a refused "RQHomePage" carries no status).
 
 #include <map>
 #include <mutex>
