@@ -43,8 +43,6 @@ using namespace mapengine;
 namespace {
 
 constexpr rlim_t kFullDiskBytes = 1024;
-// What held() answers for a store that holds no version at all.
-constexpr int kNone = -1;
 
 // A version's text: version 1 fits on the nearly full disk, version 2 does not.
 std::string textOf(int version) { return std::string(version == 1 ? 16 : 64 * 1024, static_cast<char>('0' + version)); }
@@ -99,7 +97,6 @@ struct Store {
     std::function<int()> held;
     bool reportsFailure;  // the store tells its caller that a write failed
     std::function<void(int)> prepare = nullptr;  // what the writer has before it writes
-    bool keepsPreviousOnFullDisk = true;            // else it holds none (kNone), never a part
 };
 
 class StoresTest : public testing::Test {
@@ -119,6 +116,9 @@ protected:
     {
         auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/picture"))), cache, 0);
         request->setCacheStoragePolicy(NXCacheStoragePermanent);
+        // The stored copy answers when the service cannot: a full disk
+        // under a new copy must leave the old one.
+        request->setCachePolicy(NXCachePolicyFallback);
         request->addRequestHeader("X-Version", NSString(std::to_string(version)));
         return request;
     }
@@ -195,13 +195,8 @@ protected:
                  auto cache = NXDownloadCache::init();
                  cache->setStoragePath(NSString(at("Library/Caches/Downloads")));
                  const auto body = cache->cachedResponseDataForRequest(*downloadRequest(cache, 0));
-                 return body ? versionOf(std::string(body->begin(), body->end())) : kNone;
+                 return body ? versionOf(std::string(body->begin(), body->end())) : 0;
              },
-             false,
-             nullptr,
-             // The old entry goes before the new one is written, so that no
-             // reader pairs old headers with a new body: a full disk leaves
-             // none, and the response is fetched again.
              false},
             {"cell cache",
              // Forty cells (past 1 KiB), then one more.
@@ -327,7 +322,7 @@ TEST_F(StoresTest, AFullDiskKeepsThePreviousVersionWhole)
         ASSERT_EQ(store.held(), 1);
         const int reported = exitOf(writer(store, 2, 1, nullptr, kFullDiskBytes));
         EXPECT_EQ(reported, store.reportsFailure ? 1 : 0);
-        EXPECT_EQ(store.held(), store.keepsPreviousOnFullDisk ? 1 : kNone);
+        EXPECT_EQ(store.held(), 1);
         EXPECT_EQ(leftovers(), std::vector<std::string>());
     }
 }
