@@ -99,6 +99,26 @@ struct Store {
     std::function<void(int)> prepare = nullptr;  // what the writer has before it writes
 };
 
+// A child has only the thread that forked it, and a lock another thread held
+// at that moment (the memory allocator's) stays held in the child for good:
+// fork only while the test's other threads (the test server's) sleep
+// (bounded).
+void untilOtherThreadsSleep()
+{
+    const std::string self = std::to_string(::gettid());
+    auto running = [&] {
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            const std::string stat = fileText(task.path().string() + "/stat");
+            const size_t end = stat.rfind(')');
+            if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'R') return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class StoresTest : public testing::Test {
 protected:
     void SetUp() override
@@ -243,6 +263,7 @@ protected:
     // success.
     pid_t writer(const Store& store, int version, int times, const int* gate = nullptr, rlim_t fileLimit = RLIM_INFINITY)
     {
+        untilOtherThreadsSleep();
         const pid_t child = ::fork();
         if (child != 0) return child;
         ::setenv("NX_LOG_STDERR", "1", 1);  // the log is not one of the stores here
