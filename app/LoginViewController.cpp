@@ -248,8 +248,8 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
     }
     onMain([self] { self->addHud(localized("login_login")); });
     const NSString result = WebService::loginByUserName(typedName, typedPass);
-    if (result == "0" || result == "-2") {
-        Constant::storeLogin(name, pass, rememberPass);
+    const bool accepted = result == "0" || result == "-2";
+    if (accepted && Constant::storeLogin(name, pass, rememberPass)) {
         Constant::setFirstTime(false);
         Constant::setSignedIn(true);
         finish([self] {
@@ -259,7 +259,9 @@ void LoginViewController::loginWith(const NSString& typedName, const NSString& t
         });
         return;
     }
-    const NSString text = localized(result == "-3" ? "login_connecttimefail" : "login_usernameorpasserr");
+    // A login the disk cannot keep is told as failed: it would be gone at
+    // the next start, and the device chosen next could not be kept either.
+    const NSString text = localized(accepted ? "login_storefail" : result == "-3" ? "login_connecttimefail" : "login_usernameorpasserr");
     finish([self, text] {
         self->hideHUD();
         self->addHud(text);

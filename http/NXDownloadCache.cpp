@@ -236,15 +236,18 @@ void NXDownloadCache::storeResponseForRequest(const NXHTTPRequest& request, doub
     int policy = request.cachePolicy() == NXCachePolicyDefault ? defaultCachePolicy_ : request.cachePolicy();
     if (policy == NXCachePolicyBypass) return;
 
-    // The old entry goes first, so that no reader pairs old headers with a new
-    // body; the writer puts the new one in place off this thread (see
-    // NXDownloadCacheWriter for the order that keeps it whole).
-    removeCachedDataForRequest(request);
+    // The writer puts the new entry in place off this thread and removes the
+    // old one only once the new one is whole on the disk, in an order that
+    // never pairs old headers with a new body (see NXDownloadCacheWriter).
     NXDownloadCacheWriter::Entry entry;
     entry.key = keyForRequest(request);
-    entry.directory = join(storagePath_, request.cacheStoragePolicy() != NXCacheStorageSession ? kPermanentStore : kSessionStore);
+    const bool permanent = request.cacheStoragePolicy() != NXCacheStorageSession;
+    entry.directory = join(storagePath_, permanent ? kPermanentStore : kSessionStore);
     entry.bodyPath = entryFile(entry.directory, entry.key, kDataExtension);
     entry.headersPath = entryFile(entry.directory, entry.key, kHeadersExtension);
+    const NSString otherStore = join(storagePath_, permanent ? kSessionStore : kPermanentStore);
+    entry.staleBodyPath = entryFile(otherStore, entry.key, kDataExtension);
+    entry.staleHeadersPath = entryFile(otherStore, entry.key, kHeadersExtension);
     unsigned long long length = 0;
     if (!request.downloadDestinationPath().isNil()) {
         // Copied now: the caller may change its file as soon as it has it.

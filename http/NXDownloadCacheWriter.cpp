@@ -194,6 +194,16 @@ bool NXDownloadCacheWriter::renameIfCurrent(const Job& job, const NSString& from
     return ::rename(from.str().c_str(), to.str().c_str()) == 0;
 }
 
+bool NXDownloadCacheWriter::removeIfCurrent(const Job& job, const NSString& path)
+{
+    std::lock_guard renaming(renameLock_);
+    {
+        std::lock_guard l(lock_);
+        if (!isCurrent(job)) return false;
+    }
+    return ::unlink(path.str().c_str()) == 0;
+}
+
 bool NXDownloadCacheWriter::prepare(Job& job)
 {
     Entry& e = job.entry;
@@ -237,13 +247,19 @@ void NXDownloadCacheWriter::run()
         // Before a body is replaced, the removal of the key's old headers is
         // durable; the body is durable before headers name it.
         std::set<NSString> removals;
+        for (const Job& job : batch)
+            for (const NSString& old : {job.entry.headersPath, job.entry.staleHeadersPath})
+                if (job.prepared && !old.isNil() && removeIfCurrent(job, old)) removals.insert(old.stringByDeletingLastPathComponent());
         l.lock();
         for (const NSString& dir : directories)
             if (unsyncedRemovals_.erase(dir)) removals.insert(dir);
         l.unlock();
         syncDirectories(removals);
-        for (Job& job : batch)
+        for (Job& job : batch) {
             job.prepared = job.prepared && renameIfCurrent(job, job.entry.bodyCopy, job.entry.bodyPath);
+            const NSString& stale = job.entry.staleBodyPath;
+            if (job.prepared && !stale.isNil() && removeIfCurrent(job, stale)) directories.insert(stale.stringByDeletingLastPathComponent());
+        }
         syncDirectories(directories);
         for (Job& job : batch) {
             if (job.prepared && !renameIfCurrent(job, job.headersCopy, job.entry.headersPath)) {

@@ -6,9 +6,11 @@
 // steps, the body takes its name and only then the headers. An entry counts
 // only with its headers, so whatever a crash or power loss interrupts leaves
 // either the complete entry or no entry, never headers beside another body.
-// The caller removes the key's previous files before queueing, and notes
-// each removal of a headers file: before a body in that folder is replaced,
-// the removal is made durable.
+// The key's previous entry stays until the new one is whole under its
+// temporary names: a write that fails (a full disk) leaves it as it was.
+// Only then are its headers removed, durably, before its body is replaced.
+// Other removals of headers files are noted by the caller, and made durable
+// before a body in that folder is replaced.
 
 #include <condition_variable>
 #include <cstdint>
@@ -34,6 +36,10 @@ public:
         // made at bodyCopy (see temporaryPathFor).
         std::optional<NSData> body;
         NSString bodyCopy;
+        // The key's files in the other store, if any: an older entry there
+        // would shadow this one, so it goes when this one takes its place.
+        NSString staleHeadersPath;
+        NSString staleBodyPath;
     };
 
     NXDownloadCacheWriter() = default;
@@ -84,6 +90,9 @@ private:
     bool isCurrent(const Job& job) const;
     // The rename, unless the job was dropped or superseded meanwhile.
     bool renameIfCurrent(const Job& job, const NSString& from, const NSString& to);
+    // Removes the file unless the job was dropped or superseded meanwhile;
+    // whether it was this job's to remove.
+    bool removeIfCurrent(const Job& job, const NSString& path);
     static bool prepare(Job& job);
 
     // Orders renames with cancels; taken before lock_.

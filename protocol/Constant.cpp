@@ -146,10 +146,10 @@ void Constant::setTaocanAlertLastShowTime(const NSString& value)
     });
 }
 
-void Constant::storeLogin(const NSString& name, const NSString& password, bool rememberPassword)
+bool Constant::storeLogin(const NSString& name, const NSString& password, bool rememberPassword)
 {
     auto store = defaults();
-    store->performChanges([&] {
+    return store->performChangesOrNone([&] {
         if (userName() != name)
             for (const char* key : {"userID", "DeviceId", "NickName", "DeviceType", "ManagerType"}) store->removeObjectForKey(key);
         setLogined(true);

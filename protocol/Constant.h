@@ -57,7 +57,9 @@ public:
     // the name and the password. A login to another account than the stored
     // one also forgets the device the stored account chose and that device's
     // user ID, so that nothing of one account goes out under another.
-    static void storeLogin(const NSString& name, const NSString& password, bool rememberPassword);
+    // NO when the store's file could not take it (a full disk): the login
+    // from before is kept, in the file and in the store alike.
+    static bool storeLogin(const NSString& name, const NSString& password, bool rememberPassword);
 
     // Booleans; NO when absent.
     static bool isNotHelp();

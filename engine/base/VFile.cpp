@@ -1,6 +1,7 @@
 #include "engine/base/VFile.h"
 
 #include <dirent.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -190,6 +191,16 @@ int CVFile::GetLength() const {
 }
 
 int CVFile::Flush() { return m_pFile ? std::fflush(m_pFile) : 0; }
+
+int CVFile::Truncate(int length) {
+  if (!m_pFile || length < 0) {
+    return 0;
+  }
+  // Bytes a full disk refused stay buffered; written later they would land
+  // past the new end.
+  __fpurge(m_pFile);
+  return ftruncate(fileno(m_pFile), length) == 0 && std::fseek(m_pFile, length, SEEK_SET) == 0 ? 1 : 0;
+}
 
 int ListFolderFiles(CVString& folder, const CVString& filter, CVArray<CVString, CVString&>& names) {
   if (folder.GetLength() >= 256 || filter.GetLength() >= 32) {

@@ -45,7 +45,11 @@ public:
   int GetPosition() const;
   // The length; the position is kept.
   int GetLength() const;
+  // 0 when every written byte reached the file, else EOF (a full disk).
   int Flush();
+  // Cuts the file to the length, dropping what is still buffered, and goes
+  // to its end. 1, or 0.
+  int Truncate(int length);
 
 private:
   FILE* m_pFile = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/base/VFile.h"
@@ -184,22 +185,31 @@ int CPoiBkgCache::Store(const CVString& key, const tag_PoiBkgDataRst& reply) {
     }
   }
   file.SeekToEnd();
-  for (int i = 0; i < reply.tiles.GetSize(); ++i) {
+  std::vector<std::pair<CVString, int>> written;  // tile key, block offset
+  bool whole = true;
+  for (int i = 0; whole && i < reply.tiles.GetSize(); ++i) {
     const tag_PoiBkgDataElem& tile = reply.tiles[i];
     const int position = file.GetPosition();
     const int32_t count = tile.pois.GetSize();
     std::vector<unsigned char> bytes(static_cast<size_t>(count) * kRecordBytes);
     PackRecords(tile, bytes.data());
-    if (position < 0 || file.Write(&count, sizeof count) != sizeof count ||
-        (count > 0 && file.Write(bytes.data(), static_cast<unsigned>(bytes.size())) != bytes.size())) {
-      // A block not written whole is never indexed; the length left stale
-      // makes the next use start the file afresh.
-      file.Close();
-      return 0;
-    }
-    entry.index.SetAt(TileKey(tile).GetBuffer(), reinterpret_cast<void*>(static_cast<intptr_t>(position)));
-    entry.length = file.GetPosition();
+    whole = position >= 0 && file.Write(&count, sizeof count) == sizeof count &&
+            (count == 0 || file.Write(bytes.data(), static_cast<unsigned>(bytes.size())) == bytes.size());
+    written.emplace_back(TileKey(tile), position);
   }
+  // Buffered bytes meet a full disk only when they are flushed.
+  if (!whole || file.Flush() != 0) {
+    // The reply's blocks go and are never indexed; the blocks before them
+    // stay as the index knows them. Should the cut fail, the length left
+    // stale makes the next use start the file afresh.
+    file.Truncate(entry.length);
+    file.Close();
+    return 0;
+  }
+  for (const auto& [tileKey, position] : written) {
+    entry.index.SetAt(tileKey.GetBuffer(), reinterpret_cast<void*>(static_cast<intptr_t>(position)));
+  }
+  entry.length = file.GetPosition();
   file.Close();
   return 1;
 }

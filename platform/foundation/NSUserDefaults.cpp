@@ -154,7 +154,11 @@ void NSUserDefaults::setObject(const PlistValue& value, const NSString& key)
     if (changing_ == 0) save();
 }
 
-void NSUserDefaults::performChanges(const std::function<void()>& changes)
+bool NSUserDefaults::performChanges(const std::function<void()>& changes) { return perform(changes, false); }
+
+bool NSUserDefaults::performChangesOrNone(const std::function<void()>& changes) { return perform(changes, true); }
+
+bool NSUserDefaults::perform(const std::function<void()>& changes, bool undoIfUnwritten)
 {
     std::lock_guard lock(mutex_);
     struct Changing {
@@ -162,11 +166,19 @@ void NSUserDefaults::performChanges(const std::function<void()>& changes)
         explicit Changing(int& d) : depth(++d) {}
         ~Changing() { --depth; }
     };
+    const PlistValue::Dictionary before = undoIfUnwritten && changing_ == 0 ? values_ : PlistValue::Dictionary();
+    const bool wasDirty = dirty_;
     {
         Changing changing(changing_);
         changes();
     }
-    if (changing_ == 0 && dirty_) save();
+    if (changing_ > 0 || !dirty_ || save()) return true;
+    if (!undoIfUnwritten) return false;
+    // The file still holds the values from before: so does the store, and a
+    // later write cannot bring the refused changes back behind the caller.
+    values_ = before;
+    dirty_ = wasDirty;
+    return false;
 }
 
 bool NSUserDefaults::synchronize()

@@ -58,14 +58,22 @@ public:
     void removeObjectForKey(const NSString& key) { setObject(PlistValue(), key); }
     // Runs the changes as one: the file is written once, after the last of
     // them, so a kill leaves the values from before or all the new ones.
-    // Other threads neither read nor change the store meanwhile.
-    void performChanges(const std::function<void()>& changes);
+    // Other threads neither read nor change the store meanwhile. NO when the
+    // file could not take them (a full disk); the store keeps them, and the
+    // next write tries again. A nested call answers YES: the outermost one
+    // writes and answers for all.
+    bool performChanges(const std::function<void()>& changes);
+    // The same, but changes the file could not take are undone: the store
+    // then holds the values from before, as the file does, and no later write
+    // brings them back behind the caller that was told NO.
+    bool performChangesOrNone(const std::function<void()>& changes);
     // Writes what a failed write left unsaved; YES when the file is up to date.
     bool synchronize();
 
 private:
     void load();
     bool save();  // with mutex_ held
+    bool perform(const std::function<void()>& changes, bool undoIfUnwritten);
 
     const NSString path_;
     mutable std::recursive_mutex mutex_;  // held by a performChanges for all its changes

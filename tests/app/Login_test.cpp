@@ -2,8 +2,10 @@
 
 #include "app/ReplyGate.h"
 #include "app/Ulvo.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/uikit/UIApplication.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
@@ -80,6 +82,33 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     driver.advanceClock(1);
     EXPECT_EQ(defaults->stringForKey("DeviceType"), NSString("Phone"));
     EXPECT_EQ(login(), nullptr);
+}
+
+// A login the service accepts but the disk cannot keep is told as failed; the
+// client and its settings file keep what they held, and no temporary is left.
+// With room again, the same login is kept.
+TEST_F(AppTest, ALoginTheDiskCannotKeepIsToldAsFailed)
+{
+    LoginViewController* screen = launchToLogin();
+    const NSString settings = NSUserDefaults::standardUserDefaults()->path();
+    const auto before = NSDataWithContentsOfFile(settings);
+    ASSERT_TRUE(before && !before->empty());
+    {
+        FullDisk full(before->size());
+        typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);
+        ASSERT_TRUE(waitForHud("login_storefail"));
+    }
+    EXPECT_EQ(exchangesOf("Login"), 1u);
+    EXPECT_FALSE(Constant::isLogin());
+    EXPECT_TRUE(Constant::userName().isNil());
+    EXPECT_EQ(screen->equipSelecter(), nullptr);
+    EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
+    for (const auto& entry : std::filesystem::directory_iterator(settings.stringByDeletingLastPathComponent().str()))
+        EXPECT_EQ(entry.path().string(), settings.str());
+
+    driver.advanceClock(2);
+    ASSERT_NE(logIn(), nullptr);
+    EXPECT_TRUE(NSUserDefaults::initWithPath(settings)->boolForKey("isLogin"));
 }
 
 TEST(LoginCredentials, FirstFailureInTheOrderTheScreenChecks)

@@ -43,8 +43,6 @@ using namespace mapengine;
 namespace {
 
 constexpr rlim_t kFullDiskBytes = 1024;
-// What held() answers for a store that holds no version at all.
-constexpr int kNone = -1;
 
 // A version's text: version 1 fits on the nearly full disk, version 2 does not.
 std::string textOf(int version) { return std::string(version == 1 ? 16 : 64 * 1024, static_cast<char>('0' + version)); }
@@ -99,8 +97,27 @@ struct Store {
     std::function<int()> held;
     bool reportsFailure;  // the store tells its caller that a write failed
     std::function<void(int)> prepare = nullptr;  // what the writer has before it writes
-    bool keepsPreviousOnFullDisk = true;            // else it holds none (kNone), never a part
 };
+
+// A child has only the thread that forked it, and a lock another thread held
+// at that moment (the memory allocator's) stays held in the child for good:
+// fork only while the test's other threads (the test server's) sleep
+// (bounded).
+void untilOtherThreadsSleep()
+{
+    const std::string self = std::to_string(::gettid());
+    auto running = [&] {
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            const std::string stat = fileText(task.path().string() + "/stat");
+            const size_t end = stat.rfind(')');
+            if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'R') return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 class StoresTest : public testing::Test {
 protected:
@@ -119,6 +136,9 @@ protected:
     {
         auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/picture"))), cache, 0);
         request->setCacheStoragePolicy(NXCacheStoragePermanent);
+        // The stored copy answers when the service cannot: a full disk
+        // under a new copy must leave the old one.
+        request->setCachePolicy(NXCachePolicyFallback);
         request->addRequestHeader("X-Version", NSString(std::to_string(version)));
         return request;
     }
@@ -195,13 +215,8 @@ protected:
                  auto cache = NXDownloadCache::init();
                  cache->setStoragePath(NSString(at("Library/Caches/Downloads")));
                  const auto body = cache->cachedResponseDataForRequest(*downloadRequest(cache, 0));
-                 return body ? versionOf(std::string(body->begin(), body->end())) : kNone;
+                 return body ? versionOf(std::string(body->begin(), body->end())) : 0;
              },
-             false,
-             nullptr,
-             // The old entry goes before the new one is written, so that no
-             // reader pairs old headers with a new body: a full disk leaves
-             // none, and the response is fetched again.
              false},
             {"cell cache",
              // Forty cells (past 1 KiB), then one more.
@@ -248,6 +263,7 @@ protected:
     // success.
     pid_t writer(const Store& store, int version, int times, const int* gate = nullptr, rlim_t fileLimit = RLIM_INFINITY)
     {
+        untilOtherThreadsSleep();
         const pid_t child = ::fork();
         if (child != 0) return child;
         ::setenv("NX_LOG_STDERR", "1", 1);  // the log is not one of the stores here
@@ -327,7 +343,7 @@ TEST_F(StoresTest, AFullDiskKeepsThePreviousVersionWhole)
         ASSERT_EQ(store.held(), 1);
         const int reported = exitOf(writer(store, 2, 1, nullptr, kFullDiskBytes));
         EXPECT_EQ(reported, store.reportsFailure ? 1 : 0);
-        EXPECT_EQ(store.held(), store.keepsPreviousOnFullDisk ? 1 : kNone);
+        EXPECT_EQ(store.held(), 1);
         EXPECT_EQ(leftovers(), std::vector<std::string>());
     }
 }

@@ -27,10 +27,12 @@ namespace fs = std::filesystem;
 constexpr double kStartBound = 300;
 
 // A program started with changes to this process's environment (nullopt
-// unsets a variable), its standard error kept.
+// unsets a variable), its standard error kept; as another user when one is
+// given.
 class Program {
 public:
-    Program(const char* path, const std::map<std::string, std::optional<std::string>>& changes)
+    Program(const char* path, const std::map<std::string, std::optional<std::string>>& changes,
+            std::optional<uid_t> user = std::nullopt)
     {
         int err[2];
         if (::pipe(err) != 0) return;
@@ -46,6 +48,7 @@ public:
                 if (value) ::setenv(name.c_str(), value->c_str(), 1);
                 else ::unsetenv(name.c_str());
             }
+            if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
             ::execl(path, path, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -155,6 +158,17 @@ TEST(HomeFolder, TheClientStartsUnderEveryEnvironmentOrSaysWhyNot)
     ::chmod(odd.c_str(), 0700);
     { std::ofstream(root + "/a file") << "x"; }
     ::chmod((root + "/a file").c_str(), 0600);
+    // Root writes wherever it likes: the read-only home is refused to a user
+    // the folder does not let in.
+    const std::string readOnly = root + "/read-only";
+    fs::create_directory(readOnly);
+    ::chmod(readOnly.c_str(), 0500);
+    std::optional<uid_t> reader;
+    if (::geteuid() == 0) {
+        reader = 65534;
+        ::chmod(root.c_str(), 0711);
+        ASSERT_EQ(::chown(readOnly.c_str(), *reader, *reader), 0);
+    }
     using Changes = std::map<std::string, std::optional<std::string>>;
     const std::optional<std::string> unset;
     struct Row {
@@ -162,8 +176,13 @@ TEST(HomeFolder, TheClientStartsUnderEveryEnvironmentOrSaysWhyNot)
         Changes env;
         std::string home;   // where the client keeps its files
         std::string refusal;  // its line on standard error, "" when it starts
+        std::optional<uid_t> user = std::nullopt;  // who starts it, when not this process's user
     };
     const Row rows[] = {
+        {"HOME unset, XDG_DATA_HOME set",
+         {{"NX_APP_HOME", unset}, {"XDG_DATA_HOME", root + "/xdg"}, {"HOME", unset}},
+         root + "/xdg/ParentalControlClient",
+         ""},
         {"no XDG_DATA_HOME, a home with spaces and other letters",
          {{"NX_APP_HOME", unset}, {"XDG_DATA_HOME", unset}, {"HOME", odd}},
          odd + "/.local/share/ParentalControlClient",
@@ -177,20 +196,30 @@ TEST(HomeFolder, TheClientStartsUnderEveryEnvironmentOrSaysWhyNot)
          {{"NX_APP_HOME", root + "/a file/home"}},
          root + "/a file/home",
          "client: cannot make the home folder " + root + "/a file/home: Not a directory\n"},
+        {"a read-only home",
+         {{"NX_APP_HOME", readOnly}},
+         readOnly,
+         "client: cannot write in the home folder " + readOnly + ": Permission denied\n",
+         reader},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Changes env = row.env;
         env["DISPLAY"] = x.display();
+        const bool existed = fs::exists(row.home);
+        const auto before = entriesBelow(row.home);
         {
-            Program client(NX_CLIENT_PROGRAM, env);
+            Program client(NX_CLIENT_PROGRAM, env, row.user);
             if (row.refusal.empty()) {
                 EXPECT_TRUE(client.showsWindow(x, kStartBound));
                 EXPECT_TRUE(fs::exists(row.home + "/.lock"));
             } else {
                 EXPECT_EQ(client.exitWithin(kStartBound), std::optional<int>(1));
                 EXPECT_EQ(client.standardError(), row.refusal);
-                EXPECT_FALSE(fs::exists(row.home));
+                // A refused start makes nothing.
+                EXPECT_EQ(fs::exists(row.home), existed);
+                EXPECT_EQ(entriesBelow(row.home), before);
+                continue;
             }
         }
         // What the client made: its home, the folders on the way to it, and

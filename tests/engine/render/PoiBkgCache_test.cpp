@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/TempFolder.h"
 
 using namespace mapengine;
@@ -83,6 +84,29 @@ TEST_F(PoiBkgCacheTest, AStoreUnderACachedKeyAppendsAndTheLaterBlockWins) {
   ASSERT_EQ(2, tiles[0].pois.GetSize());
   EXPECT_STREQ("poi 1 mark 7", tiles[0].pois[1].name);
   EXPECT_EQ(1, cache.GetCount());
+}
+
+// A reply that meets a full disk is not stored: the file is cut back to the
+// blocks it had, which are still served as they were (a tile of the reply
+// that was cached already keeps its old block), and with room again the next
+// reply appends as usual.
+TEST_F(PoiBkgCacheTest, AFullDiskUnderAReplyKeepsTheBlocksBefore) {
+  ASSERT_EQ(1, cache.Store(CVString("bank"), Reply({Tile(1, 2, 1, 0)})));
+  const auto before = std::filesystem::file_size(FileOf(0));
+  {
+    FullDisk full(1024);
+    EXPECT_EQ(0, cache.Store(CVString("bank"), Reply({Tile(1, 2, 2, 7), Tile(1, 4, 20)})));
+  }
+  EXPECT_EQ(before, std::filesystem::file_size(FileOf(0)));
+  ASSERT_EQ(1, cache.Store(CVString("bank"), Reply({Tile(1, 3, 2)})));
+  CPoiBkgTileArray tiles = Ask({{1, 2}, {1, 3}, {1, 4}});
+  CPoiBkgTileArray missing;
+  EXPECT_EQ(1, cache.Lookup(CVString("bank"), tiles, missing));
+  ASSERT_EQ(1, tiles[0].pois.GetSize());
+  EXPECT_STREQ("poi 0 mark 0", tiles[0].pois[0].name);
+  ASSERT_EQ(2, tiles[1].pois.GetSize());
+  ASSERT_EQ(1, missing.GetSize());
+  EXPECT_EQ(4, missing[0].y);
 }
 
 TEST_F(PoiBkgCacheTest, ASixthKeyEvictsTheOldestAndReusesItsFileName) {

@@ -3,12 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/TempFolder.h"
 
 TEST(NSUserDefaults, TypedValuesAndTheirConversions)
@@ -202,6 +206,42 @@ TEST(NSUserDefaults, ChangesMadeTogetherReachTheFileTogether)
     EXPECT_EQ(seenPassword, NSString("pw-bob"));
     EXPECT_EQ(onDisk("username"), NSString("bob"));
     EXPECT_EQ(onDisk("password"), NSString("pw-bob"));
+}
+
+// Changes the disk cannot take leave the file as it was and are answered NO;
+// performChanges keeps them for the next write, performChangesOrNone undoes
+// them, so that nothing told as failed reaches the file later.
+TEST(NSUserDefaults, ChangesAFullDiskRefusesAreKeptForLaterOrUndone)
+{
+    struct Row {
+        const char* what;
+        bool (NSUserDefaults::*perform)(const std::function<void()>&);
+        const char* heldAfter;  // the name the store holds once the disk refused
+    };
+    const Row rows[] = {
+        {"kept for the next write", &NSUserDefaults::performChanges, "bob"},
+        {"undone", &NSUserDefaults::performChangesOrNone, "ann"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder tmp;
+        const NSString file = tmp / "prefs.plist";
+        auto store = NSUserDefaults::initWithPath(file);
+        store->setObject(NSString("ann"), "username");
+        const auto before = NSDataWithContentsOfFile(file);
+        {
+            FullDisk full(before->size());
+            EXPECT_FALSE(((*store).*row.perform)([&] {
+                store->setObject(NSString("bob"), "username");
+                store->setObject(NSString(std::string(1000, 'p')), "password");
+            }));
+        }
+        EXPECT_EQ(NSDataWithContentsOfFile(file), before);
+        EXPECT_EQ(store->stringForKey("username"), NSString(row.heldAfter));
+        EXPECT_TRUE(store->synchronize());
+        EXPECT_EQ(NSUserDefaults::initWithPath(file)->stringForKey("username"), NSString(row.heldAfter));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path().str()), {}), 1) << "a temporary is left";
+    }
 }
 
 // Reading the store removes the temporaries a killed writer left beside it
