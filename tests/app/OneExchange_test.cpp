@@ -60,7 +60,7 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"pc/RecordViewController.cpp", 1},     {"pc/TimeHighSetting.cpp", 3},
         {"pc/TimeLenSetting.cpp", 3},           {"pc/TypeStatisticsPage.cpp", 4},
         {"phone/FamilyViewController.cpp", 4},  {"phone/InviteFriendsViewController.cpp", 7},
-        {"phone/PhoneHomeViewCtrl.cpp", 4},     {"phone/UserSettingController.cpp", 6},
+        {"phone/PhoneHomeViewCtrl.cpp", 4},
     };
     EXPECT_EQ(exchangesByHand(source), notMovedYet)
         << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";
