@@ -59,8 +59,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"pc/HomeViewCtrl.cpp", 3},
         {"pc/ImageViewListController.cpp", 3},
         {"pc/LimitViewController.cpp", 7},
-        {"pc/ListViewController.cpp", 3},
-        {"pc/RankingPage.cpp", 3},
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
         {"pc/TimeLenSetting.cpp", 3},
