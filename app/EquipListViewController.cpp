@@ -1,6 +1,7 @@
 #include "app/EquipListViewController.h"
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSLog.h"
@@ -77,21 +78,15 @@ void EquipListViewController::reload()
 
 void EquipListViewController::downList()
 {
-    const ReplyGate::Ticket ticket = fetches_.open();
-    auto self = std::static_pointer_cast<EquipListViewController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([self, ticket] {
-        auto reply = EquipList::init()->RQEquipList();
-        // The rows change on the main thread, where the table reads them.
-        NSThread::performBlockOnMainThread(
-            [self, ticket, reply] {
-                self->fetches_.answer(ticket, [&] {
-                    if (reply && !reply->list().empty()) self->list_ = reply->list();
-                    self->updateView();
-                    if (auto d = self->delegate.lock()) d->EquipListViewController_callBackInfo(self.get(), !self->list_.empty());
-                });
-            },
-            false);
-    });
+    // The rows change on the main thread, where the table reads them.
+    Exchange(strong())
+        .through(&EquipListViewController::fetches_)
+        .send([] { return EquipList::init()->RQEquipList(); },
+              [](EquipListViewController& screen, const std::shared_ptr<EquipVO>& reply) {
+                  if (reply && !reply->list().empty()) screen.list_ = reply->list();
+                  screen.updateView();
+                  if (auto d = screen.delegate.lock()) d->EquipListViewController_callBackInfo(&screen, !screen.list_.empty());
+              });
 }
 
 void EquipListViewController::updateView() { tableView()->reloadData(); }
@@ -260,24 +255,23 @@ void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& ite
                                          std::function<std::shared_ptr<MessageInfo>(const EquipList&)> request,
                                          const NSString& successKey, const NSString& failureKey)
 {
-    auto self = std::static_pointer_cast<EquipListViewController>(shared_from_this());
     const NSString rowUserID = item->userID();
-    NSThread::detachNewThreadWithBlock([self, rowUserID, request, successKey, failureKey] {
-        auto list = EquipList::init();
-        list->setSigningUserID(rowUserID);
-        auto reply = request(*list);
-        const bool ok = reply && reply->code() == "0";
-        NSThread::performBlockOnMainThread(
-            [self, ok, successKey, failureKey] {
-                if (!ok || !successKey.isNil()) {
-                    self->addHud(localized(ok ? successKey : failureKey));
-                    self->hideHUD();
-                }
-                if (ok) self->reload();
-                Ulvo::setNetworkActivityIndicatorVisible(false);
+    Exchange(strong())
+        .closing([](EquipListViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
+        .send(
+            [rowUserID, request] {
+                auto list = EquipList::init();
+                list->setSigningUserID(rowUserID);
+                auto reply = request(*list);
+                return reply && reply->code() == "0";
             },
-            false);
-    });
+            [successKey, failureKey](EquipListViewController& screen, bool ok) {
+                if (!ok || !successKey.isNil()) {
+                    screen.addHud(localized(ok ? successKey : failureKey));
+                    screen.hideHUD();
+                }
+                if (ok) screen.reload();
+            });
 }
 
 void EquipListViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index)

@@ -71,6 +71,10 @@ public:
                                                                                   const NSString& string) override;
 
 private:
+    std::shared_ptr<EquipListViewController> strong()
+    {
+        return std::static_pointer_cast<EquipListViewController>(shared_from_this());
+    }
     // A fetch on a worker; only the latest one started changes the list.
     void downList();
     void buildSheet();

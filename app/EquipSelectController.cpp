@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/LoginViewController.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -198,19 +199,18 @@ void EquipSelectController::addEquip(const id& sender)
 
 void EquipSelectController::sendAddEquip(const NSString& number)
 {
-    auto self = std::static_pointer_cast<EquipSelectController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([self, number] {
-        auto reply = EquipList::init()->RQBindEquip(number);
-        const bool ok = reply && reply->code() == "0";
-        NSThread::performBlockOnMainThread(
-            [self, ok] {
-                self->addHud(localized(ok ? "equipselect_requestsend" : "serviceBackMessage_failed"));
-                self->hideHUD();
-                if (ok) self->reload(nullptr);
-                Ulvo::setNetworkActivityIndicatorVisible(false);
+    Exchange(std::static_pointer_cast<EquipSelectController>(shared_from_this()))
+        .closing([](EquipSelectController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
+        .send(
+            [number] {
+                auto reply = EquipList::init()->RQBindEquip(number);
+                return reply && reply->code() == "0";
             },
-            false);
-    });
+            [](EquipSelectController& screen, bool ok) {
+                screen.addHud(localized(ok ? "equipselect_requestsend" : "serviceBackMessage_failed"));
+                screen.hideHUD();
+                if (ok) screen.reload(nullptr);
+            });
 }
 
 void EquipSelectController::logout(const id& sender)

@@ -1,10 +1,12 @@
 #include "app/FindPassViewController.h"
 
+#include <functional>
+
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 
@@ -49,23 +51,11 @@ const bool registered = (UINib::registerNib("FindPassViewController", [](NSObjec
 void FindPassViewController::forgotPassword(const id& sender)
 {
     const NSString account = mPhone_;
-    if (!sending_.take({account})) return;
-    std::weak_ptr<FindPassViewController> weak = std::static_pointer_cast<FindPassViewController>(shared_from_this());
-    const ReplyGate::Ticket ticket = replies_.open();
-    NSThread::detachNewThreadWithBlock([weak, account, ticket] {
-        auto reply = UserInfo::init()->RQPassword(account);
-        NSThread::performBlockOnMainThread([weak, account, reply, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->replies_.answer(
-                ticket,
-                [&] {
-                    screen->sending_.letGo({account});
-                    Ulvo::setNetworkActivityIndicatorVisible(false);
-                },
-                [&] { screen->showOutcome(reply); });
-        }, false);
-    });
+    Exchange(std::static_pointer_cast<FindPassViewController>(shared_from_this()))
+        .through(&FindPassViewController::replies_)
+        .holding(&FindPassViewController::sending_, {account})
+        .closing([](FindPassViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
+        .send([account] { return UserInfo::init()->RQPassword(account); }, std::mem_fn(&FindPassViewController::showOutcome));
 }
 
 void FindPassViewController::showOutcome(const std::shared_ptr<UserInfoReturnMessage>& reply)

@@ -31,28 +31,6 @@ bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply)
 
 NSString resultText(bool succeeded) { return L(succeeded ? "serviceBackMessage_ok" : "serviceBackMessage_failed"); }
 
-void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, std::function<void(bool)> done,
-                    const std::shared_ptr<ReplyGate>& gate)
-{
-    std::weak_ptr<UIView> weak = view;
-    const ReplyGate::Ticket ticket = gate ? gate->open() : 0;
-    NSThread::detachNewThreadWithBlock([weak, body, done, gate, ticket] {
-        const bool succeeded = timeConfigSucceeded(ProtectSetting::init()->UDTimeConfig(body));
-        NSThread::performBlockOnMainThread([weak, succeeded, done, gate, ticket] {
-            auto v = weak.lock();
-            if (!v) return;
-            auto tell = [&] {
-                flashHud(v.get(), resultText(succeeded));
-                if (done) done(succeeded);
-            };
-            if (gate)
-                gate->answer(ticket, tell);
-            else
-                tell();
-        }, false);
-    });
-}
-
 void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
                         NSInteger switchOfSetting, bool on, std::function<void()> putSwitchBack)
 {
@@ -60,13 +38,13 @@ void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_p
     NSString type = TimeSettingConstant::nextTimeType(before, switchOfSetting);
     if (type.isNil() || type.length() == 0 || type == "(null)") type = on ? NSString::stringWithFormat("%d", int(switchOfSetting)) : NSString("-1");
     TimeSettingConstant::setTimeType(type);
-    sendTimeConfig(view, deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type),
-                   [before, putSwitchBack = std::move(putSwitchBack)](bool taken) {
-                       if (taken) return;
-                       TimeSettingConstant::setTimeType(before);
-                       putSwitchBack();
-                   },
-                   gate);
+    Exchange<UIView> exchange(view);
+    sendTimeConfig<UIView>(exchange.through(gate), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type),
+                           [before, putSwitchBack = std::move(putSwitchBack)](UIView&, bool taken) {
+                               if (taken) return;
+                               TimeSettingConstant::setTimeType(before);
+                               putSwitchBack();
+                           });
 }
 
 std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, const NSString& title, const id& target,

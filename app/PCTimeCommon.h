@@ -7,11 +7,12 @@
 #include <optional>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ReplyGate.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/MessageExchange.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/ProtectSetting.h"
@@ -54,28 +55,34 @@ NSString deviceBody(const char* format, const Values&... values)
 // CmdType missing or outside those.
 std::optional<int> protectModeOf(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
 
-// Reads the device's time configuration on a worker thread; the reply (nil
-// when none came) goes to the method on the main thread while the receiver lives.
+// The view a screen's messages show over: a page its own, a controller its view.
+inline UIView* viewOf(UIView& page) { return &page; }
+inline UIView* viewOf(UIViewController& screen) { return screen.view().get(); }
+
+// Reads the device's time configuration; the reply (nil when none came) goes
+// to the method on the main thread while the receiver lives.
 template <class T>
 void loadTimeConfig(const std::shared_ptr<T>& receiver,
                     void (T::*apply)(const std::shared_ptr<ProtectSettingReturnMessage>&))
 {
-    std::weak_ptr<T> weak = receiver;
-    NSThread::detachNewThreadWithBlock([weak, apply] {
-        auto reply = ProtectSetting::init()->RQTimeConfig();
-        NSThread::performBlockOnMainThread([weak, apply, reply] {
-            if (auto r = weak.lock()) ((*r).*apply)(reply);
-        }, false);
-    });
+    Exchange(receiver).send([] { return ProtectSetting::init()->RQTimeConfig(); },
+                            [apply](T& r, const std::shared_ptr<ProtectSettingReturnMessage>& reply) { (r.*apply)(reply); });
 }
 
-// Sends a time-configuration body ("UDTimeConfig") on a worker thread and
-// flashes the result on the view while it lives. `done`, when given, hears on
-// the main thread whether it was taken, while the view lives. With a gate, the
-// send takes a ticket, and a reply overtaken by a newer send through the same
-// gate is neither flashed nor told: the newer one's result is what counts.
-void sendTimeConfig(const std::shared_ptr<UIView>& view, const NSString& body, std::function<void(bool)> done = nullptr,
-                    const std::shared_ptr<ReplyGate>& gate = nullptr);
+// Sends a time-configuration body ("UDTimeConfig") through the exchange and
+// flashes the result on the screen while it lives; `done`, when given, then
+// hears whether it was taken. A reply overtaken by a newer send through the
+// exchange's gate is neither flashed nor told: the newer one's result is
+// what counts. Whether it went (a control's hold may keep it back).
+template <class Screen>
+bool sendTimeConfig(Exchange<Screen>& exchange, const NSString& body, std::function<void(Screen&, bool)> done = nullptr)
+{
+    return exchange.send([body] { return timeConfigSucceeded(ProtectSetting::init()->UDTimeConfig(body)); },
+                         [done = std::move(done)](Screen& screen, bool succeeded) {
+                             flashHud(viewOf(screen), resultText(succeeded));
+                             if (done) done(screen, succeeded);
+                         });
+}
 
 // A switch that turns the device's time rule ("TimeType") on or off: the rule
 // it turns to is stored at once, so a second tap while the first is on its

@@ -1,5 +1,6 @@
 #include "app/ProtectSettingViewController.h"
 
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
@@ -109,11 +110,9 @@ void ProtectSettingViewController::saveSettings(const id&)
     }
     // The choice is read here, on the main thread, before the worker starts.
     const NSString mode = NSString::stringWithFormat("%i", cmdTypeFor(isNetStop, isScreenHold));
-    if (!saving_.take({mode})) return;
-    std::weak_ptr<ProtectSettingViewController> weak = strong();
-    sendTimeConfig(view(), deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>", mode), [weak, mode](bool) {
-        if (auto screen = weak.lock()) screen->saving_.letGo({mode});
-    });
+    Exchange exchange(strong());
+    sendTimeConfig(exchange.holding(&ProtectSettingViewController::saving_, {mode}),
+                   deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>", mode));
 }
 
 void ProtectSettingViewController::viewWillDisappear(bool)

@@ -1,10 +1,12 @@
 #include "app/RegistViewController.h"
 
+#include <functional>
+
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/foundation/NXRandom.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
@@ -179,40 +181,31 @@ void RegistViewController::regist(const id& sender)
     // No code was asked yet while the stored one is nil: nil never matches.
     if (!randomNumber->text().isEqualToString(Constant::verificationCode())) return flash("signup_validatecodeerr");
 
-    if (!sending_.take({number, pass})) return;
-    std::weak_ptr<RegistViewController> weak = std::static_pointer_cast<RegistViewController>(shared_from_this());
-    const ReplyGate::Ticket ticket = replies_.open();
-    // The reply, on the main thread: the button takes the same form again in
-    // every case, and a screen left since hears nothing.
-    auto answer = [weak, ticket, number, pass](std::function<void(RegistViewController&)> tell) {
-        NSThread::performBlockOnMainThread([weak, ticket, number, pass, tell] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->replies_.answer(ticket, [&] { screen->sending_.letGo({number, pass}); }, [&] { tell(*screen); });
-        }, false);
-    };
+    // The button takes the same form again after every reply, and a screen
+    // left since hears nothing.
+    Exchange exchange(std::static_pointer_cast<RegistViewController>(shared_from_this()));
+    exchange.through(&RegistViewController::replies_).holding(&RegistViewController::sending_, {number, pass});
     if (resetMode()) {
-        flash("signup_resetting");
         // Typed text goes through the writer, which escapes markup characters.
         const NSString body = XMLFormat("<BODY><UserID>%@</UserID><Password>%@</Password></BODY></MSG>", number, pass);
-        NSThread::detachNewThreadWithBlock([answer, body] {
-            const NSString code = WebService::editPassByPhone(body);
-            const NSString text = code.isNil() ? localized("signup_connectfail")
-                                               : (code == "0" ? localized("signup_passeditsuccesses") : code);
-            answer([text](RegistViewController& screen) { screen.showResetPasswordResult(text); });
-        });
+        const bool sent = exchange.send(
+            [body] {
+                const NSString code = WebService::editPassByPhone(body);
+                return code.isNil() ? localized("signup_connectfail")
+                                    : (code == "0" ? localized("signup_passeditsuccesses") : code);
+            },
+            [](RegistViewController& screen, const NSString& text) { screen.showResetPasswordResult(text); });
+        if (sent) flash("signup_resetting");
         return;
     }
-    phone->setText(number);
-    flash("signup_regist");
     const NSString body = XMLFormat(
         "<BODY><UserID>%@</UserID><UserName>%@</UserName><Password>%@</Password><Phone>%@</Phone><Email>%@</Email>"
         "<QQ>%@</QQ><RegTime>%@</RegTime></BODY></MSG>",
         number, NSString(""), pass, number, NSString(""), NSString(""), Constant::currentTime());
-    NSThread::detachNewThreadWithBlock([answer, body] {
-        auto reply = UserInfo::init()->ADUserInfo(body);
-        answer([reply](RegistViewController& screen) { screen.endRegist(reply); });
-    });
+    if (!exchange.send([body] { return UserInfo::init()->ADUserInfo(body); }, std::mem_fn(&RegistViewController::endRegist)))
+        return;
+    phone->setText(number);
+    flash("signup_regist");
 }
 
 void RegistViewController::endRegist(const std::shared_ptr<UserInfoReturnMessage>& reply)

@@ -16,6 +16,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/MainThreadCheck.h"
+
 class ProgressHUD;
 
 class ReplyGate {
@@ -25,13 +27,18 @@ public:
     // A request starts: the replies to every earlier one become stale.
     Ticket open()
     {
+        checkMainThread();
         ++inFlight_;
         return ++newest_;
     }
     // A change the parent made: replies to requests made before it are stale.
     // No request is opened. The mark it gives tells later (`isNewest`)
     // whether anything came after the change.
-    Ticket supersede() { return ++newest_; }
+    Ticket supersede()
+    {
+        checkMainThread();
+        return ++newest_;
+    }
     bool isNewest(Ticket ticket) const { return ticket == newest_; }
     // Requests opened and not yet answered, stale ones among them.
     bool busy() const { return inFlight_ > 0; }
@@ -42,6 +49,7 @@ public:
     template <class Close, class Apply>
     bool answer(Ticket ticket, Close&& close, Apply&& apply)
     {
+        checkMainThread();
         if (inFlight_ > 0) --inFlight_;
         std::forward<Close>(close)();
         if (!isNewest(ticket)) return false;

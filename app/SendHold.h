@@ -11,23 +11,32 @@
 // screen gone takes its hold with it. A refusal of what was typed takes no
 // hold: it is shown again at every tap. Main thread only.
 
-#include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "app/MainThreadCheck.h"
 #include "platform/foundation/NSString.h"
 
 class SendHold {
 public:
     // The values a request sends, nil as "".
-    using Request = std::initializer_list<NSString>;
+    using Request = std::vector<NSString>;
 
     // Whether a tap may send the request: false while the same one runs.
-    [[nodiscard]] bool take(Request request) { return running_.insert(key(request)).second; }
-    void letGo(Request request) { running_.erase(key(request)); }
+    [[nodiscard]] bool take(const Request& request)
+    {
+        checkMainThread();
+        return running_.insert(key(request)).second;
+    }
+    void letGo(const Request& request)
+    {
+        checkMainThread();
+        running_.erase(key(request));
+    }
 
 private:
-    static std::string key(Request request)
+    static std::string key(const Request& request)
     {
         std::string k;
         for (const NSString& value : request) k += value.str() + '\x1f';

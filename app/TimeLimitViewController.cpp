@@ -1,5 +1,6 @@
 #include "app/TimeLimitViewController.h"
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSCalendar.h"
@@ -382,8 +383,9 @@ void TimeLimitViewController::updateCommit()
 
 void TimeLimitViewController::uploadProtectSet(int cmdType)
 {
-    sendTimeConfig(view(), deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>",
-                                      NSString::stringWithFormat("%i", cmdType)));
+    Exchange exchange(strong());
+    sendTimeConfig(exchange, deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>",
+                                        NSString::stringWithFormat("%i", cmdType)));
 }
 
 // ---- Protect mode ------------------------------------------------------------------

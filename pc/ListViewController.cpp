@@ -1,5 +1,6 @@
 #include "pc/ListViewController.h"
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -182,16 +183,11 @@ void ListViewController::downMore(std::shared_ptr<ProgressHUD> hud)
     // What the worker needs is read here, on the main thread.
     const int t = type(), page = currentPage(), size = pageNum();
     const NSString day = selectdate();
-    const ReplyGate::Ticket ticket = gate_.open();
-    std::weak_ptr<ListViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, t, page, size, day, ticket, hud] {
-        Page result = fetch(t, day, page, size);
-        NSThread::performBlockOnMainThread([weak, page, ticket, hud, result] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] { screen->merge(page, result); });
-        }, false);
-    });
+    Exchange(strong())
+        .through(&ListViewController::gate_)
+        .closing([hud](ListViewController&) { closeRequestHud(hud); })
+        .send([t, page, size, day] { return fetch(t, day, page, size); },
+              [page](ListViewController& screen, const Page& result) { screen.merge(page, result); });
 }
 
 ListViewController::Page ListViewController::fetch(int type, const NSString& day, int page, int size)

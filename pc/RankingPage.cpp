@@ -1,8 +1,10 @@
 #include "pc/RankingPage.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
@@ -92,23 +94,14 @@ void RankingPage::reloadData(const NSString& day)
     dataNotFound->setHidden(true);
     tableview->reloadData();
     if (loading) loading->startAnimating();
-    const ReplyGate::Ticket ticket = loads_.open();
-    std::weak_ptr<RankingPage> weak = std::static_pointer_cast<RankingPage>(shared_from_this());
     auto body = Body::initWithDataDate(shown, "1", "20");
-    NSThread::detachNewThreadWithBlock([weak, body, ticket, fetch = request()] {
-        auto entries = fetch(body);
-        NSThread::performBlockOnMainThread([weak, entries, ticket] {
-            auto p = weak.lock();
-            if (!p) return;
-            // A load a later one overtook only stops the box, once none is left.
-            p->loads_.answer(
-                ticket,
-                [&] {
-                    if (!p->loads_.busy()) p->updateView();
-                },
-                [&] { p->apply(entries); });
-        }, false);
-    });
+    // A load a later one overtook only stops the box, once none is left.
+    Exchange(std::static_pointer_cast<RankingPage>(shared_from_this()))
+        .through(&RankingPage::loads_)
+        .closing([](RankingPage& p) {
+            if (!p.loads_.busy()) p.updateView();
+        })
+        .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&RankingPage::apply));
 }
 
 void RankingPage::apply(const std::optional<std::vector<RankEntry>>& entries)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "protocol/TimeSettingConstant.h"
 
@@ -166,8 +167,10 @@ int SwTimeLenSetting::selectedAllowance() const
 void SwTimeLenSetting::submissionBtnClicked(const id&)
 {
     if (!picker()) return;
-    sendTimeConfig(strong(), deviceBody("<BODY><BID>%@</BID><TimeLength>%@</TimeLength></BODY></MSG>",
-                                      NSString::stringWithFormat("%d", selectedAllowance())));
+    const NSString minutes = NSString::stringWithFormat("%d", selectedAllowance());
+    Exchange exchange(strong());
+    sendTimeConfig(exchange.holding(&SwTimeLenSetting::saving_, {minutes}),
+                   deviceBody("<BODY><BID>%@</BID><TimeLength>%@</TimeLength></BODY></MSG>", minutes));
 }
 
 void SwTimeLenSetting::switchValueChanged(const id&)

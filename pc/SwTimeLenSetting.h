@@ -3,6 +3,7 @@
 // minutes on an endless picker, sent to the service as minutes.
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
 #include "protocol/ProtectSetting.h"
@@ -42,4 +43,5 @@ private:
     std::shared_ptr<UISwitch> switchBtn_;
     bool isSwitchOn = false;
     std::shared_ptr<ReplyGate> switchGate_ = std::make_shared<ReplyGate>();  // the switch's changes
+    SendHold saving_;                                                          // the save button's
 };

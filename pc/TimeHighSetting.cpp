@@ -1,6 +1,9 @@
 #include "pc/TimeHighSetting.h"
 
+#include <functional>
+
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "platform/uikit/UIImage.h"
 #include "protocol/TimeInfo.h"
@@ -187,14 +190,9 @@ void TimeHighSetting::switchValueChanged(const id&)
 // is newer than what it read, so its reply is dropped.
 void TimeHighSetting::loadTimeType()
 {
-    const ReplyGate::Ticket ticket = switchGate_->open();
-    std::weak_ptr<TimeHighSetting> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, ticket] {
-        auto reply = ProtectSetting::init()->RQTimeConfig();
-        NSThread::performBlockOnMainThread([weak, reply, ticket] {
-            if (auto page = weak.lock()) page->switchGate_->answer(ticket, [&] { page->applyTimeConfig(reply); });
-        }, false);
-    });
+    Exchange(strong())
+        .through(switchGate_)
+        .send([] { return ProtectSetting::init()->RQTimeConfig(); }, std::mem_fn(&TimeHighSetting::applyTimeConfig));
 }
 
 void TimeHighSetting::applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply)

@@ -1,8 +1,10 @@
 #include "pc/TypeStatisticsPage.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSLog.h"
@@ -68,23 +70,14 @@ void TypeStatisticsPage::downList(const NSString& day)
     for (auto subviews = scrollview->subviews(); const auto& v : subviews) v->removeFromSuperview();
     tableview->reloadData();
 
-    const ReplyGate::Ticket ticket = loads_.open();
-    std::weak_ptr<TypeStatisticsPage> weak = strong();
     auto body = Body::initWithDataDate(day, "1", "20");
-    NSThread::detachNewThreadWithBlock([weak, body, ticket, fetch = request()] {
-        auto reply = fetch(body);
-        NSThread::performBlockOnMainThread([weak, reply, ticket] {
-            auto p = weak.lock();
-            if (!p) return;
-            // A load a later one overtook only stops the box, once none is left.
-            p->loads_.answer(
-                ticket,
-                [&] {
-                    if (!p->loads_.busy()) p->updateView();
-                },
-                [&] { p->apply(reply); });
-        }, false);
-    });
+    // A load a later one overtook only stops the box, once none is left.
+    Exchange(strong())
+        .through(&TypeStatisticsPage::loads_)
+        .closing([](TypeStatisticsPage& p) {
+            if (!p.loads_.busy()) p.updateView();
+        })
+        .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&TypeStatisticsPage::apply));
 }
 
 void TypeStatisticsPage::apply(const std::shared_ptr<AnalysisReturnMessage>& reply)

@@ -1,5 +1,8 @@
 #include "phone/MapController.h"
 
+#include <functional>
+
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
@@ -104,26 +107,6 @@ MapController::MapController() : MapController(Variant::Pushed) {}
 
 MapController::MapController(Variant variant) : variant_(variant), _search(VIZSearch::init()) {}
 
-template <class Reply>
-void MapController::exchange(std::function<Reply()> request, void (MapController::*step)(const Reply&),
-                             ReplyGate MapController::*gate)
-{
-    std::weak_ptr<MapController> weak = strong();
-    const ReplyGate::Ticket ticket = gate ? (this->*gate).open() : 0;
-    NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step, gate, ticket] {
-        Reply reply = request();
-        NSThread::performBlockOnMainThread([weak, reply, step, gate, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (!gate) {
-                ((*screen).*step)(reply);
-                return;
-            }
-            ((*screen).*gate).answer(ticket, [&] { ((*screen).*step)(reply); });
-        }, false);
-    });
-}
-
 void MapController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
@@ -216,8 +199,8 @@ void MapController::showAgain()
 void MapController::reload()
 {
     const NSString body = deviceBody("<BODY><BID>%@</BID></BODY></MSG>");
-    exchange<std::shared_ptr<MapCmdMessage>>([body] { return body.isNil() ? nullptr : Map::init()->RQCmdLocation(body); },
-                                             &MapController::modeQueried);
+    Exchange(strong()).send([body] { return body.isNil() ? nullptr : Map::init()->RQCmdLocation(body); },
+                            std::mem_fn(&MapController::modeQueried));
 }
 
 void MapController::modeQueried(const std::shared_ptr<MapCmdMessage>& reply)
@@ -241,13 +224,11 @@ void MapController::closeClicked(const id&) { sendCmd(_isOpening ? "5" : "4"); }
 void MapController::sendCmd(const NSString& type)
 {
     const bool switchOn = type == NSString("4");
-    std::weak_ptr<MapController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, type, switchOn] {
-        auto reply = Map::init()->AdCmd(type);
-        NSThread::performBlockOnMainThread([weak, reply, switchOn] {
-            if (auto screen = weak.lock()) screen->modeCommanded(reply, switchOn);
-        }, false);
-    });
+    // The mode shown flips only when the reply comes: until then a tap would
+    // send the same command again, so one command is on its way at a time.
+    Exchange(strong()).holding(&MapController::commanding_, {}).send(
+        [type] { return Map::init()->AdCmd(type); },
+        [switchOn](MapController& screen, const std::shared_ptr<MessageInfo>& reply) { screen.modeCommanded(reply, switchOn); });
 }
 
 void MapController::modeCommanded(const std::shared_ptr<MessageInfo>& reply, bool switchedOn)
@@ -290,8 +271,7 @@ void MapController::desLocationClicked(const id&)
 
 void MapController::toWhereDesIs()
 {
-    exchange<std::shared_ptr<HomeInfoReturnMessage>>([] { return HomeInfo::init()->homeInfo(); },
-                                                     &MapController::onlineChecked);
+    Exchange(strong()).send([] { return HomeInfo::init()->homeInfo(); }, std::mem_fn(&MapController::onlineChecked));
 }
 
 void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& reply)
@@ -304,8 +284,8 @@ void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& 
     if (!passPressGate()) return;
     // The latest position is the service's "now", not the phone's clock.
     const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", Constant::serverNow());
-    exchange<std::shared_ptr<MapReturnMessage>>([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
-                                                &MapController::latestPositionCame);
+    Exchange(strong()).send([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
+                            std::mem_fn(&MapController::latestPositionCame));
 }
 
 void MapController::latestPositionCame(const std::shared_ptr<MapReturnMessage>& reply)
@@ -428,8 +408,9 @@ void MapController::btnOkClicked(const NSString& day)
 void MapController::requestDesHistory(const NSString& day)
 {
     const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", day);
-    exchange<std::shared_ptr<MapReturnMessage>>([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
-                                                &MapController::dayCame, &MapController::days_);
+    Exchange(strong())
+        .through(&MapController::days_)
+        .send([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); }, std::mem_fn(&MapController::dayCame));
 }
 
 void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)

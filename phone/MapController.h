@@ -6,15 +6,15 @@
 // type. MapController is pushed on a navigation stack; PCMapController is
 // the root of the PC tab set's map tab.
 //
-// Every exchange runs on a worker of its own holding the screen weakly; its
-// reply, and every change of the screen's state, is handled on the main
-// thread.
+// Every exchange goes through the one exchange (app/Exchange.h); its reply,
+// and every change of the screen's state, is handled on the main thread.
 
 #include <map>
 #include <optional>
 #include <set>
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "mapsdk/VIZMapView.h"
 #include "mapsdk/VIZSearch.h"
 #include "phone/MapDatePickerView.h"
@@ -123,12 +123,6 @@ protected:
 
 private:
     std::shared_ptr<MapController> strong() { return std::static_pointer_cast<MapController>(shared_from_this()); }
-    // Runs the request on a worker and hands its reply to the step on the main
-    // thread while the screen lives; with a gate, only while no later request
-    // of that gate started.
-    template <class Reply>
-    void exchange(std::function<Reply()> request, void (MapController::*step)(const Reply&),
-                  ReplyGate MapController::*gate = nullptr);
     void modeQueried(const std::shared_ptr<MapCmdMessage>& reply);
     void modeCommanded(const std::shared_ptr<MessageInfo>& reply, bool switchedOn);
     void onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& reply);
@@ -156,6 +150,7 @@ private:
     bool _isOpening = false;
     std::optional<MapPlaceList> _desLocationList;
     ReplyGate days_;  // the day chosen last is the one shown, whichever reply comes last
+    SendHold commanding_;  // the positioning mode's commands
     std::optional<MapPlaces> _timePosDic;
     std::optional<std::map<NSString, std::shared_ptr<MapPointAnnotion>>> _timeAnnotionDic;
     std::shared_ptr<VIZSearch> _search;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Exchange.h"
 #include "app/AppText.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
@@ -206,25 +207,18 @@ void SwTimeHighSettingController::getData()
     addHud(L("timehightctrl_loading"));
     // Which periods are kept is read now, on the main thread.
     const bool school = showsSchool();
-    const ReplyGate::Ticket ticket = periodsGate_.open();
-    std::weak_ptr<SwTimeHighSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, school, ticket] {
-        auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList();
-        NSThread::performBlockOnMainThread([weak, reply, school, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            // A list read before a later refresh or change of the parent's is
-            // no longer the truth: it would bring a deleted period back. Its
-            // loading HUD still ends, unless a newer list is on its way.
-            auto& gate = screen->periodsGate_;
-            gate.answer(
-                ticket,
-                [&] {
-                    if (!gate.isNewest(ticket) && !gate.busy()) screen->hideHUD();
-                },
-                [&] { screen->showPeriods(reply, school); });
-        }, false);
-    });
+    // A list read before a later refresh or change of the parent's is no
+    // longer the truth: it would bring a deleted period back. Its loading HUD
+    // still ends, unless a newer list is on its way.
+    Exchange(strong())
+        .through(&SwTimeHighSettingController::periodsGate_)
+        .closing([](SwTimeHighSettingController& screen, bool newest) {
+            if (!newest && !screen.periodsGate_.busy()) screen.hideHUD();
+        })
+        .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
+              [school](SwTimeHighSettingController& screen, const std::shared_ptr<TiemPeriodVo>& reply) {
+                  screen.showPeriods(reply, school);
+              });
 }
 
 bool SwTimeHighSettingController::showsSchool() const { return !seg->hidden() && seg->selectedSegmentIndex() != 0; }
@@ -414,26 +408,26 @@ void SwTimeHighSettingController::addData(const NSString& body)
 {
     std::weak_ptr<SwTimeHighSettingController> weak = strong();
     const ReplyGate::Ticket mark = periodsGate_.supersede();
-    NSThread::detachNewThreadWithBlock([weak, body, mark] {
-        auto reply = body.isNil() ? nullptr : TimeInfo::shareTimeInfo()->ADTimePeriod(body);
-        const bool added = commandSucceeded(reply);
-        if (added) NX_LOG("ADTimePeriod:%@", reply->desc());
-        NSThread::performBlockOnMainThread([weak, added, mark] {
-            auto screen = weak.lock();
-            if (!screen) return;
+    Exchange(strong()).send(
+        [body] {
+            auto reply = body.isNil() ? nullptr : TimeInfo::shareTimeInfo()->ADTimePeriod(body);
+            const bool added = commandSucceeded(reply);
+            if (added) NX_LOG("ADTimePeriod:%@", reply->desc());
+            return added;
+        },
+        [mark](SwTimeHighSettingController& screen, bool added) {
             // A list read while the addition was on its way (the refresh when
             // the editor goes) may predate it: the side is read again. A
             // refused addition changed nothing, so that read stands.
-            if (added && !screen->periodsGate_.isNewest(mark) && screen->showsSchool()) {
-                screen->periodsGate_.supersede();
-                screen->destroyTableViewDataArray();
-                screen->reloadTableViewData();
-                screen->getData();
+            if (added && !screen.periodsGate_.isNewest(mark) && screen.showsSchool()) {
+                screen.periodsGate_.supersede();
+                screen.destroyTableViewDataArray();
+                screen.reloadTableViewData();
+                screen.getData();
             }
             // The outcome last, over the read's loading HUD, so that it is seen.
-            flashHud(screen->view().get(), resultText(added));
-        }, false);
-    });
+            flashHud(screen.view().get(), resultText(added));
+        });
 }
 
 void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(getSubmissionStr()); }
@@ -485,20 +479,23 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
         flashHud(view().get(), L("timehightctrl_nodata"));
         return;
     }
-    periodsGate_.supersede();
-    std::weak_ptr<SwTimeHighSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body, completion = std::move(completion)] {
-        auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
-        const bool deleted = commandSucceeded(reply);
-        if (deleted) NX_LOG("删除%@", reply->desc());
-        NSThread::performBlockOnMainThread([weak, completion, deleted] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            // A deletion the service did not take keeps the table's rows, and says so.
-            if (deleted) completion(*screen);
-            flashHud(screen->view().get(), resultText(deleted));
-        }, false);
-    });
+    // The same periods deleted again while their deletion is on its way
+    // send nothing more.
+    const bool sent = Exchange(strong())
+                          .holding(&SwTimeHighSettingController::deleting_, {body})
+                          .send(
+                              [body] {
+                                  auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
+                                  const bool deleted = commandSucceeded(reply);
+                                  if (deleted) NX_LOG("删除%@", reply->desc());
+                                  return deleted;
+                              },
+                              [completion = std::move(completion)](SwTimeHighSettingController& screen, bool deleted) {
+                                  // A deletion the service did not take keeps the table's rows, and says so.
+                                  if (deleted) completion(screen);
+                                  flashHud(screen.view().get(), resultText(deleted));
+                              });
+    if (sent) periodsGate_.supersede();
 }
 
 NSInteger SwTimeHighSettingController::tableView_numberOfRowsInSection(UITableView*, NSInteger section)

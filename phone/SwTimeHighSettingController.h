@@ -10,6 +10,7 @@
 
 #include "app/AddTimeViewCtrl.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "app/TimeLimitViewController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
@@ -143,6 +144,7 @@ private:
     // parent's moves it on, so older lists are stale. The last read to come
     // ends the loading HUD.
     ReplyGate periodsGate_;
+    SendHold deleting_;  // the deletions' (all, or one period)
     // The home side's hour grid: its controller loads and edits what its view
     // shows, so it lives as long as that view is in the container.
     std::shared_ptr<TimeLimitViewController> homeGrid_;

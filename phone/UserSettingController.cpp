@@ -1,5 +1,8 @@
 #include "phone/UserSettingController.h"
 
+#include <functional>
+
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
@@ -66,26 +69,18 @@ void UserSettingController::reload()
 {
     const NSString body = MessageExchange::body("<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName></BODY></MSG>",
                                                 MessageExchange::deviceId(), NSString("SyncTime"));
-    const ReplyGate::Ticket ticket = reads_.open();
-    std::weak_ptr<UserSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body, ticket] {
-        auto reply = body.isNil() ? nullptr : UserSetting::init()->RQUserSettingPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            // The box goes in every case; the interval read fills the field
-            // only while the parent saved none since it was asked for.
-            screen->reads_.answer(
-                ticket,
-                [&] {
-                    if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
-                    screen->updateView();
-                },
-                [&] {
-                    if (reply) screen->updateView(reply);
-                });
-        }, false);
-    });
+    // The box goes in every case; the interval read fills the field only
+    // while the parent saved none since it was asked for.
+    Exchange(strong())
+        .through(&UserSettingController::reads_)
+        .closing([](UserSettingController& screen) {
+            Ulvo::setNetworkActivityIndicatorVisible(false);
+            screen.updateView();
+        })
+        .send([body] { return body.isNil() ? nullptr : UserSetting::init()->RQUserSettingPhone(body); },
+              [](UserSettingController& screen, const std::shared_ptr<UserSettingReturnMessage>& reply) {
+                  if (reply) screen.updateView(reply);
+              });
 }
 
 void UserSettingController::updateView(const std::shared_ptr<UserSettingReturnMessage>& reply)
@@ -107,7 +102,6 @@ void UserSettingController::saveSetting(const id&)
         hideHUDAfter(view(), kRefusalShown);
         return;
     }
-    if (!saving_.take({minutes})) return;
     reSaveSetting(minutes);
 }
 
@@ -116,18 +110,12 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
     const NSString body = MessageExchange::body(
         "<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName><ParaValue>%@</ParaValue></BODY></MSG>",
         MessageExchange::deviceId(), NSString("SyncTime"), minutes);
+    const bool sent = Exchange(strong())
+                          .holding(&UserSettingController::saving_, {minutes})
+                          .send([body] { return body.isNil() ? nullptr : UserSetting::init()->UDUserSettingPhone(body); },
+                                std::mem_fn(&UserSettingController::showInfo));
     // What the screen read before this save is older than the field now.
-    reads_.supersede();
-    std::weak_ptr<UserSettingController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body, minutes] {
-        auto reply = body.isNil() ? nullptr : UserSetting::init()->UDUserSettingPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply, minutes] {
-            if (auto screen = weak.lock()) {
-                screen->saving_.letGo({minutes});
-                screen->showInfo(reply);
-            }
-        }, false);
-    });
+    if (sent) reads_.supersede();
 }
 
 void UserSettingController::showInfo(const std::shared_ptr<MessageInfo>& reply)

@@ -2,9 +2,12 @@
 // data taken only from the newest, in whatever order the replies come.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 
 TEST(ReplyGate, EveryReplyClosesItsRequestOnlyTheNewestIsTaken)
 {
@@ -45,4 +48,25 @@ TEST(ReplyGate, AChangeMadeWhileARequestRunsMakesItsReplyStale)
     EXPECT_FALSE(taken);
     EXPECT_TRUE(gate.answer(gate.open(), [&] { taken = true; }));
     EXPECT_TRUE(taken);
+}
+
+// A gate or a hold touched by a worker is a race: a build with asserts stops
+// there at once, whichever of their calls it is.
+TEST(ReplyGateDeathTest, GatesAndHoldsAreTheMainThreads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"open", [] { ReplyGate().open(); }},
+        {"supersede", [] { ReplyGate().supersede(); }},
+        {"answer", [] { ReplyGate().answer(1, [] {}); }},
+        {"take", [] { (void)SendHold().take({"a"}); }},
+        {"let go", [] { SendHold().letGo({"a"}); }},
+    };
+    for (const auto& c : cases) {
+        c.call();  // on the main thread: fine
+        EXPECT_DEBUG_DEATH(std::thread(c.call).join(), "used off the main thread") << c.name;
+    }
 }

@@ -1,10 +1,13 @@
 // A parent who does not wait: every control of the road that sends, tapped
 // again and again while the service holds its reply, sends once and answers
-// once; every screen of the road left while its reply is held stays left
+// once, and sends again once its reply came, whatever it was; every screen of the road left while its reply is held stays left
 // when the reply comes.
 
 #include <filesystem>
+#include <sstream>
+#include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "app/EquipSelectController.h"
 #include "app/FindPassViewController.h"
@@ -24,6 +27,7 @@
 #include "pc/SwRecordHomeViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "phone/InviteFriendsViewController.h"
+#include "phone/MapController.h"
 #include "phone/PhoneHomeViewCtrl.h"
 #include "phone/PhoneMoreViewController.h"
 #include "phone/SwTimeHighSettingController.h"
@@ -125,6 +129,36 @@ public:
     UIView* protectModeButton() { return protectMode()->btnSave.get(); }
     UIView* syncIntervalButton() { return syncInterval()->btnSave.get(); }
     UIView* inviteButton() { return inviteByNumber()->btn.get(); }
+    UIView* allowanceSaveButton()
+    {
+        onPCAllowance();
+        return barButton(L("timelenctrl_submit"));
+    }
+    UIView* deleteAllButton()
+    {
+        onSchoolPhoneTimeTab();
+        schoolSide();
+        settle();
+        return barButton(L("timehightctrl_deleteall"));
+    }
+    // A tinted bar button, a one-segment control, by its title.
+    UIView* barButton(const NSString& title) const
+    {
+        return driver.find<UISegmentedControl>(
+            [&](UISegmentedControl& c) { return c.window() && c.titleForSegmentAtIndex(0) == title; });
+    }
+    // The map's positioning-mode button, on the panel its bar button opens.
+    UIView* positioningModeButton()
+    {
+        onPhone();
+        openLocationMap();
+        settle();
+        auto* map = top<MapController>();
+        if (!map) return nullptr;
+        EXPECT_TRUE(driver.tapBarButtonItem(map->navigationItem()->rightBarButtonItem.get()));
+        driver.advanceClock(0.5);
+        return map->btnDeviceMode.get();
+    }
 
     // Menu rows that open a screen.
     template <std::shared_ptr<UILabel> MoreViewVESKController::*caption>
@@ -517,18 +551,22 @@ struct Sender {
     UIView* (Road::*reach)();  // brings the screen, filled in, and gives the control
     bool composes;             // the control brings the SMS composer, whose SMS sent is then recorded
     size_t answers;            // the alerts and composers the one request brings
+    bool staysAfterSuccess;    // taken, the request leaves the control there with something to send again
 };
 
 std::ostream& operator<<(std::ostream& out, const Sender& s) { return out << s.name; }
 
 const Sender kSenders[] = {
-    {"login", "Login", &Road::loginButton, false, 0},
-    {"sign-up", "ADUserInfo", &Road::signUpButton, false, 0},
-    {"forgotten password", "RQPassword", &Road::findPasswordButton, false, 1},
-    {"password change", "UDPassword", &Road::passwordChangeButton, false, 0},
-    {"protect mode", "UDTimeConfig", &Road::protectModeButton, false, 0},
-    {"sync interval", "UDUserSetting", &Road::syncIntervalButton, false, 0},
-    {"invitation by number", "ADSHF", &Road::inviteButton, true, 1},
+    {"login", "Login", &Road::loginButton, false, 0, false},
+    {"sign-up", "ADUserInfo", &Road::signUpButton, false, 0, false},
+    {"forgotten password", "RQPassword", &Road::findPasswordButton, false, 1, false},
+    {"password change", "UDPassword", &Road::passwordChangeButton, false, 0, false},
+    {"protect mode", "UDTimeConfig", &Road::protectModeButton, false, 0, true},
+    {"sync interval", "UDUserSetting", &Road::syncIntervalButton, false, 0, true},
+    {"invitation by number", "ADSHF", &Road::inviteButton, true, 1, false},
+    {"daily allowance", "UDTimeConfig", &Road::allowanceSaveButton, false, 0, true},
+    {"school periods deleted", "DLPeriod", &Road::deleteAllButton, false, 0, false},
+    {"positioning mode", "ADCmd", &Road::positioningModeButton, false, 0, true},
 };
 
 std::string caseName(std::string name)
@@ -574,6 +612,91 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
 
 INSTANTIATE_TEST_SUITE_P(Road, Taps, ::testing::Combine(::testing::ValuesIn(kSenders), ::testing::Values(2, 3)),
                          tapsName);
+
+// ---- Free again after every answer ----------------------------------------------
+
+namespace {
+
+enum class Answer { Success, Refusal, Failure, NoReply };
+
+std::ostream& operator<<(std::ostream& out, Answer a)
+{
+    const char* names[] = {"success", "refusal", "failure", "no reply"};
+    return out << names[static_cast<int>(a)];
+}
+
+// Each control after each answer it can be tapped again after: a control
+// whose taken request leaves its screen (or leaves nothing to send) has no
+// second tap after a success.
+std::vector<std::tuple<Sender, Answer>> afterAnswers()
+{
+    std::vector<std::tuple<Sender, Answer>> cases;
+    for (const Sender& s : kSenders)
+        for (Answer a : {Answer::Success, Answer::Refusal, Answer::Failure, Answer::NoReply})
+            if (a != Answer::Success || s.staysAfterSuccess) cases.emplace_back(s, a);
+    return cases;
+}
+
+}  // namespace
+
+class AfterAnswer : public Road, public ::testing::WithParamInterface<std::tuple<Sender, Answer>> {
+protected:
+    // The next exchange of the TYPE answered as the case says.
+    void answerNext(const Sender& sender, Answer answer)
+    {
+        switch (answer) {
+        case Answer::Success: break;
+        case Answer::Refusal:
+            if (std::string(sender.type) == "Login")
+                service.replyLogin({{"RetNo", "1"}, {"RetMsg", "wrong password"}, {"TaoCan", "A"}});
+            else
+                service.reply(sender.type, "<Code>7</Code><Desc>refused</Desc>");
+            break;
+        case Answer::Failure: service.failNext(sender.type, servicedouble::Fault::Http500, 1); break;
+        case Answer::NoReply: service.failNext(sender.type, servicedouble::Fault::CloseConnection, 1); break;
+        }
+    }
+    // One tap, the request answered and whatever it brought closed.
+    void tapAndAnswer(const Sender& sender, UIView* control)
+    {
+        driver.tap(control);
+        if (sender.composes) {
+            ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
+            closeAlertsAndComposers();
+        }
+        letExchangesEnd();
+        closeAlertsAndComposers();
+        // The outcome shown (the map's two seconds late) and gone from over the control.
+        driver.advanceClock(2.5);
+        for (int i = 0; i < 40 && driver.find<ProgressHUD>([](ProgressHUD& h) { return h.window() && h.alpha() > 0; }); ++i)
+            driver.advanceClock(0.5);
+    }
+};
+
+// The parent taps, the service answers, the parent taps again with the same
+// values: a second request goes, whatever the first answer was.
+TEST_P(AfterAnswer, AControlSendsAgainAfterItsRequestWasAnswered)
+{
+    const auto& [sender, answer] = GetParam();
+    UIView* control = (this->*sender.reach)();
+    ASSERT_NE(control, nullptr);
+    letExchangesEnd();
+    const size_t before = exchangesOf(sender.type);
+    answerNext(sender, answer);
+    tapAndAnswer(sender, control);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(exchangesOf(sender.type) - before, 1u);
+    ASSERT_NE(control->window(), nullptr) << "the control left the screen";
+    tapAndAnswer(sender, control);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(exchangesOf(sender.type) - before, 2u) << "the control works again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, AfterAnswer, ::testing::ValuesIn(afterAnswers()), [](const auto& info) {
+    std::ostringstream answer;
+    answer << std::get<1>(info.param);
+    return caseName(std::get<0>(info.param).name) + "_after_" + caseName(answer.str());
+});
 
 // ---- One tap, one screen ---------------------------------------------------------
 

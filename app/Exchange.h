@@ -1,0 +1,112 @@
+#pragma once
+// The one way a screen talks to the service.
+//
+// A screen (a controller or a page view) names what it asks for and what it
+// does with the reply; the exchange does the rest, the same way everywhere:
+// the request runs on a detached worker, which holds the screen only
+// weakly, and hands the reply to the main thread without waiting; a screen
+// gone meanwhile is skipped. Through the screen's `ReplyGate` a stale reply
+// only closes what its request opened. The close step (the HUD, the loading
+// box, the activity indicator) runs for every reply, stale or not. A control
+// that sends names its `SendHold` and the values it sends: a tap that would
+// send again what is still on its way sends nothing, and the hold is let go
+// on every answer, success, refusal, failure or no reply alike, before
+// anything else, so the control works again after it.
+//
+//     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
+//         .closing([](Screen& s) { s.hideHUD(); })
+//         .send([name] { return Service::init()->ask(name); },
+//               [](Screen& s, const Reply& reply) { s.show(reply); });
+//
+// Main thread only (the worker aside).
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "app/ReplyGate.h"
+#include "app/SendHold.h"
+#include "platform/foundation/NSThread.h"
+
+template <class Screen>
+class Exchange {
+public:
+    // The screen, and whether the reply is the newest (always, without a gate).
+    using Close = std::function<void(Screen&, bool newest)>;
+
+    explicit Exchange(std::shared_ptr<Screen> screen) : screen_(std::move(screen)) {}
+
+    // The gate that tells this reply from a newer request's: the screen's
+    // own, or one its owner shares with it.
+    Exchange& through(ReplyGate Screen::*gate)
+    {
+        gate_ = [gate](Screen& screen) { return &(screen.*gate); };
+        return *this;
+    }
+    Exchange& through(std::shared_ptr<ReplyGate> gate)
+    {
+        if (gate) gate_ = [gate](Screen&) { return gate.get(); };
+        return *this;
+    }
+    // The control's hold, and the values the request sends.
+    Exchange& holding(SendHold Screen::*hold, SendHold::Request values)
+    {
+        hold_ = hold;
+        values_ = std::move(values);
+        return *this;
+    }
+    // What the request opened, closed for every reply, stale ones included.
+    Exchange& closing(std::function<void(Screen&)> close)
+    {
+        close_ = [close = std::move(close)](Screen& screen, bool) { close(screen); };
+        return *this;
+    }
+    Exchange& closing(Close close)
+    {
+        close_ = std::move(close);
+        return *this;
+    }
+
+    // Sends unless the control's hold keeps this tap back; whether it went.
+    // `step(screen, reply)` takes the newest reply on the main thread.
+    template <class Request, class Step>
+    bool send(Request request, Step step)
+    {
+        using Reply = std::decay_t<std::invoke_result_t<Request&>>;
+        if (!screen_) return false;
+        if (hold_ && !((*screen_).*hold_).take(values_)) return false;
+        const ReplyGate::Ticket ticket = gate_ ? gate_(*screen_)->open() : 0;
+        std::weak_ptr<Screen> weak = screen_;
+        NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step), gate = gate_,
+                                            hold = hold_, values = values_, close = close_, ticket]() mutable {
+            Reply reply = request();
+            NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
+                                                gate = std::move(gate), hold, values = std::move(values),
+                                                close = std::move(close), ticket] {
+                auto screen = weak.lock();
+                if (!screen) return;
+                ReplyGate* replies = gate ? gate(*screen) : nullptr;
+                auto closeAll = [&] {
+                    if (hold) ((*screen).*hold).letGo(values);
+                    if (close) close(*screen, !replies || replies->isNewest(ticket));
+                };
+                auto apply = [&] { step(*screen, reply); };
+                if (replies) {
+                    replies->answer(ticket, closeAll, apply);
+                    return;
+                }
+                closeAll();
+                apply();
+            }, false);
+        });
+        return true;
+    }
+
+private:
+    std::shared_ptr<Screen> screen_;
+    std::function<ReplyGate*(Screen&)> gate_;
+    SendHold Screen::*hold_ = nullptr;
+    SendHold::Request values_;
+    Close close_;
+};

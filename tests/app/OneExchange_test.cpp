@@ -1,0 +1,74 @@
+// Every screen talks to the service through the one exchange
+// (app/Exchange.h): a worker detached, a gate opened or answered, or a hold
+// taken or let go by hand in a screen is how a control came to send twice or
+// stay held after a failure. The screens' sources are read, and a hand-made
+// exchange outside the one way fails here; the screens not moved yet are
+// listed with what they still do by hand, so none may add to it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The parts of an exchange a screen must not make by hand.
+const std::regex kByHand(R"(detachNewThread|[.>]answer\(|\.take\(|letGo\(|[.>]open\(\))");
+
+// Where the one way itself lives.
+bool isTheOneWay(const std::string& file)
+{
+    return file == "app/Exchange.h" || file == "app/ReplyGate.h" || file == "app/SendHold.h";
+}
+
+// Per source file of the screens, the lines that make an exchange by hand.
+std::map<std::string, int> exchangesByHand(const fs::path& root)
+{
+    std::map<std::string, int> found;
+    for (const char* folder : {"app", "pc", "phone", "appshell"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            const std::string file = fs::relative(entry.path(), root).generic_string();
+            if (isTheOneWay(file)) continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                if (std::regex_search(line, kByHand)) ++found[file];
+        }
+    }
+    return found;
+}
+
+TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
+{
+    const char* source = std::getenv("NX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "NX_SOURCE_DIR is not set";
+    // Still by hand, to be moved: the count may only go down, and a screen
+    // moved leaves the list.
+    const std::map<std::string, int> notMovedYet = {
+        {"app/LoginViewController.cpp", 3},
+        {"app/TimeLimitViewController.cpp", 6},
+        {"app/UserInfoShowController.cpp", 3},
+        {"app/UserPassWordEditController.cpp", 4},
+        {"pc/HomeViewCtrl.cpp", 3},
+        {"pc/ImageViewListController.cpp", 3},
+        {"pc/LimitViewController.cpp", 7},
+        {"pc/RecordListView.cpp", 4},
+        {"pc/RecordViewController.cpp", 1},
+        {"pc/TimeLenSetting.cpp", 3},
+        {"pc/TypeStatisticsPage.cpp", 1},
+        {"phone/FamilyViewController.cpp", 4},
+        {"phone/InviteFriendsViewController.cpp", 7},
+        {"phone/PhoneHomeViewCtrl.cpp", 4},
+    };
+    EXPECT_EQ(exchangesByHand(source), notMovedYet)
+        << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";
+}
+
+}  // namespace
