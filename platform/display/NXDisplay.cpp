@@ -54,13 +54,8 @@ int ignoreAWakeUpTooLate(::Display* display, XErrorEvent* error)
 #endif
 
 const CGSize kScreen{320, 480};
-// A finger that moves further than this (points) before it lifts drags.
+// A second finger that moves further than this (points) before it lifts pinches.
 constexpr CGFloat kTapSlop = 8;
-// Held longer than this without moving, a finger presses and holds.
-constexpr NSTimeInterval kHoldSeconds = 0.5;
-// Two taps this close in time (seconds) and place (points) are a double tap.
-constexpr NSTimeInterval kDoubleTapSeconds = 0.35;
-constexpr CGFloat kDoubleTapSlop = 20;
 // One notch of the wheel scrolls this far (points).
 constexpr CGFloat kWheelStep = 40;
 
@@ -70,13 +65,6 @@ NXFramePacer::Nanoseconds realNanoseconds()
 }
 
 CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-UIScrollView* scrollViewAt(UIWindow& window, CGPoint p)
-{
-    for (UIView* v = window.hitTest(p, nullptr); v; v = v->superview())
-        if (auto* sv = dynamic_cast<UIScrollView*>(v); sv && sv->scrollEnabled) return sv;
-    return nullptr;
-}
 
 // What the wheel turns at a point: the nearest picker or scrolling scroll
 // view the touch there would reach.
@@ -93,93 +81,52 @@ UIView* wheelTargetAt(UIWindow& window, CGPoint p)
 // the screen's centre.
 CGPoint mirrored(CGPoint p) { return CGPointMake(kScreen.width - p.x, kScreen.height - p.y); }
 
-// The left button as one finger: a press and release in place is a tap
-// (double taps counted), a press held in place presses and holds, a press
-// moved drags the scroll view under it (gliding on as the finger lifts) or,
-// where there is none, moves a raw touch. Pressed with a second finger, a
-// press moved pinches as it moves and a press released in place is a
-// two-finger tap. Times are the events' (when SDL took them in), so a burst
-// of events handled late keeps its pace.
+// The left button as one finger on the window's touch screen: down, moves
+// and up as the button goes, so that holds, drags, glides and double taps
+// are the views' and recognisers' own, over the clock. Pressed with a second
+// finger, a press moved pinches as it moves and a press released in place
+// is a two-finger tap.
 class Finger {
 public:
-    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers, NSTimeInterval at)
+    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers)
     {
-        screen_ = std::make_unique<NXTouchScreen>(window);
-        start_ = last_ = p;
-        startTime_ = lastTime_ = at;
-        velocity_ = CGPointZero;
-        moved_ = false;
+        if (!screen_ || screen_->window() != window.get()) screen_ = std::make_unique<NXTouchScreen>(window);
+        start_ = p;
+        pinching_ = false;
         twoFingers_ = twoFingers;
-        scrollView_.reset();
-        if (twoFingers) return;
-        if (auto* sv = scrollViewAt(*window, p)) {
-            scrollView_ = std::static_pointer_cast<UIScrollView>(sv->self());
-            startOffset_ = sv->contentOffset();
-        }
+        pressed_ = true;
+        if (!twoFingers) screen_->touchDown(p);
     }
 
-    void move(CGPoint p, NSTimeInterval at)
+    void move(CGPoint p)
     {
-        if (!screen_ || p == last_) return;  // the speed is the last movement's
-        if (at > lastTime_) velocity_ = CGPointMake((p.x - last_.x) / (at - lastTime_), (p.y - last_.y) / (at - lastTime_));
-        last_ = p;
-        lastTime_ = at;
-        if (!moved_ && distance(p, start_) <= kTapSlop) return;
-        if (!moved_) {
-            moved_ = true;
-            if (twoFingers_)
-                screen_->pinchDown({start_, mirrored(start_)});
-            else if (!scrollView_)
-                screen_->touchDown(start_);
-        }
-        if (twoFingers_)
-            screen_->pinchMove({p, mirrored(p)});
-        else if (scrollView_)
-            scrollView_->setContentOffset(CGPointMake(startOffset_.x - (p.x - start_.x), startOffset_.y - (p.y - start_.y)));
-        else
+        if (!pressed_) return;
+        if (!twoFingers_) {
             screen_->touchMove(p);
+            return;
+        }
+        if (!pinching_ && distance(p, start_) <= kTapSlop) return;
+        if (!pinching_) pinching_ = screen_->pinchDown({start_, mirrored(start_)});
+        screen_->pinchMove({p, mirrored(p)});
     }
 
-    void up(CGPoint p, NSTimeInterval at)
+    void up(CGPoint p)
     {
-        if (!screen_) return;
-        move(p, at);
-        if (twoFingers_ && moved_) {
-            screen_->pinchUp();
-        } else if (twoFingers_) {
-            screen_->twoFingerTap(start_, mirrored(start_));
-        } else if (moved_ && scrollView_) {
-            // The drag as the scroll view takes it: from where it began, with
-            // the finger's speed as it lifted.
-            scrollView_->setContentOffset(startOffset_);
-            const bool resting = at - lastTime_ > 0.1;
-            scrollView_->fling(CGPointMake(p.x - start_.x, p.y - start_.y), resting ? CGPointZero : velocity_);
-        } else if (moved_) {
+        if (!pressed_) return;
+        move(p);
+        pressed_ = false;
+        if (!twoFingers_)
             screen_->touchUp();
-        } else if (at - startTime_ >= kHoldSeconds) {
-            if (screen_->touchDown(start_)) {
-                screen_->touch()->setTapCount(0);
-                screen_->touchUp();
-            }
-        } else if (at - lastTapTime_ <= kDoubleTapSeconds && distance(start_, lastTap_) <= kDoubleTapSlop) {
-            if (screen_->touchDown(start_, 2)) screen_->touchUp();
-            lastTapTime_ = -1;
-        } else {
-            screen_->tapAt(start_);
-            lastTap_ = start_;
-            lastTapTime_ = at;
-        }
-        screen_.reset();
-        scrollView_.reset();
+        else if (pinching_)
+            screen_->pinchUp();
+        else
+            screen_->twoFingerTap(start_, mirrored(start_));
     }
 
 private:
     std::unique_ptr<NXTouchScreen> screen_;
-    std::shared_ptr<UIScrollView> scrollView_;
-    CGPoint start_{}, last_{}, startOffset_{}, velocity_{}, lastTap_{};
-    NSTimeInterval startTime_ = 0, lastTime_ = 0, lastTapTime_ = -1;
-    bool moved_ = false;
-    bool twoFingers_ = false;
+    CGPoint start_{};
+    bool pressed_ = false, pinching_ = false, twoFingers_ = false;
 };
 
 UITextField* editedField()
@@ -229,7 +176,6 @@ public:
         const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
         wakeEvent_ = SDL_RegisterEvents(1);
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_StopTextInput();
         if (const char* trace = std::getenv("NX_WINDOW_TRACE")) trace_ = trace;
         return true;
@@ -302,23 +248,6 @@ private:
         SDL_RenderCopy(renderer_, texture_, nullptr, &shown_);
         SDL_RenderPresent(renderer_);
     }
-    // A pointer event's time. SDL stamps an event when it reads it from the
-    // display, so a click read after a busy frame would look later than it
-    // was made (a double click two taps, a click a hold); the X server's own
-    // time of the event, told just before it, is taken where there is one.
-    NSTimeInterval seconds(uint32_t eventTimestamp) const { return (serverTime_ ? *serverTime_ : eventTimestamp) / 1000.0; }
-    void noteServerTime(const SDL_SysWMmsg* msg)
-    {
-#if defined(SDL_VIDEO_DRIVER_X11)
-        if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
-        const XEvent& x = msg->msg.x11.event;
-        if (x.type == ButtonPress || x.type == ButtonRelease)
-            serverTime_ = static_cast<uint32_t>(x.xbutton.time);
-        else if (x.type == MotionNotify)
-            serverTime_ = static_cast<uint32_t>(x.xmotion.time);
-#endif
-    }
-
     // The keyboard is up while a text field edits: text input then comes.
     void followKeyboard()
     {
@@ -337,23 +266,20 @@ private:
         case SDL_QUIT:
             NXApplicationWillTerminate();
             return true;
-        case SDL_SYSWMEVENT:
-            noteServerTime(e.syswm.msg);
-            return false;
-        // Each event is taken as it was when SDL took it in, not as things
-        // are when it is handled: a burst handled late (after a busy frame)
-        // keeps its order, its pace and where Alt and the pointer were.
+        // Each event is taken where it was when SDL took it in: a burst
+        // handled late (after a busy frame) keeps its order and where Alt
+        // and the pointer were.
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || !window) return false;
-            finger_.down(window, point(e.button.x, e.button.y), altHeld_, seconds(e.button.timestamp));
+            finger_.down(window, point(e.button.x, e.button.y), altHeld_);
             return true;
         case SDL_MOUSEMOTION:
             if (!(e.motion.state & SDL_BUTTON_LMASK)) return false;
-            finger_.move(point(e.motion.x, e.motion.y), seconds(e.motion.timestamp));
+            finger_.move(point(e.motion.x, e.motion.y));
             return true;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT) return false;
-            finger_.up(point(e.button.x, e.button.y), seconds(e.button.timestamp));
+            finger_.up(point(e.button.x, e.button.y));
             return true;
         case SDL_MOUSEWHEEL: {
             const CGPoint p = point(e.wheel.mouseX, e.wheel.mouseY);
@@ -423,7 +349,6 @@ private:
     double outputPerWindowUnit_ = 1;
     std::unique_ptr<NXFramePacer> pacer_;
     uint32_t wakeEvent_ = 0;
-    std::optional<uint32_t> serverTime_;  // milliseconds, of the last pointer event the X server told
     uint64_t frames_ = 0;
     std::string trace_;
     Finger finger_;

@@ -29,7 +29,7 @@ protected:
         driver.layout();
         auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
         ASSERT_TRUE(cell);
-        cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(10, 10), nullptr));
+        ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
     }
     // Two taps on the middle of the button kDoubleClick apart: the first
     // presses it, the second reaches nothing; then the dialog or sheet the
