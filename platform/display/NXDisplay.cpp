@@ -85,24 +85,25 @@ CGPoint mirrored(CGPoint p) { return CGPointMake(kScreen.width - p.x, kScreen.he
 // and up as the button goes, so that holds, drags, glides and double taps
 // are the views' and recognisers' own, over the clock. Pressed with a second
 // finger, a press moved pinches as it moves and a press released in place
-// is a two-finger tap.
+// is a two-finger tap. Times are the events' (when the X server or SDL took
+// them in), so a burst of events handled late keeps its pace.
 class Finger {
 public:
-    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers)
+    void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers, NSTimeInterval at)
     {
         if (!screen_ || screen_->window() != window.get()) screen_ = std::make_unique<NXTouchScreen>(window);
         start_ = p;
         pinching_ = false;
         twoFingers_ = twoFingers;
         pressed_ = true;
-        if (!twoFingers) screen_->touchDown(p);
+        if (!twoFingers) screen_->touchDown(p, at);
     }
 
-    void move(CGPoint p)
+    void move(CGPoint p, NSTimeInterval at)
     {
         if (!pressed_) return;
         if (!twoFingers_) {
-            screen_->touchMove(p);
+            screen_->touchMove(p, at);
             return;
         }
         if (!pinching_ && distance(p, start_) <= kTapSlop) return;
@@ -110,13 +111,13 @@ public:
         screen_->pinchMove({p, mirrored(p)});
     }
 
-    void up(CGPoint p)
+    void up(CGPoint p, NSTimeInterval at)
     {
         if (!pressed_) return;
-        move(p);
+        move(p, at);
         pressed_ = false;
         if (!twoFingers_)
-            screen_->touchUp();
+            screen_->touchUp(at);
         else if (pinching_)
             screen_->pinchUp();
         else
@@ -175,6 +176,7 @@ public:
         SDL_DisplayMode mode{};
         const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_StopTextInput();
         if (const char* trace = std::getenv("NX_WINDOW_TRACE")) trace_ = trace;
@@ -248,6 +250,23 @@ private:
         SDL_RenderCopy(renderer_, texture_, nullptr, &shown_);
         SDL_RenderPresent(renderer_);
     }
+    // A pointer event's time. SDL stamps an event when it reads it from the
+    // display, so a click read after a busy frame would look later than it
+    // was made (a double click two taps, a click a hold); the X server's own
+    // time of the event, told just before it, is taken where there is one.
+    NSTimeInterval seconds(uint32_t eventTimestamp) const { return (serverTime_ ? *serverTime_ : eventTimestamp) / 1000.0; }
+    void noteServerTime(const SDL_SysWMmsg* msg)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+        const XEvent& x = msg->msg.x11.event;
+        if (x.type == ButtonPress || x.type == ButtonRelease)
+            serverTime_ = static_cast<uint32_t>(x.xbutton.time);
+        else if (x.type == MotionNotify)
+            serverTime_ = static_cast<uint32_t>(x.xmotion.time);
+#endif
+    }
+
     // The keyboard is up while a text field edits: text input then comes.
     void followKeyboard()
     {
@@ -266,20 +285,23 @@ private:
         case SDL_QUIT:
             NXApplicationWillTerminate();
             return true;
-        // Each event is taken where it was when SDL took it in: a burst
-        // handled late (after a busy frame) keeps its order and where Alt
-        // and the pointer were.
+        case SDL_SYSWMEVENT:
+            noteServerTime(e.syswm.msg);
+            return false;
+        // Each event is taken as it was when SDL took it in, not as things
+        // are when it is handled: a burst handled late (after a busy frame)
+        // keeps its order, its pace and where Alt and the pointer were.
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || !window) return false;
-            finger_.down(window, point(e.button.x, e.button.y), altHeld_);
+            finger_.down(window, point(e.button.x, e.button.y), altHeld_, seconds(e.button.timestamp));
             return true;
         case SDL_MOUSEMOTION:
             if (!(e.motion.state & SDL_BUTTON_LMASK)) return false;
-            finger_.move(point(e.motion.x, e.motion.y));
+            finger_.move(point(e.motion.x, e.motion.y), seconds(e.motion.timestamp));
             return true;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT) return false;
-            finger_.up(point(e.button.x, e.button.y));
+            finger_.up(point(e.button.x, e.button.y), seconds(e.button.timestamp));
             return true;
         case SDL_MOUSEWHEEL: {
             const CGPoint p = point(e.wheel.mouseX, e.wheel.mouseY);
@@ -353,6 +375,7 @@ private:
     std::string trace_;
     Finger finger_;
     bool altHeld_ = false;
+    std::optional<uint32_t> serverTime_;  // milliseconds, of the last pointer event the X server told
     bool tracedTransition_ = false;
 };
 

@@ -34,38 +34,42 @@ bool NXTouchScreen::tapAt(CGPoint p)
     return true;
 }
 
-UIView* NXTouchScreen::touchDown(CGPoint p)
+UIView* NXTouchScreen::touchDown(CGPoint p, std::optional<NSTimeInterval> at)
 {
-    const bool again = lastTapAt_ >= 0 && NSClock::monotonic() - lastTapAt_ <= kDoubleTapSeconds &&
-                       distance(p, lastTapPoint_) <= kDoubleTapSlop;
-    return begin({p}, again ? lastTapCount_ + 1 : 1);
+    const NSTimeInterval now = at.value_or(NSClock::monotonic());
+    const bool again = lastTapAt_ >= 0 && now - lastTapAt_ <= kDoubleTapSeconds && distance(p, lastTapPoint_) <= kDoubleTapSlop;
+    return begin({p}, again ? lastTapCount_ + 1 : 1, now);
 }
 
-void NXTouchScreen::touchMove(CGPoint p) { touchMove(std::vector<CGPoint>{p}); }
+void NXTouchScreen::touchMove(CGPoint p, std::optional<NSTimeInterval> at) { touchMove(std::vector<CGPoint>{p}, at); }
 
-void NXTouchScreen::touchMove(const std::vector<CGPoint>& points)
+void NXTouchScreen::touchMove(const std::vector<CGPoint>& points, std::optional<NSTimeInterval> at)
 {
     const size_t n = std::min(points.size(), fingers_.size());
     if (n == 0) return;
     const NSSetOfTouches moving(fingers_.begin(), fingers_.begin() + static_cast<long>(n));
-    for (size_t i = 0; i < n; ++i) moving[i]->moveTo(points[i]);
+    for (size_t i = 0; i < n; ++i) {
+        moving[i]->moveTo(points[i]);
+        moving[i]->setTimestamp(at.value_or(NSClock::monotonic()));
+    }
     if (distance(points.front(), downPoint_) > kTapSlop) strayed_ = true;
     deliver(moving, UITouch::Moved);
 }
 
-void NXTouchScreen::touchUp() { end({}, false); }
+void NXTouchScreen::touchUp(std::optional<NSTimeInterval> at) { end({}, false, at.value_or(NSClock::monotonic())); }
 
-void NXTouchScreen::touchCancel() { end({}, true); }
+void NXTouchScreen::touchCancel() { end({}, true, NSClock::monotonic()); }
 
 bool NXTouchScreen::twoFingerTap(CGPoint first, CGPoint second, bool together)
 {
-    if (!begin({first, second}, 1)) return false;
-    if (!together) end({fingers_.front()}, false);
-    end({}, false);
+    const NSTimeInterval now = NSClock::monotonic();
+    if (!begin({first, second}, 1, now)) return false;
+    if (!together) end({fingers_.front()}, false, now);
+    end({}, false, now);
     return true;
 }
 
-UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapCount)
+UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapCount, NSTimeInterval at)
 {
     touchCancel();  // a sequence never lifted ends before another begins
     auto window = window_.lock();
@@ -73,10 +77,13 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
     if (!hit) return nullptr;
     view_ = hit->self();
     viewCancelled_ = false;
-    downAt_ = NSClock::monotonic();
+    downAt_ = at;
     downPoint_ = points.front();
     strayed_ = false;
-    for (const CGPoint& p : points) fingers_.push_back(std::make_shared<UITouch>(view_, p, tapCount));
+    for (const CGPoint& p : points) {
+        fingers_.push_back(std::make_shared<UITouch>(view_, p, tapCount));
+        fingers_.back()->setTimestamp(at);
+    }
     for (UIView* v = hit; v; v = v->superview()) {
         // A scroll view's own pan is on the path from its first touch.
         if (auto* sv = dynamic_cast<UIScrollView*>(v)) sv->panGestureRecognizer();
@@ -88,18 +95,20 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
     return hit;
 }
 
-void NXTouchScreen::end(const NSSetOfTouches& lifting, bool cancelled)
+void NXTouchScreen::end(const NSSetOfTouches& lifting, bool cancelled, NSTimeInterval at)
 {
     if (fingers_.empty()) return;
     const NSSetOfTouches touches = lifting.empty() ? fingers_ : lifting;
-    const bool held = NSClock::monotonic() - downAt_ >= kTapSeconds;
-    if (held && !cancelled)
-        for (const auto& t : touches) t->setTapCount(0);
+    const bool held = at - downAt_ >= kTapSeconds;
+    for (const auto& t : touches) {
+        t->setTimestamp(at);
+        if (held && !cancelled) t->setTapCount(0);
+    }
     deliver(touches, cancelled ? UITouch::Cancelled : UITouch::Ended);
     std::erase_if(fingers_, [&](const auto& t) { return std::find(touches.begin(), touches.end(), t) != touches.end(); });
     if (!fingers_.empty()) return;
     const bool tapped = !cancelled && !held && !strayed_ && touches.size() == 1;
-    lastTapAt_ = tapped ? NSClock::monotonic() : -1;
+    lastTapAt_ = tapped ? at : -1;
     lastTapPoint_ = downPoint_;
     lastTapCount_ = tapped ? touches.front()->tapCount() : 0;
     finish();

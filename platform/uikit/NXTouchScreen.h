@@ -9,6 +9,7 @@
 // desktop window's mouse both come through here.
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,18 +35,18 @@ public:
     // hit), moves, up. A finger down again soon after a tap, near it, counts
     // the next tap (tap count 2 for a double tap); a finger held longer than
     // a tap lifts with tap count 0.
-    UIView* touchDown(CGPoint windowPoint);
-    void touchMove(CGPoint windowPoint);
+    // Each takes the time the event happened (the clock's now when
+    // absent), so that events handled late keep their pace.
+    UIView* touchDown(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
+    void touchMove(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
     // Several fingers down in one event (the view hit at the first takes
     // them) and moved together, each to its point; they lift with touchUp.
-    UIView* touchDown(const std::vector<CGPoint>& windowPoints) { return begin(windowPoints, 1); }
-    void touchMove(const std::vector<CGPoint>& windowPoints);
-    void touchUp();
+    UIView* touchDown(const std::vector<CGPoint>& windowPoints) { return begin(windowPoints, 1, NSClock::monotonic()); }
+    void touchMove(const std::vector<CGPoint>& windowPoints, std::optional<NSTimeInterval> at = std::nullopt);
+    void touchUp(std::optional<NSTimeInterval> at = std::nullopt);
     // The system takes the fingers down (a call, the window losing focus):
     // everything that saw them hears they are cancelled.
     void touchCancel();
-    // The first finger down, while it is.
-    std::shared_ptr<UITouch> touch() const { return fingers_.empty() ? nullptr : fingers_.front(); }
     // Two fingers down in one event on the view hit at the first, lifted
     // together or (together false) the first one first; false when nothing is
     // hit there.
@@ -71,9 +72,9 @@ public:
 
 private:
     // Fingers down at points, in one event; the view hit at the first takes them.
-    UIView* begin(const std::vector<CGPoint>& points, NSUInteger tapCount);
+    UIView* begin(const std::vector<CGPoint>& points, NSUInteger tapCount, NSTimeInterval at);
     // The listed fingers lift (all when empty) or are cancelled.
-    void end(const NSSetOfTouches& lifting, bool cancelled);
+    void end(const NSSetOfTouches& lifting, bool cancelled, NSTimeInterval at);
     void deliver(const NSSetOfTouches& touches, UITouch::Phase phase);
     void taken(UIGestureRecognizer& by);
     void finish();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/foundation/NSClock.h"
 
 CGPoint UIGestureRecognizer::locationInView(const UIView* v) const
 {
@@ -159,14 +158,14 @@ void UIPanGestureRecognizer::touchesBegan(const NSSetOfTouches& touches, UIEvent
     if (state() != UIGestureRecognizerStatePossible) return;
     origin_ = last_ = centroid(event ? event->allTouches() : touches);
     velocity_ = CGPointZero;
-    lastTime_ = NSClock::monotonic();
+    lastTime_ = touches.empty() ? 0 : touches.front()->timestamp();
 }
 
 void UIPanGestureRecognizer::touchesMoved(const NSSetOfTouches& touches, UIEvent* event)
 {
     const NSSetOfTouches& fingers = event ? event->allTouches() : touches;
     const CGPoint p = centroid(fingers);
-    const NSTimeInterval now = NSClock::monotonic();
+    const NSTimeInterval now = touches.empty() ? lastTime_ : touches.front()->timestamp();
     if (now > lastTime_) velocity_ = CGPointMake((p.x - last_.x) / (now - lastTime_), (p.y - last_.y) / (now - lastTime_));
     last_ = p;
     lastTime_ = now;
@@ -185,7 +184,7 @@ void UIPanGestureRecognizer::touchesEnded(const NSSetOfTouches& touches, UIEvent
     const NSUInteger fingers = event ? event->allTouches().size() : touches.size();
     if (fingers > touches.size()) return;  // fingers still down carry it on
     // A finger that rested before lifting lifts without speed.
-    if (NSClock::monotonic() - lastTime_ > 0.1) velocity_ = CGPointZero;
+    if (!touches.empty() && touches.front()->timestamp() - lastTime_ > 0.1) velocity_ = CGPointZero;
     setState(recognizing() ? UIGestureRecognizerStateEnded : UIGestureRecognizerStateFailed, last_);
 }
 

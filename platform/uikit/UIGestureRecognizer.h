@@ -120,7 +120,7 @@ public:
     // the given view's coordinates.
     CGPoint translationInView(const UIView* v) const;
     void setTranslation(CGPoint t, const UIView* v);
-    // The fingers' speed as last measured, points per second of the clock.
+    // The fingers' speed as last measured, points per second of their touches' times.
     CGPoint velocityInView(const UIView* v) const;
     NSUInteger minimumNumberOfTouches = 1;
     NSUInteger maximumNumberOfTouches = NSUIntegerMax;

@@ -132,6 +132,7 @@ TEST_F(PhotoViewerTest, AUserLooksThroughThreeCaptures)
     EXPECT_DOUBLE_EQ(first->scrollView()->zoomScale(), 2.5);
     driver.advanceClock(0.3);
     EXPECT_FALSE(viewer->barsHidden());
+    driver.advanceClock(0.1);  // a pause: the next two taps are a double tap of their own
     ASSERT_TRUE(driver.doubleTap(first->scrollView().get()));
     driver.advanceClock(0.3);
     EXPECT_DOUBLE_EQ(first->scrollView()->zoomScale(), 1.0);
