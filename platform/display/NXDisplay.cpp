@@ -54,13 +54,8 @@ int ignoreAWakeUpTooLate(::Display* display, XErrorEvent* error)
 #endif
 
 const CGSize kScreen{320, 480};
-// A finger that moves further than this (points) before it lifts drags.
+// A second finger that moves further than this (points) before it lifts pinches.
 constexpr CGFloat kTapSlop = 8;
-// Held longer than this without moving, a finger presses and holds.
-constexpr NSTimeInterval kHoldSeconds = 0.5;
-// Two taps this close in time (seconds) and place (points) are a double tap.
-constexpr NSTimeInterval kDoubleTapSeconds = 0.35;
-constexpr CGFloat kDoubleTapSlop = 20;
 // One notch of the wheel scrolls this far (points).
 constexpr CGFloat kWheelStep = 40;
 
@@ -70,13 +65,6 @@ NXFramePacer::Nanoseconds realNanoseconds()
 }
 
 CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-UIScrollView* scrollViewAt(UIWindow& window, CGPoint p)
-{
-    for (UIView* v = window.hitTest(p, nullptr); v; v = v->superview())
-        if (auto* sv = dynamic_cast<UIScrollView*>(v); sv && sv->scrollEnabled) return sv;
-    return nullptr;
-}
 
 // What the wheel turns at a point: the nearest picker or scrolling scroll
 // view the touch there would reach.
@@ -93,93 +81,53 @@ UIView* wheelTargetAt(UIWindow& window, CGPoint p)
 // the screen's centre.
 CGPoint mirrored(CGPoint p) { return CGPointMake(kScreen.width - p.x, kScreen.height - p.y); }
 
-// The left button as one finger: a press and release in place is a tap
-// (double taps counted), a press held in place presses and holds, a press
-// moved drags the scroll view under it (gliding on as the finger lifts) or,
-// where there is none, moves a raw touch. Pressed with a second finger, a
-// press moved pinches as it moves and a press released in place is a
-// two-finger tap. Times are the events' (when SDL took them in), so a burst
-// of events handled late keeps its pace.
+// The left button as one finger on the window's touch screen: down, moves
+// and up as the button goes, so that holds, drags, glides and double taps
+// are the views' and recognisers' own, over the clock. Pressed with a second
+// finger, a press moved pinches as it moves and a press released in place
+// is a two-finger tap. Times are the events' (when the X server or SDL took
+// them in), so a burst of events handled late keeps its pace.
 class Finger {
 public:
     void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers, NSTimeInterval at)
     {
-        screen_ = std::make_unique<NXTouchScreen>(window);
-        start_ = last_ = p;
-        startTime_ = lastTime_ = at;
-        velocity_ = CGPointZero;
-        moved_ = false;
+        if (!screen_ || screen_->window() != window.get()) screen_ = std::make_unique<NXTouchScreen>(window);
+        start_ = p;
+        pinching_ = false;
         twoFingers_ = twoFingers;
-        scrollView_.reset();
-        if (twoFingers) return;
-        if (auto* sv = scrollViewAt(*window, p)) {
-            scrollView_ = std::static_pointer_cast<UIScrollView>(sv->self());
-            startOffset_ = sv->contentOffset();
-        }
+        pressed_ = true;
+        if (!twoFingers) screen_->touchDown(p, at);
     }
 
     void move(CGPoint p, NSTimeInterval at)
     {
-        if (!screen_ || p == last_) return;  // the speed is the last movement's
-        if (at > lastTime_) velocity_ = CGPointMake((p.x - last_.x) / (at - lastTime_), (p.y - last_.y) / (at - lastTime_));
-        last_ = p;
-        lastTime_ = at;
-        if (!moved_ && distance(p, start_) <= kTapSlop) return;
-        if (!moved_) {
-            moved_ = true;
-            if (twoFingers_)
-                screen_->pinchDown({start_, mirrored(start_)});
-            else if (!scrollView_)
-                screen_->touchDown(start_);
+        if (!pressed_) return;
+        if (!twoFingers_) {
+            screen_->touchMove(p, at);
+            return;
         }
-        if (twoFingers_)
-            screen_->pinchMove({p, mirrored(p)});
-        else if (scrollView_)
-            scrollView_->setContentOffset(CGPointMake(startOffset_.x - (p.x - start_.x), startOffset_.y - (p.y - start_.y)));
-        else
-            screen_->touchMove(p);
+        if (!pinching_ && distance(p, start_) <= kTapSlop) return;
+        if (!pinching_) pinching_ = screen_->pinchDown({start_, mirrored(start_)});
+        screen_->pinchMove({p, mirrored(p)});
     }
 
     void up(CGPoint p, NSTimeInterval at)
     {
-        if (!screen_) return;
+        if (!pressed_) return;
         move(p, at);
-        if (twoFingers_ && moved_) {
+        pressed_ = false;
+        if (!twoFingers_)
+            screen_->touchUp(at);
+        else if (pinching_)
             screen_->pinchUp();
-        } else if (twoFingers_) {
+        else
             screen_->twoFingerTap(start_, mirrored(start_));
-        } else if (moved_ && scrollView_) {
-            // The drag as the scroll view takes it: from where it began, with
-            // the finger's speed as it lifted.
-            scrollView_->setContentOffset(startOffset_);
-            const bool resting = at - lastTime_ > 0.1;
-            scrollView_->fling(CGPointMake(p.x - start_.x, p.y - start_.y), resting ? CGPointZero : velocity_);
-        } else if (moved_) {
-            screen_->touchUp();
-        } else if (at - startTime_ >= kHoldSeconds) {
-            if (screen_->touchDown(start_)) {
-                screen_->touch()->setTapCount(0);
-                screen_->touchUp();
-            }
-        } else if (at - lastTapTime_ <= kDoubleTapSeconds && distance(start_, lastTap_) <= kDoubleTapSlop) {
-            if (screen_->touchDown(start_, 2)) screen_->touchUp();
-            lastTapTime_ = -1;
-        } else {
-            screen_->tapAt(start_);
-            lastTap_ = start_;
-            lastTapTime_ = at;
-        }
-        screen_.reset();
-        scrollView_.reset();
     }
 
 private:
     std::unique_ptr<NXTouchScreen> screen_;
-    std::shared_ptr<UIScrollView> scrollView_;
-    CGPoint start_{}, last_{}, startOffset_{}, velocity_{}, lastTap_{};
-    NSTimeInterval startTime_ = 0, lastTime_ = 0, lastTapTime_ = -1;
-    bool moved_ = false;
-    bool twoFingers_ = false;
+    CGPoint start_{};
+    bool pressed_ = false, pinching_ = false, twoFingers_ = false;
 };
 
 UITextField* editedField()
@@ -228,8 +176,8 @@ public:
         SDL_DisplayMode mode{};
         const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
-        wakeEvent_ = SDL_RegisterEvents(1);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        wakeEvent_ = SDL_RegisterEvents(1);
         SDL_StopTextInput();
         if (const char* trace = std::getenv("NX_WINDOW_TRACE")) trace_ = trace;
         return true;
@@ -423,11 +371,11 @@ private:
     double outputPerWindowUnit_ = 1;
     std::unique_ptr<NXFramePacer> pacer_;
     uint32_t wakeEvent_ = 0;
-    std::optional<uint32_t> serverTime_;  // milliseconds, of the last pointer event the X server told
     uint64_t frames_ = 0;
     std::string trace_;
     Finger finger_;
     bool altHeld_ = false;
+    std::optional<uint32_t> serverTime_;  // milliseconds, of the last pointer event the X server told
     bool tracedTransition_ = false;
 };
 

@@ -118,21 +118,6 @@ bool NXUITestDriver::tapBarButtonItem(UIBarButtonItem* item)
     return shown && tap(shown.get());
 }
 
-bool NXUITestDriver::doubleTap(UIView* view)
-{
-    letTransitionsEnd();
-    if (!view || view->window() != window_.get()) return false;
-    const CGRect b = view->bounds();
-    const CGPoint p = view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
-    UIView* hit = window_->hitTest(p, nullptr);
-    if (!hit || !hit->isDescendantOfView(view)) return false;
-    for (NSUInteger count = 1; count <= 2; ++count) {
-        if (!screen_->touchDown(p, count)) return false;
-        screen_->touchUp();
-    }
-    return true;
-}
-
 namespace {
 
 // The middle of the view in window coordinates, when the view is the one hit
@@ -149,6 +134,14 @@ std::optional<CGPoint> HitMiddle(UIWindow* window, UIView* view)
 
 }  // namespace
 
+bool NXUITestDriver::doubleTap(UIView* view)
+{
+    letTransitionsEnd();
+    auto p = HitMiddle(window_.get(), view);
+    // Two taps at once: the screen counts the second as the double tap's.
+    return p && screen_->tapAt(*p) && screen_->tapAt(*p);
+}
+
 bool NXUITestDriver::twoFingerTap(UIView* view, bool together)
 {
     letTransitionsEnd();
@@ -161,20 +154,28 @@ bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
     letTransitionsEnd();
     auto p = HitMiddle(window_.get(), view);
     if (!p || !touchDown(*p)) return false;
-    auto touch = screen_->touch();
     advanceClock(seconds);
-    touch->setTapCount(0);
     touchUp();
     return true;
 }
 
-UIView* NXUITestDriver::touchDown(CGPoint p, NSUInteger tapCount)
+UIView* NXUITestDriver::touchDown(CGPoint p)
 {
     letTransitionsEnd();
-    return screen_->touchDown(p, tapCount);
+    return screen_->touchDown(p);
 }
 
 void NXUITestDriver::touchMove(CGPoint p) { screen_->touchMove(p); }
+
+UIView* NXUITestDriver::touchDown(const std::vector<CGPoint>& points)
+{
+    letTransitionsEnd();
+    return points.empty() ? nullptr : screen_->touchDown(points);
+}
+
+void NXUITestDriver::touchMove(const std::vector<CGPoint>& points) { screen_->touchMove(points); }
+
+void NXUITestDriver::touchCancel() { screen_->touchCancel(); }
 
 void NXUITestDriver::touchUp() { screen_->touchUp(); }
 

@@ -65,23 +65,31 @@ public:
     // again at once: during a slide it reaches nothing.
     bool tapAtWithoutWaiting(CGPoint windowPoint);
     // Two taps in the middle of the view, quick enough to count as one double
-    // tap: the touches of the second carry tap count 2. Tap recognisers are
-    // not consulted; false when the view is not the one hit.
+    // tap: the touches of the second carry tap count 2. False when the view
+    // is not the one hit.
     bool doubleTap(UIView* view);
 
-    // Raw touches, one finger, as the user makes them: down at a point of the
-    // window (the view hit gets touchesBegan; nullptr when nothing is hit),
-    // moves, and up (touchesEnded). tapCount numbers quick successive taps.
-    UIView* touchDown(CGPoint windowPoint, NSUInteger tapCount = 1);
+    // One finger as the user moves it: down at a point of the window (the
+    // recognisers on the way and the view hit get touchesBegan; nullptr when
+    // nothing is hit), moves, and up. Between them the clock may advance: a
+    // finger held still long enough presses and holds.
+    UIView* touchDown(CGPoint windowPoint);
     void touchMove(CGPoint windowPoint);
     void touchUp();
+    // Several fingers down in one event and moved together, each to its
+    // point; touchUp lifts them.
+    UIView* touchDown(const std::vector<CGPoint>& windowPoints);
+    void touchMove(const std::vector<CGPoint>& windowPoints);
+    // The system takes the fingers (a call comes): whatever saw them hears
+    // they are cancelled.
+    void touchCancel();
 
     // Two fingers 20 points either side of the view's middle, down together
     // and lifted together, or (together false) the left one lifted first.
     // False when the view is not the one hit there.
     bool twoFingerTap(UIView* view, bool together = true);
     // One finger down in the middle of the view, held while the virtual
-    // clock advances by the seconds, then lifted with tap count 0.
+    // clock advances by the seconds, then lifted.
     bool pressAndHold(UIView* view, NSTimeInterval seconds);
     // A pinch on a scroll view ending at the zoom scale.
     void pinch(UIScrollView* sv, CGFloat scale) { if (sv) sv->pinch(scale); }
@@ -93,8 +101,8 @@ public:
     bool finishComposer(NXComposeOutcome outcome);
 
     // A finger put down at one point of the window, moved to another and
-    // lifted: the touches go to the view hit where it went down (no
-    // recogniser takes them); false when nothing is hit there.
+    // lifted at once: the touches go to the recognisers on the way and the
+    // view hit where it went down; false when nothing is hit there.
     bool swipe(CGPoint fromWindowPoint, CGPoint toWindowPoint);
     // The same with time: the finger moves evenly over the seconds (a move
     // each sixtieth of a second on the virtual clock), rests there for

@@ -1,32 +1,52 @@
 #pragma once
 // The screen's touch entry: fingers at window points become the touches the
-// views get (hit test, tap recognisers, touchesBegan/Moved/Ended). The test
-// driver and the desktop window's mouse both come through here.
+// views and their gesture recognisers get, over the clock. A sequence starts
+// as the first finger goes down on the view hit there; the recognisers of
+// that view and the views above it see its fingers first, then the view
+// (touchesBegan/Moved/Ended). A recogniser that recognises takes the
+// sequence: the view's touches are cancelled (where it cancels touches in
+// view) and the other recognisers see no more of it. The test driver and the
+// desktop window's mouse both come through here.
 
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIApplication.h"
 
+class UIGestureRecognizer;
 class UIScrollView;
 
 class NXTouchScreen {
 public:
-    explicit NXTouchScreen(std::shared_ptr<UIWindow> window) : window_(std::move(window)) {}
-    UIWindow* window() const { return window_.get(); }
+    // The screen follows the window while it lives (it does not keep it).
+    explicit NXTouchScreen(const std::shared_ptr<UIWindow>& window) : window_(window) {}
+    ~NXTouchScreen();
+    NXTouchScreen(const NXTouchScreen&) = delete;
+    NXTouchScreen& operator=(const NXTouchScreen&) = delete;
+    UIWindow* window() const { return window_.lock().get(); }
 
-    // A tap at a point as a finger makes it: a one-tap recogniser on the way
-    // up from the view hit takes it; otherwise the view hit gets the touches.
-    // False when nothing is hit.
+    // A finger down at a point and lifted there at once. False when nothing
+    // is hit.
     bool tapAt(CGPoint windowPoint);
-    // One finger's raw sequence: down at a point (the view hit gets
-    // touchesBegan; nullptr when nothing is hit), moves, and up
-    // (touchesEnded). tapCount numbers quick successive taps.
-    UIView* touchDown(CGPoint windowPoint, NSUInteger tapCount = 1);
-    void touchMove(CGPoint windowPoint);
-    void touchUp();
-    // The finger down, while it is.
-    const std::shared_ptr<UITouch>& touch() const { return touch_; }
+    // One finger: down at a point (nullptr when nothing is hit, else the view
+    // hit), moves, up. A finger down again soon after a tap, near it, counts
+    // the next tap (tap count 2 for a double tap); a finger held longer than
+    // a tap lifts with tap count 0.
+    // Each takes the time the event happened (the clock's now when
+    // absent), so that events handled late keep their pace.
+    UIView* touchDown(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
+    void touchMove(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
+    // Several fingers down in one event (the view hit at the first takes
+    // them) and moved together, each to its point; they lift with touchUp.
+    UIView* touchDown(const std::vector<CGPoint>& windowPoints) { return begin(windowPoints, 1, NSClock::monotonic()); }
+    void touchMove(const std::vector<CGPoint>& windowPoints, std::optional<NSTimeInterval> at = std::nullopt);
+    void touchUp(std::optional<NSTimeInterval> at = std::nullopt);
+    // The system takes the fingers down (a call, the window losing focus):
+    // everything that saw them hears they are cancelled.
+    void touchCancel();
     // Two fingers down in one event on the view hit at the first, lifted
     // together or (together false) the first one first; false when nothing is
     // hit there.
@@ -44,9 +64,35 @@ public:
     void pinchMove(std::pair<CGPoint, CGPoint> fingers);
     void pinchUp();
 
+    // A finger held this long (seconds) lifts as no tap.
+    static constexpr NSTimeInterval kTapSeconds = 0.5;
+    // Two taps this close in time (seconds) and place (points) are one double tap.
+    static constexpr NSTimeInterval kDoubleTapSeconds = 0.35;
+    static constexpr CGFloat kDoubleTapSlop = 20;
+
 private:
-    std::shared_ptr<UIWindow> window_;
-    std::shared_ptr<UITouch> touch_;
+    // Fingers down at points, in one event; the view hit at the first takes them.
+    UIView* begin(const std::vector<CGPoint>& points, NSUInteger tapCount, NSTimeInterval at);
+    // The listed fingers lift (all when empty) or are cancelled.
+    void end(const NSSetOfTouches& lifting, bool cancelled, NSTimeInterval at);
+    void deliver(const NSSetOfTouches& touches, UITouch::Phase phase);
+    void taken(UIGestureRecognizer& by);
+    void finish();
+
+    std::weak_ptr<UIWindow> window_;
+    // The sequence under way: its fingers, its view, the recognisers still in
+    // it and whether the view's touches were cancelled.
+    NSSetOfTouches fingers_;
+    std::shared_ptr<UIView> view_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    bool viewCancelled_ = false;
+    NSTimeInterval downAt_ = 0;
+    CGPoint downPoint_{};
+    bool strayed_ = false;
+    // The last tap, for counting the next.
+    NSTimeInterval lastTapAt_ = -1;
+    CGPoint lastTapPoint_{};
+    NSUInteger lastTapCount_ = 0;
     // The pinch under way: its scroll view, scale, spread and focus as it began.
     std::shared_ptr<UIScrollView> pinched_;
     CGFloat pinchScale_ = 1, pinchSpread_ = 0;

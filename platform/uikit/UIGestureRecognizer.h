@@ -1,8 +1,13 @@
 #pragma once
-// Gesture recognisers: tap, long press, pan and rotation. Headless, a gesture
-// is recognised when the test driver says so (recognize), which sets the state
-// and sends the actions.
+// Gesture recognisers: tap, long press, pan and rotation. They see the fingers
+// on their view (and its subviews) as the touch screen delivers them, over
+// the clock, and move through their states as the platform's do; reaching a
+// state sends the actions.
 
+#include <functional>
+#include <optional>
+
+#include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIView.h"
 
 enum UIGestureRecognizerState : NSInteger {
@@ -29,13 +34,42 @@ public:
     UIGestureRecognizerState state() const { return state_; }
     bool enabled = true;
     bool cancelsTouchesInView = true;
-    NSUInteger numberOfTouches() const { return state_ == UIGestureRecognizerStatePossible ? 0 : 1; }
+    NSUInteger numberOfTouches() const { return state_ == UIGestureRecognizerStatePossible ? 0 : touches_; }
     // Where the gesture is, in a view's coordinates (window coordinates for nullptr).
     CGPoint locationInView(const UIView* v) const;
 
+    // The touch path (NXTouchScreen): the fingers of one sequence on the
+    // recogniser's view or below it, in window coordinates. Failed, the
+    // recogniser sees nothing more of the sequence.
+    virtual void touchesBegan(const NSSetOfTouches& touches, UIEvent* event);
+    virtual void touchesMoved(const NSSetOfTouches& touches, UIEvent* event);
+    virtual void touchesEnded(const NSSetOfTouches& touches, UIEvent* event);
+    virtual void touchesCancelled(const NSSetOfTouches& touches, UIEvent* event);
+    // The sequence is over: a recogniser that did not recognise fails and all
+    // are possible again for the next one.
+    void reset();
+    // Told when the recogniser recognises its gesture (its first action),
+    // so that the touch screen can take the sequence from the view and the
+    // other recognisers.
+    void setRecognitionObserver(std::function<void(UIGestureRecognizer&)> observer) { observer_ = std::move(observer); }
+    bool failed() const { return state_ == UIGestureRecognizerStateFailed; }
+    bool recognizing() const { return state_ == UIGestureRecognizerStateBegan || state_ == UIGestureRecognizerStateChanged; }
+
+protected:
+    // The recogniser takes the sequence without a state of its own (a
+    // finger that catches a gliding scroll view): as a recognition does.
+    void takeTouches()
+    {
+        if (observer_) observer_(*this);
+    }
     // The gesture reached a state at a point of the window: the actions run
-    // with the recogniser as argument. A disabled recogniser does nothing.
-    void recognize(UIGestureRecognizerState state, CGPoint windowPoint);
+    // with the recogniser as argument (a failure runs none).
+    void setState(UIGestureRecognizerState state, CGPoint windowPoint);
+    // The first finger of the sequence, where it went down.
+    CGPoint start_{};
+    // A finger moved further than this (points) from where it went down.
+    static bool movedFar(CGPoint from, CGPoint to, CGFloat allowance);
+    static CGPoint centroid(const NSSetOfTouches& touches);
 
 private:
     struct Target {
@@ -46,38 +80,76 @@ private:
     UIView* view_ = nullptr;
     UIGestureRecognizerState state_ = UIGestureRecognizerStatePossible;
     CGPoint location_;
+    NSUInteger touches_ = 0;
+    std::function<void(UIGestureRecognizer&)> observer_;
 };
 
+// Recognised as the fingers lift, when the taps counted and the fingers on
+// the view are as required and none moved past its allowance.
 class UITapGestureRecognizer : public UIGestureRecognizer {
 public:
     NSUInteger numberOfTapsRequired = 1;
     NSUInteger numberOfTouchesRequired = 1;
+    void touchesMoved(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesEnded(const NSSetOfTouches& touches, UIEvent* event) override;
 };
 
+// Begins when a finger has been down for minimumPressDuration without moving
+// more than allowableMovement; follows it until it lifts.
 class UILongPressGestureRecognizer : public UIGestureRecognizer {
 public:
     NSTimeInterval minimumPressDuration = 0.5;
+    CGFloat allowableMovement = 10;
+    ~UILongPressGestureRecognizer() override { stopTimer(); }
+    void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesMoved(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesEnded(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesCancelled(const NSSetOfTouches& touches, UIEvent* event) override;
+
+private:
+    void stopTimer();
+    void pressed();
+    std::shared_ptr<NSTimer> timer_;
+    CGPoint at_{};
 };
 
+// Begins when the fingers move past a few points; follows them until they lift.
 class UIPanGestureRecognizer : public UIGestureRecognizer {
 public:
     // The movement since the gesture began (or the last setTranslation), in
     // the given view's coordinates.
     CGPoint translationInView(const UIView* v) const;
     void setTranslation(CGPoint t, const UIView* v);
+    // The fingers' speed as last measured, points per second of their touches' times.
+    CGPoint velocityInView(const UIView* v) const;
     NSUInteger minimumNumberOfTouches = 1;
     NSUInteger maximumNumberOfTouches = NSUIntegerMax;
+    void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesMoved(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesEnded(const NSSetOfTouches& touches, UIEvent* event) override;
 
-    // Test driver: the finger moved to a point of the window.
-    void panTo(UIGestureRecognizerState state, CGPoint windowPoint);
+protected:
+    // Whether a movement this far from where the fingers went down starts
+    // the pan (a few points in any direction).
+    virtual bool beginsWith(CGPoint movement) const;
 
 private:
     static constexpr NSUInteger NSUIntegerMax = ~NSUInteger{0};
-    CGPoint start_;
+    CGPoint origin_{}, last_{}, velocity_{};
+    NSTimeInterval lastTime_ = 0;
 };
 
+// Begins when two fingers turn about each other by a few degrees; rotation
+// is the turn since they went down.
 class UIRotationGestureRecognizer : public UIGestureRecognizer {
 public:
     CGFloat rotation = 0;  // radians
     CGFloat velocity = 0;
+    void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesMoved(const NSSetOfTouches& touches, UIEvent* event) override;
+    void touchesEnded(const NSSetOfTouches& touches, UIEvent* event) override;
+
+private:
+    static constexpr CGFloat kBeginsAt = 0.05;  // radians
+    std::optional<CGFloat> startAngle_;
 };

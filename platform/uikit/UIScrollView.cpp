@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKitClock.h"
 
 // How long a scrolling animation takes before its end is reported.
@@ -68,6 +69,87 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated)
     if (CGRectGetMaxY(rect) > CGRectGetMaxY(b)) o.y = CGRectGetMaxY(rect) - b.size.height;
     if (rect.origin.y < o.y) o.y = rect.origin.y;
     setContentOffset(restingOffset(o), animated);
+}
+
+// Begins only along a way the content scrolls, so that a sideways swipe on a
+// list still reaches its rows; a finger on gliding content takes the touches.
+class UIScrollView::Pan : public UIPanGestureRecognizer {
+public:
+    void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override
+    {
+        UIPanGestureRecognizer::touchesBegan(touches, event);
+        if (auto* sv = scrollView(); sv && sv->catchGlide()) takeTouches();
+    }
+    // How far the finger went before the pan began.
+    CGPoint lead() const
+    {
+        const CGPoint at = locationInView(nullptr);
+        return CGPointMake(at.x - start_.x, at.y - start_.y);
+    }
+
+protected:
+    bool beginsWith(CGPoint movement) const override
+    {
+        const auto* sv = scrollView();
+        if (!sv || !sv->scrollEnabled || !UIPanGestureRecognizer::beginsWith(movement)) return false;
+        const CGSize size = sv->bounds().size;
+        const UIEdgeInsets inset = sv->contentInset();
+        const bool across = sv->alwaysBounceHorizontal || sv->contentSize().width + inset.left + inset.right > size.width;
+        const bool down = sv->alwaysBounceVertical || sv->contentSize().height + inset.top + inset.bottom > size.height;
+        return (across && std::fabs(movement.x) > std::fabs(movement.y)) || (down && std::fabs(movement.y) >= std::fabs(movement.x));
+    }
+
+private:
+    UIScrollView* scrollView() const { return dynamic_cast<UIScrollView*>(view()); }
+};
+
+UIPanGestureRecognizer* UIScrollView::panGestureRecognizer()
+{
+    if (!pan_) {
+        auto pan = UIGestureRecognizer::initWithTarget<Pan>(self(), NX_SEL(UIScrollView, panned));
+        pan_ = pan.get();
+        addGestureRecognizer(pan);
+    }
+    return pan_;
+}
+
+bool UIScrollView::catchGlide()
+{
+    if (!decelerating_) return false;
+    ++glideRun_;
+    decelerating_ = false;
+    setContentOffset(restingOffset(contentOffset()));
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
+    return true;
+}
+
+void UIScrollView::panned(const id&)
+{
+    if (!pan_ || !scrollEnabled) return;
+    const CGPoint moved = pan_->translationInView(nullptr);
+    switch (pan_->state()) {
+    case UIGestureRecognizerStateBegan:
+        // The content follows the finger from where it went down.
+        panStart_ = CGPointMake(contentOffset().x - pan_->lead().x, contentOffset().y - pan_->lead().y);
+        dragging_ = true;
+        if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
+        [[fallthrough]];
+    case UIGestureRecognizerStateChanged: {
+        CGPoint o{panStart_.x - moved.x, panStart_.y - moved.y};
+        if (!bounces) o = restingOffset(o);
+        setContentOffset(o);
+        break;
+    }
+    case UIGestureRecognizerStateEnded:
+        // The drag as fling takes it: from where it began, at the finger's speed.
+        setContentOffset(panStart_);
+        fling(moved, pan_->velocityInView(nullptr));
+        break;
+    default:
+        dragging_ = false;
+        setContentOffset(restingOffset(contentOffset()));
+        break;
+    }
 }
 
 void UIScrollView::drag(CGPoint translation, bool decelerate)

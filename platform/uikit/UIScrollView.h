@@ -1,10 +1,11 @@
 #pragma once
 // The scroll view: content size, offset, inset, paging, bounce and zoom, with
-// its delegate calls. Dragging and deceleration are driven by the test driver.
+// its delegate calls. A finger drags it through its own pan on the touch path.
 
 #include "platform/uikit/UIView.h"
 
 class UIScrollView;
+class UIPanGestureRecognizer;
 
 class UIScrollViewDelegate {
 public:
@@ -85,6 +86,12 @@ public:
     // follows or when a finger takes it again. Paging, it turns at most one
     // page from where the drag began and glides onto that page.
     void fling(CGPoint translation, CGPoint velocity);
+    // The scroll view's own pan, on the touch path from its first touch: a
+    // finger that moves the way the content scrolls drags it (the touches of
+    // the view under the finger are cancelled) and, lifted, lets it glide on
+    // at the finger's speed as fling does. A finger down on gliding content
+    // holds it where it is and reaches nothing under it.
+    UIPanGestureRecognizer* panGestureRecognizer();
     // Test driver: a pinch ending at a scale.
     void pinch(CGFloat scale);
     // The same with the fingers centred on a point of the scroll view: the
@@ -104,11 +111,17 @@ protected:
     CGPoint restingOffset(CGPoint offset) const;
 
 private:
+    class Pan;
+    void panned(const id& pan);
+    // A finger on gliding content: it stops where it is; false when it was not gliding.
+    bool catchGlide();
     CGPoint clampedOffset(CGPoint offset) const;
     void glide(unsigned run, CGPoint start, CGPoint velocity, double decay, NSTimeInterval t, NSTimeInterval duration);
     void flingToPage(unsigned run, CGPoint began, CGPoint velocity);
     void settleOnPage(unsigned run, CGPoint from, CGPoint to, int step);
     unsigned glideRun_ = 0;
+    Pan* pan_ = nullptr;
+    CGPoint panStart_{};
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     CGSize contentSize_;
     UIEdgeInsets contentInset_;

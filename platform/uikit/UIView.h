@@ -37,11 +37,15 @@ public:
     // The touch's position in a view's coordinates (window coordinates for nullptr).
     CGPoint locationInView(const UIView* view) const;
     void moveTo(CGPoint windowPoint) { point_ = windowPoint; }
+    // When the touch last changed (seconds, on the clock its events came by).
+    NSTimeInterval timestamp() const { return timestamp_; }
+    void setTimestamp(NSTimeInterval at) { timestamp_ = at; }
 
 private:
     std::shared_ptr<UIView> view_;
     CGPoint point_;
     NSUInteger tapCount_;
+    NSTimeInterval timestamp_ = 0;
 };
 
 using NSSetOfTouches = std::vector<std::shared_ptr<UITouch>>;

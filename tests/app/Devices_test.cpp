@@ -30,7 +30,7 @@ protected:
         driver.layout();
         auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
         ASSERT_TRUE(cell);
-        cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(10, 10), nullptr));
+        ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
     }
     // Each listed device as "BID Nick".
     static std::vector<std::string> shown(EquipListViewController* list)
@@ -110,7 +110,8 @@ TEST_F(DevicesTest, RenameSignsWithTheRowsUserAndKeepsTheChosenDevice)
     EXPECT_EQ(Constant::userID(), NSString("1002"));
     EXPECT_TRUE(hudSaying("serviceBackMessage_ok"));
 
-    // A name too wide is refused at once.
+    // A name too wide is refused at once (the finger waits for the message over the list to go).
+    driver.advanceClock(3);
     longPress(list, 1);
     list->showEditNick();
     auto* second = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Tom's phone"); });

@@ -27,7 +27,7 @@ protected:
         driver.layout();
         auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
         ASSERT_TRUE(cell);
-        cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(10, 10), nullptr));
+        ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
     }
     void doubleTap(UIView* button) { EXPECT_EQ(NXDoubleClickOn(driver, button).fault(), ""); }
     UIView* alertButton(NSInteger index) const

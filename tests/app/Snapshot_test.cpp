@@ -48,7 +48,7 @@ TEST_F(AppSnapshot, ChooserAndRenameSheet)
     EquipSelectController* chooser = logIn();
     expectScreen("chooser");
     auto cell = chooser->gameView()->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
-    cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(10, 10), nullptr));
+    ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
     expectScreen("rename-sheet");
 }
 

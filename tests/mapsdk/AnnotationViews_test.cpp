@@ -183,14 +183,17 @@ TEST_F(AnnotationViewTest, DragLiftsFollowsAndSetsDownAboveTheFinger)
     ASSERT_NE(pan, nullptr);
     UIView::clearCommittedAnimations();
 
-    pan->panTo(UIGestureRecognizerStateBegan, CGPointMake(110, 230));
+    // The pan begins once the finger has moved past a few points.
+    ASSERT_TRUE(driver.touchDown(CGPointMake(110, 219)));
+    driver.touchMove(CGPointMake(110, 230));
     EXPECT_EQ(pin->dragState(), 1u);
     EXPECT_EQ(pin->frame().origin.y, 150);
-    pan->panTo(UIGestureRecognizerStateChanged, CGPointMake(140, 250));
+    driver.touchMove(CGPointMake(140, 250));
     EXPECT_EQ(pin->dragState(), 2u);
     EXPECT_EQ(pin->frame().origin.x, 130);
     EXPECT_EQ(pin->frame().origin.y, 170);
-    pan->panTo(UIGestureRecognizerStateEnded, CGPointMake(150, 260));
+    driver.touchMove(CGPointMake(150, 260));
+    driver.touchUp();
     EXPECT_EQ(pin->dragState(), 4u);
     // The finger moved (40, 30) in all; the pin rests 30 points above that.
     EXPECT_EQ(pin->frame().origin.x, 140);
@@ -207,9 +210,9 @@ TEST_F(AnnotationViewTest, CancelledDragStaysLiftedAndPostsNothingMore)
 {
     auto pin = placedPin();
     pin->setDraggable(true);
-    UIPanGestureRecognizer* pan = PanOf(*pin);
-    pan->panTo(UIGestureRecognizerStateBegan, CGPointMake(110, 230));
-    pan->panTo(UIGestureRecognizerStateCancelled, CGPointMake(120, 230));
+    ASSERT_TRUE(driver.touchDown(CGPointMake(110, 219)));
+    driver.touchMove(CGPointMake(110, 230));
+    driver.touchCancel();
     EXPECT_EQ(pin->dragState(), 3u);
     EXPECT_EQ(pin->frame().origin.y, 150);
     EXPECT_EQ(listener->names, std::vector<std::string>{"clear"});
@@ -217,10 +220,15 @@ TEST_F(AnnotationViewTest, CancelledDragStaysLiftedAndPostsNothingMore)
     // Not draggable, or disabled: the pan is ignored.
     listener->names.clear();
     auto still = placedPin();
-    PanOf(*still)->panTo(UIGestureRecognizerStateBegan, CGPointMake(110, 230));
+    const auto drag = [&] {
+        driver.touchDown(CGPointMake(110, 219));
+        driver.touchMove(CGPointMake(110, 230));
+        driver.touchUp();
+    };
+    drag();
     still->setDraggable(true);
     still->setEnabled(false);
-    PanOf(*still)->panTo(UIGestureRecognizerStateBegan, CGPointMake(110, 230));
+    drag();
     EXPECT_EQ(still->dragState(), 0u);
     EXPECT_EQ(still->frame().origin.y, 200);
     EXPECT_TRUE(listener->names.empty());

@@ -75,7 +75,7 @@ TEST_F(TapDetectingViewTest, SecondTapMakesADoubleTapAtItsPlace)
     driver.touchDown(CGPointMake(30, 40));
     driver.touchUp();
     driver.advanceClock(0.2);
-    driver.touchDown(CGPointMake(34, 44), 2);
+    driver.touchDown(CGPointMake(34, 44));
     driver.touchUp();
     driver.advanceClock(1);
     EXPECT_EQ(recorder->names(), "begin end begin end double");
@@ -112,9 +112,10 @@ TEST_F(TapDetectingViewTest, DragStopsTheLongPress)
     view->notifyDrag();
     driver.advanceClock(2);
     EXPECT_EQ(recorder->names(), "begin");
+    // Held that long, the finger lifts as a press, not a tap.
     driver.touchUp();
     driver.advanceClock(1);
-    EXPECT_EQ(recorder->names(), "begin end single");
+    EXPECT_EQ(recorder->names(), "begin end press");
 }
 
 TEST_F(TapDetectingViewTest, TwoFingersGiveOneTapAtTheirMidpoint)

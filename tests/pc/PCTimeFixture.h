@@ -72,15 +72,8 @@ protected:
     }
     // A tap on a bar item's view (custom view or its button).
     bool tapItem(const std::shared_ptr<UIBarButtonItem>& item) { return item && driver->tap(item->barView().get()); }
-    // A long press held on the view.
-    void longPress(UIView* view)
-    {
-        const CGPoint at = view->convertPoint(CGPointMake(view->bounds().size.width / 2, view->bounds().size.height / 2), nullptr);
-        for (const auto& g : view->gestureRecognizers()) {
-            g->recognize(UIGestureRecognizerStateBegan, at);
-            g->recognize(UIGestureRecognizerStateEnded, at);
-        }
-    }
+    // A finger held a second on the view.
+    void longPress(UIView* view) { ASSERT_TRUE(driver->pressAndHold(view, 1)); }
     // Every HUD on screen has gone or is fading; the clock then moves on
     // past the fades.
     bool settle()

@@ -55,14 +55,8 @@ protected:
             return label && label->text() == NSString(number);
         });
     }
-    void longPress(UIView* view)
-    {
-        const CGPoint at = view->convertPoint(CGPointMake(10, 10), nullptr);
-        for (const auto& g : view->gestureRecognizers()) {
-            g->recognize(UIGestureRecognizerStateBegan, at);
-            g->recognize(UIGestureRecognizerStateEnded, at);
-        }
-    }
+    // A finger held a second on the view.
+    void longPress(UIView* view) { ASSERT_TRUE(driver.pressAndHold(view, 1)); }
     // Opens the add alert and types into its two fields.
     void typeNumber(FamilyViewController* family, const char* number, const char* name)
     {
@@ -426,10 +420,12 @@ TEST_F(PhoneMoreTest, ALongPressDeletesAFamilyNumberButNeverASchoolNumber)
 
     // A cell left over from an earlier list asks nothing.
     auto stale = UITableViewCell::initWithStyle(UITableViewCellStyleSubtitle, "infoCell");
-    auto press = UIGestureRecognizer::initWithTarget<UILongPressGestureRecognizer>(
-        std::static_pointer_cast<NSObject>(family->shared_from_this()), NX_SEL(FamilyViewController, cellLongPress));
-    stale->addGestureRecognizer(press);
-    press->recognize(UIGestureRecognizerStateBegan, CGPointMake(5, 5));
+    stale->setFrame(CGRectMake(0, 400, 320, 44));
+    stale->addGestureRecognizer(UIGestureRecognizer::initWithTarget<UILongPressGestureRecognizer>(
+        std::static_pointer_cast<NSObject>(family->shared_from_this()), NX_SEL(FamilyViewController, cellLongPress)));
+    driver.window()->addSubview(stale);
+    longPress(stale.get());
+    stale->removeFromSuperview();
     EXPECT_EQ(driver.visibleAlert(), nullptr);
 
     longPress(cellShowing(family, "13800138001"));

@@ -132,22 +132,26 @@ TEST_F(PhotoViewerTest, AUserLooksThroughThreeCaptures)
     EXPECT_DOUBLE_EQ(first->scrollView()->zoomScale(), 2.5);
     driver.advanceClock(0.3);
     EXPECT_FALSE(viewer->barsHidden());
+    driver.advanceClock(0.1);  // a pause: the next two taps are a double tap of their own
     ASSERT_TRUE(driver.doubleTap(first->scrollView().get()));
     driver.advanceClock(0.3);
     EXPECT_DOUBLE_EQ(first->scrollView()->zoomScale(), 1.0);
     EXPECT_FALSE(viewer->barsHidden());
 
     // Two fingers turn the page; it springs back when they lift.
-    auto rotation = std::dynamic_pointer_cast<UIRotationGestureRecognizer>(first->gestureRecognizers().at(0));
-    ASSERT_TRUE(rotation);
     const CGPoint middle = first->convertPoint(CGPointMake(160, 200), nullptr);
-    rotation->rotation = 0.25;
-    rotation->recognize(UIGestureRecognizerStateBegan, middle);
-    EXPECT_EQ(first->layer()->transform(), CATransform3DMakeRotation(0.25, 0, 0, 1));
-    rotation->rotation = 0.5;
-    rotation->recognize(UIGestureRecognizerStateChanged, middle);
-    EXPECT_EQ(first->layer()->transform(), CATransform3DMakeRotation(0.75, 0, 0, 1));
-    rotation->recognize(UIGestureRecognizerStateEnded, middle);
+    const auto fingersTurnedBy = [&](CGFloat radians) {
+        const CGPoint arm = CGPointMake(40 * std::cos(radians), 40 * std::sin(radians));
+        return std::vector<CGPoint>{CGPointMake(middle.x - arm.x, middle.y - arm.y), CGPointMake(middle.x + arm.x, middle.y + arm.y)};
+    };
+    const auto turnShown = [&] { return std::atan2(first->layer()->transform().m12, first->layer()->transform().m11); };
+    ASSERT_TRUE(driver.touchDown(fingersTurnedBy(0)));
+    driver.touchMove(fingersTurnedBy(0.25));
+    EXPECT_NEAR(turnShown(), 0.25, 1e-9);
+    // The page turns by where the turn began and the turn since the fingers went down.
+    driver.touchMove(fingersTurnedBy(0.5));
+    EXPECT_NEAR(turnShown(), 0.75, 1e-9);
+    driver.touchUp();
     ASSERT_TRUE(first->layer()->animationForKey("RotateAnimation"));
     driver.advanceClock(0.3);
     EXPECT_TRUE(CATransform3DIsIdentity(first->layer()->transform()));

@@ -436,6 +436,20 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
     }
 }
 
+// The button held on a device's row opens its sheet while it is still down;
+// let go, the sheet stays and the row is not chosen.
+TEST_F(WindowTest, AButtonHeldOnADeviceOpensItsSheetWhileItIsDown)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+    EXPECT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->release());
+    ASSERT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+}
+
 // Resized, the window shows the phone at its own aspect between black bars,
 // and a click lands on what the picture shows under the pointer.
 TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictureShows)

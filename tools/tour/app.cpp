@@ -146,8 +146,7 @@ NX_TOUR_STEP(150, "device chooser")
     EquipListViewController* list = chooser->gameView();
     auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     tour.require(cell.get(), "device row");
-    cell->gestureRecognizers().front()->recognize(UIGestureRecognizerStateBegan, cell->convertPoint(CGPointMake(100, 20), nullptr));
-    tour.driver.advanceClock(0.5);
+    if (!tour.driver.pressAndHold(cell.get(), 1)) throw tour::Failure("the device row cannot be held");
     tour.stop("rename-sheet", "Long press on a device: rename or remove");
     list->showEditNick();
     tour.driver.advanceClock(0.5);

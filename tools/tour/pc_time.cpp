@@ -36,14 +36,10 @@ void tapSegment(tour::Tour& tour, UISegmentedControl* seg, NSInteger i)
         throw tour::Failure("the time tab's segment cannot be tapped");
 }
 
-// A long press held on the view.
-void longPress(UIView* view)
+// A finger held a second on the view.
+void longPress(tour::Tour& tour, UIView* view)
 {
-    const CGPoint at = view->convertPoint(CGPointMake(view->bounds().size.width / 2, view->bounds().size.height / 2), nullptr);
-    for (const auto& g : view->gestureRecognizers()) {
-        g->recognize(UIGestureRecognizerStateBegan, at);
-        g->recognize(UIGestureRecognizerStateEnded, at);
-    }
+    if (!tour.driver.pressAndHold(view, 1)) throw tour::Failure("the hour cannot be held");
 }
 
 }  // namespace
@@ -58,7 +54,7 @@ NX_TOUR_STEP(210, "PC time rules")
     TimeLimitViewController* grid = tour.require(hours->grid(), "hour grid");
     tour.stop("pc-time-hours", "Time tab: today's allowed hours and the protect mode");
 
-    longPress(tour.require(grid->hourCell(17), "hour cell")->btn());
+    longPress(tour, tour.require(grid->hourCell(17), "hour cell")->btn());
     auto* chooser = tour.require(dynamic_cast<CustomAlertView*>(tour.driver.visibleAlert()), "quarter chooser");
     tour.driver.tap(chooser->quarterButton(3));
     tour.driver.tap(chooser->quarterButton(4));

@@ -2,6 +2,7 @@
 
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXTouchScreen.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScrollView.h"
 
 namespace {
@@ -104,4 +105,68 @@ TEST(NXTouchScreen, APinchZoomsAsTheFingersMove)
     EXPECT_EQ(zooming->began, 1);
     EXPECT_EQ(zooming->ended, 1);
     EXPECT_EQ(zooming->endedAt, 0.5);
+}
+
+namespace {
+
+// What a view and a long press on it saw of one finger.
+struct Seen : NSObject {
+    std::vector<std::string> events;
+    void pressed(const id& g)
+    {
+        static const char* const names[] = {"possible", "began", "changed", "ended", "cancelled", "failed"};
+        events.push_back(std::string("press ") + names[static_cast<UIGestureRecognizer*>(g.get())->state()]);
+    }
+};
+
+struct Watched : UIView {
+    std::shared_ptr<Seen> seen;
+    void touchesBegan(const NSSetOfTouches&, UIEvent*) override { seen->events.push_back("view began"); }
+    void touchesEnded(const NSSetOfTouches&, UIEvent*) override { seen->events.push_back("view ended"); }
+    void touchesCancelled(const NSSetOfTouches&, UIEvent*) override { seen->events.push_back("view cancelled"); }
+};
+
+}  // namespace
+
+// A long press begins while the finger is still down, once it has been held
+// for the minimum duration without moving past its allowance; the view's
+// touches are then cancelled unless the recogniser lets them through.
+TEST(NXTouchScreen, AHeldFingerPressesOnTheClock)
+{
+    struct Case {
+        const char* name;
+        NSTimeInterval heldBeforeMove;
+        CGFloat moved;
+        NSTimeInterval heldAfter;
+        bool cancelsTouches;
+        std::vector<std::string> whileDown, afterLift;
+    };
+    const Case cases[] = {
+        {"held", 0.5, 0, 0, true, {"view began", "view cancelled", "press began"}, {"press ended"}},
+        {"too short", 0.3, 0, 0.19, true, {"view began"}, {"view ended"}},
+        {"moved within the allowance", 0.1, 10, 0.4, true, {"view began", "view cancelled", "press began"}, {"press ended"}},
+        {"moved past the allowance", 0.1, 11, 1, true, {"view began"}, {"view ended"}},
+        {"touches let through", 0.5, 0, 0, false, {"view began", "press began"}, {"press ended", "view ended"}},
+        {"moved once pressed", 0.6, 40, 0, true, {"view began", "view cancelled", "press began", "press changed"}, {"press ended"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXUITestDriver driver;
+        auto seen = std::make_shared<Seen>();
+        auto view = UIView::initWithFrame<Watched>(CGRectMake(0, 100, 320, 100));
+        view->seen = seen;
+        auto press = UIGestureRecognizer::initWithTarget<UILongPressGestureRecognizer>(seen, NX_SEL(Seen, pressed));
+        press->cancelsTouchesInView = c.cancelsTouches;
+        view->addGestureRecognizer(press);
+        driver.window()->addSubview(view);
+
+        ASSERT_TRUE(driver.touchDown(CGPointMake(100, 150)));
+        driver.advanceClock(c.heldBeforeMove);
+        if (c.moved > 0) driver.touchMove(CGPointMake(100 + c.moved, 150));
+        driver.advanceClock(c.heldAfter);
+        EXPECT_EQ(seen->events, c.whileDown);
+        seen->events.clear();
+        driver.touchUp();
+        EXPECT_EQ(seen->events, c.afterLift);
+    }
 }

@@ -156,9 +156,12 @@ TEST(UIGestureRecognizer, TapTakesTheTouchAndPanMeasuresTranslation)
     EXPECT_EQ(h->states, (std::vector<UIGestureRecognizerState>{UIGestureRecognizerStateEnded}));
     auto pan = UIGestureRecognizer::initWithTarget<UIPanGestureRecognizer>(h, NX_SEL(Handler, handle));
     v->addGestureRecognizer(pan);
-    pan->panTo(UIGestureRecognizerStateBegan, CGPointMake(10, 10));
-    pan->panTo(UIGestureRecognizerStateChanged, CGPointMake(30, 5));
+    // The pan begins once the finger has gone a few points and measures from there.
+    ASSERT_TRUE(driver.touchDown(CGPointMake(10, 10)));
+    driver.touchMove(CGPointMake(30, 5));
+    driver.touchMove(CGPointMake(50, 0));
     EXPECT_EQ(h->translation, CGPointMake(20, -5));
+    driver.touchUp();
     v->removeGestureRecognizer(pan.get());
     EXPECT_EQ(pan->view(), nullptr);
 }

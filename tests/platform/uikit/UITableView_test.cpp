@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "platform/foundation/NSException.h"
@@ -466,4 +467,35 @@ TEST(UITableView, AFrameLaysOutOnlyTheRowsInView)
     for (int i = 0; i < 120; ++i) frame("gliding");
     EXPECT_GT(tv->contentOffset().y, flungFrom + 440);
     for (int i = 0; i < 3; ++i) frame("at rest");
+}
+
+// A list is moved by a finger drawn along it (its own pan, the rows under
+// the finger selecting nothing); a finger put on the list while it glides
+// stops it there and selects nothing; at rest a tap selects.
+TEST(UITableView, AFingerDragsTheListAndATouchStopsItsGlide)
+{
+    NXUITestDriver driver;
+    auto list = std::make_shared<PagedList>();
+    for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+    auto tv = shownTable(driver, list);
+
+    ASSERT_TRUE(driver.flick(CGPointMake(160, 400), CGPointMake(160, 100), 0.5, 0.2));
+    EXPECT_EQ(tv->contentOffset(), CGPointMake(0, 300));
+    EXPECT_FALSE(tv->decelerating());
+
+    ASSERT_TRUE(driver.flick(CGPointMake(160, 400), CGPointMake(160, 200), 0.1));
+    driver.advanceClock(0.1);
+    ASSERT_TRUE(tv->decelerating());
+    const CGPoint caught = tv->contentOffset();
+    EXPECT_GT(caught.y, 500);
+    EXPECT_TRUE(driver.tapAt(CGPointMake(160, 200)));
+    EXPECT_FALSE(tv->decelerating());
+    const CGPoint stopped = tv->contentOffset();
+    driver.advanceClock(1);
+    EXPECT_EQ(tv->contentOffset(), stopped);
+    EXPECT_TRUE(list->selected.empty()) << "the touch that stopped the glide chose a row";
+
+    EXPECT_TRUE(driver.tapAt(CGPointMake(160, 200)));
+    ASSERT_EQ(list->selected.size(), 1u);
+    EXPECT_EQ(list->selected.front().row, static_cast<NSInteger>(std::floor((stopped.y + 200) / tv->rowHeight)));
 }
