@@ -178,7 +178,11 @@ public:
         pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         wakeEvent_ = SDL_RegisterEvents(1);
-        SDL_StopTextInput();
+        // Text input stays on for the window's whole life: keys typed right
+        // after the click that opens a field may be read from the display
+        // before that click is handled, and must come as text then too.
+        // Text reaches a field only while one edits.
+        SDL_StartTextInput();
         if (const char* trace = std::getenv("NX_WINDOW_TRACE")) trace_ = trace;
         return true;
     }
@@ -193,7 +197,6 @@ public:
 
     bool waitFor(NSTimeInterval seconds) override
     {
-        followKeyboard();
         seconds = pacer_->lookBeforeSleep(UIApplication::sharedApplication().keyWindow().get(), realNanoseconds(), seconds,
                                           [this](UIWindow& window) { return present(window); });
         SDL_Event event;
@@ -265,17 +268,6 @@ private:
         else if (x.type == MotionNotify)
             serverTime_ = static_cast<uint32_t>(x.xmotion.time);
 #endif
-    }
-
-    // The keyboard is up while a text field edits: text input then comes.
-    void followKeyboard()
-    {
-        const bool editing = editedField() != nullptr;
-        if (editing == SDL_IsTextInputActive()) return;
-        if (editing)
-            SDL_StartTextInput();
-        else
-            SDL_StopTextInput();
     }
 
     bool handle(const SDL_Event& e)
