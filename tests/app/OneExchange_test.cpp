@@ -56,7 +56,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"app/TimeLimitViewController.cpp", 6},
         {"app/UserInfoShowController.cpp", 3},
         {"app/UserPassWordEditController.cpp", 4},
-        {"pc/HomeViewCtrl.cpp", 3},
         {"pc/ImageViewListController.cpp", 3},
         {"pc/LimitViewController.cpp", 7},
         {"pc/RecordListView.cpp", 4},
