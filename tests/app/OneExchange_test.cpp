@@ -61,7 +61,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
         {"pc/TimeLenSetting.cpp", 3},
-        {"pc/TypeStatisticsPage.cpp", 1},
         {"phone/FamilyViewController.cpp", 4},
         {"phone/InviteFriendsViewController.cpp", 7},
         {"phone/PhoneHomeViewCtrl.cpp", 4},
