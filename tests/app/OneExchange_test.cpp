@@ -54,7 +54,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     const std::map<std::string, int> notMovedYet = {
         {"app/LoginViewController.cpp", 3},
         {"app/TimeLimitViewController.cpp", 6},
-        {"app/UserPassWordEditController.cpp", 4},
         {"pc/ImageViewListController.cpp", 3},
         {"pc/LimitViewController.cpp", 7},
         {"pc/RecordListView.cpp", 4},
