@@ -52,7 +52,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     // Still by hand, to be moved: the count may only go down, and a screen
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
-        {"app/LoginViewController.cpp", 3},
         {"app/TimeLimitViewController.cpp", 6},
         {"pc/ImageViewListController.cpp", 3},
         {"pc/LimitViewController.cpp", 7},
