@@ -53,7 +53,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
         {"app/TimeLimitViewController.cpp", 6},
-        {"pc/ImageViewListController.cpp", 3},
         {"pc/LimitViewController.cpp", 7},
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
