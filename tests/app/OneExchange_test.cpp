@@ -52,7 +52,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     // Still by hand, to be moved: the count may only go down, and a screen
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
-        {"app/TimeLimitViewController.cpp", 6},
         {"pc/LimitViewController.cpp", 7},
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
