@@ -55,7 +55,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"pc/LimitViewController.cpp", 7},
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
-        {"phone/FamilyViewController.cpp", 4},
         {"phone/InviteFriendsViewController.cpp", 7},
         {"phone/PhoneHomeViewCtrl.cpp", 4},
     };
