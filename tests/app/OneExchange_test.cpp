@@ -55,7 +55,7 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"pc/LimitViewController.cpp", 7},
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
-        {"phone/InviteFriendsViewController.cpp", 7},
+        {"phone/InviteFriendsViewController.cpp", 3},
         {"phone/PhoneHomeViewCtrl.cpp", 4},
     };
     EXPECT_EQ(exchangesByHand(source), notMovedYet)
