@@ -56,7 +56,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
         {"phone/InviteFriendsViewController.cpp", 3},
-        {"phone/PhoneHomeViewCtrl.cpp", 4},
     };
     EXPECT_EQ(exchangesByHand(source), notMovedYet)
         << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";
