@@ -52,7 +52,7 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     // Still by hand, to be moved: the count may only go down, and a screen
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
-        {"pc/LimitViewController.cpp", 7},
+        {"pc/LimitViewController.cpp", 4},
         {"pc/RecordListView.cpp", 4},
         {"pc/RecordViewController.cpp", 1},
         {"phone/InviteFriendsViewController.cpp", 3},
