@@ -53,7 +53,6 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
         {"pc/LimitViewController.cpp", 4},
-        {"pc/RecordViewController.cpp", 1},
         {"phone/InviteFriendsViewController.cpp", 3},
     };
     EXPECT_EQ(exchangesByHand(source), notMovedYet)
