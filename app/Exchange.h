@@ -11,7 +11,9 @@
 // that sends names its `SendHold` and the values it sends: a tap that would
 // send again what is still on its way sends nothing, and the hold is let go
 // on every answer, success, refusal, failure or no reply alike, before
-// anything else, so the control works again after it.
+// anything else, so the control works again after it. A reply that must be
+// kept with the screen gone (a password the service took) names what to do
+// then (`whenGone`).
 //
 //     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
 //         .closing([](Screen& s) { s.hideHUD(); })
@@ -20,6 +22,7 @@
 //
 // Main thread only (the worker aside).
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -49,6 +52,12 @@ public:
         if (gate) gate_ = [gate](Screen&) { return gate.get(); };
         return *this;
     }
+    // One of several the screen keeps (a gate per list it shows).
+    Exchange& through(std::function<ReplyGate&(Screen&)> gate)
+    {
+        gate_ = [gate = std::move(gate)](Screen& screen) { return &gate(screen); };
+        return *this;
+    }
     // The control's hold, and the values the request sends.
     Exchange& holding(SendHold Screen::*hold, SendHold::Request values)
     {
@@ -67,6 +76,24 @@ public:
         close_ = std::move(close);
         return *this;
     }
+    // A close step that tells what came, for every reply: `Reply` is what
+    // the request returns (`closing<bool>(...)`).
+    template <class Reply>
+    Exchange& closing(std::function<void(Screen&, const Reply&)> close)
+    {
+        told_ = [close = std::move(close)](Screen& screen, const std::any& reply) {
+            close(screen, *std::any_cast<const Reply*>(reply));
+        };
+        return *this;
+    }
+    // What must still be done with the reply when the screen is gone (a
+    // change the service took is kept): `Reply` is what the request returns.
+    template <class Reply>
+    Exchange& whenGone(std::function<void(const Reply&)> keep)
+    {
+        gone_ = [keep = std::move(keep)](const std::any& reply) { keep(*std::any_cast<const Reply*>(reply)); };
+        return *this;
+    }
 
     // Sends unless the control's hold keeps this tap back; whether it went.
     // `step(screen, reply)` takes the newest reply on the main thread.
@@ -79,17 +106,23 @@ public:
         const ReplyGate::Ticket ticket = gate_ ? gate_(*screen_)->open() : 0;
         std::weak_ptr<Screen> weak = screen_;
         NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step), gate = gate_,
-                                            hold = hold_, values = values_, close = close_, ticket]() mutable {
+                                            hold = hold_, values = values_, close = close_, told = told_,
+                                            gone = gone_, ticket]() mutable {
             Reply reply = request();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
                                                 gate = std::move(gate), hold, values = std::move(values),
-                                                close = std::move(close), ticket] {
+                                                close = std::move(close), told = std::move(told),
+                                                gone = std::move(gone), ticket] {
                 auto screen = weak.lock();
-                if (!screen) return;
+                if (!screen) {
+                    if (gone) gone(std::any(&reply));
+                    return;
+                }
                 ReplyGate* replies = gate ? gate(*screen) : nullptr;
                 auto closeAll = [&] {
                     if (hold) ((*screen).*hold).letGo(values);
                     if (close) close(*screen, !replies || replies->isNewest(ticket));
+                    if (told) told(*screen, std::any(&reply));
                 };
                 auto apply = [&] { step(*screen, reply); };
                 if (replies) {
@@ -109,4 +142,6 @@ private:
     SendHold Screen::*hold_ = nullptr;
     SendHold::Request values_;
     Close close_;
+    std::function<void(Screen&, const std::any&)> told_;
+    std::function<void(const std::any&)> gone_;
 };

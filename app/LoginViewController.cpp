@@ -1,6 +1,9 @@
 #include "app/LoginViewController.h"
 
+#include <functional>
+
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/ScreenParts.h"
 #include "app/EquipSelectController.h"
 #include "app/FindPassViewController.h"
@@ -209,9 +212,12 @@ void LoginViewController::login(const id& sender)
     textFieldShouldReturn(passwordTextField.get());
     const NSString name = userNameTextField->text(), pass = passwordTextField->text();
     const bool remember = autoLoginButton->selected();
-    if (!sending_.take({name, pass})) return;
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([self, name, pass, remember] { self->loginWith(name, pass, remember); });
+    Exchange(self)
+        .holding(&LoginViewController::sending_, {name, pass})
+        .send([screen = std::weak_ptr<LoginViewController>(self), name, pass,
+               remember] { return loginWith(screen, name, pass, remember); },
+              std::mem_fn(&LoginViewController::show));
 }
 
 NSString LoginViewController::checkCredentials(const NSString& name, const NSString& pass)
@@ -223,50 +229,50 @@ NSString LoginViewController::checkCredentials(const NSString& name, const NSStr
     return NSString();
 }
 
-void LoginViewController::loginWith(const NSString& typedName, const NSString& typedPass, bool rememberPass)
+LoginViewController::Outcome LoginViewController::loginWith(const std::weak_ptr<LoginViewController>& screen,
+                                                           const NSString& typedName, const NSString& typedPass,
+                                                           bool rememberPass)
 {
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    auto onMain = [](std::function<void()> step) { NSThread::performBlockOnMainThread(std::move(step), false); };
-    // The outcome frees the button before it shows.
-    auto finish = [self, onMain, typedName, typedPass](std::function<void()> show) {
-        onMain([self, typedName, typedPass, show = std::move(show)] {
-            self->sending_.letGo({typedName, typedPass});
-            show();
-        });
-    };
-    if (!Ulvo::isExistenceNetwork()) {
-        finish([self] {
-            self->addHud(localized("login_connectfail"));
-            self->performSelector(NX_SEL0(LoginViewController, hideHUD), nullptr, 1.0);
-        });
-        return;
-    }
+    if (!Ulvo::isExistenceNetwork()) return {Outcome::NoNetwork, "login_connectfail"};
     const NSString name = withoutBlanks(typedName), pass = withoutBlanks(typedPass);
-    if (const NSString failure = checkCredentials(name, pass); !failure.isNil()) {
-        finish([failure] { Constant_alert(localized(failure), nullptr); });
-        return;
-    }
-    onMain([self] { self->addHud(localized("login_login")); });
+    if (const NSString failure = checkCredentials(name, pass); !failure.isNil()) return {Outcome::Invalid, failure};
+    NSThread::performBlockOnMainThread([screen] {
+        if (auto self = screen.lock()) self->addHud(localized("login_login"));
+    }, false);
     const NSString result = WebService::loginByUserName(typedName, typedPass);
     const bool accepted = result == "0" || result == "-2";
     if (accepted && Constant::storeLogin(name, pass, rememberPass)) {
         Constant::setFirstTime(false);
         Constant::setSignedIn(true);
-        finish([self] {
-            self->hideHUD();
-            self->addHud(localized("login_loginsuccesses"));
-            self->addEquipSelecter();
-        });
-        return;
+        return {Outcome::SignedIn, "login_loginsuccesses"};
     }
     // A login the disk cannot keep is told as failed: it would be gone at
     // the next start, and the device chosen next could not be kept either.
-    const NSString text = localized(accepted ? "login_storefail" : result == "-3" ? "login_connecttimefail" : "login_usernameorpasserr");
-    finish([self, text] {
-        self->hideHUD();
-        self->addHud(text);
-        self->hideHUD();
-    });
+    return {Outcome::Refused,
+            accepted ? "login_storefail" : result == "-3" ? "login_connecttimefail" : "login_usernameorpasserr"};
+}
+
+void LoginViewController::show(const Outcome& outcome)
+{
+    switch (outcome.kind) {
+    case Outcome::NoNetwork:
+        addHud(localized(outcome.text));
+        performSelector(NX_SEL0(LoginViewController, hideHUD), nullptr, 1.0);
+        return;
+    case Outcome::Invalid:
+        Constant_alert(localized(outcome.text), nullptr);
+        return;
+    case Outcome::SignedIn:
+        hideHUD();
+        addHud(localized(outcome.text));
+        addEquipSelecter();
+        return;
+    case Outcome::Refused:
+        hideHUD();
+        addHud(localized(outcome.text));
+        hideHUD();
+        return;
+    }
 }
 
 void LoginViewController::addHud(const NSString& text)

@@ -76,8 +76,16 @@ public:
     static NSString checkCredentials(const NSString& name, const NSString& pass);
 
 private:
-    // The exchange on the worker, with the texts as they were at the tap.
-    void loginWith(const NSString& typedName, const NSString& typedPass, bool rememberPass);
+    // How a login ended; the text is the key of what is told.
+    struct Outcome {
+        enum Kind { NoNetwork, Invalid, SignedIn, Refused } kind;
+        NSString text;
+    };
+    // The exchange on the worker, with the texts as they were at the tap: a
+    // login the service took is stored whatever became of the screen.
+    static Outcome loginWith(const std::weak_ptr<LoginViewController>& screen, const NSString& typedName,
+                             const NSString& typedPass, bool rememberPass);
+    void show(const Outcome& outcome);
     void showOver(const std::shared_ptr<UIViewController>& screen);
     void showHelp();
 

@@ -1,5 +1,7 @@
 #include "app/TimeLimitViewController.h"
 
+#include <functional>
+
 #include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
@@ -195,10 +197,8 @@ void TimeLimitViewController::buildToolbar()
 
 void TimeLimitViewController::startLoad()
 {
-    std::weak_ptr<TimeLimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak] {
-        if (auto screen = weak.lock()) screen->didStarRequest();
-    });
+    Exchange(strong()).send([] { return TimeSetting::init()->gamePeriod(); },
+                            std::mem_fn(&TimeLimitViewController::loadDataFinished));
 }
 
 void TimeLimitViewController::viewWillAppear(bool animated)
@@ -215,14 +215,7 @@ void TimeLimitViewController::viewWillAppear(bool animated)
 
 void TimeLimitViewController::refreshProtectMode() { loadProtectSet(); }
 
-void TimeLimitViewController::didStarRequest()
-{
-    auto request = TimeSetting::init();
-    request->setDelegate(std::static_pointer_cast<TimeSettingDelegate>(strong()));
-    request->RQGamePeriod();
-}
-
-void TimeLimitViewController::loadDataFinished(std::shared_ptr<TimeSettingReturnMessage> result)
+void TimeLimitViewController::loadDataFinished(const std::shared_ptr<TimeSettingReturnMessage>& result)
 {
     if (!result) {
         hideHUD(view().get());
@@ -321,44 +314,43 @@ void TimeLimitViewController::commit()
     const NSString week = weekString(limitTimeList);
     const bool synced = syncWebAndSoft->on();
     const int second = index;
-    const ReplyGate::Ticket ticket = saves_.open();
-    std::weak_ptr<TimeLimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, week, synced, second, ticket] {
-        auto reply = TimeSetting::init()->UDGamePeriod(week);
-        const bool saved = reply && reply->code() == "0";
-        NSThread::performBlockOnMainThread([weak, saved, week, synced, second, ticket] {
-            if (auto screen = weak.lock()) screen->weekAnswered(ticket, saved, week, synced, second);
-        }, false);
-    });
+    Exchange(strong())
+        .through(&TimeLimitViewController::saves_)
+        .send(
+            [week] {
+                auto reply = TimeSetting::init()->UDGamePeriod(week);
+                return reply && reply->code() == "0";
+            },
+            [week, synced, second](TimeLimitViewController& screen, bool saved) {
+                screen.weekAnswered(saved, week, synced, second);
+            });
 }
 
-void TimeLimitViewController::weekAnswered(ReplyGate::Ticket ticket, bool saved, const NSString& week, bool synced,
-                                           int second)
+void TimeLimitViewController::weekAnswered(bool saved, const NSString& week, bool synced, int second)
 {
-    if (!saves_.answer(ticket, [] {})) return;
     if (!saved) {
         // A week the service did not take is told, sync or not, and never
         // ends with the protect mode's "ok".
         flashHud(view().get(), resultText(false));
         return;
     }
-    auto done = [](const std::weak_ptr<TimeLimitViewController>& weak, ReplyGate::Ticket t) {
-        auto screen = weak.lock();
-        // A newer save on its way tells its own result and sends the protect mode itself.
-        if (!screen || !screen->saves_.isNewest(t)) return;
-        addHud(screen->view().get(), L("timelimitviewctrl_editsuccess"));
-        screen->updateCommit();
-    };
-    std::weak_ptr<TimeLimitViewController> weak = strong();
-    if (!synced) return done(weak, ticket);
-    NSThread::detachNewThreadWithBlock([weak, week, second, ticket, done] {
-        auto request = TimeSetting::init();
-        if (second != 0)
-            request->UDUrlPeriod(week);
-        else
-            request->UDGamePeriod(week);
-        NSThread::performBlockOnMainThread([weak, ticket, done] { done(weak, ticket); }, false);
-    });
+    if (!synced) return weekSaved();
+    // Through the saves' gate: a newer save on its way tells its own result
+    // and sends the protect mode itself.
+    Exchange(strong())
+        .through(&TimeLimitViewController::saves_)
+        .send(
+            [week, second] {
+                auto request = TimeSetting::init();
+                return second != 0 ? request->UDUrlPeriod(week) : request->UDGamePeriod(week);
+            },
+            [](TimeLimitViewController& screen, const std::shared_ptr<TimeSettingReturnMessage>&) { screen.weekSaved(); });
+}
+
+void TimeLimitViewController::weekSaved()
+{
+    addHud(view().get(), L("timelimitviewctrl_editsuccess"));
+    updateCommit();
 }
 
 void TimeLimitViewController::updateCommit()
@@ -482,30 +474,29 @@ void TimeLimitViewController::needLoadSchoolSetting()
 
 void TimeLimitViewController::getSchoolData()
 {
-    std::weak_ptr<TimeLimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak] {
-        std::vector<std::shared_ptr<TimeHighSettingDataStruct>> school;
-        if (auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList()) {
-            for (const auto& period : reply->list()) {
-                if (period->type() != "1") continue;
-                auto record = std::make_shared<TimeHighSettingDataStruct>();
-                record->setTitleStr(shownText(period->sttm()));
-                record->setTitleStr_1(shownText(period->edtm()));
-                record->setDetailStr(shownText(period->week()));
-                record->setType(shownText(period->type()));
-                record->setRemark(shownText(period->remark()));
-                record->setHoliday(shownText(period->holiday()));
-                school.push_back(record);
+    using School = std::vector<std::shared_ptr<TimeHighSettingDataStruct>>;
+    Exchange(strong()).send(
+        [] {
+            School school;
+            if (auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList()) {
+                for (const auto& period : reply->list()) {
+                    if (period->type() != "1") continue;
+                    auto record = std::make_shared<TimeHighSettingDataStruct>();
+                    record->setTitleStr(shownText(period->sttm()));
+                    record->setTitleStr_1(shownText(period->edtm()));
+                    record->setDetailStr(shownText(period->week()));
+                    record->setType(shownText(period->type()));
+                    record->setRemark(shownText(period->remark()));
+                    record->setHoliday(shownText(period->holiday()));
+                    school.push_back(record);
+                }
             }
-        }
-        // The periods join the screen's list on the main thread.
-        NSThread::performBlockOnMainThread([weak, school] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            for (const auto& record : school) screen->addSchoolDataByDataStruct(record);
-            screen->updateSchoolSet();
-        }, false);
-    });
+            return school;
+        },
+        [](TimeLimitViewController& screen, const School& school) {
+            for (const auto& record : school) screen.addSchoolDataByDataStruct(record);
+            screen.updateSchoolSet();
+        });
 }
 
 bool TimeLimitViewController::addSchoolDataByDataStruct(const std::shared_ptr<TimeHighSettingDataStruct>& record)

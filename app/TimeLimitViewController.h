@@ -23,8 +23,7 @@ public:
 class TimeLimitViewController : public UIViewController,
                                 public UIAlertViewDelegate,
                                 public CustomAlertViewDelegate,
-                                public CustomButtonDelegate,
-                                public TimeSettingDelegate {
+                                public CustomButtonDelegate {
 public:
     static constexpr NSInteger kFirstHourTag = 1000;
     static constexpr NSInteger kScreenButtonTag = 87600;
@@ -73,8 +72,7 @@ public:
     // the service whenever the grid shows again, as another screen may have
     // changed it meanwhile; a choice made here and not saved gives way.
     void refreshProtectMode();
-    void didStarRequest();
-    void loadDataFinished(std::shared_ptr<TimeSettingReturnMessage> result) override;
+    void loadDataFinished(const std::shared_ptr<TimeSettingReturnMessage>& result);
     void dayValueChanged(const id& sender);
     void updateDisableTimeView();
     void CustomButton_Clicked(CustomButton* cell, unsigned stat) override;
@@ -109,9 +107,10 @@ private:
     void buildToolbar();
     void startLoad();
     void setEntry(int hour, unsigned stat);
-    // The service's word on the week `ticket` sent: taken, the week goes to
+    // The service's word on the newest week sent: taken, the week goes to
     // the second grid too when `synced` asks, then the protect mode.
-    void weekAnswered(ReplyGate::Ticket ticket, bool saved, const NSString& week, bool synced, int second);
+    void weekAnswered(bool saved, const NSString& week, bool synced, int second);
+    void weekSaved();
     // After a save: the protect mode is sent when one is chosen.
     void updateCommit();
     void uploadProtectSet(int cmdType);
@@ -127,8 +126,9 @@ private:
     bool shouldLoadSchool_ = false;
     bool appeared_ = false;
     bool modeKnown_ = false;
-    // The week's saves: a reply overtaken by a newer save sends nothing after
-    // it, so an older week never reaches the second grid after the newer one.
+    // The week's saves and their copies to the second grid: a reply
+    // overtaken by a newer save sends nothing after it, so an older week
+    // never reaches the second grid after the newer one.
     ReplyGate saves_;
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> mSchoolData;
     std::vector<SchoolDay> mSchoolSet;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenParts.h"
 #include "app/ServiceSeniorController.h"
@@ -11,7 +12,6 @@
 #include "app/UserPassWordEditController.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSDateFormatter.h"
-#include "platform/foundation/NSThread.h"
 
 // Menus that are not in this library make it by name.
 NX_REGISTER_CLASS(UserInfoShowController, [] { return UIViewController::init<UserInfoShowController>(); });
@@ -86,29 +86,19 @@ void UserInfoShowController::viewDidLoad()
     UIViewController::viewDidLoad();
 }
 
-// The fetch runs on a worker; everything it changes on screen, the loading
-// box included, is changed on the main thread, and only while the screen
-// lives. A reply overtaken by a later reload only stops its box.
+// A reply overtaken by a later reload only stops its box.
 void UserInfoShowController::reload()
 {
-    std::weak_ptr<UserInfoShowController> weak = std::static_pointer_cast<UserInfoShowController>(shared_from_this());
-    const ReplyGate::Ticket ticket = gate_.open();
-    NSThread::detachNewThreadWithBlock([weak, ticket] {
-        auto reply = UserInfo::init()->RQUserInfo();
-        NSThread::performBlockOnMainThread([weak, reply, ticket] {
-            if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->gate_.answer(
-                ticket,
-                [&] {
-                    if (!screen->gate_.busy()) screen->updateView();
-                },
-                [&] {
-                    if (reply) screen->updateView(reply);
-                });
-        }, false);
-    });
+    Exchange(std::static_pointer_cast<UserInfoShowController>(shared_from_this()))
+        .through(&UserInfoShowController::gate_)
+        .closing([](UserInfoShowController& screen) {
+            Ulvo::setNetworkActivityIndicatorVisible(false);
+            if (!screen.gate_.busy()) screen.updateView();
+        })
+        .send([] { return UserInfo::init()->RQUserInfo(); },
+              [](UserInfoShowController& screen, const std::shared_ptr<UserInfoReturnMessage>& reply) {
+                  if (reply) screen.updateView(reply);
+              });
 }
 
 void UserInfoShowController::reload(const id& sender)

@@ -1,9 +1,9 @@
 #include "app/UserPassWordEditController.h"
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenParts.h"
-#include "platform/foundation/NSThread.h"
 #include "protocol/Constant.h"
 #include "protocol/WebService.h"
 
@@ -76,41 +76,36 @@ void UserPassWordEditController::commitEditPassword()
     if (oldPassword.length() == 0) return showInfo(localized("userpasswordeditctrl_oldpassempty"));
     if (tooShortOrLong(newPassword) || tooShortOrLong(repeated)) return showInfo(localized("userpasswordeditctrl_newpasslenth"));
     if (!newPassword.isEqualToString(repeated)) return showInfo(localized("userpasswordeditctrl_passdif"));
-    if (!sending_.take({oldPassword, repeated})) return;
-
+    // Left before the reply, no newer change was made here: a password the
+    // service took is kept all the same.
+    const bool sent =
+        Exchange(std::static_pointer_cast<UserPassWordEditController>(shared_from_this()))
+        .through(&UserPassWordEditController::changes_)
+        .holding(&UserPassWordEditController::sending_, {oldPassword, repeated})
+        .whenGone<Change>([repeated](const Change& change) {
+            if (change.taken) Constant::setPassword(repeated);
+        })
+        .send([oldPassword, repeated] { return commitPassword(oldPassword, repeated); },
+              [repeated](UserPassWordEditController& screen, const Change& change) {
+                  if (change.taken) Constant::setPassword(repeated);
+                  screen.showInfo(change.message);
+              });
+    if (!sent) return;
     view()->addSubview(loading_);
     loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
     loading_->startAnimating();
-    std::weak_ptr<UserPassWordEditController> weak = std::static_pointer_cast<UserPassWordEditController>(shared_from_this());
-    const ReplyGate::Ticket ticket = changes_.open();
-    NSThread::detachNewThreadWithBlock([weak, oldPassword, repeated, ticket] {
-        bool taken = false;
-        const NSString message = commitPassword(oldPassword, repeated, taken);
-        NSThread::performBlockOnMainThread([weak, oldPassword, message, repeated, taken, ticket] {
-            auto screen = weak.lock();
-            if (!screen) {
-                // Left before the reply: no newer change was made here.
-                if (taken) Constant::setPassword(repeated);
-                return;
-            }
-            screen->changes_.answer(ticket, [&] { screen->sending_.letGo({oldPassword, repeated}); }, [&] {
-                if (taken) Constant::setPassword(repeated);
-                screen->showInfo(message);
-            });
-        }, false);
-    });
     // Stopped at once: the box fades out while the request runs.
     loading_->stopAnimating();
 }
 
-NSString UserPassWordEditController::commitPassword(const NSString& oldPassword, const NSString& newPassword, bool& taken)
+UserPassWordEditController::Change UserPassWordEditController::commitPassword(const NSString& oldPassword,
+                                                                              const NSString& newPassword)
 {
-    if (!oldPassword.isEqualToString(Constant::password())) return localized("userpasswordeditctrl_oldpasserr");
+    if (!oldPassword.isEqualToString(Constant::password())) return {localized("userpasswordeditctrl_oldpasserr")};
     const NSString result = WebService::editPass(newPassword);
-    if (result.isNil() || result.length() == 0) return localized("userpasswordeditctrl_connectfail");
-    if (result != "0") return result;
-    taken = true;
-    return localized("userpasswordeditctrl_passeditsuccess");
+    if (result.isNil() || result.length() == 0) return {localized("userpasswordeditctrl_connectfail")};
+    if (result != "0") return {result};
+    return {localized("userpasswordeditctrl_passeditsuccess"), true};
 }
 
 void UserPassWordEditController::showInfo(const NSString& text)

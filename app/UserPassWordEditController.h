@@ -36,8 +36,12 @@ public:
 
     // The message the change ends with, worked out on the worker: the old
     // password is checked against the kept one before anything is sent.
-    // `taken` is set when the service took the new password.
-    static NSString commitPassword(const NSString& oldPassword, const NSString& newPassword, bool& taken);
+    // `taken` when the service took the new password.
+    struct Change {
+        NSString message;
+        bool taken = false;
+    };
+    static Change commitPassword(const NSString& oldPassword, const NSString& newPassword);
 
 private:
     std::shared_ptr<LoadingBoxView> loading_;

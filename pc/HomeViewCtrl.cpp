@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Exchange.h"
 #include "app/ScreenParts.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
@@ -169,31 +170,22 @@ void HomeViewCtrl::viewDidAppear(bool)
 void HomeViewCtrl::initData()
 {
     NX_LOG("home initData");
-    const ReplyGate::Ticket ticket = loads_.open();
-    std::weak_ptr<HomeViewCtrl> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, ticket] {
-        auto reply = HomeInfo::init()->homeInfo();
-        NSThread::performBlockOnMainThread([weak, ticket, reply] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            // The box goes with the newest load, or with the last one on its
-            // way when a command or another device made them all stale.
-            auto& loads = screen->loads_;
-            loads.answer(
-                ticket,
-                [&] {
-                    if ((loads.isNewest(ticket) || !loads.busy()) && screen->loading) screen->loading->stopAnimating();
-                },
-                [&] {
-                    // A read that did not come or that the service refused
-                    // keeps what is shown, and says the page is not fresh.
-                    if (readSucceeded(reply))
-                        screen->updateView(reply);
-                    else
-                        showMessageForTwoSeconds(screen->view(), L("homeviewctrl_loadfail"));
-                });
-        }, false);
-    });
+    // The box goes with the newest load, or with the last one on its way
+    // when a command or another device made them all stale.
+    Exchange(strong())
+        .through(&HomeViewCtrl::loads_)
+        .closing([](HomeViewCtrl& screen, bool newest) {
+            if ((newest || !screen.loads_.busy()) && screen.loading) screen.loading->stopAnimating();
+        })
+        .send([] { return HomeInfo::init()->homeInfo(); },
+              [](HomeViewCtrl& screen, const std::shared_ptr<HomeInfoReturnMessage>& reply) {
+                  // A read that did not come or that the service refused
+                  // keeps what is shown, and says the page is not fresh.
+                  if (readSucceeded(reply))
+                      screen.updateView(reply);
+                  else
+                      showMessageForTwoSeconds(screen.view(), L("homeviewctrl_loadfail"));
+              });
 }
 
 void HomeViewCtrl::setButton(UIButton* button, const char* titleKey, bool isGreen)

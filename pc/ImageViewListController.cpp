@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/NavigationBarImage.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
@@ -44,16 +45,6 @@ const bool kNib = (UINib::registerNib("ImageViewListController", [](NSObject* ow
     view->addSubview(screen->mTimeLabel);
     return std::vector<id>{view};
 }), true);
-
-// Hands the page to the screen that asked while no refresh has overtaken it.
-class CaptureReceiver : public NSObject, public GetCaptureDelegate {
-public:
-    CaptureReceiver(std::function<void(std::shared_ptr<CaptureReturnMessage>)> deliver) : deliver_(std::move(deliver)) {}
-    void didFinishRequest(std::shared_ptr<CaptureReturnMessage> result) override { deliver_(std::move(result)); }
-
-private:
-    std::function<void(std::shared_ptr<CaptureReturnMessage>)> deliver_;
-};
 
 }  // namespace
 
@@ -103,40 +94,28 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
 {
     const NSString day = selectDate();
     pageAsked_ = page;
-    const ReplyGate::Ticket ticket = gate_.open();
-    std::weak_ptr<ImageViewListController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, day, page, ticket, hud] {
-        auto receiver = std::make_shared<CaptureReceiver>([weak, page, ticket, hud](std::shared_ptr<CaptureReturnMessage> result) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->gate_.answer(
-                ticket,
-                [&] {
-                    // At once: a fading HUD would still take the taps on
-                    // the thumbnails under it.
-                    closeRequestHud(hud, false);
-                    if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen->scrollview->viewWithTag(kLoadMoreSpinnerTag)))
-                        spinner->stopAnimating();
-                },
-                [&] {
-                    // A page that did not come changes nothing but says so,
-                    // the first one too (it is no day without captures): the
-                    // load-more button stays for the next tap.
-                    const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
-                    if (!came) {
-                        flashHud(screen->view().get(), L("imageviewlistctrl_loadfail"));
-                        return;
-                    }
-                    screen->setCurrentPage(page);
-                    screen->didFinishRequest(result);
-                });
-        });
-        auto request = GetCapture::init();
-        request->setDelegate(receiver);
-        request->RQCapturePic(day, page);
-        // The receiver lives until the main thread has heard the page.
-        NSThread::performBlockOnMainThread([receiver] {}, false);
-    });
+    Exchange(strong())
+        .through(&ImageViewListController::gate_)
+        .closing([hud](ImageViewListController& screen) {
+            // At once: a fading HUD would still take the taps on the
+            // thumbnails under it.
+            closeRequestHud(hud, false);
+            if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen.scrollview->viewWithTag(kLoadMoreSpinnerTag)))
+                spinner->stopAnimating();
+        })
+        .send([day, page] { return GetCapture::init()->capturePage(day, page); },
+              [page](ImageViewListController& screen, const std::shared_ptr<CaptureReturnMessage>& result) {
+                  // A page that did not come changes nothing but says so,
+                  // the first one too (it is no day without captures): the
+                  // load-more button stays for the next tap.
+                  const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
+                  if (!came) {
+                      flashHud(screen.view().get(), L("imageviewlistctrl_loadfail"));
+                      return;
+                  }
+                  screen.setCurrentPage(page);
+                  screen.didFinishRequest(result);
+              });
 }
 
 void ImageViewListController::setStripWidth(bool withLoadMore)

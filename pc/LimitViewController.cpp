@@ -1,8 +1,10 @@
 #include "pc/LimitViewController.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
@@ -153,32 +155,30 @@ void LimitViewController::downMore(bool soft)
     // The page of the first rule not listed: after a deletion the service's
     // pages have shifted, and the rules listed already are left out.
     const int page = PageCursor::pageAfter(list.rules.size());
-    const ReplyGate::Ticket ticket = list.gate.open();
-    std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, soft, page, ticket] {
-        auto reply = soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page);
-        NSThread::performBlockOnMainThread([weak, soft, page, reply, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            RuleList& into = soft ? screen->soft_ : screen->web_;
-            // A page of the list as it was before a change or a reload is dropped.
-            into.gate.answer(ticket, [&] {
-                if (came(reply)) {
-                    into.cursor.arrived();
-                    (soft ? screen->softPageIndex : screen->webPageIndex) = page;
-                    append(into, reply, soft);
-                    return;
-                }
-                // No reply keeps the loading row; the page is asked again after a while.
-                into.cursor.failed([weak, soft] {
-                    auto again = weak.lock();
-                    RuleList* list = again ? (soft ? &again->soft_ : &again->web_) : nullptr;
-                    if (list && list->loadingRow && !list->gate.busy()) again->downMore(soft);
-                });
-            });
-            screen->reloadData();
-        }, false);
-    });
+    auto listOf = [soft](LimitViewController& screen) -> RuleList& { return soft ? screen.soft_ : screen.web_; };
+    // A page of the list as it was before a change or a reload is dropped.
+    Exchange(strong())
+        .through([listOf](LimitViewController& screen) -> ReplyGate& { return listOf(screen).gate; })
+        .closing([](LimitViewController& screen, bool newest) {
+            if (!newest) screen.reloadData();
+        })
+        .send([soft, page] { return soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page); },
+              [listOf, soft, page](LimitViewController& screen, const std::shared_ptr<CategoryVO>& reply) {
+                  RuleList& into = listOf(screen);
+                  if (came(reply)) {
+                      into.cursor.arrived();
+                      (soft ? screen.softPageIndex : screen.webPageIndex) = page;
+                      append(into, reply, soft);
+                  } else {
+                      // No reply keeps the loading row; the page is asked again after a while.
+                      std::weak_ptr<LimitViewController> weak = screen.strong();
+                      into.cursor.failed([weak, listOf, soft] {
+                          auto again = weak.lock();
+                          if (again && listOf(*again).loadingRow && !listOf(*again).gate.busy()) again->downMore(soft);
+                      });
+                  }
+                  screen.reloadData();
+              });
 }
 
 void LimitViewController::reloadData()

@@ -1,7 +1,9 @@
 #include "pc/RecordListView.h"
 
 #include <cmath>
+#include <functional>
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
 #include "pc/ListViewController.h"
@@ -101,31 +103,28 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 {
     const NSString day = dateString;
     const int size = pageSize;
-    const ReplyGate::Ticket ticket = gate_.open();
-    auto self = strong();  // the page stays while its load runs, as its thread's target did
-    NSThread::detachNewThreadWithBlock([self, day, page, size, ticket, hud] {
-        auto records = self->fetch(day, page, size);
-        NSThread::performBlockOnMainThread([self, records, page, ticket, hud] {
-            self->gate_.answer(ticket, [&] { closeRequestHud(hud); }, [&] {
-                // No reply leaves the list and its marker, and the same page is
-                // asked again after a while; a page that brings no new record
-                // ends it (the service's pages shift on as visits come, and a
-                // record a page brings again is listed once).
-                if (records) {
-                    self->cursor_.arrived(page);
-                    self->currentPage = page;
-                    const size_t added = appendUnlisted(self->list, *records, sameRecord);
-                    self->marker = added > 0 && records->size() >= size_t(self->pageSize);
-                } else if (self->marker) {
-                    std::weak_ptr<RecordPageController> weak = self;
-                    self->cursor_.failed([weak] {
-                        if (auto again = weak.lock(); again && again->marker) again->nextPage(nullptr);
-                    });
-                }
-                self->tableView()->reloadData();
-            });
-        }, false);
-    });
+    Exchange(strong())
+        .through(&RecordPageController::gate_)
+        .closing([hud](RecordPageController&) { closeRequestHud(hud); })
+        .send([fetch = pageRequest(), day, page, size] { return fetch(day, page, size); },
+              [page](RecordPageController& self, const std::optional<std::vector<id>>& records) {
+                  // No reply leaves the list and its marker, and the same page is
+                  // asked again after a while; a page that brings no new record
+                  // ends it (the service's pages shift on as visits come, and a
+                  // record a page brings again is listed once).
+                  if (records) {
+                      self.cursor_.arrived(page);
+                      self.currentPage = page;
+                      const size_t added = appendUnlisted(self.list, *records, sameRecord);
+                      self.marker = added > 0 && records->size() >= size_t(self.pageSize);
+                  } else if (self.marker) {
+                      std::weak_ptr<RecordPageController> weak = self.strong();
+                      self.cursor_.failed([weak] {
+                          if (auto again = weak.lock(); again && again->marker) again->nextPage(nullptr);
+                      });
+                  }
+                  self.tableView()->reloadData();
+              });
 }
 
 void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
@@ -179,33 +178,33 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
     // list while the add runs.
     const id record = list[static_cast<size_t>(selectedIndex->row)];
     ProgressHUD::showHUDAddedTo(view().get(), true, text("adding"));
-    auto self = strong();
-    NSThread::detachNewThreadWithBlock([self, record] {
-        const NSString message = self->text(self->addToBlackList(record) ? "addsuccess" : "addfail");
-        NSThread::performBlockOnMainThread([self, message] { self->finishAddToBlackList(message); }, false);
-    });
+    Exchange(strong()).send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
 }
 
-void RecordPageController::finishAddToBlackList(const NSString& message)
+void RecordPageController::finishAddToBlackList(bool added)
 {
     ProgressHUD::hideHUDForView(view().get(), false);
-    ProgressHUD::showHUDAddedTo(view().get(), true, message);
+    ProgressHUD::showHUDAddedTo(view().get(), true, text(added ? "addsuccess" : "addfail"));
     ProgressHUD::hideHUDForView(view().get(), true);
 }
 
 NSString UrlViewController::tableView_titleForHeaderInSection(UITableView*, NSInteger) { return L("urlviewctrl_webcount"); }
 
-std::optional<std::vector<id>> UrlViewController::fetch(const NSString& day, int page, int size) const
+RecordPageController::PageRequest UrlViewController::pageRequest() const
 {
-    auto reply = Internet::init()->RQUrlAccess(pageBody(day, page, size));
-    if (!reply) return std::nullopt;
-    return ids(reply->list());
+    return [](const NSString& day, int page, int size) -> std::optional<std::vector<id>> {
+        auto reply = Internet::init()->RQUrlAccess(pageBody(day, page, size));
+        if (!reply) return std::nullopt;
+        return ids(reply->list());
+    };
 }
 
-bool UrlViewController::addToBlackList(const id& record) const
+std::function<bool()> UrlViewController::blackListRequest(const id& record) const
 {
-    auto reply = UserUrlRule::init()->ADUrlRuleSelf({nameOf(record)});
-    return reply && reply->code() == "0";
+    return [url = nameOf(record)] {
+        auto reply = UserUrlRule::init()->ADUrlRuleSelf({url});
+        return reply && reply->code() == "0";
+    };
 }
 
 NSString UrlViewController::nameOf(const id& record) const
@@ -225,24 +224,28 @@ std::shared_ptr<UITableViewCell> UrlViewController::recordCell(UITableView* tv, 
     return cell;
 }
 
-std::optional<std::vector<id>> GameViewController::fetch(const NSString& day, int page, int size) const
+RecordPageController::PageRequest GameViewController::pageRequest() const
 {
-    auto reply = Game::init()->RQGameAccess(pageBody(day, page, size));
-    if (!reply) return std::nullopt;
-    return ids(reply->list());
+    return [](const NSString& day, int page, int size) -> std::optional<std::vector<id>> {
+        auto reply = Game::init()->RQGameAccess(pageBody(day, page, size));
+        if (!reply) return std::nullopt;
+        return ids(reply->list());
+    };
 }
 
-bool GameViewController::addToBlackList(const id& record) const
+std::function<bool()> GameViewController::blackListRequest(const id& record) const
 {
     auto game = std::dynamic_pointer_cast<GameMessage>(record);
-    if (!game) return false;
+    if (!game) return [] { return false; };
     auto rule = std::make_shared<UserGameRuleMessage>();
     rule->setProcName(game->procName());
     rule->setAuthor(game->author());
     rule->setGameName(game->gameName());
     rule->setUpdateTime(Constant::currentTime());
-    auto reply = UserGameRule::init()->ADGameRuleSelf({rule});
-    return reply && reply->code() == "0";
+    return [rule] {
+        auto reply = UserGameRule::init()->ADGameRuleSelf({rule});
+        return reply && reply->code() == "0";
+    };
 }
 
 NSString GameViewController::nameOf(const id& record) const

@@ -5,6 +5,7 @@
 // trailing row that loads more, and puts a record on the PC's black list
 // from the row's detail button. A calendar button picks another day.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,10 +43,12 @@ public:
 protected:
     // "urlviewctrl" or "gameviewctrl": the prefix of the page's texts.
     virtual const char* keys() const = 0;
-    // One page of records (worker thread); nothing when no reply came.
-    virtual std::optional<std::vector<id>> fetch(const NSString& day, int page, int size) const = 0;
-    // Puts the record on the black list (worker thread); whether the service took it.
-    virtual bool addToBlackList(const id& record) const = 0;
+    // One page of records, asked on a worker; nothing when no reply came.
+    using PageRequest = std::function<std::optional<std::vector<id>>(const NSString& day, int page, int size)>;
+    virtual PageRequest pageRequest() const = 0;
+    // Puts the record, read here on the main thread, on the black list when
+    // run on a worker; whether the service took it.
+    virtual std::function<bool()> blackListRequest(const id& record) const = 0;
     virtual NSString nameOf(const id& record) const = 0;
     virtual std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) = 0;
     NSString text(const char* key) const;
@@ -56,7 +59,7 @@ private:
     // is back, and currentPage becomes the page once it came.
     void downList(std::shared_ptr<ProgressHUD> hud, int page);
     void nextPage(std::shared_ptr<ProgressHUD> hud);
-    void finishAddToBlackList(const NSString& message);
+    void finishAddToBlackList(bool added);
 
     ReplyGate gate_;  // a reload makes the load under way stale
     PageCursor cursor_;
@@ -68,8 +71,8 @@ public:
 
 protected:
     const char* keys() const override { return "urlviewctrl"; }
-    std::optional<std::vector<id>> fetch(const NSString& day, int page, int size) const override;
-    bool addToBlackList(const id& record) const override;
+    PageRequest pageRequest() const override;
+    std::function<bool()> blackListRequest(const id& record) const override;
     NSString nameOf(const id& record) const override;
     std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) override;
 };
@@ -88,8 +91,8 @@ public:
 
 protected:
     const char* keys() const override { return "gameviewctrl"; }
-    std::optional<std::vector<id>> fetch(const NSString& day, int page, int size) const override;
-    bool addToBlackList(const id& record) const override;
+    PageRequest pageRequest() const override;
+    std::function<bool()> blackListRequest(const id& record) const override;
     NSString nameOf(const id& record) const override;
     std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) override;
 };

@@ -1,9 +1,9 @@
 #include "pc/RecordViewController.h"
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/LoginViewController.h"
 #include "pc/StatisticsCommon.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/Analysis.h"
 #include "protocol/Constant.h"
@@ -95,19 +95,15 @@ void RecordViewController::changePage(const id&)
 
 void RecordViewController::startDownloadWebData()
 {
-    std::weak_ptr<RecordViewController> weak = std::static_pointer_cast<RecordViewController>(shared_from_this());
-    NSThread::detachNewThreadWithBlock([weak] {
-        auto reply = Analysis::init()->RQUrlTypeBrowse(nullptr);
-        NSThread::performBlockOnMainThread([weak, reply] {
-            auto browser = weak.lock();
-            if (!browser) return;
-            if (reply && !reply->list().empty()) {
-                browser->arrar1 = reply->list();
-                browser->totalRecord1 = reply->totalRecord().intValue();
-            }
-            browser->reloadData(1);
-        }, false);
-    });
+    Exchange(std::static_pointer_cast<RecordViewController>(shared_from_this()))
+        .send([] { return Analysis::init()->RQUrlTypeBrowse(nullptr); },
+              [](RecordViewController& browser, const std::shared_ptr<AnalysisReturnMessage>& reply) {
+                  if (reply && !reply->list().empty()) {
+                      browser.arrar1 = reply->list();
+                      browser.totalRecord1 = reply->totalRecord().intValue();
+                  }
+                  browser.reloadData(1);
+              });
 }
 
 void RecordViewController::reloadData(int what)

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyList.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIImage.h"
 #include "protocol/MessageExchange.h"
 #include "protocol/TimeInfo.h"
@@ -159,23 +159,19 @@ void TimeLenSetting::saveCurCountDownTimeToFile(double seconds)
 
 void TimeLenSetting::sendTimedLock(const NSString& dueTime, bool add)
 {
-    std::weak_ptr<TimeLenSetting> weak = strong();
-    const ReplyGate::Ticket ticket = locks_.open();
-    NSThread::detachNewThreadWithBlock([weak, dueTime, add, ticket] {
-        auto info = TimeInfo::init();
-        auto reply = add ? info->setTimeLen(dueTime) : info->delTimeLen(dueTime);
-        const bool succeeded = commandSucceeded(reply);
-        NSThread::performBlockOnMainThread([weak, add, succeeded, ticket] {
-            auto view = weak.lock();
-            if (!view) return;
-            view->locks_.answer(
-                ticket, [&] { flashHud(view.get(), resultText(succeeded)); },
-                [&] {
-                    // A countdown the PC will never follow is not shown.
-                    if (add && !succeeded) view->withdrawCountDown();
-                });
-        }, false);
-    });
+    // The result shows for every reply; only the newest withdraws.
+    Exchange(strong())
+        .through(&TimeLenSetting::locks_)
+        .closing<bool>([](TimeLenSetting& view, const bool& succeeded) { flashHud(&view, resultText(succeeded)); })
+        .send(
+            [dueTime, add] {
+                auto info = TimeInfo::init();
+                return commandSucceeded(add ? info->setTimeLen(dueTime) : info->delTimeLen(dueTime));
+            },
+            [add](TimeLenSetting& view, bool succeeded) {
+                // A countdown the PC will never follow is not shown.
+                if (add && !succeeded) view.withdrawCountDown();
+            });
 }
 
 void TimeLenSetting::withdrawCountDown()

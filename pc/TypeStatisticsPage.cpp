@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
@@ -153,29 +154,20 @@ void TypeStatisticsPage::showLoading()
 
 void TypeStatisticsPage::getDataByType(const NSString& typeName)
 {
-    // A search tapped again while the records are on their way opens no second list.
-    if (fetchingRecords_) return;
-    fetchingRecords_ = true;
+    // A search tapped again while the records are on their way, for this
+    // category or another, opens no second list: the hold is the search's.
     // The day and the request are read here, on the main thread.
-    std::weak_ptr<TypeStatisticsPage> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, fetch = recordsRequest(), typeName, day = chosenDay()] {
-        didStartGetDataByType(weak, fetch, typeName, day);
-    });
-}
-
-void TypeStatisticsPage::didStartGetDataByType(const std::weak_ptr<TypeStatisticsPage>& page, const RecordsRequest& fetch,
-                                               const NSString& typeName, const NSString& day)
-{
-    CategoryRecords records = fetch(day);
-    NSThread::performBlockOnMainThread([page, typeName, day, records] {
-        if (auto p = page.lock()) p->didFinishGetDataByType(typeName, day, records);
-    }, false);
+    Exchange(strong())
+        .holding(&TypeStatisticsPage::searching_, {})
+        .send([fetch = recordsRequest(), day = chosenDay()] { return std::make_pair(day, fetch(day)); },
+              [typeName](TypeStatisticsPage& p, const std::pair<NSString, CategoryRecords>& reply) {
+                  p.didFinishGetDataByType(typeName, reply.first, reply.second);
+              });
 }
 
 void TypeStatisticsPage::didFinishGetDataByType(const NSString& typeName, const NSString& day,
                                                 const CategoryRecords& records)
 {
-    fetchingRecords_ = false;
     auto list = UIViewController::init<ListViewController>();
     list->setType(recordListType());
     list->setByTypeName(typeName);

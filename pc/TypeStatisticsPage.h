@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
@@ -104,9 +105,6 @@ protected:
 
 private:
     void apply(const std::shared_ptr<AnalysisReturnMessage>& reply);
-    // The worker's part: the page itself stays on the main thread.
-    static void didStartGetDataByType(const std::weak_ptr<TypeStatisticsPage>& page, const RecordsRequest& fetch,
-                                      const NSString& typeName, const NSString& day);
     void didFinishGetDataByType(const NSString& typeName, const NSString& day, const CategoryRecords& records);
     void tellDelegate();
 
@@ -114,7 +112,7 @@ private:
     PercentRows percentRows_;
     ReplyGate loads_;  // a later load makes the reply of an earlier one stale
     NSString selectedType_;
-    bool fetchingRecords_ = false;  // one list per search, however often it is tapped
+    SendHold searching_;  // one list per search, however often it is tapped
 };
 
 // Web sites by category; the day chosen for a category's records goes to

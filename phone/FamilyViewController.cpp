@@ -1,5 +1,8 @@
 #include "phone/FamilyViewController.h"
 
+#include <functional>
+
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
@@ -107,27 +110,18 @@ void FamilyViewController::reload()
 {
     const NSString body = MessageExchange::body("<BODY><UserID>%@</UserID><DataDate>2011-01-01</DataDate></BODY></MSG>",
                                                 Constant::userID());
-    const ReplyGate::Ticket ticket = reads_.open();
-    std::weak_ptr<FamilyViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body, ticket] {
-        auto reply = body.isNil() ? nullptr : Family::init()->RQFamilyPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            // A list read before a newer read or a change of the parent's is
-            // dropped; the loading HUD goes with the newest read, or with the
-            // last one on its way.
-            auto& reads = screen->reads_;
-            reads.answer(
-                ticket,
-                [&] {
-                    if (reads.isNewest(ticket) || !reads.busy()) screen->updateView();
-                },
-                [&] {
-                    if (reply) screen->updateView(reply);
-                });
-        }, false);
-    });
+    // A list read before a newer read or a change of the parent's is
+    // dropped; the loading HUD goes with the newest read, or with the last
+    // one on its way.
+    Exchange(strong())
+        .through(&FamilyViewController::reads_)
+        .closing([](FamilyViewController& screen, bool newest) {
+            if (newest || !screen.reads_.busy()) screen.updateView();
+        })
+        .send([body] { return body.isNil() ? nullptr : Family::init()->RQFamilyPhone(body); },
+              [](FamilyViewController& screen, const std::shared_ptr<FamilyReturnMessage>& reply) {
+                  if (reply) screen.updateView(reply);
+              });
 }
 
 void FamilyViewController::updateView(const std::shared_ptr<FamilyReturnMessage>& reply)
@@ -247,14 +241,12 @@ void FamilyViewController::addRecord()
 
 void FamilyViewController::upload(bool add, const NSString& body)
 {
-    std::weak_ptr<FamilyViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, add, body] {
-        auto family = Family::init();
-        auto reply = body.isNil() ? nullptr : add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
-        NSThread::performBlockOnMainThread([weak, reply] {
-            if (auto screen = weak.lock()) screen->refresh(reply);
-        }, false);
-    });
+    Exchange(strong()).send(
+        [add, body] {
+            auto family = Family::init();
+            return body.isNil() ? nullptr : add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
+        },
+        std::mem_fn(&FamilyViewController::refresh));
 }
 
 void FamilyViewController::refresh(const std::shared_ptr<MessageInfo>& reply)

@@ -1,5 +1,8 @@
 #include "phone/InviteFriendsViewController.h"
 
+#include <functional>
+
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
@@ -109,13 +112,8 @@ void uploadRecord(const std::shared_ptr<T>& receiver, const NSString& number, co
 {
     const NSString body = MessageExchange::body("<BODY><BID>%@</BID><List><FID>%@</FID><FNAME>%@</FNAME></List></BODY></MSG>",
                                                 Constant::userName(), number, name);
-    std::weak_ptr<T> weak = receiver;
-    NSThread::detachNewThreadWithBlock([weak, body] {
-        auto reply = body.isNil() ? nullptr : Invite::init()->ADShareFriend(body);
-        NSThread::performBlockOnMainThread([weak, reply] {
-            if (auto r = weak.lock()) r->refresh(reply);
-        }, false);
-    });
+    Exchange(receiver).send([body] { return body.isNil() ? nullptr : Invite::init()->ADShareFriend(body); },
+                            std::mem_fn(&T::refresh));
 }
 
 // The composer's ending as both screens show it; true when the SMS went.
@@ -172,35 +170,27 @@ void InviteFriendsViewController::load(const NSString& segment, int page)
         "<BODY><BID>%@</BID><Valid>%@</Valid><PageIndex>%@</PageIndex><PageSize>%@</PageSize></BODY></MSG>",
         Constant::userName(), segment, NSString::stringWithFormat("%i", page), NSString::stringWithFormat("%i", pageNum));
     // A list asked later (another segment, the first page again) makes this one stale.
-    const ReplyGate::Ticket ticket = lists_.open();
     if (page == 1) pages_.pulled();
-    std::weak_ptr<InviteFriendsViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body, page, ticket] {
-        auto reply = body.isNil() ? nullptr : Invite::init()->RQShareFriend(body);
-        NSThread::performBlockOnMainThread([weak, reply, page, ticket] {
-            if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->lists_.answer(
-                ticket,
-                [&] {
-                    if (!screen->lists_.busy()) screen->updateView();
-                },
-                [&] {
-                    if (reply) {
-                        screen->pages_.arrived();
-                        screen->currentPage = page;
-                        screen->updateView(reply, page);
-                    } else if (screen->hasPlaceholder()) {
-                        // The page is asked again after a while, or on the next pull.
-                        std::weak_ptr<InviteFriendsViewController> again = screen;
-                        screen->pages_.failed([again] {
-                            if (auto s = again.lock()) s->table->reloadData();
-                        });
-                    }
-                });
-        }, false);
-    });
+    Exchange(strong())
+        .through(&InviteFriendsViewController::lists_)
+        .closing([](InviteFriendsViewController& screen) {
+            Ulvo::setNetworkActivityIndicatorVisible(false);
+            if (!screen.lists_.busy()) screen.updateView();
+        })
+        .send([body] { return body.isNil() ? nullptr : Invite::init()->RQShareFriend(body); },
+              [page](InviteFriendsViewController& screen, const std::shared_ptr<InviteReturnMessage>& reply) {
+                  if (reply) {
+                      screen.pages_.arrived();
+                      screen.currentPage = page;
+                      screen.updateView(reply, page);
+                  } else if (screen.hasPlaceholder()) {
+                      // The page is asked again after a while, or on the next pull.
+                      std::weak_ptr<InviteFriendsViewController> again = screen.strong();
+                      screen.pages_.failed([again] {
+                          if (auto s = again.lock()) s->table->reloadData();
+                      });
+                  }
+              });
 }
 
 void InviteFriendsViewController::updateView(const std::shared_ptr<InviteReturnMessage>& reply, int page)

@@ -1,7 +1,9 @@
 #include "phone/PhoneHomeViewCtrl.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "app/Exchange.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
@@ -304,30 +306,22 @@ void PhoneHomeViewCtrl::viewDidUnload()
 void PhoneHomeViewCtrl::initData()
 {
     NX_LOG("home initData");
-    std::weak_ptr<PhoneHomeViewCtrl> weak = strong();
-    const ReplyGate::Ticket ticket = loads_.open();
-    NSThread::detachNewThreadWithBlock([weak, ticket] {
-        auto reply = HomeInfo::init()->homeInfo();
-        NSThread::performBlockOnMainThread([weak, reply, ticket] {
-            auto page = weak.lock();
-            if (!page) return;
-            page->loads_.answer(
-                ticket,
-                [&] {
-                    if (!reply) Ulvo::setNetworkActivityIndicatorVisible(false);
-                    // The box stays while a newer read is still on its way.
-                    if (!page->loads_.busy()) page->updateView();
-                },
-                [&] {
-                    // A read that did not come or that the service refused
-                    // keeps what is shown, and says the page is not fresh.
-                    if (readSucceeded(reply))
-                        page->updateView(reply);
-                    else if (page->isViewLoaded())
-                        page->showLoadFailure();
-                });
-        }, false);
-    });
+    Exchange(strong())
+        .through(&PhoneHomeViewCtrl::loads_)
+        .closing([](PhoneHomeViewCtrl& page) {
+            Ulvo::setNetworkActivityIndicatorVisible(false);
+            // The box stays while a newer read is still on its way.
+            if (!page.loads_.busy()) page.updateView();
+        })
+        .send([] { return HomeInfo::init()->homeInfo(); },
+              [](PhoneHomeViewCtrl& page, const std::shared_ptr<HomeInfoReturnMessage>& reply) {
+                  // A read that did not come or that the service refused
+                  // keeps what is shown, and says the page is not fresh.
+                  if (readSucceeded(reply))
+                      page.updateView(reply);
+                  else if (page.isViewLoaded())
+                      page.showLoadFailure();
+              });
 }
 
 void PhoneHomeViewCtrl::setNetState(bool cut)
@@ -461,14 +455,10 @@ void PhoneHomeViewCtrl::switchChanged()
 void PhoneHomeViewCtrl::sendSwitchSet(const NSString& unlimited)
 {
     const NSString body = deviceBody("<BODY><BID>%@</BID><Unlimited>%@</Unlimited></BODY></MSG>", unlimited);
-    std::weak_ptr<PhoneHomeViewCtrl> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, body] {
-        auto reply = body.isNil() ? nullptr : ProtectSetting::init()->UDTimeConfig(body);
-        NSThread::performBlockOnMainThread([weak, reply] {
-            if (auto page = weak.lock()) page->showInfo(reply);
-            Ulvo::setNetworkActivityIndicatorVisible(false);
-        }, false);
-    });
+    Exchange(strong())
+        .closing([](PhoneHomeViewCtrl&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
+        .send([body] { return body.isNil() ? nullptr : ProtectSetting::init()->UDTimeConfig(body); },
+              std::mem_fn(&PhoneHomeViewCtrl::showInfo));
 }
 
 void PhoneHomeViewCtrl::showInfo(const std::shared_ptr<MessageInfo>& reply)

@@ -6,13 +6,16 @@
 
 void GetCapture::RQCapturePic(const NSString& day, long page) const
 {
+    deliverOnMainThread(delegate(), &GetCaptureDelegate::didFinishRequest, capturePage(day, page), false);
+}
+
+std::shared_ptr<CaptureReturnMessage> GetCapture::capturePage(const NSString& day, long page) const
+{
     NSString bid = MessageExchange::deviceId();
     NSString body = MessageExchange::body("<BODY><BID>%@</BID><DataDate>%@</DataDate><PageIndex>%@</PageIndex>"
                               "<PageSize>20</PageSize></BODY></MSG>",
                               bid, day, NSString::stringWithFormat("%ld", page));
-    auto result =
-        ParseXML::init()->parseRQCapturePic(MessageExchange::send(Constant::userID(), "RQCapturePic", body));
-    deliverOnMainThread(delegate(), &GetCaptureDelegate::didFinishRequest, std::move(result), false);
+    return ParseXML::init()->parseRQCapturePic(MessageExchange::send(Constant::userID(), "RQCapturePic", body));
 }
 
 std::shared_ptr<CaptureReturnMessage> GetCapture::RQCapPicTime() const

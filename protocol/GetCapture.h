@@ -38,6 +38,9 @@ public:
     // ("yyyy-MM-dd") and hands the record to the delegate on the main thread
     // without waiting; the list's load-more asks for the following pages.
     void RQCapturePic(const NSString& day, long page = 1) const;
+    // The same page returned on the calling thread, for a caller that hands
+    // it on itself.
+    std::shared_ptr<CaptureReturnMessage> capturePage(const NSString& day, long page) const;
     // The capture times of the account; nil when the exchange failed.
     std::shared_ptr<CaptureReturnMessage> RQCapPicTime() const;
 };

@@ -29,10 +29,15 @@ void TimeSetting::RQUrlPeriod() const
 
 void TimeSetting::RQGamePeriod() const
 {
+    deliverOnMainThread(delegate(), &TimeSettingDelegate::loadDataFinished, gamePeriod(), false);
+}
+
+std::shared_ptr<TimeSettingReturnMessage> TimeSetting::gamePeriod() const
+{
     NSString bid = MessageExchange::deviceId();
-    deliver(delegate(), MessageExchange::send(Constant::userID(), "RQGamePeriod",
-                                   MessageExchange::body("<BODY><UserID>%@</UserID></BODY></MSG>", bid)),
-            &ParseXML::parseRQGamePeriod);
+    return MessageExchange::parsed(MessageExchange::send(Constant::userID(), "RQGamePeriod",
+                                                         MessageExchange::body("<BODY><UserID>%@</UserID></BODY></MSG>", bid)),
+                                   &ParseXML::parseRQGamePeriod);
 }
 
 std::shared_ptr<TimeSettingReturnMessage> TimeSetting::UDUrlPeriod(const NSString& grid) const

@@ -32,6 +32,8 @@ public:
     void RQUrlPeriod() const;
     // The device's program grid, likewise.
     void RQGamePeriod() const;
+    // The same grid returned on the calling thread; nil when the exchange failed.
+    std::shared_ptr<TimeSettingReturnMessage> gamePeriod() const;
     // Stores a grid; nil when the exchange failed or no account or device is stored.
     std::shared_ptr<TimeSettingReturnMessage> UDUrlPeriod(const NSString& grid) const;
     std::shared_ptr<TimeSettingReturnMessage> UDGamePeriod(const NSString& grid) const;

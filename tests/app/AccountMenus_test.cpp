@@ -306,6 +306,28 @@ TEST_F(AccountMenusTest, ASlowPasswordChangeOvertakenByANewerOneKeepsTheNewer)
     EXPECT_EQ(driver.visibleAlert(), nullptr);
 }
 
+// The parent leaves the screen before the service answered: a change the
+// service took is kept all the same, so the next login's password is known.
+TEST_F(AccountMenusTest, APasswordChangeWhoseScreenIsGoneBeforeTheReplyIsKept)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    const std::weak_ptr<NSObject> screen = edit->shared_from_this();
+    service.hold("UDPassword");
+    typePasswords(edit, apptest::kDemoPassword, "gone1111", "gone1111");
+    ASSERT_TRUE(driver.tap(edit->btnOk.get()));
+    ASSERT_TRUE(service.waitForHeld("UDPassword"));
+    ASSERT_TRUE(driver.tapBarButtonItem(edit->navigationItem()->leftBarButtonItem.get()));
+    driver.advanceClock(1);
+    ASSERT_TRUE(screen.expired()) << "the screen is still held";
+    service.release("UDPassword");
+    ASSERT_TRUE(NSThread::joinDetachedThreads(10));
+    driver.pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(accounts->password(apptest::kDemoUser), "gone1111");
+    EXPECT_EQ(Constant::password(), NSString("gone1111"));
+}
+
 TEST_F(AccountMenusTest, RepeatFieldShiftsTheViewUpAndReturnBringsItBackOnce)
 {
     toPcTabs();

@@ -52,20 +52,8 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     // Still by hand, to be moved: the count may only go down, and a screen
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
-        {"app/LoginViewController.cpp", 3},
-        {"app/TimeLimitViewController.cpp", 6},
-        {"app/UserInfoShowController.cpp", 3},
-        {"app/UserPassWordEditController.cpp", 4},
-        {"pc/HomeViewCtrl.cpp", 3},
-        {"pc/ImageViewListController.cpp", 3},
-        {"pc/LimitViewController.cpp", 7},
-        {"pc/RecordListView.cpp", 4},
-        {"pc/RecordViewController.cpp", 1},
-        {"pc/TimeLenSetting.cpp", 3},
-        {"pc/TypeStatisticsPage.cpp", 1},
-        {"phone/FamilyViewController.cpp", 4},
-        {"phone/InviteFriendsViewController.cpp", 7},
-        {"phone/PhoneHomeViewCtrl.cpp", 4},
+        {"pc/LimitViewController.cpp", 4},
+        {"phone/InviteFriendsViewController.cpp", 3},
     };
     EXPECT_EQ(exchangesByHand(source), notMovedYet)
         << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";

@@ -141,6 +141,12 @@ public:
         settle();
         return barButton(L("timehightctrl_deleteall"));
     }
+    UIView* categorySearchButton()
+    {
+        categoryDayPicker();
+        auto* picker = top<RequestTimeSelect>();
+        return picker ? picker->searchButton().get() : nullptr;
+    }
     // A tinted bar button, a one-segment control, by its title.
     UIView* barButton(const NSString& title) const
     {
@@ -551,22 +557,25 @@ struct Sender {
     UIView* (Road::*reach)();  // brings the screen, filled in, and gives the control
     bool composes;             // the control brings the SMS composer, whose SMS sent is then recorded
     size_t answers;            // the alerts and composers the one request brings
-    bool staysAfterSuccess;    // taken, the request leaves the control there with something to send again
+    // Where the control is once its request was answered, with something to send again.
+    enum Stays { Never, AfterAFailure, Always } stays;
 };
 
 std::ostream& operator<<(std::ostream& out, const Sender& s) { return out << s.name; }
 
 const Sender kSenders[] = {
-    {"login", "Login", &Road::loginButton, false, 0, false},
-    {"sign-up", "ADUserInfo", &Road::signUpButton, false, 0, false},
-    {"forgotten password", "RQPassword", &Road::findPasswordButton, false, 1, false},
-    {"password change", "UDPassword", &Road::passwordChangeButton, false, 0, false},
-    {"protect mode", "UDTimeConfig", &Road::protectModeButton, false, 0, true},
-    {"sync interval", "UDUserSetting", &Road::syncIntervalButton, false, 0, true},
-    {"invitation by number", "ADSHF", &Road::inviteButton, true, 1, false},
-    {"daily allowance", "UDTimeConfig", &Road::allowanceSaveButton, false, 0, true},
-    {"school periods deleted", "DLPeriod", &Road::deleteAllButton, false, 0, false},
-    {"positioning mode", "ADCmd", &Road::positioningModeButton, false, 0, true},
+    {"login", "Login", &Road::loginButton, false, 0, Sender::AfterAFailure},
+    {"sign-up", "ADUserInfo", &Road::signUpButton, false, 0, Sender::AfterAFailure},
+    {"forgotten password", "RQPassword", &Road::findPasswordButton, false, 1, Sender::AfterAFailure},
+    {"password change", "UDPassword", &Road::passwordChangeButton, false, 0, Sender::AfterAFailure},
+    {"protect mode", "UDTimeConfig", &Road::protectModeButton, false, 0, Sender::Always},
+    {"sync interval", "UDUserSetting", &Road::syncIntervalButton, false, 0, Sender::Always},
+    {"invitation by number", "ADSHF", &Road::inviteButton, true, 1, Sender::AfterAFailure},
+    {"daily allowance", "UDTimeConfig", &Road::allowanceSaveButton, false, 0, Sender::Always},
+    {"school periods deleted", "DLPeriod", &Road::deleteAllButton, false, 0, Sender::AfterAFailure},
+    {"positioning mode", "ADCmd", &Road::positioningModeButton, false, 0, Sender::Always},
+    // Whatever comes, the category's list opens over the picker.
+    {"category records search", "RQUrlAccess", &Road::categorySearchButton, false, 0, Sender::Never},
 };
 
 std::string caseName(std::string name)
@@ -633,7 +642,8 @@ std::vector<std::tuple<Sender, Answer>> afterAnswers()
     std::vector<std::tuple<Sender, Answer>> cases;
     for (const Sender& s : kSenders)
         for (Answer a : {Answer::Success, Answer::Refusal, Answer::Failure, Answer::NoReply})
-            if (a != Answer::Success || s.staysAfterSuccess) cases.emplace_back(s, a);
+            if (s.stays == Sender::Always || (s.stays == Sender::AfterAFailure && a != Answer::Success))
+                cases.emplace_back(s, a);
     return cases;
 }
 
