@@ -90,12 +90,15 @@ void UserPassWordEditController::commitEditPassword()
             auto screen = weak.lock();
             if (!screen) {
                 // Left before the reply: no newer change was made here.
-                if (taken) Constant::setPassword(repeated);
+                if (taken) Constant::storePassword(repeated);
                 return;
             }
             screen->changes_.answer(ticket, [&] { screen->sending_.letGo({oldPassword, repeated}); }, [&] {
-                if (taken) Constant::setPassword(repeated);
-                screen->showInfo(message);
+                // The service holds the new password whatever this device
+                // keeps: a disk that cannot keep it is told, so that the next
+                // start's login is not a surprise.
+                const bool kept = !taken || Constant::storePassword(repeated);
+                screen->showInfo(kept ? message : localized("userpasswordeditctrl_storefail"));
             });
         }, false);
     });
