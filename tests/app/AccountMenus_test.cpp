@@ -3,7 +3,6 @@
 // against the double.
 
 #include <cmath>
-#include <filesystem>
 #include <ctime>
 #include <functional>
 
@@ -302,8 +301,7 @@ TEST_F(AccountMenusTest, ANewPasswordTheDiskCannotKeepIsToldAndKeptOnceThereIsRo
     }
     EXPECT_EQ(accounts->password(apptest::kDemoUser), "longernew1");
     EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
-    for (const auto& entry : std::filesystem::directory_iterator(settings.stringByDeletingLastPathComponent().str()))
-        EXPECT_EQ(entry.path().string(), settings.str());
+    EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
 
     changePassword(edit, "longernew1", "longernew2", "longernew2", "userpasswordeditctrl_passeditsuccess");
     NSUserDefaults::resetStandardUserDefaults();

@@ -103,8 +103,7 @@ TEST_F(AppTest, ALoginTheDiskCannotKeepIsToldAsFailed)
     EXPECT_TRUE(Constant::userName().isNil());
     EXPECT_EQ(screen->equipSelecter(), nullptr);
     EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
-    for (const auto& entry : std::filesystem::directory_iterator(settings.stringByDeletingLastPathComponent().str()))
-        EXPECT_EQ(entry.path().string(), settings.str());
+    EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
 
     driver.advanceClock(2);
     ASSERT_NE(logIn(), nullptr);
@@ -133,8 +132,7 @@ TEST_F(AppTest, ADeviceChosenOnAFullDiskGoesOnAndLeavesTheFileWhole)
         letExchangesEnd();
         EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(settings.stringByDeletingLastPathComponent().str()))
-        EXPECT_EQ(entry.path().string(), settings.str());
+    EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
 
     ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
     NSUserDefaults::resetStandardUserDefaults();
