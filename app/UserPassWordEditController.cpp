@@ -83,12 +83,15 @@ void UserPassWordEditController::commitEditPassword()
         .through(&UserPassWordEditController::changes_)
         .holding(&UserPassWordEditController::sending_, {oldPassword, repeated})
         .whenGone<Change>([repeated](const Change& change) {
-            if (change.taken) Constant::setPassword(repeated);
+            if (change.taken) Constant::storePassword(repeated);
         })
         .send([oldPassword, repeated] { return commitPassword(oldPassword, repeated); },
               [repeated](UserPassWordEditController& screen, const Change& change) {
-                  if (change.taken) Constant::setPassword(repeated);
-                  screen.showInfo(change.message);
+                  // The service holds the new password whatever this device
+                  // keeps: a disk that cannot keep it is told, so that the
+                  // next start's login is not a surprise.
+                  const bool kept = !change.taken || Constant::storePassword(repeated);
+                  screen.showInfo(kept ? change.message : localized("userpasswordeditctrl_storefail"));
               });
     if (!sent) return;
     view()->addSubview(loading_);

@@ -121,8 +121,13 @@ bool TimeLenSetting::writeCountDownFile(double seconds)
                                             NSString::stringWithFormat("%f", seconds)});
     const NSString file = countDownFile();
     if (file.isNil()) return false;
-    NSFileManager::defaultManager()->createDirectoryAtPath(file.stringByDeletingLastPathComponent(), true);
-    return entries.writeToFile(file, true);
+    auto files = NSFileManager::defaultManager();
+    files->createDirectoryAtPath(file.stringByDeletingLastPathComponent(), true);
+    if (entries.writeToFile(file, true)) return true;
+    // A removal needs no room: the view shows the new length now, and a later
+    // view resumes nothing rather than a countdown replaced or removed.
+    files->removeItemAtPath(file);
+    return false;
 }
 
 void TimeLenSetting::readCurCountDownTimeFromeFile()

@@ -59,6 +59,8 @@ private:
     std::shared_ptr<TimeLenSetting> strong() { return std::static_pointer_cast<TimeLenSetting>(shared_from_this()); }
     void addTimeLenSettingUI();
     // The file: the length, the whole seconds since the reference date now, the length.
+    // A file the disk cannot take is removed, so that no countdown from before
+    // comes back in its place.
     static bool writeCountDownFile(double seconds);
     // The end time "yyyy-MM-dd HH:mm" to the service: a lock ("ADCmd") or its removal ("DLCmd").
     // Its outcome is told; a lock the service did not take is withdrawn

@@ -159,6 +159,11 @@ bool Constant::storeLogin(const NSString& name, const NSString& password, bool r
     });
 }
 
+bool Constant::storePassword(const NSString& password)
+{
+    return defaults()->performChanges([&] { setPassword(password); });
+}
+
 bool Constant::isNotHelp() { return boolFor("isNotHelp"); }
 void Constant::setNotHelp(bool value) { setBool(value, "isNotHelp"); }
 bool Constant::isLogin() { return boolFor("isLogin"); }

@@ -60,6 +60,11 @@ public:
     // NO when the store's file could not take it (a full disk): the login
     // from before is kept, in the file and in the store alike.
     static bool storeLogin(const NSString& name, const NSString& password, bool rememberPassword);
+    // A new password the service already took. NO when the store's file
+    // could not take it (a full disk): the file keeps the whole login from
+    // before, and the store keeps the new password for its next write, as the
+    // service holds it now.
+    static bool storePassword(const NSString& password);
 
     // Booleans; NO when absent.
     static bool isNotHelp();

@@ -21,7 +21,9 @@
 #include "phone/InviteFriendsViewController.h"
 #include "phone/MapController.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/FullDisk.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 #include "tools/snapshot/Snapshot.h"
@@ -278,6 +280,32 @@ TEST_F(AccountMenusTest, APasswordChangeWhileTheServiceFailsIsToldEachTimeAndTak
         EXPECT_EQ(Constant::password().str(), fresh);
         EXPECT_EQ(accounts->password(apptest::kDemoUser), fresh);
     }
+}
+
+// A new password the service took but the disk cannot keep is told as not
+// kept on this device; the settings file keeps the whole login from before
+// and no temporary is left, while the session goes on with the password the
+// service holds. With room again the next write keeps it for the next start.
+TEST_F(AccountMenusTest, ANewPasswordTheDiskCannotKeepIsToldAndKeptOnceThereIsRoom)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    const NSString settings = NSUserDefaults::standardUserDefaults()->path();
+    const auto before = NSDataWithContentsOfFile(settings);
+    ASSERT_TRUE(before && !before->empty());
+    {
+        // Enciphered, the new password may take the old one's room exactly.
+        FullDisk full(before->size() - 1);
+        changePassword(edit, apptest::kDemoPassword, "longernew1", "longernew1", "userpasswordeditctrl_storefail");
+    }
+    EXPECT_EQ(accounts->password(apptest::kDemoUser), "longernew1");
+    EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
+    EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
+
+    changePassword(edit, "longernew1", "longernew2", "longernew2", "userpasswordeditctrl_passeditsuccess");
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(Constant::password(), NSString("longernew2"));
 }
 
 // A change whose reply is slow, then a newer change typed meanwhile (the old

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/EquipSelectController.h"
 #include "app/LoginViewController.h"
@@ -154,6 +155,16 @@ protected:
         return driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.labelText() == NSString(text); });
     }
     bool waitForHud(const char* text) { return driver.pumpUntil([&] { return hudSaying(text) != nullptr; }); }
+    // The files beside the settings in their folder: what a write the disk
+    // refused left (a temporary), none when it cleaned up.
+    static std::vector<std::string> filesBesideTheSettings()
+    {
+        const std::filesystem::path settings = NSUserDefaults::standardUserDefaults()->path().str();
+        std::vector<std::string> others;
+        for (const auto& entry : std::filesystem::directory_iterator(settings.parent_path()))
+            if (entry.path() != settings) others.push_back(entry.path().filename().string());
+        return others;
+    }
 
     // Lets the service's time-out pass for a request that never hears back
     // (30 s, half as long again for a message the transport cannot tell has

@@ -103,12 +103,42 @@ TEST_F(AppTest, ALoginTheDiskCannotKeepIsToldAsFailed)
     EXPECT_TRUE(Constant::userName().isNil());
     EXPECT_EQ(screen->equipSelecter(), nullptr);
     EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
-    for (const auto& entry : std::filesystem::directory_iterator(settings.stringByDeletingLastPathComponent().str()))
-        EXPECT_EQ(entry.path().string(), settings.str());
+    EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
 
     driver.advanceClock(2);
     ASSERT_NE(logIn(), nullptr);
     EXPECT_TRUE(NSUserDefaults::initWithPath(settings)->boolForKey("isLogin"));
+}
+
+// A device chosen on a full disk: the choice has no failure to tell, so the
+// session goes on with the device's tab set, the settings file keeps its
+// whole version from before and no temporary is left; the next write with
+// room keeps the device together with its user ID.
+TEST_F(AppTest, ADeviceChosenOnAFullDiskGoesOnAndLeavesTheFileWhole)
+{
+    launchToLogin();
+    EquipSelectController* chooser = logIn();
+    ASSERT_NE(chooser, nullptr);
+    const NSString settings = NSUserDefaults::standardUserDefaults()->path();
+    const auto before = NSDataWithContentsOfFile(settings);
+    ASSERT_TRUE(before && !before->empty());
+    {
+        FullDisk full(before->size());
+        chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        driver.advanceClock(1);
+        EXPECT_EQ(login(), nullptr);
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("DeviceId"), NSString("PC-HOME-01"));
+        EXPECT_EQ(Constant::userID(), NSString("1001"));
+        letExchangesEnd();
+        EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
+    }
+    EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
+
+    ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("DeviceId"), NSString("PC-HOME-01"));
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("DeviceType"), NSString("PC"));
+    EXPECT_EQ(Constant::userID(), NSString("1001"));
 }
 
 TEST(LoginCredentials, FirstFailureInTheOrderTheScreenChecks)

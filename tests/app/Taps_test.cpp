@@ -1,7 +1,8 @@
 // A parent who does not wait: every control of the road that sends, tapped
 // again and again while the service holds its reply, sends once and answers
-// once, and sends again once its reply came, whatever it was; every screen of the road left while its reply is held stays left
-// when the reply comes.
+// once, and sends again once its reply came, whatever it was; a double click
+// on a dialog's OK that sends sends once; every screen of the road left while
+// its reply is held stays left when the reply comes.
 
 #include <filesystem>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "app/UserPassWordEditController.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/ImageViewListController.h"
+#include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RankingPage.h"
 #include "pc/RecordHomeViewController.h"
@@ -26,6 +28,7 @@
 #include "pc/RecordViewController.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "pc/TimeSetViewController.h"
+#include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/MapController.h"
 #include "phone/PhoneHomeViewCtrl.h"
@@ -33,6 +36,7 @@
 #include "phone/SwTimeHighSettingController.h"
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/MessageUI.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
@@ -206,6 +210,53 @@ public:
     {
         toDevice(kPC);
         return tab<SwRecordHomeViewController>()->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
+    }
+
+    // Dialogs whose OK sends, filled in as a parent would, up to that OK.
+    UIView* renameOk()
+    {
+        chooserOfPC();
+        EquipListViewController* list = chooser_->gameView();
+        driver.layout();
+        auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+        if (!cell || !driver.pressAndHold(cell.get(), 1)) return nullptr;
+        driver.tap(driver.buttonWithTitle(L("equiplist_editnick")));
+        return alertButton(0);
+    }
+    UIView* addDeviceOk()
+    {
+        chooserOfPC();
+        // A package with room for more devices.
+        Constant::setMobileCount("5");
+        driver.tap(chooser_->btnAdd.get());
+        driver.type(chooser_->equiBID.get(), "13900139001");
+        return alertButton(0);
+    }
+    UIView* blackListAddOk()
+    {
+        onTab<SwRecordHomeViewController, Device::PC>();
+        openBlackLists();
+        settle();
+        auto* limits = top<LimitViewController>();
+        if (!limits) return nullptr;
+        driver.tap(limits->addButton.get());
+        driver.type(driver.find<UITextField>([](UITextField& f) { return f.placeholder == "www.example.com"; }),
+                    "news.example.org");
+        return alertButton(0);
+    }
+    UIView* familyNumberAddOk()
+    {
+        toDevice(kPhone);
+        auto* family = row<FamilyViewController>(tab<PhoneMoreViewController>()->lblRelatives.get());
+        if (!family) return nullptr;
+        driver.tap(family->btnAdd.get());
+        driver.type(family->phoneNo_.get(), "13712345678");
+        driver.type(family->phoneName_.get(), "Gran");
+        return alertButton(0);
+    }
+    UIView* alertButton(NSInteger index) const
+    {
+        return driver.visibleAlert() ? driver.visibleAlert()->buttonAtIndex(index) : nullptr;
     }
 
     // The ways to a screen that asks, the exchanges on the way ended, and
@@ -621,6 +672,54 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
 
 INSTANTIATE_TEST_SUITE_P(Road, Taps, ::testing::Combine(::testing::ValuesIn(kSenders), ::testing::Values(2, 3)),
                          tapsName);
+
+// ---- A double click on a dialog's OK that sends ----------------------------------
+
+namespace {
+
+struct DialogSender {
+    const char* name;
+    const char* type;          // what the OK sends
+    UIView* (Road::*reach)();  // brings the dialog, filled in, and gives its OK
+    bool waitsForTheReply;     // the OK's request is answered before the click returns
+};
+
+std::ostream& operator<<(std::ostream& out, const DialogSender& s) { return out << s.name; }
+
+const DialogSender kDialogSenders[] = {
+    {"rename", "UDManageUser", &Road::renameOk, false},
+    {"add device", "ADCmd", &Road::addDeviceOk, false},
+    {"black list add", "ADUrlRuleSelf", &Road::blackListAddOk, true},
+    {"family number add", "ADFamilyPhone", &Road::familyNumberAddOk, false},
+};
+
+}  // namespace
+
+class DialogTaps : public Road, public ::testing::WithParamInterface<DialogSender> {};
+
+// The second click of a double click comes while the first one's reply is
+// still held (where the OK does not wait for it): one request.
+TEST_P(DialogTaps, ADoubleClickOnADialogsOkThatSendsSendsOnce)
+{
+    const DialogSender& sender = GetParam();
+    UIView* ok = (this->*sender.reach)();
+    ASSERT_NE(ok, nullptr);
+    letExchangesEnd();
+    const size_t before = exchangesOf(sender.type);
+    if (!sender.waitsForTheReply) service.hold(sender.type);
+    EXPECT_EQ(NXDoubleClickOn(driver, ok).fault(), "");
+    if (!sender.waitsForTheReply) {
+        ASSERT_TRUE(service.waitForHeld(sender.type));
+        service.release(sender.type);
+    }
+    letExchangesEnd();
+    driver.advanceClock(0.5);
+    EXPECT_EQ(exchangesOf(sender.type) - before, 1u) << "one request";
+    EXPECT_EQ(driver.visibleAlert(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, DialogTaps, ::testing::ValuesIn(kDialogSenders),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 // ---- Free again after every answer ----------------------------------------------
 

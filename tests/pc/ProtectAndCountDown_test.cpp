@@ -8,6 +8,7 @@
 #include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSPropertyList.h"
+#include "platform/testing/FullDisk.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tools/snapshot/Snapshot.h"
 
@@ -226,6 +227,27 @@ TEST_F(CountDown, StartsIsStoredSurvivesARestartAndIsRemoved)
     EXPECT_EQ(sent("ADCmd").size(), 1u) << "a removal never locks the PC";
     EXPECT_EQ(tab->navigationItem()->rightBarButtonItem, nullptr);
     EXPECT_FALSE(place()->counting()) << "a zero length never resumes";
+}
+
+// A countdown removed while the disk is full: the file from before cannot be
+// replaced, and a later view resumes nothing rather than the countdown removed.
+TEST_F(CountDown, ACountdownRemovedOnAFullDiskNeverComesBack)
+{
+    auto view = place();
+    grant(view, 5400);
+    ASSERT_TRUE(waitFor("ADCmd"));
+    settle();
+    ASSERT_EQ(file().size(), 3u);
+    {
+        FullDisk full(0);
+        ASSERT_TRUE(dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag))
+                        ->commitDelete(NSIndexPath::indexPathForRow(0, 0)));
+        EXPECT_EQ(view->digits(), NSString("00:00"));
+        ASSERT_TRUE(waitFor("DLCmd"));
+        settle();
+    }
+    driver->advanceClock(60);
+    EXPECT_FALSE(place()->counting());
 }
 
 TEST_F(CountDown, CountsDownByTheMinuteAndIgnoresMalformedFiles)
