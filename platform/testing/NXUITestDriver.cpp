@@ -149,6 +149,28 @@ bool NXUITestDriver::twoFingerTap(UIView* view, bool together)
     return p && screen_->twoFingerTap(CGPointMake(p->x - 20, p->y), CGPointMake(p->x + 20, p->y), together);
 }
 
+void NXUITestDriver::overTime(NSTimeInterval seconds, const std::function<void(CGFloat)>& move)
+{
+    const auto steps = std::max<long>(std::lround(seconds * 60), 1);
+    for (long i = 1; i <= steps; ++i) {
+        advanceClock(seconds / steps);
+        move(static_cast<CGFloat>(i) / steps);
+    }
+}
+
+bool NXUITestDriver::pinchWithFingers(CGPoint middle, CGFloat scale, NSTimeInterval seconds)
+{
+    letTransitionsEnd();
+    const auto fingers = [&](CGFloat half) {
+        return std::make_pair(CGPointMake(middle.x - half, middle.y), CGPointMake(middle.x + half, middle.y));
+    };
+    const CGFloat from = 20, to = 20 * scale;
+    if (!screen_->pinchDown(fingers(from))) return false;
+    overTime(seconds, [&](CGFloat share) { screen_->pinchMove(fingers(from + (to - from) * share)); });
+    screen_->pinchUp();
+    return true;
+}
+
 bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
 {
     letTransitionsEnd();
@@ -198,12 +220,7 @@ bool NXUITestDriver::swipe(CGPoint from, CGPoint to)
 bool NXUITestDriver::flick(CGPoint from, CGPoint to, NSTimeInterval seconds, NSTimeInterval restBeforeLift)
 {
     if (!touchDown(from)) return false;
-    const auto steps = std::max<long>(std::lround(seconds * 60), 1);
-    for (long i = 1; i <= steps; ++i) {
-        advanceClock(seconds / steps);
-        const CGFloat share = static_cast<CGFloat>(i) / steps;
-        touchMove(CGPointMake(from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share));
-    }
+    overTime(seconds, [&](CGFloat share) { touchMove(CGPointMake(from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share)); });
     if (restBeforeLift > 0) advanceClock(restBeforeLift);
     touchUp();
     return true;

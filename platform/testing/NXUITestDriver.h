@@ -95,6 +95,11 @@ public:
     void pinch(UIScrollView* sv, CGFloat scale) { if (sv) sv->pinch(scale); }
     // Fingers centred on a point of the scroll view's frame.
     void pinch(UIScrollView* sv, CGFloat scale, CGPoint focus) { if (sv) sv->pinch(scale, focus); }
+    // Two fingers 40 points apart either side of a window point, spread (or
+    // closed) to `scale` times that over the seconds, a move each 1/60 s,
+    // then lifted: the zooming scroll view under them zooms as they move.
+    // False when nothing there zooms.
+    bool pinchWithFingers(CGPoint middle, CGFloat scale, NSTimeInterval seconds = 0.25);
 
     // The mail or message composer on screen ends as the user chose; false
     // when none is shown.
@@ -153,6 +158,9 @@ private:
     {
         if (frameHook_) frameHook_();
     }
+    // Fingers moving over the seconds, a move each 1/60 s with the clock
+    // advanced before it; `move` gets the share of the way made.
+    void overTime(NSTimeInterval seconds, const std::function<void(CGFloat share)>& move);
     std::shared_ptr<UIWindow> window_;
     std::unique_ptr<NXTouchScreen> screen_;
     std::function<void()> clockGate_;

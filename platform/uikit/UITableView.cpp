@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/NSException.h"
+#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UITableViewParts.h"
 
 // ---- Cell ----------------------------------------------------------------------
@@ -581,16 +582,52 @@ std::optional<NSIndexPath> UITableView::rowAt(CGPoint point) const
 
 void UITableView::touchesBegan(const NSSetOfTouches& t, UIEvent*)
 {
+    putLightOut();
     touchStart_.reset();
-    if (!t.empty()) touchStart_ = t.front()->locationInView(this);
+    if (t.empty()) return;
+    touchStart_ = t.front()->locationInView(this);
+    const auto ip = rowAt(*touchStart_);
+    if (ip && selectsRows() && !confirming_) lightAfterDelay(*ip);
 }
 
-void UITableView::touchesMoved(const NSSetOfTouches&, UIEvent*) {}
+void UITableView::touchesMoved(const NSSetOfTouches& t, UIEvent*)
+{
+    if (!touchStart_ || t.empty()) return;
+    const CGPoint at = t.front()->locationInView(this);
+    if (std::fabs(at.x - touchStart_->x) > kTapSlop || std::fabs(at.y - touchStart_->y) > kTapSlop) putLightOut();
+}
 
-void UITableView::touchesCancelled(const NSSetOfTouches&, UIEvent*) { touchStart_.reset(); }
+void UITableView::touchesCancelled(const NSSetOfTouches&, UIEvent*)
+{
+    putLightOut();
+    touchStart_.reset();
+}
+
+void UITableView::lightAfterDelay(NSIndexPath ip)
+{
+    const unsigned changes = touchChanges_;
+    std::weak_ptr<UIView> weak = self();
+    nxuiAfterDelay(kHighlightDelay, [weak, changes, ip] {
+        auto view = weak.lock();
+        auto* table = static_cast<UITableView*>(view.get());
+        if (!table || table->touchChanges_ != changes) return;
+        if (auto cell = table->cellForRowAtIndexPath(ip)) {
+            cell->setHighlighted(true);
+            table->lit_ = cell;
+        }
+    });
+}
+
+void UITableView::putLightOut()
+{
+    ++touchChanges_;
+    if (auto cell = lit_.lock()) cell->setHighlighted(false);
+    lit_.reset();
+}
 
 void UITableView::touchesEnded(const NSSetOfTouches& t, UIEvent*)
 {
+    putLightOut();
     if (!touchStart_ || t.empty()) return;
     const CGPoint start = *touchStart_, end = t.front()->locationInView(this);
     touchStart_.reset();
@@ -603,12 +640,12 @@ void UITableView::touchesEnded(const NSSetOfTouches& t, UIEvent*)
         else if (ip && swipeDeletes(*ip)) setConfirming(ip);
         return;
     }
-    if (std::fabs(dx) > 10 || std::fabs(dy) > 10) return;
+    if (std::fabs(dx) > kTapSlop || std::fabs(dy) > kTapSlop) return;
     if (confirming_) {
         setConfirming(std::nullopt);
         return;
     }
-    if (ip && (!editing_ || allowsSelectionDuringEditing)) tapRow(*ip);
+    if (ip && selectsRows()) tapRow(*ip);
 }
 
 void UITableView::deleteControlTapped(UITableViewCell* cell)

@@ -182,6 +182,12 @@ public:
 
 class UITableView : public UIScrollView {
 public:
+    // How long a finger rests on a row before the row lights, as the
+    // phone's lists delay their rows' touches: a finger that goes on to
+    // scroll the list lights nothing.
+    static constexpr NSTimeInterval kHighlightDelay = 0.1;
+    // A finger that strays further (points) from where it went down is no tap.
+    static constexpr CGFloat kTapSlop = 10;
     static std::shared_ptr<UITableView> initWithFrame(CGRect frame, UITableViewStyle style);
     UITableViewStyle style() const { return style_; }
 
@@ -301,6 +307,11 @@ private:
     void prepare(UITableViewCell& cell, NSIndexPath ip);
     void setConfirming(std::optional<NSIndexPath> ip);
     std::optional<NSIndexPath> rowAt(CGPoint point) const;
+    bool selectsRows() const { return allowsSelection && (!editing_ || allowsSelectionDuringEditing); }
+    // The row under a finger at rest lights after kHighlightDelay; any other
+    // touch change puts it out.
+    void lightAfterDelay(NSIndexPath ip);
+    void putLightOut();
     void recycle(const NSIndexPath& ip);
     void checkUpdates();
 
@@ -321,6 +332,10 @@ private:
     bool editing_ = false;
     std::optional<NSIndexPath> confirming_;
     std::optional<CGPoint> touchStart_;
+    // The row a resting finger lit, and the count of touch changes that
+    // tells a pending light whether its finger is still the one down.
+    std::weak_ptr<UITableViewCell> lit_;
+    unsigned touchChanges_ = 0;
     int updateDepth_ = 0;
     std::vector<NSInteger> countsBefore_;
     std::map<NSInteger, NSInteger> inserted_, deleted_;

@@ -65,6 +65,33 @@ TEST_F(HelpTest, AFlickTurnsOnePageAndTheDotsFollow)
     EXPECT_FALSE(help->ended());
 }
 
+// A finger turns the pages through the pages' own pan: a flick turns one
+// page whichever way it went; a finger that rests before it lifts settles
+// on the nearest page.
+TEST_F(HelpTest, AFingerTurnsThePagesWhereItLifts)
+{
+    const struct {
+        const char* what;
+        CGFloat by;
+        NSTimeInterval rest;
+        int page;
+    } moves[] = {
+        {"a flick left", -80, 0, 1},
+        {"a flick right", 80, 0, 0},
+        {"a slow drag left by less than half a page", -140, 0.5, 0},
+        {"a slow drag left by more than half a page", -180, 0.5, 1},
+    };
+    HelpViewController* help = openHelp();
+    ASSERT_NE(help, nullptr);
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(driver.flick(CGPointMake(220, 300), CGPointMake(220 + m.by, 300), 0.1, m.rest));
+        driver.advanceClock(1);
+        EXPECT_EQ(help->scrollView->contentOffset().x, m.page * 320);
+        EXPECT_EQ(help->pageControl()->currentPage(), m.page);
+    }
+}
+
 TEST_F(HelpTest, TheDotsScrollToTheirPage)
 {
     HelpViewController* help = openHelp();

@@ -169,6 +169,30 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
     EXPECT_EQ(list->picUrlArray().size(), 20u);
 }
 
+// Swiping between captures is off in the viewer: a finger flicked either way
+// across it leaves the capture, its time and the pages where they were.
+TEST_F(PCCaptures, ASwipeAcrossTheViewerStaysOnItsCapture)
+{
+    auto* list = open(6);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(thumbnailsLoaded(list));
+    ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kFirstThumbTag + 2)));
+    ASSERT_NE(list->viewer(), nullptr);
+    driver->advanceClock(1);
+    const NSString time = list->mTimeLabel->text();
+    const CGPoint pages = list->viewer()->scrollView()->contentOffset();
+    UIView* viewer = list->viewer()->view().get();
+    const CGPoint middle = viewer->convertPoint(CGPointMake(CGRectGetMidX(viewer->bounds()), CGRectGetMidY(viewer->bounds())), nullptr);
+    for (const CGFloat by : {-200, 200}) {
+        SCOPED_TRACE(by);
+        ASSERT_TRUE(driver->flick(middle, CGPointMake(middle.x + by, middle.y), 0.1));
+        driver->advanceClock(1);
+        EXPECT_EQ(list->viewer()->currentPhotoIndex(), 2);
+        EXPECT_EQ(list->viewer()->scrollView()->contentOffset().x, pages.x);
+        EXPECT_EQ(list->mTimeLabel->text(), time);
+    }
+}
+
 // A tap on the capture hides the bars and the status bar with them; they come
 // back with the next capture's viewer and when the parent leaves the list.
 // The capture shown is the screen's own: left for a screen pushed over it

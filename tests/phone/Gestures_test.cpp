@@ -3,9 +3,12 @@
 
 #include "app/EquipListViewController.h"
 #include "app/EquipSelectController.h"
+#include "app/TimeLimitViewController.h"
+#include "app/TimeQuarterViews.h"
 #include "phone/FamilyViewController.h"
 #include "phone/PhoneMoreViewController.h"
-#include "tests/phone/PhoneFixture.h"
+#include "phone/SwTimeHighSettingController.h"
+#include "tests/phone/MapFixture.h"
 
 using namespace phonetest;
 
@@ -46,6 +49,15 @@ public:
             auto* label = dynamic_cast<UILabel*>(c.viewWithTag(FamilyViewController::kNumberTag));
             return label && label->text() == NSString("13800138001");
         });
+    }
+    // An hour of the home side's hour grid, ten o'clock.
+    UIView* hourCell()
+    {
+        if (!openPhone()) return nullptr;
+        auto* tab = openTab<SwTimeHighSettingController>();
+        UIView* grid = tab ? tab->setHomeView->viewWithTag(SwTimeHighSettingController::kTimeLimitTag) : nullptr;
+        auto* hour = grid ? dynamic_cast<CustomButton*>(grid->viewWithTag(TimeLimitViewController::kFirstHourTag + 10)) : nullptr;
+        return hour ? hour->btn() : nullptr;
     }
     // A finger down in the middle of the view, held, moved sideways by
     // `moved` points after a fifth of a second, held on and lifted.
@@ -90,8 +102,108 @@ TEST_P(Gestures, AHoldOpensItsDialogWhileTheFingerIsDown)
 INSTANTIATE_TEST_SUITE_P(
     Rows, Gestures,
     ::testing::Values(Hold{"DeviceHeld", &Gestures::deviceRow, 1, 0, ""},
+                      Hold{"HourHeld", &Gestures::hourCell, 1, 0, "\n\n\n\n"},
                       Hold{"FamilyNumberHeld", &Gestures::familyRow, 1, 0, "familyviewctrl_suretodelete13800138001 ?"},
                       Hold{"FamilyNumberHeldWithinTheAllowance", &Gestures::familyRow, 1, 6, "familyviewctrl_suretodelete13800138001 ?"},
                       Hold{"FamilyNumberHeldAndMovedAway", &Gestures::familyRow, 1, 20, nullptr},
                       Hold{"FamilyNumberPressedBriefly", &Gestures::familyRow, 0.4, 0, nullptr}),
     [](const ::testing::TestParamInfo<Hold>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A gesture on the phone's map, made with fingers at a window point, and the
+// levels it zooms by once the map has settled.
+struct MapGesture {
+    const char* name;
+    void (*make)(NXUITestDriver&, CGPoint);
+    int levels;
+};
+
+void PrintTo(const MapGesture& gesture, std::ostream* out) { *out << gesture.name; }
+
+class MapGestures : public MapTest, public ::testing::WithParamInterface<MapGesture> {};
+
+}  // namespace
+
+// Each ends where the map's own handling says: a double tap one level in, a
+// two-finger tap one level out, a pinch by its spread, and a hold leaves the
+// map where it was.
+TEST_P(MapGestures, AGestureOnTheMapEndsAtItsZoom)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    VIZMapView* view = map->_mapView.get();
+    // Away from the pin in the middle, on the map itself.
+    const CGRect b = view->bounds();
+    const CGPoint at = view->convertPoint(CGPointMake(CGRectGetMidX(b) - 60, CGRectGetMidY(b) - 60), nullptr);
+    UIView* hit = driver.window()->hitTest(at, nullptr);
+    ASSERT_TRUE(hit && hit->isDescendantOfView(view->internal()->m_mapWrapperView.get()));
+    const int before = view->zoomLevel();
+    const CLLocationCoordinate2D centre = view->centerCoordinate();
+    const std::vector<uint32_t> shown = shownMap(view);
+
+    GetParam().make(driver, at);
+    driver.advanceClock(1);
+    if (GetParam().levels != 0) {
+        settleMapChangedFrom(shown, view);
+    } else {
+        settleMap();
+        EXPECT_EQ(view->centerCoordinate().latitude, centre.latitude);
+        EXPECT_EQ(view->centerCoordinate().longitude, centre.longitude);
+    }
+    EXPECT_EQ(view->zoomLevel(), before + GetParam().levels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, MapGestures,
+    ::testing::Values(MapGesture{"DoubleTap", [](NXUITestDriver& d, CGPoint p) {
+                                     d.tapAt(p);
+                                     d.tapAt(p);
+                                 }, 1},
+                      MapGesture{"TwoFingerTap",
+                                 [](NXUITestDriver& d, CGPoint p) {
+                                     d.touchDown({CGPointMake(p.x - 20, p.y), CGPointMake(p.x + 20, p.y)});
+                                     d.touchUp();
+                                 },
+                                 -1},
+                      MapGesture{"PinchOpened", [](NXUITestDriver& d, CGPoint p) { d.pinchWithFingers(p, 1.6); }, 1},
+                      MapGesture{"PinchClosed", [](NXUITestDriver& d, CGPoint p) { d.pinchWithFingers(p, 0.6); }, -1},
+                      MapGesture{"Held",
+                                 [](NXUITestDriver& d, CGPoint p) {
+                                     d.touchDown(p);
+                                     d.advanceClock(1.5);
+                                     d.touchUp();
+                                 },
+                                 0}),
+    [](const ::testing::TestParamInfo<MapGesture>& info) { return std::string(info.param.name); });
+
+// A touch on the chooser's list while it glides stops it where it is and
+// chooses no device; the next tap on the list at rest chooses one.
+TEST_F(PhoneTest, ATouchOnAGlidingListStopsItAndChoosesNothing)
+{
+    listManyPhones(40);
+    launchToLogin();
+    if (driver.visibleAlert()) driver.pressAlertButton(1);  // no help now
+    EquipSelectController* chooser = logIn();
+    ASSERT_NE(chooser, nullptr);
+    driver.layout();
+    UITableView* list = chooser->gameView()->tableView();
+    ASSERT_GT(list->contentSize().height, 3 * list->bounds().size.height);
+    const CGRect b = list->bounds();
+    const CGPoint middle = list->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
+    ASSERT_TRUE(driver.flick(CGPointMake(middle.x, middle.y + 80), CGPointMake(middle.x, middle.y - 80), 0.1));
+    driver.advanceClock(0.1);
+    ASSERT_TRUE(list->decelerating());
+    const size_t asked = exchangesOf("RQHomePage");
+
+    ASSERT_TRUE(driver.tapAt(middle));
+    ASSERT_EQ(screen<EquipSelectController>(), chooser) << "the touch that stopped the glide chose a device";
+    const CGPoint stopped = list->contentOffset();
+    EXPECT_FALSE(list->decelerating());
+    driver.advanceClock(1);
+    EXPECT_EQ(list->contentOffset().y, stopped.y);
+    EXPECT_EQ(exchangesOf("RQHomePage"), asked);
+
+    ASSERT_TRUE(driver.tapAt(middle));
+    EXPECT_TRUE(driver.pumpUntil([&] { return exchangesOf("RQHomePage") > asked; }));
+}

@@ -69,10 +69,23 @@ protected:
         const size_t type = devices.find("<ManageType>Home</ManageType>", row);
         ASSERT_NE(type, std::string::npos);
         devices.replace(type, 29, "<ManageType>" + managedBy + "</ManageType>");
-        devices += std::string("<List><UserID>") + kPhoneBUser + "</UserID><BID>" + kPhoneB +
-                   "</BID><Nick>Amy's phone</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType>"
-                   "<ManageType>" + managedBy + "</ManageType></List>";
+        devices += phoneListed(kPhoneBUser, kPhoneB, "Amy's phone", managedBy);
         servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+    }
+    // The account lists `count` more phones after the demo's devices, so
+    // many that the chooser's list scrolls.
+    void listManyPhones(int count)
+    {
+        std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+        for (int i = 0; i < count; ++i)
+            devices += phoneListed(std::to_string(2000 + i), std::to_string(13900140000 + i), "Phone " + std::to_string(i), "Home");
+        servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+    }
+    static std::string phoneListed(const std::string& user, const std::string& bid, const std::string& nick, const std::string& managedBy)
+    {
+        return "<List><UserID>" + user + "</UserID><BID>" + bid + "</BID><Nick>" + nick +
+               "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>" + managedBy +
+               "</ManageType></List>";
     }
 
     // Chooses the phone as the parent does from the home tab: its Select

@@ -143,6 +143,23 @@ TEST_F(PixRefresh, ThresholdOf65Points)
     }
 }
 
+// The same pull made by a finger on the list, through the list's own pan:
+// drawn down well past the threshold and lifted, it refreshes; a short pull
+// springs back and asks nothing.
+TEST_F(PixRefresh, AFingerPullingTheListDownRefreshes)
+{
+    for (const auto& [pull, triggers] : {std::pair<CGFloat, int>{30, 0}, {150, 1}}) {
+        SCOPED_TRACE(pull);
+        host->triggers = 0;
+        ASSERT_TRUE(driver.flick(CGPointMake(160, 20), CGPointMake(160, 20 + pull), 0.5, 0.2));
+        EXPECT_EQ(host->triggers, triggers);
+        EXPECT_EQ(header->state(), triggers ? PixPullRefreshLoading : PixPullRefreshNormal);
+        header->pixRefreshScrollViewDataSourceDidFinishedLoading(table.get());
+        driver.advanceClock(1);
+        EXPECT_EQ(table->contentOffset().y, 0);
+    }
+}
+
 TEST_F(PixRefresh, PullingFlipsTheArrowAndLoadingKeepsTheInsetWithin60)
 {
     host->forwardEndOfDrag = false;

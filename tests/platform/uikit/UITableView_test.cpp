@@ -499,3 +499,52 @@ TEST(UITableView, AFingerDragsTheListAndATouchStopsItsGlide)
     ASSERT_EQ(list->selected.size(), 1u);
     EXPECT_EQ(list->selected.front().row, static_cast<NSInteger>(std::floor((stopped.y + 200) / tv->rowHeight)));
 }
+
+// A row lights once a finger has rested on it a moment, not at once, so a
+// finger that goes on to scroll the list lights nothing; a drag that begins
+// after it lit puts it out and selects nothing; a finger lifted in place
+// selects the row and leaves no row lit.
+TEST(UITableView, ARestingFingerLightsItsRowAndADragPutsItOut)
+{
+    const struct {
+        const char* what;
+        NSTimeInterval rest;
+        bool lit;
+        bool drags;
+    } presses[] = {
+        {"rests briefly", UITableView::kHighlightDelay * 0.9, false, false},
+        {"rests", UITableView::kHighlightDelay * 2, true, false},
+        {"drags after it lit", UITableView::kHighlightDelay * 2, true, true},
+        {"drags at once", UITableView::kHighlightDelay * 0.2, false, true},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        NXUITestDriver driver;
+        auto list = std::make_shared<PagedList>();
+        for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+        auto tv = shownTable(driver, list);
+        const auto litRows = [&] {
+            const auto cells = tv->visibleCells();
+            return std::count_if(cells.begin(), cells.end(), [](const auto& c) { return c->highlighted(); });
+        };
+        const auto row = tv->cellForRowAtIndexPath({0, 2});
+        const CGPoint at = row->convertPoint(CGPointMake(160, 22), nullptr);
+
+        ASSERT_TRUE(driver.touchDown(at));
+        driver.advanceClock(p.rest);
+        EXPECT_EQ(row->highlighted(), p.lit);
+        EXPECT_EQ(litRows(), p.lit ? 1 : 0);
+        if (p.drags) {
+            for (int i = 1; i <= 4; ++i) {
+                driver.advanceClock(1.0 / 60);
+                driver.touchMove(CGPointMake(at.x, at.y - 10 * i));
+            }
+            EXPECT_EQ(litRows(), 0);
+            driver.advanceClock(UITableView::kHighlightDelay * 2);
+            EXPECT_EQ(litRows(), 0) << "a row lit while the list moved";
+        }
+        driver.touchUp();
+        EXPECT_EQ(litRows(), 0);
+        EXPECT_EQ(list->selected.size(), p.drags ? 0u : 1u);
+    }
+}
