@@ -1,6 +1,7 @@
 #include "http/NXDownloadCacheWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,7 +136,10 @@ void NXDownloadCacheWriter::enqueue(Entry entry)
 {
     {
         std::unique_lock l(lock_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { run(); });
+            pthread_setname_np(thread_.native_handle(), "NXCacheWriter");
+        }
         const size_t bytes = bytesOf(entry);
         changed_.wait(l, [&] { return queuedBytes_ == 0 || queuedBytes_ + bytes <= kMaxQueuedBytes; });
         queuedBytes_ += bytes;

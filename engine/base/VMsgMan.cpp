@@ -195,7 +195,7 @@ int CVMsgMan::StartTimerThread() {
   }
   // Set before the thread starts, which reads it; kept until it has ended.
   m_clockHost = GetEngineHost();
-  if (!m_timerThread.CreateThread(&CVMsgMan::TimerThreadProc, this)) {
+  if (!m_timerThread.CreateThread(&CVMsgMan::TimerThreadProc, this, "VMsgTimer")) {
     m_clockHost = nullptr;
     return 0;
   }

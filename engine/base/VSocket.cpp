@@ -5,11 +5,13 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +24,31 @@ namespace mapengine {
 
 namespace {
 
-// Longest wait of one worker round while sockets are open: the granularity
-// of the time-outs.
-constexpr int kRoundMs = 100;
-// Longest wait while no socket is open (queued commands wake the worker).
-constexpr int kIdleRoundMs = 1000;
+// Longest wait of one worker round while the engine is stopped.
+constexpr int kStoppedRoundMs = 100;
+
+// How long (ms) from now until the socket's state times out, or -1 when its
+// state has no time-out. A limit is passed once the time since the last
+// activity exceeds it.
+int MsUntilTimeOut(int state, unsigned elapsed, unsigned timeout) {
+  unsigned long long limit = 0;
+  switch (state) {
+    case kSockConnecting:
+      limit = timeout / 2 + 1ULL;
+      break;
+    case kSockDataWaiting:
+    case kSockReadDone:
+    case kSockSending:
+      limit = timeout + 1ULL;
+      break;
+    case kSockKeptAlive:
+      limit = kKeepAliveIdleMs;
+      break;
+    default:
+      return -1;
+  }
+  return elapsed >= limit ? 0 : static_cast<int>(std::min<unsigned long long>(limit - elapsed, INT_MAX));
+}
 
 bool Resolve(const char* host, unsigned short port, unsigned int& address, unsigned short& netPort) {
   CVGlobalMan* man = GetGlobalManPtr();
@@ -317,6 +339,7 @@ int CVSocketMan::StartThread() {
   }
   m_run.store(true);
   m_thread = std::thread([this] { ThreadProc(); });
+  pthread_setname_np(m_thread.native_handle(), "VSocketWorker");
   return 1;
 }
 
@@ -357,13 +380,23 @@ void CVSocketMan::Wake() {
 
 void CVSocketMan::ThreadProc() {
   std::vector<CVSocket*> sockets;
-  while (m_run.load()) {
+  for (;;) {
+    // Wake-ups are consumed before anything they announce is looked at (the
+    // stop, the socket list, the commands, the states), so one that arrives
+    // later stays pending and ends the coming poll at once: the poll waits
+    // with no period.
+    char drain[64];
+    while (::read(m_wakeFd[0], drain, sizeof drain) > 0) {
+    }
+    if (!m_run.load()) {
+      break;
+    }
     // While the engine is stopped no socket work is done; a wake-up or the
     // next round looks again.
     auto* runtime = static_cast<CVMsgMan*>(GetGlobalMan()->GetSlot(kSlotMsgMan));
     if (runtime && runtime->IsReset()) {
       pollfd wake{m_wakeFd[0], POLLIN, 0};
-      poll(&wake, 1, kRoundMs);
+      poll(&wake, 1, kStoppedRoundMs);
       continue;
     }
     {
@@ -382,27 +415,28 @@ void CVSocketMan::ThreadProc() {
 }
 
 void CVSocketMan::Serve(std::vector<CVSocket*>& sockets) {
-  // Wake-ups are consumed before the commands are read, so one that arrives
-  // later stays pending and ends the coming poll at once.
-  char drain[64];
-  while (::read(m_wakeFd[0], drain, sizeof drain) > 0) {
-  }
   for (CVSocket* socket : sockets) {
     if (StillListed(socket)) {
       socket->RunCommands();
     }
   }
   // Only the conditions each state waits for are watched, so a socket whose
-  // data the owner has not read yet does not keep waking the worker.
+  // data the owner has not read yet does not keep waking the worker; and the
+  // wait lasts until the first time-out is due, or a descriptor or command
+  // wakes it: with nothing pending the worker does not wake at all.
   std::vector<pollfd> fds{{m_wakeFd[0], POLLIN, 0}};
   std::vector<CVSocket*> polled;
-  bool open = false;
+  int wait = -1;
+  const unsigned before = GetRealTickCount();
   for (CVSocket* socket : sockets) {
     int fd = socket->GetDescriptor();
     if (fd < 0) {
       continue;
     }
-    open = true;
+    const int due = MsUntilTimeOut(socket->GetState(), before - socket->m_lastActivity.load(), socket->GetTimeout());
+    if (due >= 0 && (wait < 0 || due < wait)) {
+      wait = due;
+    }
     short events = 0;
     switch (socket->GetState()) {
       case kSockConnecting:
@@ -419,7 +453,7 @@ void CVSocketMan::Serve(std::vector<CVSocket*>& sockets) {
     fds.push_back({fd, events, 0});
     polled.push_back(socket);
   }
-  if (poll(fds.data(), fds.size(), open ? kRoundMs : kIdleRoundMs) < 0) {
+  if (poll(fds.data(), fds.size(), wait) < 0) {
     fds.assign(fds.size(), pollfd{-1, 0, 0});
   }
   for (size_t i = 0; i < polled.size(); ++i) {
@@ -464,17 +498,18 @@ void CVSocketMan::Serve(std::vector<CVSocket*>& sockets) {
     if (socket->GetDescriptor() < 0 || !StillListed(socket)) {
       continue;
     }
-    unsigned elapsed = now - socket->m_lastActivity.load();
-    unsigned timeout = socket->GetTimeout();
     int state = socket->GetState();
+    if (MsUntilTimeOut(state, now - socket->m_lastActivity.load(), socket->GetTimeout()) != 0) {
+      continue;
+    }
     int next = state;
-    if (state == kSockConnecting && elapsed > timeout / 2) {
+    if (state == kSockConnecting) {
       next = kSockConnectFailed;
-    } else if ((state == kSockDataWaiting || state == kSockReadDone) && elapsed > timeout) {
+    } else if (state == kSockDataWaiting || state == kSockReadDone) {
       next = kSockRecvFailed;
-    } else if (state == kSockSending && elapsed > timeout) {
+    } else if (state == kSockSending) {
       next = kSockSendTimeout;
-    } else if (state == kSockKeptAlive && elapsed >= kKeepAliveIdleMs) {
+    } else if (state == kSockKeptAlive) {
       socket->CloseDescriptor();
       socket->SetState(kSockIdle);
       continue;

@@ -6,7 +6,7 @@ namespace mapengine {
 
 CVThread::~CVThread() { Close(); }
 
-int CVThread::CreateThread(EntryProc entry, void* argument) {
+int CVThread::CreateThread(EntryProc entry, void* argument, const char* name) {
   if (m_pBlock || !entry) {
     return 0;
   }
@@ -21,6 +21,7 @@ int CVThread::CreateThread(EntryProc entry, void* argument) {
     return 0;
   }
   m_pBlock = block;
+  pthread_setname_np(block->id, name);
   return 1;
 }
 

@@ -14,9 +14,10 @@ public:
   CVThread(const CVThread&) = delete;
   CVThread& operator=(const CVThread&) = delete;
 
-  // Starts entry(argument) on a new thread. 1, or 0 when this object already
-  // holds a thread, memory ran out or the thread could not be started.
-  int CreateThread(EntryProc entry, void* argument);
+  // Starts entry(argument) on a new thread named name (at most 15 bytes, as
+  // /proc shows it). 1, or 0 when this object already holds a thread, memory
+  // ran out or the thread could not be started.
+  int CreateThread(EntryProc entry, void* argument, const char* name);
   // The thread id, null when no thread was created.
   pthread_t* GetHandle() const;
   // Waits for the thread to end and frees the thread block. 1, or 0 when

@@ -108,7 +108,7 @@ int COLPackageMan::OnMessage(int code, int argument) {
         return 1;  // a second scan while one runs is ignored
       }
       JoinImport();
-      if (!m_importThread.CreateThread(ImportThreadProc, this)) {
+      if (!m_importThread.CreateThread(ImportThreadProc, this, "VPackageImport")) {
         m_importing = 0;
         Post(2, kMsgOfflineProgress, kOLEventImportEnded, 1);
         return 1;

@@ -63,7 +63,7 @@ CTileDecoder::~CTileDecoder() {
 bool CTileDecoder::Queue(const void* owner, const TileId& tile, const unsigned char* data, int size) {
   std::lock_guard<std::mutex> lock(m_lock);
   if (!m_running) {
-    if (!m_thread.CreateThread(ThreadProc, this)) {
+    if (!m_thread.CreateThread(ThreadProc, this, "VTileDecoder")) {
       return false;
     }
     m_running = true;

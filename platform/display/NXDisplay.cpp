@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -383,6 +384,7 @@ public:
         if (pipe2(fds_, O_CLOEXEC) != 0) return;
         writeEnd_ = fds_[1];
         listener_ = std::thread([this] { listen(); });
+        pthread_setname_np(listener_.native_handle(), "NXEndingSignals");
         struct sigaction action{};
         action.sa_handler = heard;
         action.sa_flags = SA_RESETHAND | SA_RESTART;

@@ -1,5 +1,6 @@
 #include "platform/foundation/NSThread.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -64,6 +65,12 @@ bool NSThread::isMainThread()
     return isMain;
 }
 
+namespace {
+// The calling thread's own NSThread, once it has asked for it: only that one
+// names the running thread.
+thread_local const NSThread* tCurrent = nullptr;
+}  // namespace
+
 std::shared_ptr<NSThread> NSThread::currentThread()
 {
     if (isMainThread()) {
@@ -72,9 +79,11 @@ std::shared_ptr<NSThread> NSThread::currentThread()
             t->setName("main");
             return t;
         }());
+        tCurrent = main->get();
         return *main;
     }
     thread_local auto current = std::make_shared<NSThread>();
+    tCurrent = current.get();
     return current;
 }
 
@@ -86,8 +95,13 @@ NSString NSThread::name() const
 
 void NSThread::setName(const NSString& name)
 {
-    std::lock_guard lock(m_);
-    name_ = name;
+    {
+        std::lock_guard lock(m_);
+        name_ = name;
+    }
+    // The running thread carries its name where /proc, ps and debuggers show
+    // it (the kernel keeps 15 bytes).
+    if (this == tCurrent) pthread_setname_np(pthread_self(), name.str().substr(0, 15).c_str());
 }
 
 void NSThread::detachNewThreadSelector(SEL selector, const id& target, const id& object)

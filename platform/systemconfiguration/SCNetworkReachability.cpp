@@ -6,6 +6,7 @@
 #include <linux/rtnetlink.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,7 +110,10 @@ public:
                 netlink_ = -1;
             }
         }
-        if (netlink_ >= 0 && wake_[0] >= 0) watcher_ = std::thread([this] { watch(); });
+        if (netlink_ >= 0 && wake_[0] >= 0) {
+            watcher_ = std::thread([this] { watch(); });
+            pthread_setname_np(watcher_.native_handle(), "NXReachability");
+        }
     }
     ~LinuxReachabilityProvider() override
     {

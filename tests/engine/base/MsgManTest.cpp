@@ -564,13 +564,13 @@ TEST_F(MsgManTest, ThreadHandlesStartOnceAndJoin) {
     return nullptr;
   };
   int one = 1;
-  ASSERT_EQ(thread.CreateThread(entry, &one), 1);
+  ASSERT_EQ(thread.CreateThread(entry, &one, "test"), 1);
   EXPECT_NE(thread.GetHandle(), nullptr);
-  EXPECT_EQ(thread.CreateThread(entry, &one), 0);
+  EXPECT_EQ(thread.CreateThread(entry, &one, "test"), 0);
   EXPECT_EQ(thread.Join(), 1);
   EXPECT_EQ(ran.load(), 1);
   EXPECT_EQ(thread.GetHandle(), nullptr);
-  ASSERT_EQ(thread.CreateThread(entry, &one), 1);
+  ASSERT_EQ(thread.CreateThread(entry, &one, "test"), 1);
   EXPECT_EQ(thread.Join(), 1);
   EXPECT_EQ(ran.load(), 2);
 }
