@@ -74,19 +74,45 @@ std::string navigationOnTop(NXUITestDriver& driver, UITabBarController& tabs, UI
     return "nothing on screen";
 }
 
-// What holds the user where they are: an answer, typing or a message they
-// wait for; "" when nothing does.
+// What keeps the screen from being left; "" when nothing does. An alert or
+// sheet takes every touch until it is answered. The user may leave while
+// typing or while a message fades, but the sync interval and the password
+// change build their fields again without what was typed (the service's
+// interval, empty passwords), so these wait until those screens keep it.
 std::string heldBy(NXUITestDriver& driver)
 {
     if (driver.visibleAlert()) return "an alert or sheet waits for an answer";
     if (driver.window()->firstResponder()) return "the keyboard is up for typing";
-    if (driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); }))
-        return "a row's Delete button is out, waiting for the finger";
     const bool message = driver.find<UIView>([](UIView& v) {
         return (dynamic_cast<ProgressHUD*>(&v) || dynamic_cast<LoadingBoxView*>(&v)) && seen(v);
     }) != nullptr;
     if (message) return "a message shows for a while and goes on its own";
     return "";
+}
+
+// A window point in the middle of a view.
+CGPoint middleOf(const UIView& v)
+{
+    return v.convertPoint(CGPointMake(v.bounds().size.width / 2, v.bounds().size.height / 2), nullptr);
+}
+
+// The touch that brings back on return a row's Delete button, which leaving
+// puts away: a tap on the row's delete control in editing mode, else a swipe
+// leftwards along the row. The screen is built again where it was, so window
+// points hold.
+std::function<void()> fingerToBringBack(NXUITestDriver& driver)
+{
+    UITableView* table = driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); });
+    if (!table) return [] {};
+    const auto cell = table->cellForRowAtIndexPath(*table->rowShowingDeleteConfirmation());
+    if (!cell) return [] {};
+    const bool editing = table->editing();
+    const CGPoint at = editing && cell->deleteControl() ? middleOf(*cell->deleteControl()) : middleOf(*cell);
+    return [&driver, at, editing] {
+        if (driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); })) return;
+        if (editing) driver.tapAt(at);
+        else driver.swipe(CGPointMake(at.x + 60, at.y), CGPointMake(at.x - 60, at.y));
+    };
 }
 
 // Why the screen on top of the navigation cannot be left; "" when it can.
@@ -96,6 +122,8 @@ std::string whyNotLeft(UIViewController* top)
     // own view; what it lays there is left only by its own buttons.
     if (const UIViewController* over = dynamic_cast<LoginViewController*>(top) ? laidInside(*top) : nullptr)
         return "a screen laid over the login (" + NSStringFromClass(*over).str() + ") is left only by its own buttons";
+    // The reply held back is let go by the road after its stop; resting
+    // for the picture cannot wait for it.
     if (!exchangesEnded()) return "an exchange is held on its way";
     return "";
 }
@@ -149,6 +177,7 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::
     if (!nav->topViewController()) return {WarningCheck::NotLeft, "the navigation shows no screen"};
     if (std::string why = whyNotLeft(nav->topViewController().get()); !why.empty()) return {WarningCheck::NotLeft, why};
 
+    const std::function<void()> bringBack = fingerToBringBack(tour.driver);
     const snapshot::Image before = picture(tour, shown);
     const bool locatingBefore = locating(tour.driver);
     const size_t depth = nav->viewControllers().size();
@@ -161,6 +190,10 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::
     // does at every load); the parent has not moved, so the phone finds them
     // where it found them before.
     if (!locatingBefore && locating(tour.driver)) deliverFix(tour);
+    // Back from the screen laid over it, the screen may fetch what it shows
+    // again; the finger comes once that has settled.
+    rest(tour);
+    bringBack();
     const snapshot::Image after = picture(tour, shown);
     if (auto otherwise = kComesBackOtherwise.find(name); otherwise != kComesBackOtherwise.end())
         return {WarningCheck::ComesBackOtherwise, otherwise->second};
