@@ -306,6 +306,23 @@ TEST_F(AccountMenusTest, ASlowPasswordChangeOvertakenByANewerOneKeepsTheNewer)
     EXPECT_EQ(driver.visibleAlert(), nullptr);
 }
 
+TEST_F(AccountMenusTest, PasswordsTypedComeBackAfterAMemoryWarningReleasedTheScreen)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    typePasswords(edit, "secret1", "newpass1", "newpass2");
+    UINavigationController* nav = edit->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(edit->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver.layout();
+    EXPECT_EQ(edit->passwordOld->text(), NSString("secret1"));
+    EXPECT_EQ(edit->passwordNew1->text(), NSString("newpass1"));
+    EXPECT_EQ(edit->passwordNew2->text(), NSString("newpass2"));
+}
+
 TEST_F(AccountMenusTest, RepeatFieldShiftsTheViewUpAndReturnBringsItBackOnce)
 {
     toPcTabs();
