@@ -13,8 +13,6 @@
 #include "tools/snapshot/Snapshot.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/TabSet.h"
-#include "ui/LoadingBoxView.h"
-#include "ui/ProgressHUD.h"
 
 namespace tour {
 
@@ -27,6 +25,10 @@ constexpr NSTimeInterval kRest = 6;
 // The stops whose screen comes back otherwise than it was left, whatever
 // memory warning came, and why.
 const std::map<std::string, std::string> kComesBackOtherwise = {
+    {"pc-add-url-form",
+     "the tour lays this form inside the day's records itself, as no screen of the client opens it, so the records screen built again has no form"},
+    {"login-wrong-password",
+     "the login fills its fields from the stored account each time it shows, and a refused password is not stored"},
     {"pc-capture-bars-hidden",
      "leaving the capture viewer brings its bars and the status bar back, so none stays hidden on the screens after it"},
 };
@@ -75,18 +77,11 @@ std::string navigationOnTop(NXUITestDriver& driver, UITabBarController& tabs, UI
 }
 
 // What keeps the screen from being left; "" when nothing does. An alert or
-// sheet takes every touch until it is answered. The user may leave while
-// typing or while a message fades, but the sync interval and the password
-// change build their fields again without what was typed (the service's
-// interval, empty passwords), so these wait until those screens keep it.
+// sheet takes every touch until it is answered. The keyboard, a row's Delete
+// button, a message fading and an exchange on its way hold no one.
 std::string heldBy(NXUITestDriver& driver)
 {
     if (driver.visibleAlert()) return "an alert or sheet waits for an answer";
-    if (driver.window()->firstResponder()) return "the keyboard is up for typing";
-    const bool message = driver.find<UIView>([](UIView& v) {
-        return (dynamic_cast<ProgressHUD*>(&v) || dynamic_cast<LoadingBoxView*>(&v)) && seen(v);
-    }) != nullptr;
-    if (message) return "a message shows for a while and goes on its own";
     return "";
 }
 
@@ -96,12 +91,16 @@ CGPoint middleOf(const UIView& v)
     return v.convertPoint(CGPointMake(v.bounds().size.width / 2, v.bounds().size.height / 2), nullptr);
 }
 
-// The touch that brings back on return a row's Delete button, which leaving
-// puts away: a tap on the row's delete control in editing mode, else a swipe
-// leftwards along the row. The screen is built again where it was, so window
-// points hold.
+// The touch that brings back on return what leaving puts away: the keyboard
+// (a tap on the field typed into) or a row's Delete button (a tap on the
+// row's delete control in editing mode, else a swipe leftwards along the
+// row). The screen is built again where it was, so window points hold.
 std::function<void()> fingerToBringBack(NXUITestDriver& driver)
 {
+    if (auto* field = dynamic_cast<UIView*>(driver.window()->firstResponder())) {
+        const CGPoint at = middleOf(*field);
+        return [&driver, at] { if (!driver.window()->firstResponder()) driver.tapAt(at); };
+    }
     UITableView* table = driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); });
     if (!table) return [] {};
     const auto cell = table->cellForRowAtIndexPath(*table->rowShowingDeleteConfirmation());
