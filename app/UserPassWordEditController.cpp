@@ -52,12 +52,15 @@ void UserPassWordEditController::viewDidLoad()
     navigationItem()->setLeftBarButtonItem(
         veskBarItem(localized("userpasswordeditctrl_back"), shared_from_this(), NX_SEL0(UserPassWordEditController, goBack)));
     loading_ = LoadingBoxView::initWithTitle(localized("userpasswordeditctrl_editting"));
+    for (size_t i = 0; i < typed_.size(); ++i)
+        if (!typed_[i].isNil()) fields()[i]->setText(typed_[i]);
     UIViewController::viewDidLoad();
 }
 
 void UserPassWordEditController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
+    for (size_t i = 0; i < typed_.size(); ++i) typed_[i] = fields()[i]->text();
     bringTabBarBackWhenLeft(this);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <array>
 // The password change of the logged-in parent: the old password is checked
 // against the one kept since login, the new one typed twice, then sent to the
 // service; the kept password follows the change.
@@ -45,6 +47,10 @@ public:
 
 private:
     std::shared_ptr<LoadingBoxView> loading_;
+    // What the three fields held when the screen was last left: a view
+    // released meanwhile is built again with it.
+    std::array<NSString, 3> typed_;
+    std::array<UITextField*, 3> fields() const { return {passwordOld.get(), passwordNew1.get(), passwordNew2.get()}; }
     // The changes sent: the kept password follows the newest alone, so a
     // slow reply to an older change never puts back a password the service
     // no longer has.

@@ -62,6 +62,7 @@ void UserSettingController::viewDidLoad()
     view()->addSubview(loading);
     loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
+    textTime->setText(typed_);
     reload();
 }
 
@@ -87,7 +88,9 @@ void UserSettingController::updateView(const std::shared_ptr<UserSettingReturnMe
 {
     NX_LOG("cmdType %i", reply->minutes().intValue());
     NSLog("dd:%@", reply->minutes());
-    textTime->setText(reply->minutes().isNil() ? NSString("10") : reply->minutes());
+    // What the parent typed before the read came stays.
+    if (textTime->text().isNil() || textTime->text().length() == 0)
+        textTime->setText(reply->minutes().isNil() ? NSString("10") : reply->minutes());
     loading->stopAnimating();
 }
 
@@ -128,6 +131,7 @@ void UserSettingController::showInfo(const std::shared_ptr<MessageInfo>& reply)
 void UserSettingController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
+    typed_ = textTime->text();
     bringTabBarBackWhenLeft(this);
 }
 

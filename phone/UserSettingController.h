@@ -39,5 +39,8 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     ReplyGate reads_;  // a save made while the interval is read makes the read stale
+    // What the field held when the screen was last left: a view released
+    // meanwhile is built again with it, and the interval read then leaves it.
+    NSString typed_;
     SendHold saving_;  // the save button's
 };

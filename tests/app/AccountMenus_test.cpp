@@ -356,6 +356,23 @@ TEST_F(AccountMenusTest, APasswordChangeWhoseScreenIsGoneBeforeTheReplyIsKept)
     EXPECT_EQ(Constant::password(), NSString("gone1111"));
 }
 
+TEST_F(AccountMenusTest, PasswordsTypedComeBackAfterAMemoryWarningReleasedTheScreen)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    typePasswords(edit, "secret1", "newpass1", "newpass2");
+    UINavigationController* nav = edit->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(edit->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver.layout();
+    EXPECT_EQ(edit->passwordOld->text(), NSString("secret1"));
+    EXPECT_EQ(edit->passwordNew1->text(), NSString("newpass1"));
+    EXPECT_EQ(edit->passwordNew2->text(), NSString("newpass2"));
+}
+
 TEST_F(AccountMenusTest, RepeatFieldShiftsTheViewUpAndReturnBringsItBackOnce)
 {
     toPcTabs();

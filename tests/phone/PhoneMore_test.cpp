@@ -9,6 +9,8 @@
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
 #include "tests/phone/PhoneFixture.h"
 #include "ui/LoadingBoxView.h"
 
@@ -362,6 +364,24 @@ TEST_F(PhoneMoreTest, TheSyncIntervalSavedIsShownWhenOpenedAgain)
     ASSERT_NE(menu, nullptr);
     sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
     ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->textTime->text(), NSString("45"));
+}
+
+// Left while typing and released by a memory warning, the screen comes back
+// with what was typed, not the interval the service gives again.
+TEST_F(PhoneMoreTest, TheIntervalTypedComesBackAfterAMemoryWarningReleasedTheScreen)
+{
+    UserSettingController* sync = openSync();
+    ASSERT_NE(sync, nullptr);
+    ASSERT_EQ(sync->textTime->text(), NSString("30"));
+    sync->textTime->setText("");
+    driver.type(sync->textTime.get(), "45");
+    UINavigationController* nav = sync->navigationController();
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(sync->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    settle();
     EXPECT_EQ(sync->textTime->text(), NSString("45"));
 }
 

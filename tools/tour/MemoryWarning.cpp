@@ -13,8 +13,6 @@
 #include "tools/snapshot/Snapshot.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/TabSet.h"
-#include "ui/LoadingBoxView.h"
-#include "ui/ProgressHUD.h"
 
 namespace tour {
 
@@ -27,6 +25,10 @@ constexpr NSTimeInterval kRest = 6;
 // The stops whose screen comes back otherwise than it was left, whatever
 // memory warning came, and why.
 const std::map<std::string, std::string> kComesBackOtherwise = {
+    {"pc-add-url-form",
+     "the tour lays this form inside the day's records itself, as no screen of the client opens it, so the records screen built again has no form"},
+    {"login-wrong-password",
+     "the login fills its fields from the stored account each time it shows, and a refused password is not stored"},
     {"pc-capture-bars-hidden",
      "leaving the capture viewer brings its bars and the status bar back, so none stays hidden on the screens after it"},
 };
@@ -74,19 +76,42 @@ std::string navigationOnTop(NXUITestDriver& driver, UITabBarController& tabs, UI
     return "nothing on screen";
 }
 
-// What holds the user where they are: an answer, typing or a message they
-// wait for; "" when nothing does.
+// What keeps the screen from being left; "" when nothing does. An alert or
+// sheet takes every touch until it is answered. The keyboard, a row's Delete
+// button, a message fading and an exchange on its way hold no one.
 std::string heldBy(NXUITestDriver& driver)
 {
     if (driver.visibleAlert()) return "an alert or sheet waits for an answer";
-    if (driver.window()->firstResponder()) return "the keyboard is up for typing";
-    if (driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); }))
-        return "a row's Delete button is out, waiting for the finger";
-    const bool message = driver.find<UIView>([](UIView& v) {
-        return (dynamic_cast<ProgressHUD*>(&v) || dynamic_cast<LoadingBoxView*>(&v)) && seen(v);
-    }) != nullptr;
-    if (message) return "a message shows for a while and goes on its own";
     return "";
+}
+
+// A window point in the middle of a view.
+CGPoint middleOf(const UIView& v)
+{
+    return v.convertPoint(CGPointMake(v.bounds().size.width / 2, v.bounds().size.height / 2), nullptr);
+}
+
+// The touch that brings back on return what leaving puts away: the keyboard
+// (a tap on the field typed into) or a row's Delete button (a tap on the
+// row's delete control in editing mode, else a swipe leftwards along the
+// row). The screen is built again where it was, so window points hold.
+std::function<void()> fingerToBringBack(NXUITestDriver& driver)
+{
+    if (auto* field = dynamic_cast<UIView*>(driver.window()->firstResponder())) {
+        const CGPoint at = middleOf(*field);
+        return [&driver, at] { if (!driver.window()->firstResponder()) driver.tapAt(at); };
+    }
+    UITableView* table = driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); });
+    if (!table) return [] {};
+    const auto cell = table->cellForRowAtIndexPath(*table->rowShowingDeleteConfirmation());
+    if (!cell) return [] {};
+    const bool editing = table->editing();
+    const CGPoint at = editing && cell->deleteControl() ? middleOf(*cell->deleteControl()) : middleOf(*cell);
+    return [&driver, at, editing] {
+        if (driver.find<UITableView>([](UITableView& t) { return t.rowShowingDeleteConfirmation().has_value(); })) return;
+        if (editing) driver.tapAt(at);
+        else driver.swipe(CGPointMake(at.x + 60, at.y), CGPointMake(at.x - 60, at.y));
+    };
 }
 
 // Why the screen on top of the navigation cannot be left; "" when it can.
@@ -96,6 +121,8 @@ std::string whyNotLeft(UIViewController* top)
     // own view; what it lays there is left only by its own buttons.
     if (const UIViewController* over = dynamic_cast<LoginViewController*>(top) ? laidInside(*top) : nullptr)
         return "a screen laid over the login (" + NSStringFromClass(*over).str() + ") is left only by its own buttons";
+    // The reply held back is let go by the road after its stop; resting
+    // for the picture cannot wait for it.
     if (!exchangesEnded()) return "an exchange is held on its way";
     return "";
 }
@@ -149,6 +176,7 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::
     if (!nav->topViewController()) return {WarningCheck::NotLeft, "the navigation shows no screen"};
     if (std::string why = whyNotLeft(nav->topViewController().get()); !why.empty()) return {WarningCheck::NotLeft, why};
 
+    const std::function<void()> bringBack = fingerToBringBack(tour.driver);
     const snapshot::Image before = picture(tour, shown);
     const bool locatingBefore = locating(tour.driver);
     const size_t depth = nav->viewControllers().size();
@@ -161,6 +189,10 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::
     // does at every load); the parent has not moved, so the phone finds them
     // where it found them before.
     if (!locatingBefore && locating(tour.driver)) deliverFix(tour);
+    // Back from the screen laid over it, the screen may fetch what it shows
+    // again; the finger comes once that has settled.
+    rest(tour);
+    bringBack();
     const snapshot::Image after = picture(tour, shown);
     if (auto otherwise = kComesBackOtherwise.find(name); otherwise != kComesBackOtherwise.end())
         return {WarningCheck::ComesBackOtherwise, otherwise->second};

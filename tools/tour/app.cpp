@@ -37,11 +37,14 @@ bool hudShows(tour::Tour& tour, const char* key) { return hudWith(tour, key) != 
 // pictures it as it starts to fade.
 void stopOnFlash(tour::Tour& tour, const char* key, const std::string& name, const std::string& what)
 {
-    ProgressHUD* hud = tour.require(hudWith(tour, key), "message");
-    const CGFloat fading = hud->alpha();
-    hud->setAlpha(1);
+    ProgressHUD* shown = tour.require(hudWith(tour, key), "message");
+    const CGFloat fading = shown->alpha();
+    shown->setAlpha(1);
+    // The stop's memory warning leaves the screen and rests: the message
+    // may have faded and gone by its end.
+    const auto hud = shown->weak_from_this();
     tour.stop(name, what);
-    hud->setAlpha(fading);
+    if (const auto still = hud.lock()) shown->setAlpha(fading);
 }
 
 void pressAlert(tour::Tour& tour, NSInteger index)
