@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EquipListViewController.h"
 #include "app/EquipSelectController.h"
 #include "app/LoginViewController.h"
 #include "app/Ulvo_UITabBar.h"
@@ -133,6 +134,22 @@ protected:
         }));
         driver.advanceClock(2);
         return screen->equipSelecter();
+    }
+
+    // Launched, the help offer declined and logged in: the device chooser.
+    EquipSelectController* chooser()
+    {
+        launchToLogin();
+        driver.pressAlertButton(1);
+        return logIn();
+    }
+    // A finger held on a device's row until the list takes it as a hold.
+    void longPress(EquipListViewController* list, NSInteger row)
+    {
+        driver.layout();
+        auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
     }
 
     // What the window shows besides alerts and HUDs.

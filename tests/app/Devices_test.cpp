@@ -19,19 +19,6 @@ using apptest::AppTest;
 
 class DevicesTest : public AppTest {
 protected:
-    EquipSelectController* chooser()
-    {
-        launchToLogin();
-        driver.pressAlertButton(1);
-        return logIn();
-    }
-    void longPress(EquipListViewController* list, NSInteger row)
-    {
-        driver.layout();
-        auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
-    }
     // Each listed device as "BID Nick".
     static std::vector<std::string> shown(EquipListViewController* list)
     {

@@ -16,19 +16,6 @@ using apptest::AppTest;
 
 class DoubleTapsTest : public AppTest {
 protected:
-    EquipSelectController* chooser()
-    {
-        launchToLogin();
-        driver.pressAlertButton(1);
-        return logIn();
-    }
-    void longPress(EquipListViewController* list, NSInteger row)
-    {
-        driver.layout();
-        auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(driver.pressAndHold(cell.get(), 1));
-    }
     void doubleTap(UIView* button) { EXPECT_EQ(NXDoubleClickOn(driver, button).fault(), ""); }
     UIView* alertButton(NSInteger index) const
     {
