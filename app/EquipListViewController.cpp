@@ -13,7 +13,6 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/Constant.h"
-#include "protocol/XMLEscape.h"
 #include "ui/ProgressHUD.h"
 #include "ui/UIImageCategories.h"
 
@@ -292,11 +291,11 @@ void EquipListViewController::alertView_clickedButtonAtIndex(UIAlertView* alert,
             return;
         }
         // Typed text goes through the writer, which escapes markup characters.
-        const NSString body = XMLFormat("<BODY><BID>%@</BID><Nick>%@</Nick></BODY></MSG>", item->typeName(), typed);
+        const NSString body = EquipList::nickBody(item->typeName(), typed);
         sendUpdate(item, [body](const EquipList& e) { return e.RQEditEquipNick(body); }, "serviceBackMessage_ok",
                    "serviceBackMessage_failed");
     } else if (alert->tag() == kNumberTag) {
-        const NSString body = XMLFormat("<BODY><OldId>%@</OldId><NewId>%@</NewId></BODY></MSG>", item->typeName(), typed);
+        const NSString body = EquipList::newIdBody(item->typeName(), typed);
         sendUpdate(item, [body](const EquipList& e) { return e.UDEquip(body); }, "serviceBackMessage_ok",
                    "serviceBackMessage_failed");
     }

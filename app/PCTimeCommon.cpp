@@ -39,7 +39,7 @@ void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_p
     if (type.isNil() || type.length() == 0 || type == "(null)") type = on ? NSString::stringWithFormat("%d", int(switchOfSetting)) : NSString("-1");
     TimeSettingConstant::setTimeType(type);
     Exchange<UIView> exchange(view);
-    sendTimeConfig<UIView>(exchange.through(gate), deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", type),
+    sendTimeConfig<UIView>(exchange.through(gate), ProtectSetting::timeTypeBody(type),
                            [before, putSwitchBack = std::move(putSwitchBack)](UIView&, bool taken) {
                                if (taken) return;
                                TimeSettingConstant::setTimeType(before);

@@ -1,6 +1,6 @@
 #pragma once
-// What the time-rule screens share: texts, the HUD pair, reply judgements,
-// bar buttons in the application's style and the bodies they write.
+// What the time-rule screens share: texts, the HUD pair, reply judgements and
+// bar buttons in the application's style.
 
 #include <functional>
 #include <memory>
@@ -41,14 +41,6 @@ bool readSucceeded(const std::shared_ptr<Reply>& reply)
 bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply);
 // serviceBackMessage_ok or serviceBackMessage_failed.
 NSString resultText(bool succeeded);
-
-// A body for the chosen device: the format's first %@ takes "DeviceId", the
-// others the values, all escaped; nil while no device is chosen.
-template <class... Values>
-NSString deviceBody(const char* format, const Values&... values)
-{
-    return MessageExchange::body(format, MessageExchange::deviceId(), NSString(values)...);
-}
 
 // The protect mode a time configuration names: -1 neither, 0 cut the
 // network, 1 lock the screen, 2 both; none for no reply, a refusal, or a

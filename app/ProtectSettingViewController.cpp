@@ -109,10 +109,10 @@ void ProtectSettingViewController::saveSettings(const id&)
         return;
     }
     // The choice is read here, on the main thread, before the worker starts.
-    const NSString mode = NSString::stringWithFormat("%i", cmdTypeFor(isNetStop, isScreenHold));
+    const int mode = cmdTypeFor(isNetStop, isScreenHold);
     Exchange exchange(strong());
-    sendTimeConfig(exchange.holding(&ProtectSettingViewController::saving_, {mode}),
-                   deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>", mode));
+    sendTimeConfig(exchange.holding(&ProtectSettingViewController::saving_, {NSString::stringWithFormat("%i", mode)}),
+                   ProtectSetting::protectModeBody(mode));
 }
 
 void ProtectSettingViewController::viewWillDisappear(bool)

@@ -14,7 +14,6 @@
 #include "protocol/Constant.h"
 #include "protocol/ValidateCode.h"
 #include "protocol/WebService.h"
-#include "protocol/XMLEscape.h"
 #include "ui/ProgressHUD.h"
 #include "ui/StringRegex.h"
 
@@ -142,10 +141,7 @@ void RegistViewController::sendRandomNumber(const id& sender)
         performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
         return;
     }
-    const NSString type = resetMode() ? "1" : "0";
-    const NSString body = XMLFormat("<BODY><Phone>%@</Phone><ValidateCode>%@</ValidateCode><Type>%@</Type></BODY></MSG>",
-                                    number, NSString::stringWithFormat("%i", code), type);
-    auto reply = ValidateCode::init()->RQValidateCode(body, number);
+    auto reply = ValidateCode::init()->RQValidateCode(ValidateCode::codeBody(number, code, resetMode()), number);
     const NSString result = reply ? reply->code() : NSString();
     NSString outcome;
     if (result == "0")
@@ -187,7 +183,7 @@ void RegistViewController::regist(const id& sender)
     exchange.through(&RegistViewController::replies_).holding(&RegistViewController::sending_, {number, pass});
     if (resetMode()) {
         // Typed text goes through the writer, which escapes markup characters.
-        const NSString body = XMLFormat("<BODY><UserID>%@</UserID><Password>%@</Password></BODY></MSG>", number, pass);
+        const NSString body = WebService::passwordByPhoneBody(number, pass);
         const bool sent = exchange.send(
             [body] {
                 const NSString code = WebService::editPassByPhone(body);
@@ -198,10 +194,7 @@ void RegistViewController::regist(const id& sender)
         if (sent) flash("signup_resetting");
         return;
     }
-    const NSString body = XMLFormat(
-        "<BODY><UserID>%@</UserID><UserName>%@</UserName><Password>%@</Password><Phone>%@</Phone><Email>%@</Email>"
-        "<QQ>%@</QQ><RegTime>%@</RegTime></BODY></MSG>",
-        number, NSString(""), pass, number, NSString(""), NSString(""), Constant::currentTime());
+    const NSString body = UserInfo::signUpBody(number, pass);
     if (!exchange.send([body] { return UserInfo::init()->ADUserInfo(body); }, std::mem_fn(&RegistViewController::endRegist)))
         return;
     phone->setText(number);

@@ -2,6 +2,9 @@
 // The weekly period record the period list, its editor and the hour grid's
 // school locks share.
 
+#include <memory>
+#include <vector>
+
 #include "platform/foundation/NSString.h"
 #include "protocol/Property.h"
 
@@ -17,3 +20,8 @@ class TimeHighSettingDataStruct : public NSObject {
 public:
     bool sameAs(const TimeHighSettingDataStruct& other) const;
 };
+
+// The body naming the rows from `from` up to `to` (within the rows) for the
+// chosen device, as the period requests send them; nil while no device is
+// chosen.
+NSString periodsBody(const std::vector<std::shared_ptr<TimeHighSettingDataStruct>>& rows, size_t from, size_t to);

@@ -376,8 +376,7 @@ void TimeLimitViewController::updateCommit()
 void TimeLimitViewController::uploadProtectSet(int cmdType)
 {
     Exchange exchange(strong());
-    sendTimeConfig(exchange, deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>",
-                                        NSString::stringWithFormat("%i", cmdType)));
+    sendTimeConfig(exchange, ProtectSetting::protectModeBody(cmdType));
 }
 
 // ---- Protect mode ------------------------------------------------------------------

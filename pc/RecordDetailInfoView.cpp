@@ -91,16 +91,11 @@ void RecordDetailInfoView::submissionBtnCallBack()
             showMessageForTwoSeconds(view(), L("LimitViewctrl_notsetblackname"));
             return;
         }
-        reply = Category::init()->ADUrlType(
-            deviceBody("<BODY><BID>%@</BID><List><UrlBlack>%@</UrlBlack></List></BODY></MSG>", mDataStruct->ename()));
+        reply = Category::init()->ADUrlType(Category::siteRuleBody(mDataStruct->ename()));
     } else {
-        // A field the record lacks goes out empty.
-        auto f = [](const NSString& s) { return s.isNil() ? NSString("") : s; };
         const auto& r = *mDataStruct;
-        reply = Category::init()->ADGameType(deviceBody(
-            "<BODY><BID>%@</BID><List><GameName>%@</GameName><ProcName>%@</ProcName><Author>%@</Author>"
-            "<UpdateTime>%@</UpdateTime><Type>%@</Type><Path>%@</Path><SHA1>%@</SHA1></List></BODY></MSG>",
-            f(r.name()), f(r.procName()), f(r.author()), f(r.requestTime()), f(r.type()), f(r.path()), f(r.SHA1())));
+        reply = Category::init()->ADGameType(Category::programRuleBody(
+            {r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()}));
     }
     showMessageForTwoSeconds(view(), L(commandSucceeded(reply) ? "recdetailinfoview_setsuccess" : "serviceBackMessage_failed"));
 }

@@ -167,10 +167,10 @@ int SwTimeLenSetting::selectedAllowance() const
 void SwTimeLenSetting::submissionBtnClicked(const id&)
 {
     if (!picker()) return;
-    const NSString minutes = NSString::stringWithFormat("%d", selectedAllowance());
+    const int minutes = selectedAllowance();
     Exchange exchange(strong());
-    sendTimeConfig(exchange.holding(&SwTimeLenSetting::saving_, {minutes}),
-                   deviceBody("<BODY><BID>%@</BID><TimeLength>%@</TimeLength></BODY></MSG>", minutes));
+    sendTimeConfig(exchange.holding(&SwTimeLenSetting::saving_, {NSString::stringWithFormat("%d", minutes)}),
+                   ProtectSetting::allowanceBody(minutes));
 }
 
 void SwTimeLenSetting::switchValueChanged(const id&)

@@ -88,26 +88,12 @@ void TimeHighSetting::reloadTableViewData()
 
 // ---- Bodies ----------------------------------------------------------------------
 
-NSString TimeHighSetting::periodBody(size_t from, size_t to) const
-{
-    NSString body = deviceBody("<BODY><BID>%@</BID>");
-    if (body.isNil()) return body;
-    std::string text = body.str();
-    for (size_t i = from; i < to && i < rows_.size(); ++i) {
-        const auto& r = *rows_[i];
-        text += XMLFormat("<List><STTM>%@</STTM><EDTM>%@</EDTM><Week>%@</Week><Type>%@</Type></List>", r.titleStr(),
-                          r.titleStr_1(), r.detailStr(), r.type())
-                    .str();
-    }
-    return text + "</BODY></MSG>";
-}
-
-NSString TimeHighSetting::getSubmissionStr() const { return periodBody(0, rows_.size()); }
+NSString TimeHighSetting::getSubmissionStr() const { return periodsBody(rows_, 0, rows_.size()); }
 
 NSString TimeHighSetting::getSubmissionStrByIndex(NSInteger row) const
 {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return NSString();
-    return periodBody(static_cast<size_t>(row), static_cast<size_t>(row) + 1);
+    return periodsBody(rows_, static_cast<size_t>(row), static_cast<size_t>(row) + 1);
 }
 
 // ---- Adding and deleting ----------------------------------------------------------------

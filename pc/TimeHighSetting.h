@@ -78,7 +78,6 @@ private:
     void initUI();
     // Sends "DLPeriod" with the body; true when the service took it.
     bool submissionDeletInfo(const NSString& body);
-    NSString periodBody(size_t from, size_t to) const;
     void applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
 
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> rows_;

@@ -9,7 +9,6 @@
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
-#include "protocol/Constant.h"
 #include "ui/StringRegex.h"
 
 namespace {
@@ -108,8 +107,7 @@ void FamilyViewController::toReload()
 
 void FamilyViewController::reload()
 {
-    const NSString body = MessageExchange::body("<BODY><UserID>%@</UserID><DataDate>2011-01-01</DataDate></BODY></MSG>",
-                                                Constant::userID());
+    const NSString body = Family::numbersBody();
     // A list read before a newer read or a change of the parent's is
     // dropped; the loading HUD goes with the newest read, or with the last
     // one on its way.
@@ -212,8 +210,7 @@ void FamilyViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NS
         addRecord();
     } else if (alert->tag() == kDeleteAlertTag && index == 0) {
         addHud(L("familyviewctrl_sending"));
-        upload(false, MessageExchange::body("<BODY><BID>%@</BID><List><PhoneNo>%@</PhoneNo></List></BODY></MSG>",
-                                            Constant::userName(), strSelectTel));
+        upload(false, Family::deleteNumberBody(strSelectTel));
         hideHUD();
     }
 }
@@ -233,9 +230,7 @@ void FamilyViewController::addRecord()
         return;
     }
     addHud(L("familyviewctrl_sending"));
-    upload(true, MessageExchange::body("<BODY><BID>%@</BID><List><PhoneNo>%@</PhoneNo><PhoneName>%@</PhoneName>"
-                                       "<PhoneType>亲情</PhoneType><UpdateTime>%@</UpdateTime></List></BODY></MSG>",
-                                       Constant::userName(), number, name, Constant::currentTime()));
+    upload(true, Family::addNumberBody(number, name));
     hideHUD();
 }
 

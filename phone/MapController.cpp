@@ -198,7 +198,7 @@ void MapController::showAgain()
 
 void MapController::reload()
 {
-    const NSString body = deviceBody("<BODY><BID>%@</BID></BODY></MSG>");
+    const NSString body = Map::locationModeBody();
     Exchange(strong()).send([body] { return body.isNil() ? nullptr : Map::init()->RQCmdLocation(body); },
                             std::mem_fn(&MapController::modeQueried));
 }
@@ -283,7 +283,7 @@ void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& 
     }
     if (!passPressGate()) return;
     // The latest position is the service's "now", not the phone's clock.
-    const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", Constant::serverNow());
+    const NSString body = Map::positionsBody(Constant::serverNow());
     Exchange(strong()).send([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
                             std::mem_fn(&MapController::latestPositionCame));
 }
@@ -407,7 +407,7 @@ void MapController::btnOkClicked(const NSString& day)
 
 void MapController::requestDesHistory(const NSString& day)
 {
-    const NSString body = deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", day);
+    const NSString body = Map::positionsBody(day);
     Exchange(strong())
         .through(&MapController::days_)
         .send([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); }, std::mem_fn(&MapController::dayCame));

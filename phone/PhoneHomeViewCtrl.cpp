@@ -449,12 +449,12 @@ void PhoneHomeViewCtrl::switchChanged()
 {
     loads_.supersede();  // a read on its way predates the change
     setRestrictState(!isSwitchOn);
-    sendSwitchSet(isSwitchOn ? "0" : "1");
+    sendSwitchSet(!isSwitchOn);
 }
 
-void PhoneHomeViewCtrl::sendSwitchSet(const NSString& unlimited)
+void PhoneHomeViewCtrl::sendSwitchSet(bool unlimited)
 {
-    const NSString body = deviceBody("<BODY><BID>%@</BID><Unlimited>%@</Unlimited></BODY></MSG>", unlimited);
+    const NSString body = ProtectSetting::unlimitedBody(unlimited);
     Exchange(strong())
         .closing([](PhoneHomeViewCtrl&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send([body] { return body.isNil() ? nullptr : ProtectSetting::init()->UDTimeConfig(body); },

@@ -73,7 +73,7 @@ private:
     void addRestrictModuleView();
     void addLocationModuleView();
     void addOneKeyOptionView();
-    void sendSwitchSet(const NSString& unlimited);
+    void sendSwitchSet(bool unlimited);
     // The shared steps of the one-key buttons: the refusals, the command
     // chosen by the state, and the outcome shown and refreshed.
     enum class OneKey { Lock, Cut };

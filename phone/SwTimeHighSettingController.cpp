@@ -12,7 +12,6 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "protocol/XMLEscape.h"
 #include "ui/UIBarButtonItemTint.h"
 
 NX_REGISTER_CLASS(SwTimeHighSettingController, [] { return UIViewController::init<SwTimeHighSettingController>(); });
@@ -360,31 +359,15 @@ void SwTimeHighSettingController::reloadTableViewData()
     tableView_->setEditing(getTableViewDataCount() > 0, false);
 }
 
-NSString SwTimeHighSettingController::periodBody(size_t from, size_t to) const
-{
-    NSString body = deviceBody("<BODY><BID>%@</BID>");
-    if (body.isNil()) return body;
-    std::string text = body.str();
-    const auto& held = periods();
-    for (size_t i = from; i < to && i < held.size(); ++i) {
-        const auto& p = *held[i];
-        const NSString element = XMLFormat("<List><STTM>%@</STTM><EDTM>%@</EDTM><Week>%@</Week><Type>%@</Type></List>",
-                                           p.titleStr(), p.titleStr_1(), p.detailStr(), p.type());
-        NX_LOG("getSubmissionStr  %@", element);
-        text += element.str();
-    }
-    return text + "</BODY></MSG>";
-}
-
 NSString SwTimeHighSettingController::getSubmissionStr() const
 {
-    return periods().empty() ? NSString() : periodBody(0, periods().size());
+    return periods().empty() ? NSString() : periodsBody(periods(), 0, periods().size());
 }
 
 NSString SwTimeHighSettingController::getSubmissionStrByIndex(NSInteger index) const
 {
     if (index < 0 || index >= getTableViewDataCount()) return NSString();
-    return periodBody(static_cast<size_t>(index), static_cast<size_t>(index) + 1);
+    return periodsBody(periods(), static_cast<size_t>(index), static_cast<size_t>(index) + 1);
 }
 
 void SwTimeHighSettingController::addTimeHighSetting()

@@ -121,7 +121,6 @@ private:
     // Sends DLPeriod with the body on a worker; on success the completion
     // and the outcome run on the main thread.
     void sendDelete(const NSString& body, std::function<void(SwTimeHighSettingController&)> completion);
-    NSString periodBody(size_t from, size_t to) const;
     bool isSchool() const;
     // Notes which days' sections are open before the sections go.
     void keepOpenDays();

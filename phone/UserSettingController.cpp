@@ -68,8 +68,7 @@ void UserSettingController::viewDidLoad()
 
 void UserSettingController::reload()
 {
-    const NSString body = MessageExchange::body("<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName></BODY></MSG>",
-                                                MessageExchange::deviceId(), NSString("SyncTime"));
+    const NSString body = UserSetting::parameterBody("SyncTime");
     // The box goes in every case; the interval read fills the field only
     // while the parent saved none since it was asked for.
     Exchange(strong())
@@ -110,9 +109,7 @@ void UserSettingController::saveSetting(const id&)
 
 void UserSettingController::reSaveSetting(const NSString& minutes)
 {
-    const NSString body = MessageExchange::body(
-        "<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName><ParaValue>%@</ParaValue></BODY></MSG>",
-        MessageExchange::deviceId(), NSString("SyncTime"), minutes);
+    const NSString body = UserSetting::newParameterBody("SyncTime", minutes);
     const bool sent = Exchange(strong())
                           .holding(&UserSettingController::saving_, {minutes})
                           .send([body] { return body.isNil() ? nullptr : UserSetting::init()->UDUserSettingPhone(body); },

@@ -31,3 +31,17 @@ std::shared_ptr<MessageInfo> Category::ADGameType(const NSString& body) const
 {
     return ParseXML::init()->parseADUrlLimit(MessageExchange::send(Constant::userName(), "ADGameRuleSelf", body));
 }
+
+NSString Category::siteRuleBody(const NSString& site)
+{
+    return deviceBody("<BODY><BID>%@</BID><List><UrlBlack>%@</UrlBlack></List></BODY></MSG>", site);
+}
+
+NSString Category::programRuleBody(const ProgramRule& program)
+{
+    auto given = [](const NSString& s) { return s.isNil() ? NSString("") : s; };
+    return deviceBody("<BODY><BID>%@</BID><List><GameName>%@</GameName><ProcName>%@</ProcName><Author>%@</Author>"
+                      "<UpdateTime>%@</UpdateTime><Type>%@</Type><Path>%@</Path><SHA1>%@</SHA1></List></BODY></MSG>",
+                      given(program.name), given(program.procName), given(program.author), given(program.updateTime),
+                      given(program.type), given(program.path), given(program.sha1));
+}

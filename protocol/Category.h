@@ -33,6 +33,11 @@ class CategoryVO : public NSObject {
     NX_PROPERTY(std::vector<std::shared_ptr<CategoryTempVO>>, list, setList);
 };
 
+// A program put on the black list: what its record tells of it.
+struct ProgramRule {
+    NSString name, procName, author, updateTime, type, path, sha1;
+};
+
 class Category : public NSObject {
 public:
     static std::shared_ptr<Category> init() { return std::make_shared<Category>(); }
@@ -47,4 +52,9 @@ public:
     // add gives nil when the exchange failed, the program add an empty record.
     std::shared_ptr<MessageInfo> ADUrlType(const NSString& body) const;
     std::shared_ptr<MessageInfo> ADGameType(const NSString& body) const;
+
+    // The bodies of the two adds for the chosen device; nil while none is
+    // chosen. A site, and a program (a field the record lacks goes out empty).
+    static NSString siteRuleBody(const NSString& site);
+    static NSString programRuleBody(const ProgramRule& program);
 };

@@ -44,3 +44,13 @@ std::shared_ptr<MessageInfo> EquipList::UDEquip(const NSString& body) const
 {
     return MessageExchange::request(sender(), "UDEquip", body, &ParseXML::parseAddEquip);
 }
+
+NSString EquipList::nickBody(const NSString& bid, const NSString& nick)
+{
+    return XMLFormat("<BODY><BID>%@</BID><Nick>%@</Nick></BODY></MSG>", bid, nick);
+}
+
+NSString EquipList::newIdBody(const NSString& oldId, const NSString& newId)
+{
+    return XMLFormat("<BODY><OldId>%@</OldId><NewId>%@</NewId></BODY></MSG>", oldId, newId);
+}

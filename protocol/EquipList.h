@@ -53,6 +53,10 @@ public:
     // "UDEquip" with the caller's BODY text (a new identifier).
     std::shared_ptr<MessageInfo> UDEquip(const NSString& body) const;
 
+    // Their bodies: the device's new nickname, and its identifier replaced.
+    static NSString nickBody(const NSString& bid, const NSString& nick);
+    static NSString newIdBody(const NSString& oldId, const NSString& newId);
+
 private:
     NSString sender() const;
 };

@@ -17,3 +17,21 @@ std::shared_ptr<FamilyReturnMessage> Family::RQFamilyPhone(const NSString& body)
 {
     return MessageExchange::request(Constant::userID(), "RQFamilyPhone", body, &ParseXML::parseFamilyPhone);
 }
+
+NSString Family::addNumberBody(const NSString& number, const NSString& name)
+{
+    return MessageExchange::body("<BODY><BID>%@</BID><List><PhoneNo>%@</PhoneNo><PhoneName>%@</PhoneName>"
+                                 "<PhoneType>亲情</PhoneType><UpdateTime>%@</UpdateTime></List></BODY></MSG>",
+                                 Constant::userName(), number, name, Constant::currentTime());
+}
+
+NSString Family::deleteNumberBody(const NSString& number)
+{
+    return MessageExchange::body("<BODY><BID>%@</BID><List><PhoneNo>%@</PhoneNo></List></BODY></MSG>", Constant::userName(),
+                                 number);
+}
+
+NSString Family::numbersBody()
+{
+    return MessageExchange::body("<BODY><UserID>%@</UserID><DataDate>2011-01-01</DataDate></BODY></MSG>", Constant::userID());
+}

@@ -32,4 +32,11 @@ public:
     std::shared_ptr<MessageInfo> ADFamilyPhone(const NSString& body) const;         // "ADFamilyPhone"
     std::shared_ptr<MessageInfo> DLFamilyPhone(const NSString& body) const;         // "DLFamilyPhone"
     std::shared_ptr<FamilyReturnMessage> RQFamilyPhone(const NSString& body) const;  // "RQFamilyPhone"
+
+    // Their bodies, naming the stored account (a change by its login name,
+    // the list by its user ID); nil while none is stored: a number added
+    // now, a number deleted, and every number asked for.
+    static NSString addNumberBody(const NSString& number, const NSString& name);
+    static NSString deleteNumberBody(const NSString& number);
+    static NSString numbersBody();
 };

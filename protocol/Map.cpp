@@ -26,3 +26,10 @@ std::shared_ptr<MapCmdMessage> Map::RQCmdLocation(const NSString& body) const
 {
     return MessageExchange::request(Constant::userID(), "RQCmdLocation", body, &ParseXML::parseMapCmdType);
 }
+
+NSString Map::locationModeBody() { return deviceBody("<BODY><BID>%@</BID></BODY></MSG>"); }
+
+NSString Map::positionsBody(const NSString& day)
+{
+    return deviceBody("<BODY><BID>%@</BID><DataDate>%@</DataDate></BODY></MSG>", day);
+}

@@ -41,4 +41,10 @@ public:
     std::shared_ptr<MessageInfo> ADLocation(const NSString& body) const;
     // "RQCmdLocation" with the caller's BODY text: the location mode.
     std::shared_ptr<MapCmdMessage> RQCmdLocation(const NSString& body) const;
+
+    // The bodies for the chosen device; nil while none is chosen. Its
+    // location mode (RQCmdLocation), and its positions of the day named by a
+    // date, or a date and time (RQLocation).
+    static NSString locationModeBody();
+    static NSString positionsBody(const NSString& day);
 };

@@ -62,3 +62,11 @@ private:
     // Whether the message can go out; logs why not.
     static bool sendable(const NSString& sndr, const NSString& type, const NSString& body);
 };
+
+// A body for the chosen device: the format's first %@ takes "DeviceId", the
+// others the values, all escaped; nil while no device is chosen.
+template <class... Values>
+NSString deviceBody(const char* format, const Values&... values)
+{
+    return MessageExchange::body(format, MessageExchange::deviceId(), NSString(values)...);
+}

@@ -18,6 +18,26 @@ std::shared_ptr<MessageInfo> ProtectSetting::UDTimeConfig(const NSString& body) 
                                     &ParseXML::parsecutQuick);
 }
 
+NSString ProtectSetting::timeTypeBody(const NSString& timeType)
+{
+    return deviceBody("<BODY><BID>%@</BID><TimeType>%@</TimeType></BODY></MSG>", timeType);
+}
+
+NSString ProtectSetting::protectModeBody(int cmdType)
+{
+    return deviceBody("<BODY><BID>%@</BID><CmdType>%@</CmdType></BODY></MSG>", NSString::stringWithFormat("%i", cmdType));
+}
+
+NSString ProtectSetting::allowanceBody(int minutes)
+{
+    return deviceBody("<BODY><BID>%@</BID><TimeLength>%@</TimeLength></BODY></MSG>", NSString::stringWithFormat("%d", minutes));
+}
+
+NSString ProtectSetting::unlimitedBody(bool unlimited)
+{
+    return deviceBody("<BODY><BID>%@</BID><Unlimited>%@</Unlimited></BODY></MSG>", NSString(unlimited ? "1" : "0"));
+}
+
 std::shared_ptr<ServiceSwitchReturnMessage> ServiceSwitch::RQServiceSwitch() const
 {
     NSString userID = Constant::userID();

@@ -29,6 +29,15 @@ public:
     std::shared_ptr<ProtectSettingReturnMessage> RQTimeConfig() const;
     // Stores one setting of a complete body text ("<BODY>" to "</MSG>").
     std::shared_ptr<MessageInfo> UDTimeConfig(const NSString& body) const;
+
+    // The bodies of the settings UDTimeConfig stores, for the chosen device;
+    // nil while none is chosen. Each sets one: the time rule in force, the
+    // protect mode (as cmdType reads it), the daily allowance in minutes, and
+    // the restrictions lifted ("Unlimited" 1) or in force (0).
+    static NSString timeTypeBody(const NSString& timeType);
+    static NSString protectModeBody(int cmdType);
+    static NSString allowanceBody(int minutes);
+    static NSString unlimitedBody(bool unlimited);
 };
 
 class ServiceSwitch : public NSObject {

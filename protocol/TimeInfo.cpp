@@ -42,3 +42,15 @@ std::shared_ptr<TiemPeriodVo> TimeInfo::RQTimePeriodList() const
 std::shared_ptr<MessageInfo> TimeInfo::ADTimePeriod(const NSString& body) const { return command("ADPeriod", body); }
 
 std::shared_ptr<MessageInfo> TimeInfo::DELTimePeriodList(const NSString& body) const { return command("DLPeriod", body); }
+
+NSString TimeInfo::periodsBody(const std::vector<PeriodEntry>& periods)
+{
+    const NSString head = deviceBody("<BODY><BID>%@</BID>");
+    if (head.isNil()) return head;
+    std::string text = head.str();
+    for (const auto& p : periods)
+        text += XMLFormat("<List><STTM>%@</STTM><EDTM>%@</EDTM><Week>%@</Week><Type>%@</Type></List>", p.sttm, p.edtm,
+                          p.week, p.type)
+                    .str();
+    return text + "</BODY></MSG>";
+}

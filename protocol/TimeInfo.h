@@ -21,6 +21,12 @@ class TimePeriod : public NSObject {
     NX_PROPERTY(NSString, holiday, setHoliday);
 };
 
+// One period as the period requests name it: start and end ("HH:mm"), days
+// of the week, kind.
+struct PeriodEntry {
+    NSString sttm, edtm, week, type;
+};
+
 class TiemPeriodVo : public NSObject {
     NX_PROPERTY(std::vector<std::shared_ptr<TimePeriod>>, list, setList);
 };
@@ -40,4 +46,7 @@ public:
     // Adds or deletes the periods of a complete body text ("<BODY>" to "</MSG>").
     std::shared_ptr<MessageInfo> ADTimePeriod(const NSString& body) const;
     std::shared_ptr<MessageInfo> DELTimePeriodList(const NSString& body) const;
+    // The body naming these periods, in order, for the chosen device; nil
+    // while none is chosen.
+    static NSString periodsBody(const std::vector<PeriodEntry>& periods);
 };

@@ -77,3 +77,10 @@ void UserInfo::setCallbackSEL(SEL selector)
     std::lock_guard lock(mutex_);
     callbackSEL_ = std::move(selector);
 }
+
+NSString UserInfo::signUpBody(const NSString& phone, const NSString& password)
+{
+    return XMLFormat("<BODY><UserID>%@</UserID><UserName>%@</UserName><Password>%@</Password><Phone>%@</Phone><Email>%@</Email>"
+                     "<QQ>%@</QQ><RegTime>%@</RegTime></BODY></MSG>",
+                     phone, NSString(""), password, phone, NSString(""), NSString(""), Constant::currentTime());
+}

@@ -49,6 +49,8 @@ public:
     // "ADUserInfo" (sign-up) with the caller's BODY text; code and desc, nil
     // when nothing came back. Sent also before any login.
     std::shared_ptr<UserInfoReturnMessage> ADUserInfo(const NSString& body) const;
+    // Its body: an account named by its phone number, signing up now.
+    static NSString signUpBody(const NSString& phone, const NSString& password);
     // "RQPassword": ask the service to send the account's password; code and
     // desc, nil when nothing came back. Sent also before any login.
     std::shared_ptr<UserInfoReturnMessage> RQPassword(const NSString& accountName) const;

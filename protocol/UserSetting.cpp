@@ -12,3 +12,14 @@ std::shared_ptr<MessageInfo> UserSetting::UDUserSettingPhone(const NSString& bod
 {
     return MessageExchange::request(Constant::userID(), "UDUserSetting", body, &ParseXML::parsecutQuick);
 }
+
+NSString UserSetting::parameterBody(const NSString& name)
+{
+    return deviceBody("<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName></BODY></MSG>", name);
+}
+
+NSString UserSetting::newParameterBody(const NSString& name, const NSString& value)
+{
+    return deviceBody("<BODY><Equipid>%@</Equipid><ParaName>%@</ParaName><ParaValue>%@</ParaValue></BODY></MSG>", name,
+                      value);
+}

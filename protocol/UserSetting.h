@@ -21,4 +21,9 @@ public:
 
     std::shared_ptr<UserSettingReturnMessage> RQUserSettingPhone(const NSString& body) const;  // "RQUserSetting"
     std::shared_ptr<MessageInfo> UDUserSettingPhone(const NSString& body) const;               // "UDUserSetting"
+
+    // Their bodies for the chosen device; nil while none is chosen (or a
+    // value is nil): the parameter asked for, and the parameter given a value.
+    static NSString parameterBody(const NSString& name);
+    static NSString newParameterBody(const NSString& name, const NSString& value);
 };

@@ -4,6 +4,7 @@
 #include "protocol/Head.h"
 #include "protocol/MsgService.h"
 #include "protocol/ParseXML.h"
+#include "protocol/XMLEscape.h"
 
 std::shared_ptr<MessageInfo> ValidateCode::RQValidateCode(const NSString& body, const NSString& sndr) const
 {
@@ -11,4 +12,10 @@ std::shared_ptr<MessageInfo> ValidateCode::RQValidateCode(const NSString& body, 
     NSString reply = MsgService::sendRequestOnMainThread(head->toString().stringByAppendingString(body));
     if (reply.isNil()) return nullptr;
     return ParseXML::init()->parsecutQuick(reply);
+}
+
+NSString ValidateCode::codeBody(const NSString& phone, int code, bool passwordReset)
+{
+    return XMLFormat("<BODY><Phone>%@</Phone><ValidateCode>%@</ValidateCode><Type>%@</Type></BODY></MSG>", phone,
+                     NSString::stringWithFormat("%i", code), NSString(passwordReset ? "1" : "0"));
 }

@@ -14,4 +14,7 @@ public:
     // body ("<BODY>" to "</BODY></MSG>"); the reply's Code and Desc, or
     // nullptr when no reply came.
     std::shared_ptr<MessageInfo> RQValidateCode(const NSString& body, const NSString& sndr) const;
+    // Its body: the code to send to the phone, for a sign-up or for a
+    // password reset.
+    static NSString codeBody(const NSString& phone, int code, bool passwordReset);
 };

@@ -8,6 +8,7 @@
 #include "protocol/MsgService.h"
 #include "protocol/ServiceConfig.h"
 #include "protocol/ServiceSOAP.h"
+#include "protocol/XMLEscape.h"
 #include "protocol/XMLTree.h"
 
 NSString LoginReturnMessage::description() const
@@ -98,4 +99,9 @@ NSString WebService::editPassByPhone(const NSString& body)
     NSString reply = MsgService::sendRequestOnMainThread(head->toString().stringByAppendingString(body));
     if (reply.isNil()) return NSString();
     return parseEditPassword(*ParseXML::init(), reply);
+}
+
+NSString WebService::passwordByPhoneBody(const NSString& phone, const NSString& password)
+{
+    return XMLFormat("<BODY><UserID>%@</UserID><Password>%@</Password></BODY></MSG>", phone, password);
 }

@@ -50,6 +50,8 @@ public:
     static NSString editPass(const NSString& newPassword);
     // The same with a body written by the caller ("<BODY>" to "</BODY></MSG>").
     static NSString editPassByPhone(const NSString& body);
+    // Its body: the account named by its phone number and its new password.
+    static NSString passwordByPhoneBody(const NSString& phone, const NSString& password);
 };
 
 // ParseXML (Login): the readers of the authentication replies.
