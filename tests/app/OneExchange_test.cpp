@@ -3,7 +3,9 @@
 // taken or let go by hand in a screen is how a control came to send twice or
 // stay held after a failure. The screens' sources are read, and a hand-made
 // exchange outside the one way fails here; the screens not moved yet are
-// listed with what they still do by hand, so none may add to it.
+// listed with what they still do by hand, so none may add to it. What a
+// request says is written by the catalogue in protocol/, so a screen that
+// writes a message body of its own fails here too.
 
 #include <gtest/gtest.h>
 
@@ -27,8 +29,11 @@ bool isTheOneWay(const std::string& file)
     return file == "app/Exchange.h" || file == "app/ReplyGate.h" || file == "app/SendHold.h";
 }
 
-// Per source file of the screens, the lines that make an exchange by hand.
-std::map<std::string, int> exchangesByHand(const fs::path& root)
+// A message body's own tag, opening or closing.
+const std::regex kBody(R"(</?BODY)");
+
+// Per source file of the screens, the lines that match.
+std::map<std::string, int> screenLinesMatching(const fs::path& root, const std::regex& pattern)
 {
     std::map<std::string, int> found;
     for (const char* folder : {"app", "pc", "phone", "appshell"}) {
@@ -36,19 +41,31 @@ std::map<std::string, int> exchangesByHand(const fs::path& root)
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
             const std::string file = fs::relative(entry.path(), root).generic_string();
-            if (isTheOneWay(file)) continue;
             std::ifstream in(entry.path());
             for (std::string line; std::getline(in, line);)
-                if (std::regex_search(line, kByHand)) ++found[file];
+                if (std::regex_search(line, pattern)) ++found[file];
         }
     }
     return found;
 }
 
-TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
+std::map<std::string, int> exchangesByHand(const fs::path& root)
+{
+    auto found = screenLinesMatching(root, kByHand);
+    std::erase_if(found, [](const auto& entry) { return isTheOneWay(entry.first); });
+    return found;
+}
+
+fs::path sourceDir()
 {
     const char* source = std::getenv("NX_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "NX_SOURCE_DIR is not set";
+    return source ? fs::path(source) : fs::path();
+}
+
+TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
+{
+    const fs::path source = sourceDir();
+    ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
     // Still by hand, to be moved: the count may only go down, and a screen
     // moved leaves the list.
     const std::map<std::string, int> notMovedYet = {
@@ -57,6 +74,16 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     };
     EXPECT_EQ(exchangesByHand(source), notMovedYet)
         << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";
+}
+
+TEST(OneExchange, NoScreenWritesAMessageBody)
+{
+    const fs::path source = sourceDir();
+    ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
+    auto found = screenLinesMatching(source, kBody);
+    // Their bodies move to protocol/ on a branch of their own.
+    for (const char* file : {"pc/LimitViewController.cpp", "phone/InviteFriendsViewController.cpp"}) found.erase(file);
+    EXPECT_EQ(found, (std::map<std::string, int>{})) << "a screen writes a message body: write it in protocol/";
 }
 
 }  // namespace
