@@ -35,14 +35,12 @@ void ServiceSeniorController::viewDidLoad()
     view()->addSubview(scrollView);
     scrollView->setContentSize(body->frame().size);
     scrollView->addSubview(body);
-    scrollView->setContentOffset(scrolled_, false);
     UIViewController::viewDidLoad();
 }
 
 void ServiceSeniorController::viewDidUnload()
 {
     UIViewController::viewDidUnload();
-    scrolled_ = scrollView->contentOffset();
     scrollView = nullptr;
     buyButton = nullptr;
 }

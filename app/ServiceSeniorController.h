@@ -19,9 +19,4 @@ public:
     void viewDidUnload() override;
     void viewWillDisappear(bool animated) override;
     void goBack();
-
-private:
-    // Where the text was scrolled to: a page built again after a memory
-    // warning shows the same part of it.
-    CGPoint scrolled_ = CGPointZero;
 };

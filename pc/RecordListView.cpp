@@ -276,14 +276,13 @@ int RecordListView::pageAt(CGFloat x, CGFloat w)
 
 void RecordListView::viewDidLoad()
 {
-    const bool programs = programsShown_;
     showDay(day_.isNil() ? Constant::serverToday() : day_);
     scrollView->setContentSize(CGSizeMake(640, 304));
     reload(nullptr);
-    scrollView->setContentOffset(CGPointMake(programs ? scrollView->frame().size.width : 0, 0), false);
-    programsShown_ = programs;
-    firstBtn->setSelected(!programs);
-    secondBtn->setSelected(programs);
+    // The web page first; a view built again scrolls back to the page it
+    // showed, which selects that page's button.
+    firstBtn->setSelected(true);
+    secondBtn->setSelected(false);
     auto self = std::static_pointer_cast<NSObject>(shared_from_this());
     auto calendar = Ulvo::customBackButton(L("reclistview_calendar"), "button", NSString(), NSString());
     calendar->addTarget(self, NX_SEL(RecordListView, dateChanged), UIControlEventTouchUpInside);
@@ -356,7 +355,6 @@ void RecordListView::typeChange(const id& sender)
 {
     auto* button = dynamic_cast<UIView*>(sender.get());
     const bool web = button && button->tag() == kFirstTag;
-    programsShown_ = !web;
     firstBtn->setSelected(web);
     secondBtn->setSelected(!web);
     scrollView->setContentOffset(CGPointMake(web ? 0 : scrollView->frame().size.width, 0), true);
@@ -366,7 +364,6 @@ void RecordListView::scrollViewDidScroll(UIScrollView* sv)
 {
     const int page = pageAt(sv->contentOffset().x, sv->frame().size.width);
     if (page != 0 && page != 1) return;
-    programsShown_ = page == 1;
     firstBtn->setSelected(page == 0);
     secondBtn->setSelected(page == 1);
 }

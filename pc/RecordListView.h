@@ -124,9 +124,7 @@ private:
 
     std::shared_ptr<UrlViewController> urlView_;
     std::shared_ptr<GameViewController> gameView_;
-    // The programs' page is the one shown: kept off the view, so a view built
-    // again after a memory warning shows the same page.
-    bool programsShown_ = false;
-    // The day shown ("yyyy-MM-dd"), nil until one is: kept for the same reason.
+    // The day shown ("yyyy-MM-dd"), nil until one is: kept off the view, so
+    // a view built again after a memory warning shows the same day.
     NSString day_;
 };

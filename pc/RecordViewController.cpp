@@ -53,12 +53,12 @@ void RecordViewController::viewDidLoad()
     // The rows exist before the worker can deliver any.
     arrar1.clear();
     startDownloadWebData();
-    // A page other than the first keeps the title it was shown with.
-    if (shownPage_ == 0) setTitle(localized("recviewctrl_webtype"));
+    // A view built again comes back on the page it showed, with the title
+    // that page was shown with.
+    if (title().isNil()) setTitle(localized("recviewctrl_webtype"));
     UIViewController::viewDidLoad();
     const CGSize size = scrollView->frame().size;
     scrollView->setContentSize(CGSizeMake(4 * size.width, size.height));
-    scrollView->setContentOffset(CGPointMake(size.width * static_cast<CGFloat>(shownPage_), 0));
 }
 
 void RecordViewController::viewDidUnload()
@@ -76,7 +76,6 @@ void RecordViewController::scrollViewDidScroll(UIScrollView* sv)
 {
     if (sv != scrollView.get()) return;
     const NSInteger page = pageOfScrollView(sv);
-    shownPage_ = page;
     const bool turned = page != pageControl->currentPage();
     pageControl->setCurrentPage(page);
     // The table's rows follow the page shown: categories that came while

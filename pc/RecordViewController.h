@@ -34,11 +34,6 @@ public:
     std::optional<NSInteger> numberOfSectionsInTableView(UITableView*) override { return 1; }
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-
-private:
-    // The page the user turned to: kept off the view, so a browser whose view
-    // a memory warning released shows the same page when it is built again.
-    NSInteger shownPage_ = 0;
 };
 
 class FirstViewController : public UIViewController {

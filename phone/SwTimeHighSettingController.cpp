@@ -114,19 +114,15 @@ void SwTimeHighSettingController::viewDidLoad()
     navigationItem()->title = L(isSchool() ? "timehightctrl_highsetting" : "timehightctrl_timesetting");
     showOrHiddenSeg(isSchool());
     seg->setSelectedSegmentIndex(side_);
+    // The chosen side's page is in the view from the start, so a view built
+    // again gets its table scrolled back.
+    switchView(side_);
     tableView_->sectionHeaderHeight = 5;
     tableView_->sectionFooterHeight = 0;
-    tableView_->setContentOffset(tableScrolled_, false);
     tableView_->setEditing(true, true);
     // The table is in editing mode whenever it holds periods: the days'
     // title rows must still open and close their sections.
     tableView_->allowsSelectionDuringEditing = true;
-}
-
-void SwTimeHighSettingController::viewDidUnload()
-{
-    UIViewController::viewDidUnload();
-    tableScrolled_ = tableView_->contentOffset();
 }
 
 void SwTimeHighSettingController::viewDidAppear(bool animated)

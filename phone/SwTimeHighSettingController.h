@@ -49,7 +49,6 @@ public:
     const std::vector<std::shared_ptr<ArraySectionController>>& sections() const { return mTableSectionData; }
 
     void viewDidLoad() override;
-    void viewDidUnload() override;
     void viewDidAppear(bool animated) override;
     void refreshTimeHighSetting();
     void segValueChanged(const id& sender);
@@ -135,10 +134,8 @@ private:
     NSInteger side_ = 0;
     // The days the parent opened, kept while the sections are built again:
     // the periods are read anew at every appearance, also of a view built
-    // again after a memory warning, and the parent finds the days as left,
-    // scrolled where they were.
+    // again after a memory warning, and the parent finds the days as left.
     std::array<bool, kWeekdays> openDays_{};
-    CGPoint tableScrolled_{};
     // Every read of the periods takes a ticket; every refresh and change of the
     // parent's moves it on, so older lists are stale. The last read to come
     // ends the loading HUD.

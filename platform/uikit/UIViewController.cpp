@@ -5,6 +5,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/detail/NXKeptControls.h"
 
 // ---- Interface files -----------------------------------------------------------
 
@@ -143,6 +144,7 @@ std::shared_ptr<UIView> UIViewController::view()
         loadView();
         if (!view_) setView(UIView::initWithFrame(UIScreen::mainScreen().applicationFrame()));
         viewDidLoad();
+        if (const auto kept = std::move(keptControls_); kept && view_) kept->giveBack(*view_);
     }
     return view_;
 }
@@ -187,6 +189,7 @@ void UIViewController::didReceiveMemoryWarning()
 {
     if (!view_ || view_->window() || laidInsideAnotherScreen(*this, *view_)) return;
     if (view_->superview()) view_->removeFromSuperview();
+    keptControls_ = std::make_unique<NXKeptControls>(NXKeptControls::keep(*view_));
     setView(nullptr);
     viewWasReleased();
     viewDidUnload();

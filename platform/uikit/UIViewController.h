@@ -9,6 +9,7 @@
 
 #include "platform/uikit/UIView.h"
 
+class NXKeptControls;
 class UINavigationController;
 class UITabBarController;
 
@@ -129,7 +130,8 @@ public:
     // The interface file's name: the one given, else the class's name.
     NSString nibName() const { return nibName_.isNil() ? NSStringFromClass(*this) : nibName_; }
 
-    // Loads the view on first use, then calls viewDidLoad.
+    // Loads the view on first use, then calls viewDidLoad; a view loaded
+    // again after a memory warning then gets back what its controls showed.
     std::shared_ptr<UIView> view();
     void setView(std::shared_ptr<UIView> view);
     bool isViewLoaded() const { return static_cast<bool>(view_); }
@@ -142,7 +144,10 @@ public:
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
     // Releases the view when it is in no window, then viewDidUnload; the
-    // view loads again when next asked for.
+    // view loads again when next asked for. What the person left in its
+    // controls (scroll offsets, the selected row, picker rows, the chosen
+    // segment) is kept meanwhile; what the screen shows beyond that is the
+    // controller's to keep and build the view from.
     virtual void didReceiveMemoryWarning();
     // Every controller alive, in the order made (the application tells them
     // all of a memory warning).
@@ -210,4 +215,5 @@ private:
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationFullScreen;
     Appearance appearance_ = Disappeared;
     bool transitionAnimated_ = false;
+    std::unique_ptr<NXKeptControls> keptControls_;
 };

@@ -87,13 +87,18 @@ TEST_F(PhoneHomeTest, TheAlertLineOpensTheDetailAndMovesThePanels)
 
 // The open detail is the page's own: a memory warning while a screen is
 // pushed over the page releases its view, and Back shows the detail open,
-// the panels below it, once the page has read the phone again.
+// the panels below it, the page scrolled as left, once the page has read
+// the phone again.
 TEST_F(PhoneHomeTest, AnOpenAlertDetailComesBackOpenAfterAMemoryWarning)
 {
     records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
+    driver.drag(home->scrollView(), CGPointMake(0, -80));
+    driver.advanceClock(1);
+    const CGPoint scrolled = home->scrollView()->contentOffset();
+    ASSERT_GT(scrolled.y, 0);
     UINavigationController* nav = home->navigationController();
     nav->pushViewController(UIViewController::init(), false);
     UIApplication::sharedApplication().receiveMemoryWarning();
@@ -105,8 +110,11 @@ TEST_F(PhoneHomeTest, AnOpenAlertDetailComesBackOpenAfterAMemoryWarning)
     EXPECT_FALSE(detail->hidden());
     EXPECT_EQ(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kOneKeyPanelTag)->center().y, 131 + PhoneHomeViewCtrl::kDetailHeight);
     EXPECT_TRUE(dynamic_cast<UIButton*>(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kDetailRowTag))->enabled());
+    EXPECT_EQ(home->scrollView()->contentOffset(), scrolled);
 
-    // and the bar closes it with one tap
+    // and the bar, scrolled back into sight, closes it with one tap
+    driver.drag(home->scrollView(), CGPointMake(0, 80));
+    driver.advanceClock(1);
     ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
     EXPECT_TRUE(detail->hidden());
 }

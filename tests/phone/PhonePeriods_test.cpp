@@ -90,16 +90,22 @@ TEST_F(PhonePeriodsTest, TheSchoolSideShowsSevenDaysOfSchoolPeriodsAndTheProtect
 
 // The side chosen and the days opened are the screen's own: left for a
 // screen pushed over it while a memory warning releases its view, it comes
-// back on the school side with Monday open and scrolled to the top, its
-// periods and protect mode read again, as it was.
+// back on the school side with Monday and Tuesday open and scrolled down as
+// left, its periods and protect mode read again, as it was.
 TEST_F(PhonePeriodsTest, TheSchoolSideComesBackAsItWasAfterAMemoryWarning)
 {
     SwTimeHighSettingController* tab = openSchoolSide();
     ASSERT_NE(tab, nullptr);
-    driver.layout();
-    ASSERT_TRUE(driver.tap(tab->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get()));
+    for (NSInteger day : {0, 1}) {
+        driver.layout();
+        ASSERT_TRUE(driver.tap(tab->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, day)).get()));
+        driver.advanceClock(1);
+        ASSERT_TRUE(tab->sections()[day]->isOpen());
+    }
+    driver.drag(tab->tableView(), CGPointMake(0, -60));
     driver.advanceClock(1);
-    ASSERT_TRUE(tab->sections()[0]->isOpen());
+    const CGPoint scrolled = tab->tableView()->contentOffset();
+    ASSERT_GT(scrolled.y, 0);
     driver.layout();
     const snapshot::Image before = snapshot::renderView(app()->tabBarController->view().get());
     UINavigationController* nav = tab->navigationController();
@@ -113,7 +119,9 @@ TEST_F(PhonePeriodsTest, TheSchoolSideComesBackAsItWasAfterAMemoryWarning)
     EXPECT_EQ(tab->seg->selectedSegmentIndex(), 1);
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
     EXPECT_TRUE(tab->sections()[0]->isOpen());
+    EXPECT_TRUE(tab->sections()[1]->isOpen());
     EXPECT_EQ(tab->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(tab->tableView()->contentOffset(), scrolled);
     driver.layout();
     EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(app()->tabBarController->view().get())));
 }

@@ -5,6 +5,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIStringDrawing.h"
 
 namespace {
@@ -442,4 +444,82 @@ TEST(MemoryWarning, ContainersShowTheirScreensNewViewsWhenTheyComeBack)
     EXPECT_EQ(first->loads, 3);
     EXPECT_TRUE(first->label->window());
     EXPECT_TRUE(first->isVisible());
+}
+
+// What a person left in a screen's controls survives a memory warning that
+// releases the view under a pushed screen: the view built again on Back
+// shows the same scroll offset, selected row, picker rows and segment,
+// though the screen itself keeps none of them.
+TEST(MemoryWarning, AReleasedViewComesBackWithWhatItsControlsShowed)
+{
+    struct Page : UIViewController, UITableViewDataSource, UIPickerViewDataSource, UIPickerViewDelegate {
+        std::shared_ptr<UIScrollView> scroll;
+        std::shared_ptr<UITableView> table;
+        std::shared_ptr<UIPickerView> picker;
+        std::shared_ptr<UISegmentedControl> segments;
+        void viewDidLoad() override
+        {
+            scroll = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 100));
+            scroll->setContentSize(CGSizeMake(320, 1000));
+            view()->addSubview(scroll);
+            // Nested in a plain view of its own.
+            auto box = UIView::initWithFrame(CGRectMake(0, 100, 320, 100));
+            table = UITableView::initWithFrame(CGRectMake(0, 0, 320, 100), UITableViewStylePlain);
+            table->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(shared_from_this()));
+            box->addSubview(table);
+            view()->addSubview(box);
+            picker = UIPickerView::initWithFrame(CGRectMake(0, 200, 320, 162));
+            picker->dataSource = std::dynamic_pointer_cast<UIPickerViewDataSource>(shared_from_this());
+            picker->delegate = std::dynamic_pointer_cast<UIPickerViewDelegate>(shared_from_this());
+            view()->addSubview(picker);
+            segments = UISegmentedControl::initWithItems({"Home", "School", "Away"});
+            segments->setFrame(CGRectMake(10, 370, 300, 30));
+            segments->setSelectedSegmentIndex(0);
+            view()->addSubview(segments);
+        }
+        NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override { return 40; }
+        std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView*, NSIndexPath ip) override
+        {
+            auto cell = UITableViewCell::initWithStyle(UITableViewCellStyleDefault, "row");
+            cell->textLabel()->setText(NSString::stringWithFormat("row %ld", static_cast<long>(ip.row)));
+            return cell;
+        }
+        NSInteger numberOfComponentsInPickerView(UIPickerView*) override { return 2; }
+        NSInteger pickerView_numberOfRowsInComponent(UIPickerView*, NSInteger) override { return 24; }
+        NSString pickerView_titleForRow_forComponent(UIPickerView*, NSInteger row, NSInteger) override
+        {
+            return NSString::stringWithFormat("%ld", static_cast<long>(row));
+        }
+    };
+    NXUITestDriver driver;
+    auto page = UIViewController::init<Page>();
+    auto nav = UINavigationController::initWithRootViewController(page);
+    driver.show(nav);
+    driver.layout();
+    driver.drag(page->scroll.get(), CGPointMake(0, -300));
+    driver.drag(page->table.get(), CGPointMake(0, -400));
+    page->table->tapRow(NSIndexPath::indexPathForRow(12, 0));
+    page->picker->pickRow(7, 0);
+    page->picker->pickRow(19, 1);
+    const CGRect segments = page->segments->convertRect(page->segments->bounds(), nullptr);
+    ASSERT_TRUE(driver.tapAt(CGPointMake(CGRectGetMidX(segments) + 90, CGRectGetMidY(segments))));
+    const CGPoint scrolled = page->scroll->contentOffset(), tableScrolled = page->table->contentOffset();
+    ASSERT_NE(scrolled.y, 0);
+    ASSERT_NE(tableScrolled.y, 0);
+    ASSERT_EQ(page->segments->selectedSegmentIndex(), 2);
+    const UIView* released = page->view().get();
+
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(page->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver.layout();
+
+    ASSERT_NE(page->view().get(), released);
+    EXPECT_EQ(page->scroll->contentOffset(), scrolled);
+    EXPECT_EQ(page->table->contentOffset(), tableScrolled);
+    EXPECT_EQ(page->table->indexPathForSelectedRow(), NSIndexPath::indexPathForRow(12, 0));
+    EXPECT_EQ(page->picker->selectedRowInComponent(0), 7);
+    EXPECT_EQ(page->picker->selectedRowInComponent(1), 19);
+    EXPECT_EQ(page->segments->selectedSegmentIndex(), 2);
 }
