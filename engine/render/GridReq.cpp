@@ -569,11 +569,11 @@ void GridReqEx::Fallback() {
     }
     m_pShows->Add(show);
   }
-  for (int k = 0; k < m_pTiles->GetSize() && k < m_buffers.GetSize(); ++k) {
-    const tagGirdData& tile = (*m_pTiles)[k];
-    if (tile.pData || (*m_pShows)[k].pData || IsDecoding(tile)) {
+  for (int k = 0; k < m_pTiles->GetSize(); ++k) {
+    if (!NeedsStandIn(k)) {
       continue;
     }
+    const tagGirdData& tile = (*m_pTiles)[k];
     for (int up = 1; up <= kMaxLevelsUp && tile.nLevel - up >= 3; ++up) {
       CGirdDataArray one;
       tagGirdData parent{tile.nLevel - up, tile.nX >> up, tile.nY >> up, nullptr, 0};
@@ -582,25 +582,79 @@ void GridReqEx::Fallback() {
       if (!one[0].pData) {
         continue;
       }
-      int decoded = DecodeInto(k, one[0].pData, one[0].nSize, parent.nLevel);
-      if (decoded < 0) {
-        m_cache.RemoveTile(one[0], 1);
-      }
-      if (decoded > 0) {
-        int n = 1 << up;
-        int side = kTilePixels / n;
-        int left = (tile.nX & (n - 1)) * side;
-        int top = (n - 1 - (tile.nY & (n - 1))) * side;
-        // Through the second bitmap: the stretch never reads what it writes.
-        std::memcpy(m_scratchSource.GetBits(), m_buffers[k], kTileBytes);
-        m_scratchDC.StretchBltFromBitmap(0, 0, kTilePixels, kTilePixels, m_scratchSource.GetHandle(), left, top, side,
-                                         side, 0xCC0020);
-        std::memcpy(m_buffers[k], m_scratchTarget.GetBits(), kTileBytes);
-        (*m_pShows)[k] = {tile.nLevel, tile.nX, tile.nY, parent.nLevel, parent.nX, parent.nY, m_buffers[k], kTileBytes};
+      if (!HandOverParent(one[0])) {
+        int decoded = DecodeInto(k, one[0].pData, one[0].nSize, parent.nLevel);
+        if (decoded < 0) {
+          m_cache.RemoveTile(one[0], 1);
+        }
+        if (decoded > 0) {
+          CutStandIn(k, CTileDecoder::TileId{parent.nLevel, parent.nX, parent.nY});
+        }
       }
       break;
     }
   }
+}
+
+int GridReqEx::TakeDecoded(const CTileDecoder::Result& result) {
+  const bool parent = m_parentsDecoding.erase(result.tile) != 0;
+  const int own = GridReq::TakeDecoded(result);
+  if (!parent || !m_pTiles || !m_pShows) {
+    return own;
+  }
+  const auto [level, x, y] = result.tile;
+  if (result.pixels.size() != static_cast<size_t>(kTileBytes)) {
+    // No usable image: the next pass looks further up.
+    m_cache.RemoveTile(tagGirdData{level, x, y, nullptr, 0}, 1);
+    return own;
+  }
+  int shown = 0;
+  for (int k = 0; k < m_pTiles->GetSize(); ++k) {
+    const tagGirdData& tile = (*m_pTiles)[k];
+    const int up = tile.nLevel - level;
+    if (up < 1 || up > kMaxLevelsUp || tile.nX >> up != x || tile.nY >> up != y || !NeedsStandIn(k)) {
+      continue;
+    }
+    std::memcpy(m_buffers[k], result.pixels.data(), kTileBytes);
+    CutStandIn(k, result.tile);
+    ++shown;
+  }
+  return own != 0 ? own : (shown > 0 ? 1 : 0);
+}
+
+bool GridReqEx::NeedsStandIn(int slot) const {
+  return HasBuffer(slot) && slot < m_pShows->GetSize() && !(*m_pTiles)[slot].pData && !(*m_pShows)[slot].pData &&
+         !IsDecoding((*m_pTiles)[slot]);
+}
+
+bool GridReqEx::HandOverParent(const tagGirdData& parent) {
+  if (!m_pDecoder || IsMarker(parent.pData, parent.nSize)) {
+    return false;
+  }
+  CTileDecoder::TileId id{parent.nLevel, parent.nX, parent.nY};
+  if (m_parentsDecoding.count(id)) {
+    return true;
+  }
+  if (!m_pDecoder->Queue(this, id, parent.pData, parent.nSize)) {
+    return false;
+  }
+  m_parentsDecoding.insert(id);
+  return true;
+}
+
+void GridReqEx::CutStandIn(int slot, const CTileDecoder::TileId& parent) {
+  const tagGirdData& tile = (*m_pTiles)[slot];
+  const auto [level, x, y] = parent;
+  int n = 1 << (tile.nLevel - level);
+  int side = kTilePixels / n;
+  int left = (tile.nX & (n - 1)) * side;
+  int top = (n - 1 - (tile.nY & (n - 1))) * side;
+  // Through the second bitmap: the stretch never reads what it writes.
+  std::memcpy(m_scratchSource.GetBits(), m_buffers[slot], kTileBytes);
+  m_scratchDC.StretchBltFromBitmap(0, 0, kTilePixels, kTilePixels, m_scratchSource.GetHandle(), left, top, side, side,
+                                   0xCC0020);
+  std::memcpy(m_buffers[slot], m_scratchTarget.GetBits(), kTileBytes);
+  (*m_pShows)[slot] = {tile.nLevel, tile.nX, tile.nY, level, x, y, m_buffers[slot], kTileBytes};
 }
 
 CTrafficReq::CTrafficReq() { m_nLastRequestId = kFirstId - 1; }

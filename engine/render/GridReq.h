@@ -48,7 +48,7 @@ public:
   // Shows a tile the decoder finished, when it is still in view without an
   // image: 1 shown, 0 no longer wanted, -1 its bytes were no usable image
   // (taken out of the caches, so that the next pass asks for it).
-  int TakeDecoded(const CTileDecoder::Result& result);
+  virtual int TakeDecoded(const CTileDecoder::Result& result);
   void SetTileSize(int pixels) { m_nTileSize = pixels; }
   void SetKind(int kind) { m_nKind = kind; }
 
@@ -148,10 +148,26 @@ public:
   // Caches the tile (or its empty marker); decoding waits for the next pass.
   void OnReceive(const unsigned char* bytes, int size, const CVString& key, int level, int emptyKind) override;
   // Gives each tile a show entry and, for tiles without an image, cuts the
-  // nearest cached parent (up to four levels up) to size.
+  // nearest cached parent (up to four levels up) to size. With a decoder, a
+  // parent image is decoded on its thread and cut once taken back.
   void Fallback() override;
+  // Also takes back a parent decoded for stand-ins: each tile of the view
+  // still without an image or a stand-in gets its part (1 when one did);
+  // a parent whose bytes are no usable image leaves the caches.
+  int TakeDecoded(const CTileDecoder::Result& result) override;
 
 private:
+  bool NeedsStandIn(int slot) const;
+  // Gives a cached parent image's bytes to the decoder; false when it is
+  // decoded here (no decoder, an empty-tile marker, the decoder did not
+  // start).
+  bool HandOverParent(const tagGirdData& parent);
+  // Stretches the parent's part in the slot's buffer over the whole tile and
+  // shows it as the tile's stand-in.
+  void CutStandIn(int slot, const CTileDecoder::TileId& parent);
+
+  // Parents (level, x, y) handed to the decoder and not taken back yet.
+  std::set<CTileDecoder::TileId> m_parentsDecoding;
   CVBitmap m_scratchSource;
   CVBitmap m_scratchTarget;
   CVDC m_scratchDC;

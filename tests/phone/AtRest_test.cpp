@@ -129,6 +129,9 @@ TEST_F(AtRestTest, TheEngineSleepsOnTheDeviceChooser)
 
 // On the map the location's timer is due every second, which the timer
 // thread serves; the kept connections to the map's servers are not polled.
+// The map double closes them after 5 s without a request, a close the worker
+// must see (once each); the rest here lasts about 2 s of real time from the
+// last tile, so only a poll would wake it.
 TEST_F(AtRestTest, OnTheLocationMapTheSocketWorkerSleeps)
 {
     tour::chooseDevice(road_, tour::logIn(road_), tour::kDemoPhone);

@@ -43,6 +43,18 @@ protected:
     }
     return out;
   }
+  // The decoder's results, waited for (bounded).
+  static std::vector<CTileDecoder::Result> Decoded(CTileDecoder& decoder) {
+    std::vector<CTileDecoder::Result> all;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (decoder.IsBusy() && std::chrono::steady_clock::now() < deadline) {
+      for (CTileDecoder::Result& one : decoder.TakeResults()) {
+        all.push_back(std::move(one));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return all;
+  }
 
   tagMapViewState saved;
 };
@@ -143,18 +155,6 @@ TEST_F(GridReqTest, WithADecoderATileShowsOnceTakenBackFromTheDecodersThread) {
     request->OnReceive(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
                        CVString((std::to_string(x) + "_" + std::to_string(y)).c_str()), 12, 0);
   };
-  // The decoder's results, waited for (bounded).
-  auto decoded = [&] {
-    std::vector<CTileDecoder::Result> all;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (decoder.IsBusy() && std::chrono::steady_clock::now() < deadline) {
-      for (CTileDecoder::Result& one : decoder.TakeResults()) {
-        all.push_back(std::move(one));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return all;
-  };
   const unsigned before = CTileDecoder::DecodesOnThisThread();
   struct Case {
     const char* what;
@@ -177,7 +177,7 @@ TEST_F(GridReqTest, WithADecoderATileShowsOnceTakenBackFromTheDecodersThread) {
       View(12, x + 50, 200, 1, 1);
       layer.UpdateData();
     }
-    std::vector<CTileDecoder::Result> results = decoded();
+    std::vector<CTileDecoder::Result> results = Decoded(decoder);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(request->TakeDecoded(results[0]), c.taken);
     if (c.taken > 0) {
@@ -206,36 +206,57 @@ TEST_F(GridReqTest, TrafficAsksNothingBelowLevel10) {
   EXPECT_EQ(request->GetLastRequestId(), CTrafficReq::kFirstId - 1);
 }
 
+// A missing tile stands in the quarter of its nearest cached parent: cut in
+// the pass without a decoder; with one, the parent is decoded on the
+// decoder's thread (never in the pass) and cut once taken back.
 TEST_F(GridReqTest, AMissingTileShowsTheQuarterOfItsCachedGrandparent) {
-  View(15, 8 * 100 + 1, 8 * 50 + 2, 1, 1);
-  CGridLayer layer;
-  auto* request = new GridReqEx;
-  request->SetTileSize(256);
-  layer.SetReq(request);
-  request->OpenCaches(2, 2, 0, "Data.Index", "Traf.ca", 0, 1);
-  // The level-13 parent (two levels up) is in the memory cache.
-  std::string parent = mapdouble::patternTile(mapdouble::TileKind::Satellite, 13, 200, 100);
-  CGirdDataArray one;
-  tagGirdData record{13, 200, 100, reinterpret_cast<unsigned char*>(parent.data()), static_cast<int>(parent.size())};
-  one.Add(record);
-  request->GetCache().PutTiles(one, 0);
-  layer.UpdateData();
-  ASSERT_EQ(layer.GetShows().GetSize(), 1);
-  const tagGirdDataForShow& show = layer.GetShows()[0];
-  ASSERT_NE(show.pData, nullptr);
-  EXPECT_EQ(show.nSrcLevel, 13);
-  // x 801 is the second quarter from the west (N = 4, 801 mod 4 = 1); y 402
-  // (mod 4 = 2) the second row from the north: the source square is
-  // (64, 64) to (128, 128), each pixel taken four times.
-  const auto* pixels = reinterpret_cast<const uint32_t*>(show.pData);
-  int wrong = 0;
-  for (int py = 0; py < 256; ++py) {
-    for (int px = 0; px < 256; ++px) {
-      wrong += pixels[py * 256 + px] !=
-               mapdouble::patternPixel(mapdouble::TileKind::Satellite, 13, 200, 100, 64 + px / 4, 64 + py / 4);
+  for (const bool withDecoder : {false, true}) {
+    SCOPED_TRACE(withDecoder ? "with a decoder" : "without a decoder");
+    View(15, 8 * 100 + 1, 8 * 50 + 2, 1, 1);
+    CTileDecoder decoder;
+    CGridLayer layer;
+    auto* request = new GridReqEx;
+    request->SetTileSize(256);
+    request->SetDecoder(withDecoder ? &decoder : nullptr);
+    layer.SetReq(request);
+    request->OpenCaches(2, 2, 0, "Data.Index", "Traf.ca", 0, 1);
+    // The level-13 parent (two levels up) is in the memory cache.
+    std::string parent = mapdouble::patternTile(mapdouble::TileKind::Satellite, 13, 200, 100);
+    CGirdDataArray one;
+    tagGirdData record{13, 200, 100, reinterpret_cast<unsigned char*>(parent.data()), static_cast<int>(parent.size())};
+    one.Add(record);
+    request->GetCache().PutTiles(one, 0);
+    const unsigned before = CTileDecoder::DecodesOnThisThread();
+    layer.UpdateData();
+    if (withDecoder) {
+      EXPECT_EQ(CTileDecoder::DecodesOnThisThread(), before) << "the parent was decoded in the pass";
+      ASSERT_EQ(layer.GetShows().GetSize(), 1);
+      EXPECT_EQ(layer.GetShows()[0].pData, nullptr) << "a stand-in before the parent was decoded";
+      layer.UpdateData();  // a pass meanwhile hands the parent over only once
+      std::vector<CTileDecoder::Result> results = Decoded(decoder);
+      ASSERT_EQ(results.size(), 1u);
+      EXPECT_EQ(request->TakeDecoded(results[0]), 1);
+      EXPECT_EQ(CTileDecoder::DecodesOnThisThread(), before);
     }
+    ASSERT_EQ(layer.GetShows().GetSize(), 1);
+    const tagGirdDataForShow& show = layer.GetShows()[0];
+    ASSERT_NE(show.pData, nullptr);
+    EXPECT_EQ(show.nSrcLevel, 13);
+    // x 801 is the second quarter from the west (N = 4, 801 mod 4 = 1); y 402
+    // (mod 4 = 2) the second row from the north: the source square is
+    // (64, 64) to (128, 128), each pixel taken four times.
+    const auto* pixels = reinterpret_cast<const uint32_t*>(show.pData);
+    int wrong = 0;
+    for (int py = 0; py < 256; ++py) {
+      for (int px = 0; px < 256; ++px) {
+        wrong += pixels[py * 256 + px] !=
+                 mapdouble::patternPixel(mapdouble::TileKind::Satellite, 13, 200, 100, 64 + px / 4, 64 + py / 4);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    layer.UpdateData();
+    EXPECT_NE(layer.GetShows()[0].pData, nullptr) << "the stand-in stays through the next pass";
   }
-  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GridReqTest, TilesOfAnotherLevelAreNotDrawnAndTheCornerTileLandsAtTheOffset) {

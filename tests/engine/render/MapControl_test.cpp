@@ -202,9 +202,11 @@ TEST_F(MapControlTest, BeijingAtLevel12IsPaintedFromOneRequestThenPannedRestarte
   EXPECT_EQ(control->GetMapReq()->GetLastRequestId(), 0) << "no request made";
   EXPECT_EQ(Differences(Screen(), Stitch()), 0);
 
-  // With the double gone, a zoom-in shows the parent tiles magnified.
+  // With the double gone, a zoom-in shows the parent tiles magnified, once
+  // the decoder has decoded them.
   service.reset();
   control->SetLevel(13, 1, 0, 1);
+  Pump();
   std::vector<uint32_t> zoomed = Screen();
   const tagMapViewState& at13 = GetMapViewState();
   long long left = at13.ptCenter.x - static_cast<long long>(kWidth / 2) * at13.nScale;
