@@ -103,15 +103,23 @@ private:
     UIScrollView* scrollView() const { return dynamic_cast<UIScrollView*>(view()); }
 };
 
-UIPanGestureRecognizer* UIScrollView::panGestureRecognizer()
+namespace {
+
+// A recogniser of the scroll view's own, made as it is first asked for.
+template <class G>
+G* OwnRecognizer(UIScrollView& sv, G*& made, SEL action)
 {
-    if (!pan_) {
-        auto pan = UIGestureRecognizer::initWithTarget<Pan>(self(), NX_SEL(UIScrollView, panned));
-        pan_ = pan.get();
-        addGestureRecognizer(pan);
+    if (!made) {
+        auto g = UIGestureRecognizer::initWithTarget<G>(sv.self(), std::move(action));
+        made = g.get();
+        sv.addGestureRecognizer(g);
     }
-    return pan_;
+    return made;
 }
+
+}  // namespace
+
+UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() { return OwnRecognizer(*this, pan_, NX_SEL(UIScrollView, panned)); }
 
 bool UIScrollView::catchGlide()
 {
@@ -339,15 +347,7 @@ private:
     CGPoint focus_{};
 };
 
-UIGestureRecognizer* UIScrollView::pinchGestureRecognizer()
-{
-    if (!pinch_) {
-        auto pinch = UIGestureRecognizer::initWithTarget<Pinch>(self(), NX_SEL(UIScrollView, pinched));
-        pinch_ = pinch.get();
-        addGestureRecognizer(pinch);
-    }
-    return pinch_;
-}
+UIGestureRecognizer* UIScrollView::pinchGestureRecognizer() { return OwnRecognizer(*this, pinch_, NX_SEL(UIScrollView, pinched)); }
 
 void UIScrollView::pinched(const id&)
 {
