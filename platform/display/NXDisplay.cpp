@@ -306,7 +306,7 @@ private:
             if (auto* picker = dynamic_cast<UIPickerView*>(turned))
                 picker->turnWheelAt(picker->convertPointFromView(p, nullptr), -way * e.wheel.y);
             else
-                static_cast<UIScrollView*>(turned)->drag(CGPointMake(-way * e.wheel.x * kWheelStep, way * e.wheel.y * kWheelStep), false);
+                static_cast<UIScrollView*>(turned)->scrollBy(CGPointMake(-way * e.wheel.x * kWheelStep, way * e.wheel.y * kWheelStep));
             return true;
         }
         case SDL_TEXTINPUT:

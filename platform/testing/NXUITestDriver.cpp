@@ -171,6 +171,74 @@ bool NXUITestDriver::pinchWithFingers(CGPoint middle, CGFloat scale, NSTimeInter
     return true;
 }
 
+bool NXUITestDriver::pinch(UIScrollView* sv, CGFloat scale, CGPoint focus)
+{
+    letTransitionsEnd();
+    if (!sv || sv->window() != window_.get() || sv->zoomScale() <= 0) return false;
+    const CGPoint o = sv->contentOffset();
+    return pinchWithFingers(sv->convertPoint(CGPointMake(focus.x + o.x, focus.y + o.y), nullptr), scale / sv->zoomScale());
+}
+
+namespace {
+
+// A stroke's moves, and the rest before a drag lifts: the pan counts a
+// finger still for more than a tenth of a second as lifted at rest.
+constexpr int kStrokeMoves = 16;
+constexpr NSTimeInterval kRestBeforeLift = 0.125;
+
+// Where a finger stroking the scroll view by a translation goes down: the
+// middle of the part of it the window shows, set back by half the way and
+// kept a point inside that part. None when the scroll view is not shown or
+// something else is hit there.
+std::optional<CGPoint> StrokeStart(UIWindow* window, UIScrollView* sv, CGPoint translation)
+{
+    if (!sv || sv->window() != window) return std::nullopt;
+    const CGRect r = sv->convertRect(sv->bounds(), nullptr), w = window->bounds();
+    const CGFloat left = std::max(CGRectGetMinX(r), CGRectGetMinX(w)) + 1, right = std::min(CGRectGetMaxX(r), CGRectGetMaxX(w)) - 1;
+    const CGFloat top = std::max(CGRectGetMinY(r), CGRectGetMinY(w)) + 1, bottom = std::min(CGRectGetMaxY(r), CGRectGetMaxY(w)) - 1;
+    if (right < left || bottom < top) return std::nullopt;
+    const CGPoint p = CGPointMake(std::clamp((left + right) / 2 - translation.x / 2, left, right),
+                                  std::clamp((top + bottom) / 2 - translation.y / 2, top, bottom));
+    UIView* hit = window->hitTest(p, nullptr);
+    if (!hit || !hit->isDescendantOfView(sv)) return std::nullopt;
+    return p;
+}
+
+}  // namespace
+
+bool NXUITestDriver::stroke(UIScrollView* sv, CGPoint translation, CGPoint velocity)
+{
+    letTransitionsEnd();
+    const auto from = StrokeStart(window_.get(), sv, translation);
+    if (!from || !touchDown(*from)) return false;
+    const CGPoint to = CGPointMake(from->x + translation.x, from->y + translation.y);
+    // The last move covers what the velocity makes of one step; the others share the rest evenly.
+    const CGPoint before = CGPointMake(to.x - velocity.x * kStrokeStep, to.y - velocity.y * kStrokeStep);
+    for (int i = 1; i < kStrokeMoves; ++i) {
+        const CGFloat share = static_cast<CGFloat>(i) / (kStrokeMoves - 1);
+        advanceClock(kStrokeStep);
+        touchMove(i == kStrokeMoves - 1 ? before : CGPointMake(from->x + (before.x - from->x) * share, from->y + (before.y - from->y) * share));
+    }
+    advanceClock(kStrokeStep);
+    touchMove(to);
+    return true;
+}
+
+bool NXUITestDriver::drag(UIScrollView* sv, CGPoint translation)
+{
+    if (!stroke(sv, translation, CGPointZero)) return false;
+    advanceClock(kRestBeforeLift);
+    touchUp();
+    return true;
+}
+
+bool NXUITestDriver::fling(UIScrollView* sv, CGPoint translation, CGPoint velocity)
+{
+    if (!stroke(sv, translation, velocity)) return false;
+    touchUp();
+    return true;
+}
+
 bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
 {
     letTransitionsEnd();

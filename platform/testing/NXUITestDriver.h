@@ -91,10 +91,10 @@ public:
     // One finger down in the middle of the view, held while the virtual
     // clock advances by the seconds, then lifted.
     bool pressAndHold(UIView* view, NSTimeInterval seconds);
-    // A pinch on a scroll view ending at the zoom scale.
-    void pinch(UIScrollView* sv, CGFloat scale) { if (sv) sv->pinch(scale); }
-    // Fingers centred on a point of the scroll view's frame.
-    void pinch(UIScrollView* sv, CGFloat scale, CGPoint focus) { if (sv) sv->pinch(scale, focus); }
+    // Two fingers about a point of the scroll view's frame, spread (or
+    // closed) as pinchWithFingers does until the scroll view's zoom is
+    // `scale`; false when nothing there zooms.
+    bool pinch(UIScrollView* sv, CGFloat scale, CGPoint focus);
     // Two fingers 40 points apart either side of a window point, spread (or
     // closed) to `scale` times that over the seconds, a move each 1/60 s,
     // then lifted: the zooming scroll view under them zooms as they move.
@@ -128,10 +128,21 @@ public:
     NXButtonPanel* visibleAlert() const;
     bool pressAlertButton(NSInteger index);
 
-    // Scroll views.
-    void drag(UIScrollView* sv, CGPoint translation, bool decelerate = false) { if (sv) sv->drag(translation, decelerate); }
-    // Lifted moving (points per second): the content glides on as the clock advances.
-    void fling(UIScrollView* sv, CGPoint translation, CGPoint velocity) { if (sv) sv->fling(translation, velocity); }
+    // Scroll views, moved by a finger as a person's: it goes down in the
+    // middle of the scroll view's visible part, set back by half the way so
+    // that the stroke is centred there, moves by the translation over a
+    // quarter of a second, a move each kStrokeStep on the virtual clock, and
+    // lifts. drag rests before lifting, so the content comes to rest where
+    // the finger left it (on the nearest page when paging); fling lifts
+    // while moving at the velocity (points per second), and the content
+    // glides on as the clock advances. False when the finger does not come
+    // down on the scroll view (something covers it, or it is not shown).
+    bool drag(UIScrollView* sv, CGPoint translation);
+    bool fling(UIScrollView* sv, CGPoint translation, CGPoint velocity);
+    // Near the display's 1/60 s and whole in binary, so that the speed the
+    // pan measures over the last step (its way over its time) is exactly the
+    // one asked for.
+    static constexpr NSTimeInterval kStrokeStep = 1.0 / 64;
     void scrollTo(UIScrollView* sv, CGPoint offset) { if (sv) sv->setContentOffset(offset, false); }
 
     // Layout asked for anywhere in the window is done.
@@ -161,6 +172,9 @@ private:
     // Fingers moving over the seconds, a move each 1/60 s with the clock
     // advanced before it; `move` gets the share of the way made.
     void overTime(NSTimeInterval seconds, const std::function<void(CGFloat share)>& move);
+    // One finger on the scroll view moved by the translation, its last step
+    // at the velocity; false when it does not come down on the scroll view.
+    bool stroke(UIScrollView* sv, CGPoint translation, CGPoint velocity);
     std::shared_ptr<UIWindow> window_;
     std::unique_ptr<NXTouchScreen> screen_;
     std::function<void()> clockGate_;

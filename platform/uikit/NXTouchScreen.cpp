@@ -85,8 +85,11 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
         fingers_.back()->setTimestamp(at);
     }
     for (UIView* v = hit; v; v = v->superview()) {
-        // A scroll view's own pan is on the path from its first touch.
-        if (auto* sv = dynamic_cast<UIScrollView*>(v)) sv->panGestureRecognizer();
+        // A scroll view's own pan and pinch are on the path from its first touch.
+        if (auto* sv = dynamic_cast<UIScrollView*>(v)) {
+            sv->panGestureRecognizer();
+            sv->pinchGestureRecognizer();
+        }
         for (const auto& g : v->gestureRecognizers())
             if (g->enabled) recognizers_.push_back(g);
     }
@@ -181,30 +184,13 @@ bool NXTouchScreen::pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, C
 
 bool NXTouchScreen::pinchDown(std::pair<CGPoint, CGPoint> fingers)
 {
-    pinchUp();
     if (spread(fingers) <= 0) return false;
-    const CGPoint middle = midpoint(fingers);
     auto window = window_.lock();
-    for (UIView* v = window ? window->hitTest(middle, nullptr) : nullptr; v; v = v->superview()) {
+    UIView* v = window ? window->hitTest(midpoint(fingers), nullptr) : nullptr;
+    for (; v; v = v->superview()) {
         auto* sv = dynamic_cast<UIScrollView*>(v);
-        if (!sv || !sv->beginPinch()) continue;
-        pinched_ = std::static_pointer_cast<UIScrollView>(sv->self());
-        pinchScale_ = sv->zoomScale();
-        pinchSpread_ = spread(fingers);
-        // The scroll view's pinch focus is a point of its frame, not of its content.
-        const CGPoint inContent = sv->convertPointFromView(middle, window.get());
-        pinchFocus_ = CGPointMake(inContent.x - sv->contentOffset().x, inContent.y - sv->contentOffset().y);
-        return true;
+        auto d = sv ? sv->delegate() : nullptr;
+        if (d && d->viewForZoomingInScrollView(sv)) break;
     }
-    return false;
-}
-
-void NXTouchScreen::pinchMove(std::pair<CGPoint, CGPoint> fingers)
-{
-    if (pinched_) pinched_->pinchTo(pinchScale_ * spread(fingers) / pinchSpread_, pinchFocus_);
-}
-
-void NXTouchScreen::pinchUp()
-{
-    if (auto sv = std::move(pinched_)) sv->endPinch();
+    return v && begin({fingers.first, fingers.second}, 1, NSClock::monotonic());
 }

@@ -17,7 +17,6 @@
 #include "platform/uikit/UIApplication.h"
 
 class UIGestureRecognizer;
-class UIScrollView;
 
 class NXTouchScreen {
 public:
@@ -52,17 +51,16 @@ public:
     // hit there.
     bool twoFingerTap(CGPoint first, CGPoint second, bool together = true);
     // Two fingers down at `from` points that lift at `to` points: the zooming
-    // scroll view under their midpoint zooms by the ratio of their spreads,
-    // the content at that midpoint staying there. False when no scroll view
-    // that zooms is there.
+    // scroll view under them zooms through its pinch, by the ratio of their
+    // spreads, the content at their first midpoint staying there. False when
+    // no scroll view that zooms is under their midpoint.
     bool pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, CGPoint> to);
-    // The same as the fingers move: down (false when no scroll view that
-    // zooms is under them or they touch one point), each move of both
-    // fingers together zooms from where they went down, and the zoom ends as
-    // they lift.
+    // The same as the fingers move: down in one event (false, with no finger
+    // down, when no scroll view that zooms is under them or they touch one
+    // point), moved together, and lifted.
     bool pinchDown(std::pair<CGPoint, CGPoint> fingers);
-    void pinchMove(std::pair<CGPoint, CGPoint> fingers);
-    void pinchUp();
+    void pinchMove(std::pair<CGPoint, CGPoint> fingers) { touchMove({fingers.first, fingers.second}); }
+    void pinchUp() { touchUp(); }
 
     // A finger held this long (seconds) lifts as no tap.
     static constexpr NSTimeInterval kTapSeconds = 0.5;
@@ -93,8 +91,4 @@ private:
     NSTimeInterval lastTapAt_ = -1;
     CGPoint lastTapPoint_{};
     NSUInteger lastTapCount_ = 0;
-    // The pinch under way: its scroll view, scale, spread and focus as it began.
-    std::shared_ptr<UIScrollView> pinched_;
-    CGFloat pinchScale_ = 1, pinchSpread_ = 0;
-    CGPoint pinchFocus_{};
 };

@@ -103,15 +103,23 @@ private:
     UIScrollView* scrollView() const { return dynamic_cast<UIScrollView*>(view()); }
 };
 
-UIPanGestureRecognizer* UIScrollView::panGestureRecognizer()
+namespace {
+
+// A recogniser of the scroll view's own, made as it is first asked for.
+template <class G>
+G* OwnRecognizer(UIScrollView& sv, G*& made, SEL action)
 {
-    if (!pan_) {
-        auto pan = UIGestureRecognizer::initWithTarget<Pan>(self(), NX_SEL(UIScrollView, panned));
-        pan_ = pan.get();
-        addGestureRecognizer(pan);
+    if (!made) {
+        auto g = UIGestureRecognizer::initWithTarget<G>(sv.self(), std::move(action));
+        made = g.get();
+        sv.addGestureRecognizer(g);
     }
-    return pan_;
+    return made;
 }
+
+}  // namespace
+
+UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() { return OwnRecognizer(*this, pan_, NX_SEL(UIScrollView, panned)); }
 
 bool UIScrollView::catchGlide()
 {
@@ -131,19 +139,13 @@ void UIScrollView::panned(const id&)
     case UIGestureRecognizerStateBegan:
         // The content follows the finger from where it went down.
         panStart_ = CGPointMake(contentOffset().x - pan_->lead().x, contentOffset().y - pan_->lead().y);
-        dragging_ = true;
-        if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
+        beginDragging();
         [[fallthrough]];
-    case UIGestureRecognizerStateChanged: {
-        CGPoint o{panStart_.x - moved.x, panStart_.y - moved.y};
-        if (!bounces) o = restingOffset(o);
-        setContentOffset(o);
+    case UIGestureRecognizerStateChanged:
+        dragTo(CGPointMake(panStart_.x - moved.x, panStart_.y - moved.y));
         break;
-    }
     case UIGestureRecognizerStateEnded:
-        // The drag as fling takes it: from where it began, at the finger's speed.
-        setContentOffset(panStart_);
-        fling(moved, pan_->velocityInView(nullptr));
+        endDragging(panStart_, pan_->velocityInView(nullptr));
         break;
     default:
         dragging_ = false;
@@ -152,29 +154,25 @@ void UIScrollView::panned(const id&)
     }
 }
 
-void UIScrollView::drag(CGPoint translation, bool decelerate)
+void UIScrollView::scrollBy(CGPoint translation)
 {
     if (!scrollEnabled) return;
     auto keep = self();
+    const CGPoint began = contentOffset();
+    beginDragging();
+    dragTo(CGPointMake(began.x - translation.x, began.y - translation.y));
+    endDragging(began, CGPointZero);
+}
+
+void UIScrollView::beginDragging()
+{
     ++glideRun_;  // a finger on the content stops a glide
     decelerating_ = false;
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
-    CGPoint o{contentOffset().x - translation.x, contentOffset().y - translation.y};
-    if (!bounces) o = restingOffset(o);
-    setContentOffset(o);
-    dragging_ = false;
-    if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, decelerate);
-    if (decelerate) {
-        decelerating_ = true;
-        if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
-    }
-    setContentOffset(restingOffset(contentOffset()));
-    if (decelerate) {
-        decelerating_ = false;
-        if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
-    }
 }
+
+void UIScrollView::dragTo(CGPoint o) { setContentOffset(bounces ? o : restingOffset(o)); }
 
 namespace {
 // A glide ends when the content moves slower than this (points per second).
@@ -182,18 +180,10 @@ constexpr double kSlowestGlide = 20;
 constexpr NSTimeInterval kGlideStep = 1.0 / 60;
 }  // namespace
 
-void UIScrollView::fling(CGPoint translation, CGPoint velocity)
+void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
 {
-    if (!scrollEnabled) return;
     auto keep = self();
     const unsigned run = ++glideRun_;
-    decelerating_ = false;
-    dragging_ = true;
-    if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
-    const CGPoint began = contentOffset();
-    CGPoint o{began.x - translation.x, began.y - translation.y};
-    if (!bounces) o = restingOffset(o);
-    setContentOffset(o);
     dragging_ = false;
     if (pagingEnabled) {
         flingToPage(run, began, velocity);
@@ -308,14 +298,71 @@ void UIScrollView::zoomToRect(CGRect rect, bool animated)
     setContentOffset(restingOffset({rect.origin.x * k, rect.origin.y * k}), animated);
 }
 
-void UIScrollView::pinch(CGFloat scale) { pinch(scale, CGPointMake(-contentOffset().x, -contentOffset().y)); }
+// Begins as two fingers on a scroll view that zooms change their spread by
+// more than a point (fingers turning about each other at one distance turn
+// and do not zoom); the scale is the scroll view's as they went down times the ratio of their
+// spreads, about their first midpoint.
+class UIScrollView::Pinch : public UIGestureRecognizer {
+public:
+    CGFloat scale() const { return scale_; }
+    // The first midpoint, in the scroll view's frame.
+    CGPoint focus() const { return focus_; }
+    void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override
+    {
+        UIGestureRecognizer::touchesBegan(touches, event);
+        if (state() != UIGestureRecognizerStatePossible) return;
+        auto* sv = scrollView();
+        auto d = sv ? sv->delegate() : nullptr;
+        const auto fingers = event ? event->allTouches() : touches;
+        startSpread_ = d && d->viewForZoomingInScrollView(sv) && fingers.size() == 2 ? spread(fingers) : 0;
+        if (startSpread_ <= 0) return;
+        const CGPoint inContent = sv->convertPointFromView(centroid(fingers), nullptr);
+        focus_ = CGPointMake(inContent.x - sv->contentOffset().x, inContent.y - sv->contentOffset().y);
+        startScale_ = scale_ = sv->zoomScale();
+    }
+    void touchesMoved(const NSSetOfTouches&, UIEvent* event) override
+    {
+        if (startSpread_ <= 0 || !event || event->allTouches().size() != 2) return;
+        const CGFloat now = spread(event->allTouches());
+        scale_ = startScale_ * now / startSpread_;
+        if (recognizing())
+            setState(UIGestureRecognizerStateChanged, centroid(event->allTouches()));
+        else if (state() == UIGestureRecognizerStatePossible && std::fabs(now - startSpread_) > kBeginsAt)
+            setState(UIGestureRecognizerStateBegan, centroid(event->allTouches()));
+    }
+    void touchesEnded(const NSSetOfTouches& touches, UIEvent*) override
+    {
+        setState(recognizing() ? UIGestureRecognizerStateEnded : UIGestureRecognizerStateFailed, centroid(touches));
+    }
 
-void UIScrollView::pinch(CGFloat scale, CGPoint focus)
+private:
+    static CGFloat spread(const NSSetOfTouches& fingers)
+    {
+        const CGPoint a = fingers[0]->locationInView(nullptr), b = fingers[1]->locationInView(nullptr);
+        return std::hypot(a.x - b.x, a.y - b.y);
+    }
+    UIScrollView* scrollView() const { return dynamic_cast<UIScrollView*>(view()); }
+    static constexpr CGFloat kBeginsAt = 1;  // points
+    CGFloat startSpread_ = 0, startScale_ = 1, scale_ = 1;
+    CGPoint focus_{};
+};
+
+UIGestureRecognizer* UIScrollView::pinchGestureRecognizer() { return OwnRecognizer(*this, pinch_, NX_SEL(UIScrollView, pinched)); }
+
+void UIScrollView::pinched(const id&)
 {
-    auto keep = self();
-    if (!beginPinch()) return;
-    pinchTo(scale, focus);
-    endPinch();
+    if (!pinch_) return;
+    switch (pinch_->state()) {
+    case UIGestureRecognizerStateBegan:
+        if (!beginPinch()) return;
+        [[fallthrough]];
+    case UIGestureRecognizerStateChanged:
+        pinchTo(pinch_->scale(), pinch_->focus());
+        break;
+    default:
+        endPinch();
+        break;
+    }
 }
 
 bool UIScrollView::beginPinch()
@@ -324,6 +371,7 @@ bool UIScrollView::beginPinch()
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
     if (!view) return false;
     zooming_ = true;
+    pinchBegan_ = {contentOffset(), zoomScale_};
     d->scrollViewWillBeginZooming_withView(this, view.get());
     return true;
 }
@@ -331,10 +379,10 @@ bool UIScrollView::beginPinch()
 void UIScrollView::pinchTo(CGFloat scale, CGPoint focus)
 {
     if (!zooming_) return;
-    const CGPoint o = contentOffset();
-    const CGFloat before = zoomScale_;
+    // From where the pinch began, so that the moves of the fingers add no rounding of their own.
     setZoomScale(scale);
-    const CGFloat k = zoomScale_ / before;
+    const CGFloat k = zoomScale_ / pinchBegan_.scale;
+    const CGPoint o = pinchBegan_.offset;
     setContentOffset(CGPointMake((o.x + focus.x) * k - focus.x, (o.y + focus.y) * k - focus.y));
 }
 

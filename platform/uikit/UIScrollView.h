@@ -5,6 +5,7 @@
 #include "platform/uikit/UIView.h"
 
 class UIScrollView;
+class UIGestureRecognizer;
 class UIPanGestureRecognizer;
 
 class UIScrollViewDelegate {
@@ -74,36 +75,26 @@ public:
     bool zooming() const { return zooming_; }
     bool tracking() const { return dragging_; }
 
-    // Test driver: a finger drags the content by a translation (the content
-    // follows the finger) and lifts; with decelerate the content comes to
-    // rest as after a flick. Offsets past the edges hold while dragging when
-    // the view bounces and return to the edge afterwards; paging rests on a page.
-    void drag(CGPoint translation, bool decelerate);
-    // Test driver: a finger drags by a translation and lifts moving at a
-    // velocity (points per second, the finger's). The content glides on, its
-    // speed falling by the deceleration rate, a step each 1/60 s of the run
-    // loop's clock, and stops at an edge, below the slowest speed the eye
-    // follows or when a finger takes it again. Paging, it turns at most one
-    // page from where the drag began and glides onto that page.
-    void fling(CGPoint translation, CGPoint velocity);
     // The scroll view's own pan, on the touch path from its first touch: a
     // finger that moves the way the content scrolls drags it (the touches of
-    // the view under the finger are cancelled) and, lifted, lets it glide on
-    // at the finger's speed as fling does. A finger down on gliding content
-    // holds it where it is and reaches nothing under it.
+    // the view under the finger are cancelled; offsets past the edges hold
+    // while dragging when the view bounces). Lifted at rest, the content
+    // returns within its edges, on a page when paging; lifted moving, it
+    // glides on at the finger's speed, falling by the deceleration rate, a
+    // step each 1/60 s of the run loop's clock, and stops at an edge, below
+    // the slowest speed the eye follows or when a finger takes it again.
+    // Paging, it turns at most one page from where the drag began and glides
+    // onto that page. A finger down on gliding content holds it where it is
+    // and reaches nothing under it.
     UIPanGestureRecognizer* panGestureRecognizer();
-    // Test driver: a pinch ending at a scale.
-    void pinch(CGFloat scale);
-    // The same with the fingers centred on a point of the scroll view: the
-    // content under that point stays under it.
-    void pinch(CGFloat scale, CGPoint focus);
-    // A pinch as the fingers make it: it begins (false, with nothing begun,
-    // when the scroll view does not zoom), the content follows each move of
-    // the fingers to a scale about the focus as above, and it ends as they
-    // lift.
-    bool beginPinch();
-    void pinchTo(CGFloat scale, CGPoint focus);
-    void endPinch();
+    // The scroll view's own pinch, on the touch path beside the pan: two
+    // fingers that spread or close on a scroll view that zooms zoom it by the
+    // ratio of their spreads to the spread they went down with, the content
+    // at their first midpoint staying under it, until they lift.
+    UIGestureRecognizer* pinchGestureRecognizer();
+    // A turn of a mouse wheel: the content moves by the translation and
+    // comes to rest as after a drag lifted at rest.
+    void scrollBy(CGPoint translation);
 
 protected:
     // Called whenever the offset changed, before the delegate hears of it.
@@ -112,7 +103,20 @@ protected:
 
 private:
     class Pan;
+    class Pinch;
     void panned(const id& pan);
+    void pinched(const id& pinch);
+    // A drag from its start to its lift.
+    void beginDragging();
+    void dragTo(CGPoint offset);
+    // The finger lifts moving at a velocity (points per second), the drag
+    // having begun at an offset.
+    void endDragging(CGPoint began, CGPoint velocity);
+    // A pinch: false, with nothing begun, when the scroll view does not
+    // zoom; the content scaled about a point of the frame; its end.
+    bool beginPinch();
+    void pinchTo(CGFloat scale, CGPoint focus);
+    void endPinch();
     // A finger on gliding content: it stops where it is; false when it was not gliding.
     bool catchGlide();
     CGPoint clampedOffset(CGPoint offset) const;
@@ -121,6 +125,11 @@ private:
     void settleOnPage(unsigned run, CGPoint from, CGPoint to, int step);
     unsigned glideRun_ = 0;
     Pan* pan_ = nullptr;
+    Pinch* pinch_ = nullptr;
+    struct {
+        CGPoint offset;
+        CGFloat scale = 1;
+    } pinchBegan_;
     CGPoint panStart_{};
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     CGSize contentSize_;

@@ -79,8 +79,13 @@ TEST_F(MapViewTest, WhatTheEngineDrawsDuringAPinchShowsAtOnce)
     ASSERT_NO_FATAL_FAILURE(ShowMap());
     NXFrame kept(CGSizeMake(320, 480), 2);
     kept.draw(driver.window());
-    ASSERT_TRUE(scrollView()->beginPinch());
-    scrollView()->pinchTo(2, CGPointMake(kWidth / 2, kHeight / 2));
+    // Two fingers about the map's middle, spread to twice their distance and held.
+    const CGPoint o = scrollView()->contentOffset();
+    const CGPoint m = scrollView()->convertPoint(CGPointMake(o.x + kWidth / 2, o.y + kHeight / 2), nullptr);
+    ASSERT_TRUE(driver.touchDown(std::vector<CGPoint>{{m.x - 20, m.y}, {m.x + 20, m.y}}));
+    driver.touchMove(std::vector<CGPoint>{{m.x - 40, m.y}, {m.x + 40, m.y}});
+    ASSERT_TRUE(scrollView()->zooming());
+    EXPECT_EQ(scrollView()->zoomScale(), 2);
     kept.draw(driver.window());
 
     // The engine draws into its bitmap and tells the map to paint.
@@ -99,7 +104,7 @@ TEST_F(MapViewTest, WhatTheEngineDrawsDuringAPinchShowsAtOnce)
         differing += std::memcmp(kept.pixels() + static_cast<size_t>(y) * kept.stride() / 4,
                                  full.pixels() + static_cast<size_t>(y) * full.stride() / 4, static_cast<size_t>(kept.width()) * 4) != 0;
     EXPECT_EQ(differing, 0) << "rows of the window left as they were";
-    scrollView()->endPinch();
+    driver.touchUp();
     ASSERT_TRUE(PumpUntilPainted());
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/foundation/NSThread.h"
+#include "platform/testing/NXUITestDriver.h"
 #include "tests/ui/ImageTestSupport.h"
 #include "ui/MyButton.h"
 #include "ui/MyScrollView.h"
@@ -64,7 +65,9 @@ TEST(MyButton, KeepsItsPictureURL)
 
 TEST(MyScrollView, ShowsItsImageAndSnapsAPinchToAWholeStepTheWidthAllows)
 {
+    NXUITestDriver driver;
     auto view = MyScrollView::initWithFrame(CGRectMake(0, 0, 320, 240));
+    driver.window()->addSubview(view);
     view->maximumZoomScale = 4;
     auto image = std::make_shared<UIImage>(nullptr, 1);
     view->setImage(image);
@@ -85,7 +88,7 @@ TEST(MyScrollView, ShowsItsImageAndSnapsAPinchToAWholeStepTheWidthAllows)
     for (const auto& c : cases) {
         view->setZoomScale(1);
         view->imageView()->setFrame(CGRectMake(0, 0, c.imageWidth, 240));
-        view->pinch(c.pinch);
+        ASSERT_TRUE(driver.pinch(view.get(), c.pinch, CGPointMake(160, 120)));
         EXPECT_DOUBLE_EQ(view->zoomScale(), c.expected) << c.pinch << " " << c.imageWidth;
     }
 }

@@ -191,7 +191,7 @@ TEST_F(PixRefresh, LastUpdatedLineIsWrittenOnlyWhenItChanges)
     // A delegate that knows no last update clears the line.
     header->lastUpdatedLabel()->setText("stale");
     pull(70);
-    pull(10);  // back to normal
+    pull(20);  // back to normal
     EXPECT_EQ(header->state(), PixPullRefreshNormal);
     EXPECT_EQ(header->lastUpdatedLabel()->text(), NSString());
 

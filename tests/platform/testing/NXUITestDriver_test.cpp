@@ -1,17 +1,20 @@
 // A driven run repeats itself byte for byte: each driver fixes the random
 // sequence (the sign-up screen's code comes from it), as it fixes the time,
 // and hands the system's source back when it goes. Its taps are a finger's,
-// bar buttons among them.
+// bar buttons among them, and so are its drags, flings and pinches.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NXRandom.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
 
 namespace {
@@ -90,3 +93,91 @@ TEST(NXUITestDriver, ABarButtonIsTappedWhereItsBarShowsItAndNowhereElse)
 }
 
 }  // namespace
+
+namespace {
+
+// The content of a scroll view, writing down the phases of the touches it
+// gets and when the first and the last came.
+class TouchWitness : public UIView {
+public:
+    std::vector<std::string> phases;
+    NSTimeInterval firstAt = 0, lastAt = 0;
+    void touchesBegan(const NSSetOfTouches&, UIEvent*) override { saw("began"); }
+    void touchesMoved(const NSSetOfTouches&, UIEvent*) override { saw("moved"); }
+    void touchesEnded(const NSSetOfTouches&, UIEvent*) override { saw("ended"); }
+    void touchesCancelled(const NSSetOfTouches&, UIEvent*) override { saw("cancelled"); }
+
+private:
+    void saw(const std::string& phase)
+    {
+        if (phases.empty()) firstAt = NSClock::monotonic();
+        lastAt = NSClock::monotonic();
+        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+    }
+};
+
+// A recogniser of the test's own on the scroll view: the fingers it saw go down.
+class FingerCounter : public UIGestureRecognizer {
+public:
+    size_t fingers = 0;
+    void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override
+    {
+        UIGestureRecognizer::touchesBegan(touches, event);
+        fingers = event->allTouches().size();
+    }
+};
+
+struct ZoomsTheWitness : UIScrollViewDelegate {
+    std::shared_ptr<UIView> witness;
+    std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView*) override { return witness; }
+};
+
+}  // namespace
+
+// The driver's drags, flings and pinches are a person's fingers on the
+// touch path: a recogniser on the scroll view sees them go down, the content
+// under them gets their touches until the scroll view's own pan or pinch
+// takes them, some time later, and the scroll view ends as the gesture asks.
+TEST(NXUITestDriver, ScrollViewGesturesAreFingersOnTheTouchPath)
+{
+    const struct {
+        const char* name;
+        std::function<bool(NXUITestDriver&, UIScrollView*)> gesture;
+        size_t fingers;
+        CGPoint offset;  // just as the fingers lift
+        CGFloat scale;
+        bool glides;
+        CGPoint speed;  // the pan's, as the finger lifted
+    } cases[] = {
+        {"drag", [](NXUITestDriver& d, UIScrollView* sv) { return d.drag(sv, CGPointMake(-30, -100)); }, 1, {30, 100}, 1, false, {}},
+        {"fling", [](NXUITestDriver& d, UIScrollView* sv) { return d.fling(sv, CGPointMake(0, -100), CGPointMake(0, -1000)); }, 1, {0, 100}, 1, true, {0, -1000}},
+        {"pinch", [](NXUITestDriver& d, UIScrollView* sv) { return d.pinch(sv, 2, CGPointMake(160, 200)); }, 2, {160, 200}, 2, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXUITestDriver driver;
+        auto zoom = std::make_shared<ZoomsTheWitness>();
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 40, 320, 400));
+        sv->maximumZoomScale = 4;
+        sv->setDelegate(zoom);
+        auto witness = UIView::initWithFrame<TouchWitness>(CGRectMake(0, 0, 640, 1000));
+        zoom->witness = witness;
+        sv->addSubview(witness);
+        sv->setContentSize(witness->frame().size);
+        auto counter = std::make_shared<FingerCounter>();
+        sv->addGestureRecognizer(counter);
+        driver.window()->addSubview(sv);
+        driver.advanceClock(0.1);  // the fingers go down at a time that is no whole step
+
+        ASSERT_TRUE(c.gesture(driver, sv.get()));
+        EXPECT_EQ(counter->fingers, c.fingers);
+        ASSERT_FALSE(witness->phases.empty());
+        EXPECT_EQ(witness->phases.front(), "began");
+        EXPECT_EQ(witness->phases.back(), "cancelled");
+        EXPECT_GT(witness->lastAt, witness->firstAt) << "the fingers took time";
+        EXPECT_EQ(sv->contentOffset(), c.offset);
+        EXPECT_EQ(sv->zoomScale(), c.scale);
+        EXPECT_EQ(sv->decelerating(), c.glides);
+        EXPECT_EQ(sv->panGestureRecognizer()->velocityInView(nullptr), c.speed);
+    }
+}

@@ -84,7 +84,7 @@ TEST(NXTouchScreen, APinchZoomsAsTheFingersMove)
     auto sv = zoomingScrollView(driver, zooming, true);
     NXTouchScreen screen(UIApplication::sharedApplication().keyWindow());
     ASSERT_TRUE(screen.pinchDown({{110, 240}, {210, 240}}));
-    EXPECT_TRUE(sv->zooming());
+    EXPECT_FALSE(sv->zooming()) << "the zoom begins as the fingers move";
     const struct {
         Fingers at;
         CGFloat scale;
@@ -96,6 +96,7 @@ TEST(NXTouchScreen, APinchZoomsAsTheFingersMove)
     };
     for (const auto& m : moves) {
         screen.pinchMove(m.at);
+        EXPECT_TRUE(sv->zooming());
         EXPECT_EQ(sv->zoomScale(), m.scale);
         EXPECT_EQ(sv->contentOffset(), m.offset);
     }

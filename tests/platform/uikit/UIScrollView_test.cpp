@@ -11,7 +11,11 @@ struct ScrollLog : UIScrollViewDelegate {
     std::vector<std::string> calls;
     CGFloat offsetAtEndOfDrag = 0;
     std::shared_ptr<UIView> zoomView;
-    void scrollViewDidScroll(UIScrollView*) override { calls.push_back("scroll"); }
+    // A finger scrolls a step each move: the run of them is one "scroll".
+    void scrollViewDidScroll(UIScrollView*) override
+    {
+        if (calls.empty() || calls.back() != "scroll") calls.push_back("scroll");
+    }
     void scrollViewWillBeginDragging(UIScrollView*) override { calls.push_back("willDrag"); }
     void scrollViewDidEndDragging_willDecelerate(UIScrollView* sv, bool d) override
     {
@@ -43,7 +47,8 @@ TEST(UIScrollView, PullingPastTheTopHoldsUntilTheFingerLifts)
     EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "scroll", "endDrag", "scroll"}));
     log->calls.clear();
     sv->bounces = false;
-    driver.drag(sv.get(), CGPointMake(0, -5000), true);
+    driver.fling(sv.get(), CGPointMake(0, -5000), CGPointMake(0, -2000));
+    driver.advanceClock(1);
     EXPECT_EQ(log->offsetAtEndOfDrag, 600);
     EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "scroll", "endDrag+decel", "willDecel", "endDecel"}));
 }
@@ -55,12 +60,16 @@ TEST(UIScrollView, PagingRestsOnAPage)
     sv->setContentSize(CGSizeMake(960, 400));
     sv->pagingEnabled = true;
     driver.window()->addSubview(sv);
-    driver.drag(sv.get(), CGPointMake(-200, 0), true);
+    // Lifted at rest, the content glides onto the nearest page.
+    driver.drag(sv.get(), CGPointMake(-200, 0));
+    driver.advanceClock(1);
     EXPECT_EQ(sv->contentOffset().x, 320);
-    driver.drag(sv.get(), CGPointMake(-100, 0), true);
+    driver.drag(sv.get(), CGPointMake(-100, 0));
+    driver.advanceClock(1);
     EXPECT_EQ(sv->contentOffset().x, 320);
     sv->scrollEnabled = false;
-    driver.drag(sv.get(), CGPointMake(-400, 0), true);
+    driver.drag(sv.get(), CGPointMake(-400, 0));
+    driver.advanceClock(1);
     EXPECT_EQ(sv->contentOffset().x, 320);
 }
 
@@ -103,15 +112,18 @@ TEST(UIScrollView, AFlickTurnsAtMostOnePageFromWhereTheDragBegan)
 
 TEST(UIScrollView, ZoomStaysWithinItsLimits)
 {
+    NXUITestDriver driver;
     auto log = std::make_shared<ScrollLog>();
     auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
     sv->setDelegate(log);
+    driver.window()->addSubview(sv);
     sv->setZoomScale(2);
     EXPECT_EQ(sv->zoomScale(), 1);  // nothing to zoom
+    EXPECT_FALSE(driver.pinch(sv.get(), 2, CGPointMake(160, 200)));
     log->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
     sv->addSubview(log->zoomView);
     sv->maximumZoomScale = 3;
-    sv->pinch(5);
+    EXPECT_TRUE(driver.pinch(sv.get(), 5, CGPointMake(160, 200)));
     EXPECT_EQ(sv->zoomScale(), 3);
     EXPECT_EQ(sv->contentSize(), CGSizeMake(960, 1200));
     EXPECT_EQ(log->calls.back(), "zoomed 30");
