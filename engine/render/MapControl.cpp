@@ -534,11 +534,12 @@ void CMapControl::OnTilesDecoded() {
     const int taken = request ? request->TakeDecoded(result) : 0;
     shown += taken > 0 ? 1 : 0;
     if (taken < 0) {
-      // A tile whose bytes were no image is missing: while its download
-      // runs, its end looks again, as for a tile that did not come; else a
-      // pass asks for it now.
+      // A tile whose bytes were no image is missing: while its download's
+      // end is still to be handed over, that end looks again, as for a tile
+      // that did not come (a pass now would find the same request running
+      // and ask nothing); else a pass asks for it now.
       const int which = request == m_pSatelliteReq ? 1 : 0;
-      if (IsTileRequestBusy(which ? &m_satelliteDownloader : &m_downloader)) {
+      if ((which ? m_satelliteDownloader : m_downloader).IsInFlight()) {
         ++m_nSpoiltTiles[which];
       } else {
         ++spoilt;

@@ -39,6 +39,13 @@ protected:
             return key.find("type=m256") != std::string::npos;
         }));
     }
+    // The last tile pack the double was asked for.
+    mapdouble::LoggedRequest LastPack()
+    {
+        const std::vector<mapdouble::LoggedRequest> log = service->log();
+        const auto last = std::find_if(log.rbegin(), log.rend(), [](const auto& entry) { return entry.service == "tile"; });
+        return last == log.rend() ? mapdouble::LoggedRequest{} : *last;
+    }
     static double FirstPause() { return CMapControl::kTileRetryFirstMs / 1000.0; }
 };
 
@@ -106,6 +113,48 @@ TEST_F(MapTileRecoveryTest, ATileThatDoesNotDecodeIsAskedAgain)
     service->pushFault(Fault{Fault::Kind::CorruptTile, 0});
     ASSERT_NO_FATAL_FAILURE(OpenMap());
     EXPECT_TRUE(PumpUntilPainted());
+}
+
+TEST_F(MapTileRecoveryTest, ATileSpoiltWhileTheRestOfItsPackComesIsAskedAgain)
+{
+    // The decode of a spoilt tile ends before its pack does: the pack's end
+    // must still find the tile missing, on the map's downloader and on the
+    // satellite one alike.
+    struct Layer {
+        unsigned type;
+        mapdouble::TileKind kind;
+    };
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    double lon = 100.0;
+    for (const Layer& layer : {Layer{VIZMapTypeStandard, mapdouble::TileKind::Map},
+                               Layer{VIZMapTypeSatellite, mapdouble::TileKind::Satellite}}) {
+        SCOPED_TRACE(layer.type);
+        auto whole = [&] { return TilesIdle() && ShownPixels() == ExpectedPixels(layer.kind); };
+        mapView->setMapType(layer.type);
+        ASSERT_TRUE(driver.pumpUntil(whole, 20));
+        const std::string type = LastPack().type;
+        // The first tile of the next pack comes spoilt, and the pack's last
+        // byte waits.
+        Fault spoilt{Fault::Kind::CorruptTile, 0};
+        spoilt.only = type;
+        service->pushFault(spoilt);
+        service->holdAnswers(type, 1);
+        mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, lon += 1.0), false);
+        // Every tile but the last has come and is shown, the spoilt one
+        // among them: its decode is over while the pack still comes.
+        GridReq* request = layer.kind == mapdouble::TileKind::Map ? static_cast<GridReq*>(control()->GetMapReq())
+                                                                   : control()->GetSatelliteReq();
+        auto restCame = [&] {
+            const mapdouble::LoggedRequest pack = LastPack();
+            return pack.type == type && pack.keys.size() > 2 &&
+                   request->GetTileState(CVString(pack.keys[pack.keys.size() - 2].c_str())) == 1 &&
+                   !control()->IsDecodingTiles();
+        };
+        ASSERT_TRUE(driver.pumpUntil(restCame, 20));
+        EXPECT_FALSE(service->takeFault().has_value());
+        service->release(type);
+        EXPECT_TRUE(driver.pumpUntil(whole, 20)) << "the spoilt tile is asked for again";
+    }
 }
 
 TEST_F(MapTileRecoveryTest, ATileThatNeverDecodesShowsNoDataUntilItDoes)

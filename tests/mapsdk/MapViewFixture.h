@@ -85,13 +85,14 @@ protected:
     VIZMapViewInternal* internal() const { return mapView->internal(); }
     UIScrollView* scrollView() const { return internal()->m_scrollView.get(); }
 
-    // The double's tiles under the view, as the engine must show them.
-    std::vector<uint32_t> ExpectedPixels() const
+    // The double's tiles of the kind under the view, as the engine must
+    // show them.
+    std::vector<uint32_t> ExpectedPixels(mapdouble::TileKind kind = mapdouble::TileKind::Map) const
     {
         const auto& view = state();
         const long long left = view.ptCenter.x - static_cast<long long>(kWidth / 2) * view.nScale;
         const long long top = view.ptCenter.y + static_cast<long long>(kHeight / 2) * view.nScale;
-        return mapdouble::stitchPattern(mapdouble::TileKind::Map, view.nLevel, left, top, kWidth, kHeight);
+        return mapdouble::stitchPattern(kind, view.nLevel, left, top, kWidth, kHeight);
     }
     std::vector<uint32_t> ShownPixels() const
     {
@@ -99,6 +100,13 @@ protected:
         if (!image || CGImageGetWidth(image) != kWidth || CGImageGetHeight(image) != kHeight) return {};
         const auto* bits = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image->surface()));
         return std::vector<uint32_t>(bits, bits + kWidth * kHeight);
+    }
+    // No tile download of either downloader runs and no tile is decoded.
+    bool TilesIdle() const
+    {
+        return !control()->IsFetchingTiles() &&
+               !control()->GetDownloader().GetHttpClient().IsRequestRunning() &&
+               !control()->GetSatelliteDownloader().GetHttpClient().IsRequestRunning();
     }
     // Pumps until the view shows the double's tiles for the engine's view
     // and rests (content in the middle cell at scale 1).

@@ -120,19 +120,6 @@ protected:
         }
         service->relay().forgetProvided();
     }
-    std::vector<uint32_t> Expected(mapdouble::TileKind kind) const
-    {
-        const auto& view = state();
-        const long long left = view.ptCenter.x - static_cast<long long>(kWidth / 2) * view.nScale;
-        const long long top = view.ptCenter.y + static_cast<long long>(kHeight / 2) * view.nScale;
-        return mapdouble::stitchPattern(kind, view.nLevel, left, top, kWidth, kHeight);
-    }
-    bool TilesIdle()
-    {
-        return !control()->IsFetchingTiles() &&
-               !control()->GetDownloader().GetHttpClient().IsRequestRunning() &&
-               !control()->GetSatelliteDownloader().GetHttpClient().IsRequestRunning();
-    }
     // The map moves somewhere new (no tile of it cached or answered before)
     // in the weather; the service mends once the engine has given up for
     // now or the tiles are shown; the clock moves on by the engine's pauses
@@ -142,7 +129,7 @@ protected:
         SCOPED_TRACE(weather.name);
         Bring(weather, true);
         mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, lon), false);
-        auto whole = [&] { return TilesIdle() && ShownPixels() == Expected(kind); };
+        auto whole = [&] { return TilesIdle() && ShownPixels() == ExpectedPixels(kind); };
         ASSERT_TRUE(driver.pumpUntil([&] { return whole() || (TilesIdle() && control()->IsTileRetryPending()); }, 20));
         EXPECT_FALSE(service->takeFault().has_value()) << "the weather never reached the tiles";
         if (weather.riddenOut) {
@@ -365,7 +352,7 @@ TEST_F(WeatherTest, TrafficTiles)
     ASSERT_NO_FATAL_FAILURE(ShowMap());
     mapView->setMapType(VIZMapTypeTrafficOn);
     auto trafficIdle = [&] {
-        return TilesIdle() && !control()->IsTileRetryPending() && ShownPixels() != Expected(mapdouble::TileKind::Map);
+        return TilesIdle() && !control()->IsTileRetryPending() && ShownPixels() != ExpectedPixels(mapdouble::TileKind::Map);
     };
     std::vector<std::vector<uint32_t>> fair;
     for (size_t row = 0; row < std::size(kWeather); ++row) {

@@ -59,15 +59,15 @@ void MapDouble::publishOfflineRelease() {
     relay_.forgetProvided();
 }
 
-void MapDouble::holdAnswers(const std::string &type) {
+void MapDouble::holdAnswers(const std::string &type, size_t tail) {
     std::lock_guard<std::mutex> lock(mutex_);
-    held_.try_emplace(type, std::make_shared<std::atomic<bool>>(false));
+    held_.try_emplace(type, Hold{std::make_shared<std::atomic<bool>>(false), tail});
 }
 
 void MapDouble::release(const std::string &type) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = held_.find(type); it != held_.end()) {
-        it->second->store(true);
+        it->second.gate->store(true);
         held_.erase(it);
     }
 }
@@ -128,7 +128,8 @@ std::optional<Resource> MapDouble::answer(const std::string &url) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!log_.empty() && log_.back().url == url) {
                 if (auto held = held_.find(log_.back().type); held != held_.end()) {
-                    resource->heldUntil = held->second;
+                    resource->heldUntil = held->second.gate;
+                    resource->heldTail = held->second.tail;
                 }
             }
             return resource;

@@ -128,8 +128,9 @@ public:
     int tileRedirect() const { return tileRedirect_.load(); }
     // Answers of the kind (the type they are logged with: "taskcity",
     // "taskcity-list", a search's "qt", a tile kind) made from now on wait
-    // until release(kind), so a test decides when each arrives.
-    void holdAnswers(const std::string &type);
+    // until release(kind), so a test decides when each arrives; with a
+    // tail, all of each body but its last `tail` bytes comes at once.
+    void holdAnswers(const std::string &type, size_t tail = 0);
     // The held answers of the kind go, and that kind is held no more.
     void release(const std::string &type);
 
@@ -155,7 +156,11 @@ private:
     std::deque<LoggedRequest> log_;
     std::atomic<int> offlineRelease_{0};
     std::atomic<int> tileRedirect_{0};
-    std::map<std::string, std::shared_ptr<std::atomic<bool>>> held_;  // kind -> its gate
+    struct Hold {
+        std::shared_ptr<std::atomic<bool>> gate;
+        size_t tail = 0;
+    };
+    std::map<std::string, Hold> held_;  // kind -> its hold
     testserver::RelayServer relay_;  // last: it stops before the rest goes
 };
 

@@ -10,6 +10,16 @@ namespace {
 // How often a held answer looks whether it may go.
 constexpr Millis kHoldPoll{2};
 
+// Waits until the resource is let go; false when the server stopped.
+bool awaitRelease(Connection &connection, const RelayServer::Resource &resource) {
+    while (resource.heldUntil && !resource.heldUntil->load()) {
+        if (!connection.delay(kHoldPoll)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const char *kGatewayPage =
     "<?xml version=\"1.0\"?>"
     "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" \"http://www.wapforum.org/DTD/wml_1.1.xml\">"
@@ -186,10 +196,9 @@ void RelayServer::handle(const Request &request, Connection &connection) {
 }
 
 void RelayServer::answer(const Request &request, Connection &connection, Resource &resource) {
-    while (resource.heldUntil && !resource.heldUntil->load()) {
-        if (!connection.delay(kHoldPoll)) {
-            return;
-        }
+    const bool tailHeld = resource.heldTail > 0 && resource.mode == Mode::Plain;
+    if (!tailHeld && !awaitRelease(connection, resource)) {
+        return;
     }
     Response response;
     response.headers = resource.headers;
@@ -275,6 +284,19 @@ void RelayServer::answer(const Request &request, Connection &connection, Resourc
                 return;
             }
         }
+        connection.flush();
+        return;
+    }
+    if (tailHeld) {
+        const std::string_view body(response.body);
+        const size_t at = body.size() - std::min(resource.heldTail, body.size());
+        response.headers.add("Content-Length", std::to_string(body.size()));
+        connection.writeHead(response);
+        connection.write(body.substr(0, at));
+        if (!awaitRelease(connection, resource)) {
+            return;
+        }
+        connection.write(body.substr(at));
         connection.flush();
         return;
     }

@@ -54,6 +54,9 @@ public:
         // Any mode: the answer waits until the flag is set (or the server
         // stops), so a test decides when it arrives.
         std::shared_ptr<const std::atomic<bool>> heldUntil;
+        // With heldUntil, Plain: the body but its last heldTail bytes goes at
+        // once, and only those wait (0: the whole answer waits).
+        size_t heldTail = 0;
     };
 
     explicit RelayServer(Server::Options options = {}, size_t providedLimit = kProvidedLimit);
