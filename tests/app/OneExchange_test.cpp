@@ -2,8 +2,7 @@
 // (app/Exchange.h): a worker detached, a gate opened or answered, or a hold
 // taken or let go by hand in a screen is how a control came to send twice or
 // stay held after a failure. The screens' sources are read, and a hand-made
-// exchange outside the one way fails here; the screens not moved yet are
-// listed with what they still do by hand, so none may add to it.
+// exchange outside the one way fails here.
 
 #include <gtest/gtest.h>
 
@@ -49,14 +48,7 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
 {
     const char* source = std::getenv("NX_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "NX_SOURCE_DIR is not set";
-    // Still by hand, to be moved: the count may only go down, and a screen
-    // moved leaves the list.
-    const std::map<std::string, int> notMovedYet = {
-        {"pc/LimitViewController.cpp", 4},
-        {"phone/InviteFriendsViewController.cpp", 3},
-    };
-    EXPECT_EQ(exchangesByHand(source), notMovedYet)
-        << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";
+    EXPECT_EQ(exchangesByHand(source), (std::map<std::string, int>{})) << "a screen sends outside app/Exchange.h";
 }
 
 }  // namespace

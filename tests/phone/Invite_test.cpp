@@ -298,6 +298,33 @@ TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
     EXPECT_NE(lastMessage("ADSHF").find("<FID>137 1234 5678</FID><FNAME></FNAME>"), std::string::npos);
 }
 
+// A typed number's composer ended without the SMS (cancelled, failed)
+// records nothing, and the button brings the composer again: one record,
+// for the SMS sent at last.
+TEST_F(InviteTest, ATypedNumbersComposerEndedUnsentLeavesTheButtonWorking)
+{
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    openPanel(list);
+    ASSERT_TRUE(driver.tap(list->btnByInput.get()));
+    settle();
+    auto* manual = dynamic_cast<InviteFriendByManualController*>(topScreen());
+    ASSERT_NE(manual, nullptr);
+    driver.type(manual->textNumber.get(), "13712345678");
+    for (NXComposeOutcome ending : {NXComposeCancelled, NXComposeFailed, NXComposeSent}) {
+        SCOPED_TRACE(ending);
+        ASSERT_TRUE(driver.tap(manual->btn.get()));
+        settle();
+        ASSERT_NE(composer(), nullptr);
+        ASSERT_TRUE(driver.finishComposer(ending));
+        NSThread::joinDetachedThreads(10);
+        settle();
+    }
+    size_t records = 0;
+    for (const auto& e : service.exchanges()) records += e.type == "ADSHF";
+    EXPECT_EQ(records, 1u);
+}
+
 // The invitations and the number page want the full height: their SMS
 // composers and the number page over the list keep the custom tab bar away;
 // only Back from the list to the menu brings it back.
