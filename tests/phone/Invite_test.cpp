@@ -102,6 +102,16 @@ protected:
         ASSERT_TRUE(driver.tap(list->btnAdd.get()));
         settle();
     }
+    // The page where a number is typed, as the invite panel opens it.
+    InviteFriendByManualController* openNumberPage()
+    {
+        InviteFriendsViewController* list = openInvitations();
+        if (!list) return nullptr;
+        openPanel(list);
+        EXPECT_TRUE(driver.tap(list->btnByInput.get()));
+        settle();
+        return dynamic_cast<InviteFriendByManualController*>(topScreen());
+    }
     void inviteFromBook(InviteFriendsViewController* list, const char* name)
     {
         openPanel(list);
@@ -272,12 +282,7 @@ TEST_F(InviteTest, TheContactsLastNumberWithoutHyphensAndTheComposersEndings)
 
 TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
 {
-    InviteFriendsViewController* list = openInvitations();
-    ASSERT_NE(list, nullptr);
-    openPanel(list);
-    ASSERT_TRUE(driver.tap(list->btnByInput.get()));
-    settle();
-    auto* manual = dynamic_cast<InviteFriendByManualController*>(topScreen());
+    InviteFriendByManualController* manual = openNumberPage();
     ASSERT_NE(manual, nullptr);
     driver.type(manual->textNumber.get(), "12345");
     ASSERT_TRUE(driver.tap(manual->btn.get()));
@@ -303,12 +308,7 @@ TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
 // for the SMS sent at last.
 TEST_F(InviteTest, ATypedNumbersComposerEndedUnsentLeavesTheButtonWorking)
 {
-    InviteFriendsViewController* list = openInvitations();
-    ASSERT_NE(list, nullptr);
-    openPanel(list);
-    ASSERT_TRUE(driver.tap(list->btnByInput.get()));
-    settle();
-    auto* manual = dynamic_cast<InviteFriendByManualController*>(topScreen());
+    InviteFriendByManualController* manual = openNumberPage();
     ASSERT_NE(manual, nullptr);
     driver.type(manual->textNumber.get(), "13712345678");
     for (NXComposeOutcome ending : {NXComposeCancelled, NXComposeFailed, NXComposeSent}) {
