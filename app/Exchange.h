@@ -13,7 +13,10 @@
 // on every answer, success, refusal, failure or no reply alike, before
 // anything else, so the control works again after it. A reply that must be
 // kept with the screen gone (a password the service took) names what to do
-// then (`whenGone`).
+// then (`whenGone`). One request may answer several gates, each taking its
+// part of the reply (`answering`: one read of two lists); and a request that
+// a step of the person's comes before (the SMS composer) is reserved at the
+// tap, its hold spanning that step, and sent or cancelled at its end.
 //
 //     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
 //         .closing([](Screen& s) { s.hideHUD(); })
@@ -23,10 +26,12 @@
 // Main thread only (the worker aside).
 
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
@@ -65,6 +70,18 @@ public:
         values_ = std::move(values);
         return *this;
     }
+    // A part of the reply that another gate of the screen keeps, taken only
+    // while that gate's request is the newest: `Reply` is what the request
+    // returns. The parts go in order, before the close step and the step.
+    template <class Reply>
+    Exchange& answering(std::function<ReplyGate&(Screen&)> gate, std::function<void(Screen&, const Reply&)> part)
+    {
+        parts_.push_back({[gate = std::move(gate)](Screen& screen) { return &gate(screen); },
+                          [part = std::move(part)](Screen& screen, const std::any& reply) {
+                              part(screen, *std::any_cast<const Reply*>(reply));
+                          }});
+        return *this;
+    }
     // What the request opened, closed for every reply, stale ones included.
     Exchange& closing(std::function<void(Screen&)> close)
     {
@@ -95,6 +112,30 @@ public:
         return *this;
     }
 
+    // The tap of a control whose request goes only once a step of the
+    // person's has ended (the SMS composer): takes the control's hold, which
+    // spans the step, so taps meanwhile bring no second step. False while the
+    // same request is held. The step's end sends it (`reserved().send(...)`)
+    // or, when nothing is to go, cancels it, and the control works again.
+    bool reserve() { return screen_ && hold_ && ((*screen_).*hold_).take(values_); }
+    void cancel()
+    {
+        if (screen_ && hold_) ((*screen_).*hold_).letGo(values_);
+    }
+    // The hold was taken by `reserve`: the request carries it, and lets it
+    // go on its answer.
+    Exchange& reserved()
+    {
+        reserved_ = true;
+        return *this;
+    }
+
+    // A request whose reply goes only to its parts and its close step.
+    template <class Request>
+    bool send(Request request)
+    {
+        return send(std::move(request), [](Screen&, const auto&) {});
+    }
     // Sends unless the control's hold keeps this tap back; whether it went.
     // `step(screen, reply)` takes the newest reply on the main thread.
     template <class Request, class Step>
@@ -102,15 +143,19 @@ public:
     {
         using Reply = std::decay_t<std::invoke_result_t<Request&>>;
         if (!screen_) return false;
-        if (hold_ && !((*screen_).*hold_).take(values_)) return false;
+        if (hold_ && !reserved_ && !((*screen_).*hold_).take(values_)) return false;
         const ReplyGate::Ticket ticket = gate_ ? gate_(*screen_)->open() : 0;
+        std::vector<ReplyGate::Ticket> partTickets;
+        for (const Part& part : parts_) partTickets.push_back(part.gate(*screen_)->open());
         std::weak_ptr<Screen> weak = screen_;
         NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step), gate = gate_,
-                                            hold = hold_, values = values_, close = close_, told = told_,
+                                            hold = hold_, values = values_, parts = parts_,
+                                            partTickets = std::move(partTickets), close = close_, told = told_,
                                             gone = gone_, ticket]() mutable {
             Reply reply = request();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
                                                 gate = std::move(gate), hold, values = std::move(values),
+                                                parts = std::move(parts), partTickets = std::move(partTickets),
                                                 close = std::move(close), told = std::move(told),
                                                 gone = std::move(gone), ticket] {
                 auto screen = weak.lock();
@@ -118,9 +163,11 @@ public:
                     if (gone) gone(std::any(&reply));
                     return;
                 }
+                if (hold) ((*screen).*hold).letGo(values);
+                for (std::size_t i = 0; i < parts.size(); ++i)
+                    parts[i].gate(*screen)->answer(partTickets[i], [&] { parts[i].take(*screen, std::any(&reply)); });
                 ReplyGate* replies = gate ? gate(*screen) : nullptr;
                 auto closeAll = [&] {
-                    if (hold) ((*screen).*hold).letGo(values);
                     if (close) close(*screen, !replies || replies->isNewest(ticket));
                     if (told) told(*screen, std::any(&reply));
                 };
@@ -137,10 +184,17 @@ public:
     }
 
 private:
+    struct Part {
+        std::function<ReplyGate*(Screen&)> gate;
+        std::function<void(Screen&, const std::any&)> take;
+    };
+
     std::shared_ptr<Screen> screen_;
     std::function<ReplyGate*(Screen&)> gate_;
     SendHold Screen::*hold_ = nullptr;
     SendHold::Request values_;
+    bool reserved_ = false;
+    std::vector<Part> parts_;
     Close close_;
     std::function<void(Screen&, const std::any&)> told_;
     std::function<void(const std::any&)> gone_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
@@ -97,33 +98,37 @@ void LimitViewController::viewDidLoad()
 void LimitViewController::downList()
 {
     const int webPage = webPageIndex, softPage = softPageIndex;
-    const ReplyGate::Ticket load = lists_.open(), webTicket = web_.gate.open(), softTicket = soft_.gate.open();
-    std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::detachNewThreadWithBlock([weak, webPage, softPage, load, webTicket, softTicket] {
-        auto category = Category::init();
-        auto web = category->RQUrlType(webPage);
-        // Without the web list the program list is not asked for.
-        auto soft = web ? category->RQGameType(softPage) : nullptr;
-        NSThread::performBlockOnMainThread([weak, web, soft, load, webTicket, softTicket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            auto fill = [](RuleList& list, ReplyGate::Ticket ticket, const std::shared_ptr<CategoryVO>& page, bool soft) {
-                list.gate.answer(ticket, [&] {
-                    // A list that came empty empties what is shown: its rules
-                    // went, or another PC is chosen. One that did not come keeps it.
-                    if (!came(page)) return;
-                    list.cursor.arrived();
-                    list.rules.clear();
-                    append(list, page, soft);
-                });
-            };
-            fill(screen->web_, webTicket, web, false);
-            fill(screen->soft_, softTicket, soft, true);
-            // The loading box is the whole load's: it goes with the last one on its way.
-            screen->lists_.answer(load, [] {});
-            screen->reloadData();
-        }, false);
-    });
+    using Pages = std::pair<std::shared_ptr<CategoryVO>, std::shared_ptr<CategoryVO>>;
+    auto gateOf = [](bool soft) { return [soft](LimitViewController& screen) -> ReplyGate& { return screen.list(soft).gate; }; };
+    auto fillOf = [](bool soft) {
+        return [soft](LimitViewController& screen, const Pages& pages) {
+            screen.fillFirstPage(screen.list(soft), soft ? pages.second : pages.first, soft);
+        };
+    };
+    // One read of both lists: each list takes its page while no change or
+    // load came after it; the loading box is the whole load's and goes with
+    // the last one on its way.
+    Exchange(strong())
+        .through(&LimitViewController::lists_)
+        .answering<Pages>(gateOf(false), fillOf(false))
+        .answering<Pages>(gateOf(true), fillOf(true))
+        .closing([](LimitViewController& screen) { screen.reloadData(); })
+        .send([webPage, softPage] {
+            auto category = Category::init();
+            auto web = category->RQUrlType(webPage);
+            // Without the web list the program list is not asked for.
+            return Pages{web, web ? category->RQGameType(softPage) : nullptr};
+        });
+}
+
+void LimitViewController::fillFirstPage(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft)
+{
+    // A list that came empty empties what is shown: its rules went, or
+    // another PC is chosen. One that did not come keeps it.
+    if (!came(page)) return;
+    list.cursor.arrived();
+    list.rules.clear();
+    append(list, page, soft);
 }
 
 void LimitViewController::append(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft)
@@ -151,20 +156,18 @@ bool LimitViewController::sameRule(const CategoryTempVO& a, const CategoryTempVO
 
 void LimitViewController::downMore(bool soft)
 {
-    RuleList& list = soft ? soft_ : web_;
     // The page of the first rule not listed: after a deletion the service's
     // pages have shifted, and the rules listed already are left out.
-    const int page = PageCursor::pageAfter(list.rules.size());
-    auto listOf = [soft](LimitViewController& screen) -> RuleList& { return soft ? screen.soft_ : screen.web_; };
+    const int page = PageCursor::pageAfter(list(soft).rules.size());
     // A page of the list as it was before a change or a reload is dropped.
     Exchange(strong())
-        .through([listOf](LimitViewController& screen) -> ReplyGate& { return listOf(screen).gate; })
+        .through([soft](LimitViewController& screen) -> ReplyGate& { return screen.list(soft).gate; })
         .closing([](LimitViewController& screen, bool newest) {
             if (!newest) screen.reloadData();
         })
         .send([soft, page] { return soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page); },
-              [listOf, soft, page](LimitViewController& screen, const std::shared_ptr<CategoryVO>& reply) {
-                  RuleList& into = listOf(screen);
+              [soft, page](LimitViewController& screen, const std::shared_ptr<CategoryVO>& reply) {
+                  RuleList& into = screen.list(soft);
                   if (came(reply)) {
                       into.cursor.arrived();
                       (soft ? screen.softPageIndex : screen.webPageIndex) = page;
@@ -172,9 +175,9 @@ void LimitViewController::downMore(bool soft)
                   } else {
                       // No reply keeps the loading row; the page is asked again after a while.
                       std::weak_ptr<LimitViewController> weak = screen.strong();
-                      into.cursor.failed([weak, listOf, soft] {
+                      into.cursor.failed([weak, soft] {
                           auto again = weak.lock();
-                          if (again && listOf(*again).loadingRow && !listOf(*again).gate.busy()) again->downMore(soft);
+                          if (again && again->list(soft).loadingRow && !again->list(soft).gate.busy()) again->downMore(soft);
                       });
                   }
                   screen.reloadData();
@@ -243,24 +246,13 @@ std::shared_ptr<UIView> LimitViewController::tableView_viewForHeaderInSection(UI
                         UIColor::lightGrayColor());
 }
 
-NSString LimitViewController::ruleElement(const CategoryTempVO& r) const
-{
-    if (!softShown()) return XMLFormat("<List><UrlBlack>%@</UrlBlack></List>", r.typeId());
-    return XMLFormat("<List><GameName>%@</GameName><ProcName>%@</ProcName><Author>%@</Author><Type>%@</Type>"
-                     "<SHA1>%@</SHA1><Path>%@</Path></List>",
-                     r.gameName(), r.procName(), r.author(), r.Type(), r.SHA1(), r.Path());
-}
-
 void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle,
                                                                          NSIndexPath ip)
 {
     RuleList& list = shown();
     if (ip.row >= static_cast<NSInteger>(list.rules.size())) return;
-    const NSString bid = MessageExchange::deviceId();
-    const NSString body = bid.isNil() ? NSString()
-                                      : NSString::stringWithFormat("%@%@</BODY></MSG>", XMLFormat("<BODY><BID>%@</BID>", bid),
-                                                                   ruleElement(*list.rules[static_cast<size_t>(ip.row)]));
-    auto reply = softShown() ? Internet::init()->DLGameByType(body) : Internet::init()->DLUrlByType(body);
+    const std::vector<std::shared_ptr<CategoryTempVO>> rule{list.rules[static_cast<size_t>(ip.row)]};
+    auto reply = softShown() ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule);
     if (succeeded(reply)) {
         showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
         list.rules.erase(list.rules.begin() + ip.row);
@@ -336,8 +328,7 @@ void LimitViewController::addWebRule(const NSString& typed)
         Constant_alert(L("LimitViewctrl_urlempty"), nullptr);
         return;
     }
-    auto reply = Category::init()->ADUrlType(
-        deviceBody("<BODY><BID>%@</BID><List><UrlBlack>%@</UrlBlack></List></BODY></MSG>", address));
+    auto reply = Category::init()->ADUrlTypeForSite(address);
     if (commandSucceeded(reply)) {
         auto rule = std::make_shared<CategoryTempVO>();
         rule->setType("未知");
@@ -380,19 +371,14 @@ void LimitViewController::deleteAll()
         if (!came(page)) break;
         if (round == 0) rounds = page->totalRecord().intValue() / 20 + 2;
         left = page;
-        NSString body = XMLFormat("<BODY><BID>%@</BID>", bid);
-        size_t count = 0;
-        for (const auto& item : page->list())
-            if (auto rule = std::dynamic_pointer_cast<CategoryTempVO>(item)) {
-                body = NSString::stringWithFormat("%@%@", body, ruleElement(*rule));
-                ++count;
-            }
-        if (count == 0) {
+        std::vector<std::shared_ptr<CategoryTempVO>> rules;
+        for (const auto& rule : page->list())
+            if (rule) rules.push_back(rule);
+        if (rules.empty()) {
             done = true;
             break;
         }
-        auto reply = soft ? Internet::init()->DLGameByType(NSString::stringWithFormat("%@</BODY></MSG>", body))
-                          : Internet::init()->DLUrlByType(NSString::stringWithFormat("%@</BODY></MSG>", body));
+        auto reply = soft ? Internet::init()->DLGameByType(rules) : Internet::init()->DLUrlByType(rules);
         if (!succeeded(reply)) break;
         left = nullptr;
     }

@@ -85,17 +85,19 @@ public:
 private:
     std::shared_ptr<LimitViewController> strong() { return std::static_pointer_cast<LimitViewController>(shared_from_this()); }
     bool softShown() const { return webOrSoft->selectedSegmentIndex() == 1; }
-    RuleList& shown() { return softShown() ? soft_ : web_; }
+    RuleList& shown() { return list(softShown()); }
+    RuleList& list(bool soft) { return soft ? soft_ : web_; }
     void downList();
     void downMore(bool soft);
     // Rules of a page joined to a list: rules already listed are left out.
     static void append(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft);
+    // A list's first page, as a load or reload brings it.
+    static void fillFirstPage(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft);
     static bool sameRule(const CategoryTempVO& a, const CategoryTempVO& b, bool soft);
     void reloadData();
     void setEditTitle();
     void addWebRule(const NSString& typed);
     void deleteAll();
-    NSString ruleElement(const CategoryTempVO& rule) const;
 
     RuleList web_, soft_;
     ReplyGate lists_;  // the loads of both lists at once, which the loading box stands for

@@ -164,9 +164,12 @@ void TimeLenSetting::saveCurCountDownTimeToFile(double seconds)
 
 void TimeLenSetting::sendTimedLock(const NSString& dueTime, bool add)
 {
-    // The result shows for every reply; only the newest withdraws.
+    // The result shows for every reply; only the newest withdraws. The same
+    // lock asked again while it is on its way (the same length granted twice
+    // within the minute) sends nothing.
     Exchange(strong())
         .through(&TimeLenSetting::locks_)
+        .holding(&TimeLenSetting::sending_, {dueTime, add ? "ADCmd" : "DLCmd"})
         .closing<bool>([](TimeLenSetting& view, const bool& succeeded) { flashHud(&view, resultText(succeeded)); })
         .send(
             [dueTime, add] {

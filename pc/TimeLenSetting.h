@@ -5,6 +5,7 @@
 // "curCountDownTime.plist" so that it survives the view.
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UITableView.h"
 
@@ -78,4 +79,5 @@ private:
     std::shared_ptr<NSTimer> mCountDownTimer;
     double mUserSelectTime = 0;
     ReplyGate locks_;  // the timed locks sent, newest last
+    SendHold sending_;  // a timed lock on its way
 };

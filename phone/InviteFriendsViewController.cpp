@@ -105,15 +105,12 @@ std::shared_ptr<MFMessageComposeViewController> invitation(const NSString& numbe
     return composer;
 }
 
-// Records the invitation on a worker thread; the reply (nil when none came)
-// goes to the receiver's refresh on the main thread while it lives.
+// Records the invitation through the receiver's exchange; the reply (nil
+// when none came) goes to its refresh on the main thread while it lives.
 template <class T>
-void uploadRecord(const std::shared_ptr<T>& receiver, const NSString& number, const NSString& name)
+void uploadRecord(Exchange<T> exchange, const NSString& number, const NSString& name)
 {
-    const NSString body = MessageExchange::body("<BODY><BID>%@</BID><List><FID>%@</FID><FNAME>%@</FNAME></List></BODY></MSG>",
-                                                Constant::userName(), number, name);
-    Exchange(receiver).send([body] { return body.isNil() ? nullptr : Invite::init()->ADShareFriend(body); },
-                            std::mem_fn(&T::refresh));
+    exchange.send([number, name] { return Invite::init()->ADShareFriend(number, name); }, std::mem_fn(&T::refresh));
 }
 
 // The composer's ending as both screens show it; true when the SMS went.
@@ -166,9 +163,6 @@ void InviteFriendsViewController::reload(const NSString& segment) { load(segment
 
 void InviteFriendsViewController::load(const NSString& segment, int page)
 {
-    const NSString body = MessageExchange::body(
-        "<BODY><BID>%@</BID><Valid>%@</Valid><PageIndex>%@</PageIndex><PageSize>%@</PageSize></BODY></MSG>",
-        Constant::userName(), segment, NSString::stringWithFormat("%i", page), NSString::stringWithFormat("%i", pageNum));
     // A list asked later (another segment, the first page again) makes this one stale.
     if (page == 1) pages_.pulled();
     Exchange(strong())
@@ -177,7 +171,7 @@ void InviteFriendsViewController::load(const NSString& segment, int page)
             Ulvo::setNetworkActivityIndicatorVisible(false);
             if (!screen.lists_.busy()) screen.updateView();
         })
-        .send([body] { return body.isNil() ? nullptr : Invite::init()->RQShareFriend(body); },
+        .send([segment, page, size = pageNum] { return Invite::init()->RQShareFriend(segment, page, size); },
               [page](InviteFriendsViewController& screen, const std::shared_ptr<InviteReturnMessage>& reply) {
                   if (reply) {
                       screen.pages_.arrived();
@@ -349,7 +343,7 @@ void InviteFriendsViewController::messageComposeViewController_didFinishWithResu
                                                                                    MessageComposeResult result)
 {
     if (!composerSent(this, result)) return;
-    uploadRecord(strong(), phoneSelected, friendSelected);
+    uploadRecord(Exchange(strong()), phoneSelected, friendSelected);
     loading->setTitle(L("inviteviewctrl_loading"));
     loading->stopAnimating();
 }
@@ -410,7 +404,7 @@ void InviteFriendByManualController::add(const id&)
         return;
     }
     // One composer for the taps before it shows, one record for its SMS.
-    if (!sending_.take({})) return;
+    if (!invitationRecord().reserve()) return;
     phoneSelected = typed;
     std::weak_ptr<UIViewController> weak = std::static_pointer_cast<UIViewController>(shared_from_this());
     NSThread::performBlockOnMainThread([weak] {
@@ -428,17 +422,22 @@ void InviteFriendByManualController::messageComposeViewController_didFinishWithR
                                                                                       MessageComposeResult result)
 {
     if (!composerSent(this, result)) {
-        sending_.letGo({});
+        invitationRecord().cancel();
         return;
     }
-    uploadRecord(std::static_pointer_cast<InviteFriendByManualController>(shared_from_this()), phoneSelected, NSString(""));
+    uploadRecord(invitationRecord().reserved(), phoneSelected, NSString(""));
     loading->setTitle(L("inviteByManual_loading"));
     loading->stopAnimating();
 }
 
+Exchange<InviteFriendByManualController> InviteFriendByManualController::invitationRecord()
+{
+    return Exchange(std::static_pointer_cast<InviteFriendByManualController>(shared_from_this()))
+        .holding(&InviteFriendByManualController::sending_, {});
+}
+
 void InviteFriendByManualController::refresh(const std::shared_ptr<MessageInfo>& reply)
 {
-    sending_.letGo({});
     showInfo(resultText(commandSucceeded(reply)));
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "app/Exchange.h"
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
@@ -127,6 +128,10 @@ public:
     void goBack();
 
 private:
+    // The record of the SMS the add button sends: reserved at the tap, sent
+    // once its composer has sent the SMS, else cancelled.
+    Exchange<InviteFriendByManualController> invitationRecord();
+
     std::shared_ptr<LoadingBoxView> loading;
     SendHold sending_;  // the add button's: its composer, then the record of the SMS sent, one at a time
 };

@@ -27,6 +27,12 @@ std::shared_ptr<MessageInfo> Category::ADUrlType(const NSString& body) const
                                     &ParseXML::parseADUrlLimit);
 }
 
+std::shared_ptr<MessageInfo> Category::ADUrlTypeForSite(const NSString& site) const
+{
+    return ADUrlType(MessageExchange::body("<BODY><BID>%@</BID><List><UrlBlack>%@</UrlBlack></List></BODY></MSG>",
+                                           MessageExchange::deviceId(), site));
+}
+
 std::shared_ptr<MessageInfo> Category::ADGameType(const NSString& body) const
 {
     return ParseXML::init()->parseADUrlLimit(MessageExchange::send(Constant::userName(), "ADGameRuleSelf", body));

@@ -51,6 +51,9 @@ public:
     // Adds the rule of a complete body text ("<BODY>" to "</MSG>"). RQUrlType's
     // add gives nil when the exchange failed, the program add an empty record.
     std::shared_ptr<MessageInfo> ADUrlType(const NSString& body) const;
+    // ADUrlType of one site for the chosen device's web list, the body
+    // written here; nothing is sent while no device is chosen.
+    std::shared_ptr<MessageInfo> ADUrlTypeForSite(const NSString& site) const;
     std::shared_ptr<MessageInfo> ADGameType(const NSString& body) const;
 
     // The bodies of the two adds for the chosen device; nil while none is

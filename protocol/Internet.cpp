@@ -1,7 +1,8 @@
 #include "protocol/Internet.h"
 
-#include "protocol/MessageExchange.h"
+#include "protocol/Category.h"
 #include "protocol/Constant.h"
+#include "protocol/MessageExchange.h"
 #include "protocol/CountOrder.h"
 
 namespace {
@@ -57,6 +58,27 @@ std::shared_ptr<UserUrlRuleReturnMessage> deleteRules(const char* type, const NS
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), type, body), &ParseXML::parseDLUrlSelf);
 }
 
+// The deletion of the rules from the chosen device's list, one List each;
+// nil while no device is chosen.
+NSString deletionBody(const std::vector<std::shared_ptr<CategoryTempVO>>& rules, NSString (*list)(const CategoryTempVO&))
+{
+    const NSString head = MessageExchange::body("<BODY><BID>%@</BID>", MessageExchange::deviceId());
+    if (head.isNil()) return head;
+    std::string body = head.str();
+    for (const auto& rule : rules)
+        if (rule) body += list(*rule).str();
+    return NSString(body + "</BODY></MSG>");
+}
+
+NSString siteList(const CategoryTempVO& rule) { return XMLFormat("<List><UrlBlack>%@</UrlBlack></List>", rule.typeId()); }
+
+NSString programList(const CategoryTempVO& rule)
+{
+    return XMLFormat("<List><GameName>%@</GameName><ProcName>%@</ProcName><Author>%@</Author><Type>%@</Type>"
+                     "<SHA1>%@</SHA1><Path>%@</Path></List>",
+                     rule.gameName(), rule.procName(), rule.author(), rule.Type(), rule.SHA1(), rule.Path());
+}
+
 }  // namespace
 
 NSComparisonResult InternetMessage::compareNum(const InternetMessage& other) const
@@ -97,6 +119,16 @@ std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLUrlByType(const NSString& 
 std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLGameByType(const NSString& body) const
 {
     return deleteRules("DLGameRuleSelf", body);
+}
+
+std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLUrlByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const
+{
+    return DLUrlByType(deletionBody(rules, siteList));
+}
+
+std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLGameByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const
+{
+    return DLGameByType(deletionBody(rules, programList));
 }
 
 std::shared_ptr<GameReturnMessage> Game::RQGameAccess(const std::shared_ptr<Body>& body) const

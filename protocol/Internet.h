@@ -11,6 +11,8 @@
 #include "protocol/Property.h"
 #include "protocol/UserRule.h"
 
+class CategoryTempVO;
+
 // One web record. Which fields a reply fills depends on its kind: a day's
 // records fill url to path, the allowance history dataDate, allowed and limit.
 class InternetMessage : public NSObject {
@@ -81,6 +83,12 @@ public:
     // code and desc of the reply.
     std::shared_ptr<UserUrlRuleReturnMessage> DLUrlByType(const NSString& body) const;
     std::shared_ptr<UserUrlRuleReturnMessage> DLGameByType(const NSString& body) const;
+    // The same for rules of the chosen device's lists, the body written
+    // here: "<BODY><BID>", one List per rule (a web rule's site, a program
+    // rule's name, process, author, type, SHA1 and path), "</BODY></MSG>".
+    // Nothing is sent while no device is chosen.
+    std::shared_ptr<UserUrlRuleReturnMessage> DLUrlByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const;
+    std::shared_ptr<UserUrlRuleReturnMessage> DLGameByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const;
 };
 
 // The program twins of Internet's record requests.

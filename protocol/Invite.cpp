@@ -12,3 +12,16 @@ std::shared_ptr<InviteReturnMessage> Invite::RQShareFriend(const NSString& body)
 {
     return MessageExchange::request(Constant::userID(), "RQSHF", body, &ParseXML::parseInviteFriend);
 }
+
+std::shared_ptr<MessageInfo> Invite::ADShareFriend(const NSString& number, const NSString& name) const
+{
+    return ADShareFriend(MessageExchange::body(
+        "<BODY><BID>%@</BID><List><FID>%@</FID><FNAME>%@</FNAME></List></BODY></MSG>", Constant::userName(), number, name));
+}
+
+std::shared_ptr<InviteReturnMessage> Invite::RQShareFriend(const NSString& valid, int page, int pageSize) const
+{
+    return RQShareFriend(MessageExchange::body(
+        "<BODY><BID>%@</BID><Valid>%@</Valid><PageIndex>%@</PageIndex><PageSize>%@</PageSize></BODY></MSG>",
+        Constant::userName(), valid, NSString::stringWithFormat("%i", page), NSString::stringWithFormat("%i", pageSize)));
+}

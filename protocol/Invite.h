@@ -30,4 +30,11 @@ public:
     std::shared_ptr<MessageInfo> ADShareFriend(const NSString& body) const;
     // "RQSHF": one page of the invitations sent.
     std::shared_ptr<InviteReturnMessage> RQShareFriend(const NSString& body) const;
+
+    // The same with the BODY written here for the account logged in: the
+    // number invited and the name it was chosen under ("" for a number
+    // typed); the invitations of the segment ("0" all, "1" succeeded), page
+    // by page. Nothing is sent while a value is nil.
+    std::shared_ptr<MessageInfo> ADShareFriend(const NSString& number, const NSString& name) const;
+    std::shared_ptr<InviteReturnMessage> RQShareFriend(const NSString& valid, int page, int pageSize) const;
 };

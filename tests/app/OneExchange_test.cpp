@@ -2,10 +2,9 @@
 // (app/Exchange.h): a worker detached, a gate opened or answered, or a hold
 // taken or let go by hand in a screen is how a control came to send twice or
 // stay held after a failure. The screens' sources are read, and a hand-made
-// exchange outside the one way fails here; the screens not moved yet are
-// listed with what they still do by hand, so none may add to it. What a
-// request says is written by the catalogue in protocol/, so a screen that
-// writes a message body of its own fails here too.
+// exchange outside the one way fails here. What a request says is written
+// by the catalogue in protocol/, so a screen that writes a message body of
+// its own fails here too.
 
 #include <gtest/gtest.h>
 
@@ -66,24 +65,14 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
 {
     const fs::path source = sourceDir();
     ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
-    // Still by hand, to be moved: the count may only go down, and a screen
-    // moved leaves the list.
-    const std::map<std::string, int> notMovedYet = {
-        {"pc/LimitViewController.cpp", 4},
-        {"phone/InviteFriendsViewController.cpp", 3},
-    };
-    EXPECT_EQ(exchangesByHand(source), notMovedYet)
-        << "a screen sends outside app/Exchange.h (or one was moved: take it off the list)";
+    EXPECT_EQ(exchangesByHand(source), (std::map<std::string, int>{})) << "a screen sends outside app/Exchange.h";
 }
 
 TEST(OneExchange, NoScreenWritesAMessageBody)
 {
     const fs::path source = sourceDir();
     ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
-    auto found = screenLinesMatching(source, kBody);
-    // Their bodies move to protocol/ on a branch of their own.
-    for (const char* file : {"pc/LimitViewController.cpp", "phone/InviteFriendsViewController.cpp"}) found.erase(file);
-    EXPECT_EQ(found, (std::map<std::string, int>{})) << "a screen writes a message body: write it in protocol/";
+    EXPECT_EQ(screenLinesMatching(source, kBody), (std::map<std::string, int>{})) << "a screen writes a message body: write it in protocol/";
 }
 
 }  // namespace

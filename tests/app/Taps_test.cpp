@@ -27,6 +27,8 @@
 #include "pc/RecordListView.h"
 #include "pc/RecordViewController.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "pc/TimeHourSetting.h"
+#include "pc/TimeLenSetting.h"
 #include "pc/TimeSetViewController.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
@@ -145,6 +147,39 @@ public:
         settle();
         return barButton(L("timehightctrl_deleteall"));
     }
+    // The lock-screen countdown's row. No screen of the client shows the
+    // countdown: it is placed on the PC time tab as its host side expects
+    // it. The clock is at the start of a minute, so that grants made at
+    // once lock at the same minute.
+    UIView* countDownRow()
+    {
+        onPCTimeTab();
+        auto* tab = top<TimeSetViewController>();
+        if (!tab) return nullptr;
+        auto countDown = TimeLenSetting::initWithFrame(CGRectMake(0, 70, 320, 291));
+        countDown->setTag(TimeSetViewController::kCountDownTag);
+        countDown->delegate = std::static_pointer_cast<TimeSetViewController>(tab->shared_from_this());
+        tab->view()->addSubview(countDown);
+        const auto second = static_cast<long long>(NSDate::date().timeIntervalSince1970());
+        driver.advanceClock(static_cast<NSTimeInterval>(60 - second % 60));
+        return countDown->viewWithTag(TimeLenSetting::kTableTag);
+    }
+    // A countdown granted as a parent grants it: its row, the hours wheel
+    // one hour on, submit.
+    void grantCountDown(UIView* row)
+    {
+        EXPECT_TRUE(driver.tap(row));
+        auto* picker = top<TimeSelectViewController>();
+        ASSERT_NE(picker, nullptr);
+        UIPickerView* wheels =
+            dynamic_cast<UIDatePicker*>(picker->view()->viewWithTag(TimeSelectViewController::kPickerTag))->wheels();
+        const CGRect hours = wheels->rectForComponent(0);
+        EXPECT_TRUE(driver.tapAt(
+            wheels->convertPoint(CGPointMake(CGRectGetMidX(hours), CGRectGetMidY(hours) + UIPickerView::kRowHeight), nullptr)));
+        driver.advanceClock(1);
+        EXPECT_TRUE(driver.tap(driver.buttonWithTitle(L("timeselectviewctrl_submit"))));
+    }
+    void tapOn(UIView* control) { driver.tap(control); }
     UIView* categorySearchButton()
     {
         categoryDayPicker();
@@ -610,6 +645,7 @@ struct Sender {
     size_t answers;            // the alerts and composers the one request brings
     // Where the control is once its request was answered, with something to send again.
     enum Stays { Never, AfterAFailure, Always } stays;
+    void (Road::*send)(UIView* control) = &Road::tapOn;  // what the parent does with the control to send
 };
 
 std::ostream& operator<<(std::ostream& out, const Sender& s) { return out << s.name; }
@@ -625,6 +661,7 @@ const Sender kSenders[] = {
     {"daily allowance", "UDTimeConfig", &Road::allowanceSaveButton, false, 0, Sender::Always},
     {"school periods deleted", "DLPeriod", &Road::deleteAllButton, false, 0, Sender::AfterAFailure},
     {"positioning mode", "ADCmd", &Road::positioningModeButton, false, 0, Sender::Always},
+    {"timed lock", "ADCmd", &Road::countDownRow, false, 0, Sender::Always, &Road::grantCountDown},
     // Whatever comes, the category's list opens over the picker.
     {"category records search", "RQUrlAccess", &Road::categorySearchButton, false, 0, Sender::Never},
 };
@@ -655,11 +692,15 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
     letExchangesEnd();
     const size_t before = exchangesOf(sender.type);
     service.hold(sender.type);
-    for (int i = 0; i < taps; ++i) driver.tap(control);
     size_t answers = 0;
-    if (sender.composes) {
-        ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
-        answers += closeAlertsAndComposers();
+    for (int i = 0; i < taps; ++i) {
+        (this->*sender.send)(control);
+        // The SMS of the first tap goes: the later taps come while its
+        // record's reply is held.
+        if (sender.composes && i == 0) {
+            ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
+            answers += closeAlertsAndComposers();
+        }
     }
     ASSERT_TRUE(service.waitForHeld(sender.type));
     service.release(sender.type);
@@ -768,7 +809,7 @@ protected:
     // One tap, the request answered and whatever it brought closed.
     void tapAndAnswer(const Sender& sender, UIView* control)
     {
-        driver.tap(control);
+        (this->*sender.send)(control);
         if (sender.composes) {
             ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
             closeAlertsAndComposers();

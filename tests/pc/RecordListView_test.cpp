@@ -162,20 +162,21 @@ TEST_F(RecordListViewTest, ADayFromTheCalendarReloadsBothPagesFromTheirFirstPage
     EXPECT_EQ(screen->urlView()->currentPage, 1);
 }
 
-// The day chosen, the page shown and its records are the screen's own: the
-// programs' page of the day before, left for a screen pushed over it while a
-// memory warning releases the view, comes back on that day's programs, not
-// on today's.
-TEST_F(RecordListViewTest, TheProgramsPageComesBackAsItWasAfterAMemoryWarning)
+// The day and the page shown and their records are the screen's own:
+// another day's programs' page, left for a screen pushed over it while a
+// memory warning releases the view, comes back on that day's programs' page
+// with its records, never on today.
+TEST_F(RecordListViewTest, AnotherDaysProgramsPageComesBackAsItWasAfterAMemoryWarning)
 {
     ASSERT_TRUE(open());
     ASSERT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));
-    auto* dayPicker = driver->find<UIDatePicker>();
-    ASSERT_NE(dayPicker, nullptr);
-    dayPicker->pick(kMonday0900 - 86400);
+    auto* picker = driver->find<UIDatePicker>();
+    ASSERT_NE(picker, nullptr);
+    picker->pick(kMonday0900 - 86400);
     ASSERT_TRUE(driver->pressAlertButton(0));
     ASSERT_TRUE(driver->pumpUntil([&] {
-        return daysAsked("RQGameAccess").size() == 2 && loaded(screen->gameView()) && loaded(screen->urlView());
+        return daysAsked("RQGameAccess").size() == 2 && loaded(screen->gameView()) &&
+               daysAsked("RQUrlAccess").size() == 2 && loaded(screen->urlView());
     }, 10));
     ASSERT_TRUE(driver->tap(screen->secondBtn.get()));
     driver->advanceClock(2);  // the scroll to the page, and the loading HUDs fade
@@ -188,8 +189,8 @@ TEST_F(RecordListViewTest, TheProgramsPageComesBackAsItWasAfterAMemoryWarning)
     ASSERT_TRUE(driver->pumpUntil([&] { return loaded(screen->urlView()) && loaded(screen->gameView()); }, 10));
     driver->advanceClock(2);  // the loading HUDs fade
     EXPECT_TRUE(screen->secondBtn->selected());
+    EXPECT_EQ(screen->gameView()->view()->window(), driver->window());
     EXPECT_EQ(screen->dateLabel->text(), "2026-12-06");
     EXPECT_EQ(daysAsked("RQGameAccess").back(), "2026-12-06");
-    EXPECT_EQ(screen->gameView()->view()->window(), driver->window());
     EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(nav->view().get())));
 }

@@ -102,6 +102,16 @@ protected:
         ASSERT_TRUE(driver.tap(list->btnAdd.get()));
         settle();
     }
+    // The page where a number is typed, as the invite panel opens it.
+    InviteFriendByManualController* openNumberPage()
+    {
+        InviteFriendsViewController* list = openInvitations();
+        if (!list) return nullptr;
+        openPanel(list);
+        EXPECT_TRUE(driver.tap(list->btnByInput.get()));
+        settle();
+        return dynamic_cast<InviteFriendByManualController*>(topScreen());
+    }
     void inviteFromBook(InviteFriendsViewController* list, const char* name)
     {
         openPanel(list);
@@ -272,12 +282,7 @@ TEST_F(InviteTest, TheContactsLastNumberWithoutHyphensAndTheComposersEndings)
 
 TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
 {
-    InviteFriendsViewController* list = openInvitations();
-    ASSERT_NE(list, nullptr);
-    openPanel(list);
-    ASSERT_TRUE(driver.tap(list->btnByInput.get()));
-    settle();
-    auto* manual = dynamic_cast<InviteFriendByManualController*>(topScreen());
+    InviteFriendByManualController* manual = openNumberPage();
     ASSERT_NE(manual, nullptr);
     driver.type(manual->textNumber.get(), "12345");
     ASSERT_TRUE(driver.tap(manual->btn.get()));
@@ -296,6 +301,28 @@ TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
     driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 5);
     EXPECT_TRUE(hudSaying("serviceBackMessage_ok"));
     EXPECT_NE(lastMessage("ADSHF").find("<FID>137 1234 5678</FID><FNAME></FNAME>"), std::string::npos);
+}
+
+// A typed number's composer ended without the SMS (cancelled, failed)
+// records nothing, and the button brings the composer again: one record,
+// for the SMS sent at last.
+TEST_F(InviteTest, ATypedNumbersComposerEndedUnsentLeavesTheButtonWorking)
+{
+    InviteFriendByManualController* manual = openNumberPage();
+    ASSERT_NE(manual, nullptr);
+    driver.type(manual->textNumber.get(), "13712345678");
+    for (NXComposeOutcome ending : {NXComposeCancelled, NXComposeFailed, NXComposeSent}) {
+        SCOPED_TRACE(ending);
+        ASSERT_TRUE(driver.tap(manual->btn.get()));
+        settle();
+        ASSERT_NE(composer(), nullptr);
+        ASSERT_TRUE(driver.finishComposer(ending));
+        NSThread::joinDetachedThreads(10);
+        settle();
+    }
+    size_t records = 0;
+    for (const auto& e : service.exchanges()) records += e.type == "ADSHF";
+    EXPECT_EQ(records, 1u);
 }
 
 // The invitations and the number page want the full height: their SMS

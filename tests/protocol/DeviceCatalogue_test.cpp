@@ -183,13 +183,11 @@ const std::vector<Request>& catalogue()
          }},
         {"ADSHF",
          [] {
-             return showInfo(Invite::init()->ADShareFriend(
-                 "<BODY><BID>13800138000</BID><List><FID>13700137001</FID><FNAME>Wang</FNAME></List></BODY></MSG>"));
+             return showInfo(Invite::init()->ADShareFriend("13700137001", "Wang"));
          }},
         {"RQSHF",
          [] {
-             return showInvitations(Invite::init()->RQShareFriend(
-                 "<BODY><BID>13800138000</BID><Valid>1</Valid><PageIndex>2</PageIndex><PageSize>10</PageSize></BODY></MSG>"));
+             return showInvitations(Invite::init()->RQShareFriend("1", 2, 10));
          }},
         {"ADFamilyPhone",
          [] {
@@ -412,7 +410,7 @@ TEST_F(DeviceCatalogueTest, MissingIdentifiersSendNothing)
         std::function<void()> forget;  // what is missing
         std::vector<size_t> requests;  // which of the catalogue then send nothing
     } cases[] = {
-        {"no login name", [] { Constant::setUserName(NSString()); }, {0, 1, 2, 10, 11, 12, 13}},
+        {"no login name", [] { Constant::setUserName(NSString()); }, {0, 1, 2, 10, 11, 12, 13, 14, 15}},
         {"no user ID", [] { Constant::setUserID(NSString()); },
          {3, 4, 5, 6, 9, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
         {"no chosen device", [defaults] { defaults->removeObjectForKey("DeviceId"); }, {19}},

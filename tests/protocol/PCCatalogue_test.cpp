@@ -75,6 +75,26 @@ std::shared_ptr<UserGameRuleMessage> program(const char* name)
     return rule;
 }
 
+// Rules of the black lists as their reads bring them.
+std::shared_ptr<CategoryTempVO> blackSite(const char* site)
+{
+    auto rule = std::make_shared<CategoryTempVO>();
+    rule->setTypeId(site);
+    return rule;
+}
+
+std::shared_ptr<CategoryTempVO> blackProgram(const char* name)
+{
+    auto rule = std::make_shared<CategoryTempVO>();
+    rule->setGameName(name);
+    rule->setProcName("chess.exe");
+    rule->setAuthor("Board & Co");
+    rule->setRuleType("1");
+    rule->setSHA1("ab12");
+    rule->setPath("C:\\Games\\chess.exe");
+    return rule;
+}
+
 // Delegates that count their calls and keep the last result.
 template <class Result>
 struct Recorder {
@@ -182,6 +202,17 @@ TEST_F(PCCatalogueTest, EveryRequestWritesItsMessage)
          [] { Internet::init()->DLUrlByType("<BODY><BID>PC-HOME-01</BID></BODY></MSG>"); }},
         {"DLGameByType", kUserID, "DLGameRuleSelf", "<BODY><BID>PC-HOME-01</BID></BODY></MSG>",
          [] { Internet::init()->DLGameByType("<BODY><BID>PC-HOME-01</BID></BODY></MSG>"); }},
+        {"ADUrlTypeForSite", kUserName, "ADUrlRuleSelf",
+         "<BODY><BID>PC-HOME-01</BID><List><UrlBlack>a&amp;b.example</UrlBlack></List></BODY></MSG>",
+         [] { Category::init()->ADUrlTypeForSite("a&b.example"); }},
+        {"DLUrlByType of rules", kUserID, "DLUrlRuleSelf",
+         "<BODY><BID>PC-HOME-01</BID><List><UrlBlack>a.example</UrlBlack></List><List><UrlBlack>b&amp;c.example</UrlBlack>"
+         "</List></BODY></MSG>",
+         [] { Internet::init()->DLUrlByType({blackSite("a.example"), blackSite("b&c.example")}); }},
+        {"DLGameByType of rules", kUserID, "DLGameRuleSelf",
+         "<BODY><BID>PC-HOME-01</BID><List><GameName>Chess</GameName><ProcName>chess.exe</ProcName><Author>Board &amp; Co"
+         "</Author><Type>1</Type><SHA1>ab12</SHA1><Path>C:\\Games\\chess.exe</Path></List></BODY></MSG>",
+         [] { Internet::init()->DLGameByType({blackProgram("Chess")}); }},
         {"RQUrlRuleSelf", kUserID, "RQUrlRuleSelf", "<BODY><UserID>1001</UserID><UrlType>Games</UrlType></BODY></MSG>",
          [&] {
              auto rules = UserUrlRule::init();
@@ -683,9 +714,12 @@ std::vector<FailureCase> failureCases()
         {"RQGameBrowseByType", true, true, [] { return Game::init()->RQGameBrowseByType("2012-05-01"); }},
         {"DLUrlByType", true, false, [=] { return Internet::init()->DLUrlByType(body); }},
         {"DLGameByType", true, false, [=] { return Internet::init()->DLGameByType(body); }},
+        {"DLUrlByType of rules", true, true, [] { return Internet::init()->DLUrlByType({blackSite("a.example")}); }},
+        {"DLGameByType of rules", true, true, [] { return Internet::init()->DLGameByType({blackProgram("Chess")}); }},
         {"RQUrlType", true, true, [] { return Category::init()->RQUrlType(1); }},
         {"RQGameType", false, true, [] { return Category::init()->RQGameType(1); }},
         {"ADUrlType", true, false, [=] { return Category::init()->ADUrlType(body); }},
+        {"ADUrlTypeForSite", true, true, [] { return Category::init()->ADUrlTypeForSite("a.example"); }},
         {"ADGameType", false, false, [=] { return Category::init()->ADGameType(body); }},
         {"ADUrlRuleSelf", false, false, [] { return UserUrlRule::init()->ADUrlRuleSelf({"a.example"}); }},
         {"DLGameRuleSelf", false, false, [] { return UserGameRule::init()->DLGameRuleSelf({program("Chess")}); }},

@@ -70,8 +70,8 @@ std::string navigationOnTop(NXUITestDriver& driver, UITabBarController& tabs, UI
         UIViewController* over = shown->viewController();
         nav = dynamic_cast<UINavigationController*>(over);
         if (nav) return "";
-        return "a screen laid over the tab set (" + (over ? NSStringFromClass(*over).str() : "a view") +
-               ") is left only by its own buttons";
+        if (!over) return "a " + NSStringFromClass(*shown).str() + " laid over the whole window takes every touch until it goes";
+        return "a screen laid over the tab set (" + NSStringFromClass(*over).str() + ") is left only by its own buttons";
     }
     return "nothing on screen";
 }

@@ -37,7 +37,7 @@ Tour::Tour(NXUITestDriver& d, servicedouble::ServiceDouble& s, std::filesystem::
 
 Tour::~Tour() { driver.setFrameHook(nullptr); }
 
-void Tour::stop(const std::string& name, const std::string& what)
+void Tour::stop(const std::string& name, const std::string& what, const std::function<void()>& pictured)
 {
     driver.layout();
     char file[128];
@@ -64,6 +64,7 @@ void Tour::stop(const std::string& name, const std::string& what)
         ++lintFindings_;
         listedFindings_ += designed;
     }
+    if (pictured) pictured();
     const WarningCheck warning = checkMemoryWarning(*this, name, path);
     if (warning.outcome == WarningCheck::NotLeft) std::printf("    memory warning: not left, %s\n", warning.detail.c_str());
     if (warning.outcome == WarningCheck::ComesBackOtherwise)

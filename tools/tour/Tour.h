@@ -48,7 +48,10 @@ public:
     // ("NN-name-stale.png").
     // Then the screen is left, a memory warning comes, and shown again it
     // must look as it did (MemoryWarning.h); a screen not left says why.
-    void stop(const std::string& name, const std::string& what);
+    // `pictured` runs once the stop is written and before the screen is
+    // left: a step that holds a reply back to picture the screen loading
+    // lets it go there, as the person can leave the screen loaded.
+    void stop(const std::string& name, const std::string& what, const std::function<void()>& pictured = {});
     size_t lintFindings() const { return lintFindings_; }
     size_t listedFindings() const { return listedFindings_; }
     const ListedFindings& listed() const { return listed_; }

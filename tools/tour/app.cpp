@@ -14,6 +14,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "ui/ProgressHUD.h"
 #include "tools/tour/AppRoad.h"
+#include "tools/tour/TabSet.h"
 
 namespace {
 
@@ -198,13 +199,16 @@ NX_TOUR_STEP(172, "switch account")
 NX_TOUR_STEP(190, "PC tab set")
 {
     // The tab set is pictured loading: its home page's reply is held until
-    // then, so the picture shows the page loading in every run.
+    // then, so the picture shows the page loading in every run. The page
+    // loaded takes the memory warning.
     tour.service.hold("RQHomePage");
     tour::chooseDevice(tour, tour::logIn(tour), "PC-HOME-01");
     tour.waitFor([&] { return tour.service.waitForHeld("RQHomePage", testserver::Millis{0}); }, "the home page's request");
-    tour.stop("pc-tabs", "The PC's tab set");
+    tour.stop("pc-tabs", "The PC's tab set", [&] {
+        tour.service.release("RQHomePage");
+        tour::letExchangesEnd(tour);
+    });
     tour.movesOn();
-    tour.service.release("RQHomePage");
 }
 
 NX_TOUR_STEP(300, "phone tab set")
