@@ -153,9 +153,10 @@ void EquipListViewController::postChosen() const
 void EquipListViewController::tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip)
 {
     if (auto item = itemAt(static_cast<int>(ip.row))) {
-        // One change: a kill never leaves one device's ID under another's user ID.
+        // One change: a kill never leaves one device's ID under another's user
+        // ID. The tab set shows without waiting for the disk.
         auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->performChanges([&] {
+        defaults->performChangesWrittenBehind([&] {
             defaults->setValue(item->typeName(), "DeviceId");
             defaults->setValue(item->typeNick(), "NickName");
             defaults->setValue(item->equipType(), "DeviceType");

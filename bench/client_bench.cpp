@@ -8,8 +8,8 @@
 //   frame built from the views' marks) against one full frame of the same
 //   window; goal 2x or less;
 // - one frame of a drag on the phone's home page (a move of the finger, the
-//   frame built from the marks) against a memcpy of the window's pixels;
-//   goal 2x or less;
+//   frame built from the marks, the pixels it drew counted) against a memcpy
+//   of the window's pixels; goal 2x or less;
 // - the wake-ups of every thread over 10 s at rest on the device chooser and
 //   on the location map, counted (the clock moved on 10 s in 100 ms steps
 //   between passes of the run loop; each thread's voluntary context
@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,7 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
     frame.draw(c.driver.window());
     int step = 0;
     bool moved = false;
+    int64_t drawn = 0;
     for (auto _ : state) {
         // A sixtieth of a second passes and the finger moves the page as the
         // desktop window's pointer does, up and back down by 40 points, 4
@@ -276,9 +278,11 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
         step = (step + 1) % 20;
         c.driver.advanceClock(1.0 / 60);
         c.driver.drag(page, CGPointMake(0, step <= 10 ? -4 : 4));
-        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
+        const NXFrame::Rect part = frame.draw(c.driver.window());
+        drawn += int64_t{part.w} * part.h;
         moved = moved || page->contentOffset().y != top;
     }
+    state.counters["pixels_drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
     tour::settle(c.road, 0.05);
     if (!moved) state.SkipWithError("the drag did not move the page");
 }

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,15 @@ NSInteger truncated(double d)
     return static_cast<NSInteger>(d);
 }
 
+// A group of changes under way, for as long as it runs (also when it throws).
+struct Changing {
+    int& depth;
+    explicit Changing(int& d) : depth(++d) {}
+    ~Changing() { --depth; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+};
+
 }  // namespace
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
@@ -44,6 +55,8 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 void NSUserDefaults::resetStandardUserDefaults()
 {
     std::lock_guard lock(sharedMutex());
+    // A restart reads what the writer was given.
+    if (auto& store = sharedStore()) store->finishWrites();
     sharedStore().reset();
 }
 
@@ -53,6 +66,20 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::initWithPath(const NSString& pat
 }
 
 NSUserDefaults::NSUserDefaults(NSString path) : path_(std::move(path)) { load(); }
+
+NSUserDefaults::~NSUserDefaults() { finishWrites(); }
+
+void NSUserDefaults::finishWrites()
+{
+    {
+        std::lock_guard lock(behindLock_);
+        ending_ = true;
+    }
+    behindWake_.notify_one();
+    if (writer_.joinable()) writer_.join();
+    std::lock_guard lock(behindLock_);
+    ending_ = false;
+}
 
 void NSUserDefaults::load()
 {
@@ -73,9 +100,47 @@ void NSUserDefaults::load()
 
 bool NSUserDefaults::save()
 {
+    std::lock_guard lock(writing_);
     dirty_ = !PlistValue(values_).writeToFile(path_, true);
     if (dirty_) NX_LOG("user defaults could not be written to %@", path_);
+    else written_ = changes_;
     return !dirty_;
+}
+
+void NSUserDefaults::writeBehind()
+{
+    std::unique_lock lock(behindLock_);
+    for (;;) {
+        behindWake_.wait(lock, [&] { return behindDue_ || ending_; });
+        if (!behindDue_) return;
+        behindDue_ = false;
+        lock.unlock();
+        writeNewest();
+        lock.lock();
+    }
+}
+
+void NSUserDefaults::writeNewest()
+{
+    PlistValue::Dictionary values;
+    uint64_t count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!dirty_) return;
+        values = values_;
+        count = changes_;
+    }
+    bool landed = false;
+    {
+        std::lock_guard lock(writing_);
+        if (count <= written_) return;  // a newer write came first
+        landed = PlistValue(std::move(values)).writeToFile(path_, true);
+        if (landed) written_ = count;
+    }
+    // Refused (a full disk): the values stay marked for the next write.
+    if (!landed) NX_LOG("user defaults could not be written to %@", path_);
+    std::lock_guard lock(mutex_);
+    if (landed && count == changes_) dirty_ = false;
 }
 
 PlistValue NSUserDefaults::objectForKey(const NSString& key) const
@@ -150,6 +215,7 @@ void NSUserDefaults::setObject(const PlistValue& value, const NSString& key)
     } else {
         values_[key] = value;
     }
+    ++changes_;
     dirty_ = true;
     if (changing_ == 0) save();
 }
@@ -161,11 +227,6 @@ bool NSUserDefaults::performChangesOrNone(const std::function<void()>& changes) 
 bool NSUserDefaults::perform(const std::function<void()>& changes, bool undoIfUnwritten)
 {
     std::lock_guard lock(mutex_);
-    struct Changing {
-        int& depth;
-        explicit Changing(int& d) : depth(++d) {}
-        ~Changing() { --depth; }
-    };
     const PlistValue::Dictionary before = undoIfUnwritten && changing_ == 0 ? values_ : PlistValue::Dictionary();
     const bool wasDirty = dirty_;
     {
@@ -177,8 +238,31 @@ bool NSUserDefaults::perform(const std::function<void()>& changes, bool undoIfUn
     // The file still holds the values from before: so does the store, and a
     // later write cannot bring the refused changes back behind the caller.
     values_ = before;
+    ++changes_;
     dirty_ = wasDirty;
     return false;
+}
+
+void NSUserDefaults::performChangesWrittenBehind(const std::function<void()>& changes)
+{
+    {
+        std::lock_guard lock(mutex_);
+        {
+            Changing changing(changing_);
+            changes();
+        }
+        // Inside another group, that group writes them.
+        if (changing_ > 0 || !dirty_) return;
+    }
+    {
+        std::lock_guard lock(behindLock_);
+        behindDue_ = true;
+        if (!writer_.joinable()) {
+            writer_ = std::thread([this] { writeBehind(); });
+            pthread_setname_np(writer_.native_handle(), "NXUserDefaults");
+        }
+    }
+    behindWake_.notify_one();
 }
 
 bool NSUserDefaults::synchronize()

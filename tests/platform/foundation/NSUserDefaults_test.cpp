@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -265,4 +268,70 @@ TEST(NSUserDefaults, ReadingRemovesWhatAKilledWriterLeftAndClosesTheFile)
     struct stat st {};
     ASSERT_EQ(::stat(file.UTF8String(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+namespace {
+
+// Holds every file write at its first step until released (bounded), and
+// notes the thread that wrote.
+struct WriteGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::thread::id writer;
+};
+WriteGate* gGate = nullptr;
+
+void holdWrite()
+{
+    std::unique_lock lock(gGate->m);
+    gGate->writer = std::this_thread::get_id();
+    gGate->cv.notify_all();
+    gGate->cv.wait_for(lock, std::chrono::seconds(10), [] { return gGate->released; });
+}
+
+}  // namespace
+
+// A group written behind is in the store at once, while the file is written
+// on the store's writer: the caller neither waits for the disk nor for the
+// writer, and a reader never waits for it either. The file takes the whole
+// group; the store's end lands a group the writer still holds.
+TEST(NSUserDefaults, ChangesWrittenBehindAreTheWritersAndLandWhole)
+{
+    TempFolder tmp;
+    const NSString file = tmp / "prefs.plist";
+    auto store = NSUserDefaults::initWithPath(file);
+    store->setObject(NSString("ann"), "username");
+    auto onDisk = [&](const char* key) { return NSUserDefaults::initWithPath(file)->stringForKey(key); };
+
+    WriteGate gate;
+    gGate = &gate;
+    NSSetFileWriteHook(holdWrite);
+    struct Unhook {
+        ~Unhook()
+        {
+            NSSetFileWriteHook(nullptr);
+            gGate = nullptr;
+        }
+    } unhook;
+    store->performChangesWrittenBehind([&] {
+        store->setObject(NSString("bob"), "username");
+        store->setObject(NSString("pw-bob"), "password");
+    });
+    EXPECT_EQ(store->stringForKey("username"), NSString("bob"));
+    EXPECT_EQ(store->stringForKey("password"), NSString("pw-bob"));
+    {
+        std::unique_lock lock(gate.m);
+        ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.writer != std::thread::id(); }));
+        EXPECT_NE(gate.writer, std::this_thread::get_id());
+        EXPECT_EQ(onDisk("username"), NSString("ann")) << "written before the writer";
+        gate.released = true;
+    }
+    gate.cv.notify_all();
+
+    store->performChangesWrittenBehind([&] { store->setObject(NSString("pw-bob2"), "password"); });
+    store.reset();
+    EXPECT_EQ(onDisk("username"), NSString("bob"));
+    EXPECT_EQ(onDisk("password"), NSString("pw-bob2"));
+    EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"prefs.plist"});
 }
