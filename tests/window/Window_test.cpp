@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
@@ -44,6 +45,12 @@ constexpr CGPoint kSearchRecords{160, 379};
 // The navigation bar's back button; the middle of the records tab's day wheel.
 constexpr CGPoint kBack{30, 42};
 constexpr CGPoint kDayWheel{172, 254};
+
+// A click on a point and the screen it brings (the text its frames show).
+struct Step {
+    CGPoint at;
+    const char* brings;
+};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -139,6 +146,15 @@ protected:
     {
         const int level = mapZoom();
         return client->lastFrame().find("VIZMapView(zoom=" + std::to_string(level) + ")") != std::string::npos ? level : -1;
+    }
+
+    // The click made, the screen it brings shown and loaded: a person waits
+    // for the progress display over it to go before touching it.
+    void follow(const Step& step)
+    {
+        ASSERT_TRUE(client->clickAt(step.at.x, step.at.y));
+        ASSERT_TRUE(client->waitForFrameWith(step.brings, kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
     }
 
     void type(const std::string& text)
@@ -436,19 +452,54 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
     }
 }
 
-// The button held on a device's row opens its sheet while it is still down;
-// let go, the sheet stays and the row is not chosen.
-TEST_F(WindowTest, AButtonHeldOnADeviceOpensItsSheetWhileItIsDown)
+// Tom's phone chosen on the device chooser, its tabs (time, more: the bar
+// keeps the buttons of the set it started with, so the phone's third tab is
+// under the third button), the more menu's family numbers.
+constexpr Step kTomsPhoneStep{{160, 250}, "PhoneHomeViewCtrl"};
+constexpr Step kPhoneTimeTab{{96, 455}, "SwTimeHighSettingController"};
+constexpr Step kPhoneMoreTab{{160, 455}, "PhoneMoreViewController"};
+constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
+
+// A button held on a row opens what the row keeps for a hold while the
+// button is still down; let go, it stays, and the screen under it is still
+// the one held on: nothing was chosen.
+struct HeldRow {
+    const char* name;
+    std::vector<Step> road;  // from the device chooser
+    CGPoint held;
+    const char* opens;
+};
+
+void PrintTo(const HeldRow& row, std::ostream* out) { *out << row.name; }
+
+class HeldTest : public WindowTest, public ::testing::WithParamInterface<HeldRow> {};
+
+TEST_P(HeldTest, OpensWhatTheRowKeepsForAHoldWhileTheButtonIsDown)
 {
+    const HeldRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
-    EXPECT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+    std::string under = "EquipSelectController";
+    for (const Step& step : row.road) {
+        ASSERT_NO_FATAL_FAILURE(follow(step));
+        under = step.brings;
+    }
+    ASSERT_TRUE(screenMatchesSnapshot());
+    ASSERT_TRUE(client->press(row.held.x, row.held.y));
+    EXPECT_TRUE(client->waitForFrameWith(row.opens, kBound)) << client->lastFrame();
     ASSERT_TRUE(client->release());
-    ASSERT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    const std::string shown = client->lastFrame();
+    EXPECT_NE(shown.find(row.opens), std::string::npos) << shown;
+    EXPECT_NE(shown.find(under), std::string::npos) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldTest,
+    ::testing::Values(HeldRow{"Device", {}, kStudyPC, "ZarpeActionSheet"},
+                      HeldRow{"FamilyNumber", {kTomsPhoneStep, kPhoneMoreTab, kFamilyNumbers}, {60, 117}, "UIAlertView"},
+                      HeldRow{"Hour", {kTomsPhoneStep, kPhoneTimeTab}, {200, 258}, "CustomAlertView"}),
+    [](const ::testing::TestParamInfo<HeldRow>& info) { return std::string(info.param.name); });
 
 // Resized, the window shows the phone at its own aspect between black bars,
 // and a click lands on what the picture shows under the pointer.
