@@ -304,11 +304,22 @@ TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
 }
 
 // The records tab's date wheels: two notches of the wheel over the day's
-// wheel turn it two days, and the search asks for that day. Away from the
-// person the day goes back; in a month's first two days, where it cannot,
+// wheel, or a drag of it by two rows that rests before it lets go, turn it
+// two days, and the search asks for that day. Away from the person (a drag
+// down) the day goes back; in a month's first two days, where it cannot,
 // it goes forward instead (a day the search refuses, so only the picture
 // tells).
-TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
+struct WheelTurn {
+    const char* name;
+    // Turns the day's wheel two rows back (earlier days) or on.
+    bool (*turn)(const ClientProcess& client, bool back);
+};
+
+void PrintTo(const WheelTurn& turn, std::ostream* out) { *out << turn.name; }
+
+class PickerTest : public WindowTest, public ::testing::WithParamInterface<WheelTurn> {};
+
+TEST_P(PickerTest, TurnsTheWheelUnderThePointer)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
@@ -337,7 +348,7 @@ TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
 
     const int day = std::stoi(today.substr(8));
     const bool back = day > 2;
-    ASSERT_TRUE(client->wheel(kDayWheel.x, kDayWheel.y, 2, !back));
+    ASSERT_TRUE(GetParam().turn(*client, back));
     EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), before, width) > 0; }, kBound)) << "the wheel did not turn";
     restingScreen(width);
     if (!back) return;
@@ -346,6 +357,23 @@ TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
     ASSERT_TRUE(waitUntil([&] { return daysAsked().size() >= 2; }, kBound));
     EXPECT_EQ(daysAsked().front(), today.substr(0, 8) + (day - 2 < 10 ? "0" : "") + std::to_string(day - 2));
 }
+
+// The wheel's rows are 44 points apart; a drag that rests before it lets go
+// gives the wheel no speed to run on with.
+constexpr double kWheelRow = 44;
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, PickerTest,
+    ::testing::Values(WheelTurn{"Wheel", [](const ClientProcess& c, bool back) { return c.wheel(kDayWheel.x, kDayWheel.y, 2, !back); }},
+                      WheelTurn{"Drag",
+                                [](const ClientProcess& c, bool back) {
+                                    const double way = back ? 1 : -1;
+                                    const double from = kDayWheel.y - way * kWheelRow, to = kDayWheel.y + way * kWheelRow;
+                                    const bool dragged = c.press(kDayWheel.x, from) && c.moveTo(kDayWheel.x, from, kDayWheel.x, to);
+                                    waitUntil([] { return false; }, 0.5);  // the finger rests
+                                    return c.release() && dragged;
+                                }}),
+    [](const ::testing::TestParamInfo<WheelTurn>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
 {
