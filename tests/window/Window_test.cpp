@@ -452,9 +452,18 @@ constexpr CGPoint kLimitOK{160, 290};
 constexpr CGPoint kLogOut{36, 42};
 constexpr CGPoint kLogOutNo{160, 310};
 
-// A double click on a dialog's button answers the dialog, which goes as
+// The device sheet a hold on a device opens: its Cancel, Rename (over Tom's
+// phone) and Remove (over the class's PC); the rename dialog's OK (over the
+// study PC).
+constexpr CGPoint kSheetCancel{280, 218};
+constexpr CGPoint kSheetRename{165, 268};
+constexpr CGPoint kSheetRemove{165, 318};
+constexpr CGPoint kRenameOK{160, 205};
+
+// A double click on a dialog's or sheet's button answers it, and it goes as
 // the phone's do; the second click reaches nothing under it: no device of
-// the chooser's list under the button is chosen.
+// the chooser's list under the button is chosen, nor anything of a dialog
+// the answer opens.
 TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
@@ -464,16 +473,40 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
         const auto shown = client->snapshot();
         return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
     }, kBound)) << client->lastFrame();
+    enum class Open { Click, Hold, AlreadyOpen };
     const struct {
         const char* name;
-        CGPoint opener, button;
-    } rows[] = {{"device-limit alert, OK", kAddDevice, kLimitOK}, {"log out question, No", kLogOut, kLogOutNo}};
+        Open how;
+        CGPoint opener;
+        const char* panel;  // what the opener opens
+        CGPoint button;
+        const char* then;  // what the answer opens, nullptr for nothing
+    } rows[] = {
+        {"device-limit alert, OK", Open::Click, kAddDevice, "UIAlertView", kLimitOK, nullptr},
+        {"log out question, No", Open::Click, kLogOut, "UIAlertView", kLogOutNo, nullptr},
+        {"device sheet, Cancel", Open::Hold, kStudyPC, "ZarpeActionSheet", kSheetCancel, nullptr},
+        {"device sheet, Rename", Open::Hold, kStudyPC, "ZarpeActionSheet", kSheetRename, "UIAlertView"},
+        {"rename dialog, OK", Open::AlreadyOpen, {}, "UIAlertView", kRenameOK, nullptr},
+        {"device sheet, Remove", Open::Hold, kStudyPC, "ZarpeActionSheet", kSheetRemove, nullptr},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(client->clickAt(row.opener.x, row.opener.y));
-        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+        if (row.how == Open::Click) {
+            ASSERT_TRUE(client->clickAt(row.opener.x, row.opener.y));
+        }
+        if (row.how == Open::Hold) {
+            ASSERT_TRUE(client->press(row.opener.x, row.opener.y));
+        }
+        ASSERT_TRUE(client->waitForFrameWith(row.panel, kBound)) << client->lastFrame();
+        if (row.how == Open::Hold) {
+            ASSERT_TRUE(client->release());
+        }
         ASSERT_TRUE(client->clickAt(row.button.x, row.button.y, 2));
-        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout(row.panel, kBound)) << client->lastFrame();
+        if (row.then) {
+            ASSERT_TRUE(client->waitForFrameWith(row.then, kBound)) << client->lastFrame();
+        }
         EXPECT_TRUE(screenMatchesSnapshot());
         EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
         EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
