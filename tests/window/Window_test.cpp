@@ -18,6 +18,7 @@
 #include "platform/uikit/NXSnapshot.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PCModel.h"
 #include "tools/service-double/ServiceDouble.h"
 
@@ -451,6 +452,42 @@ constexpr CGPoint kAddDevice{250, 405};
 constexpr CGPoint kLimitOK{160, 290};
 constexpr CGPoint kLogOut{36, 42};
 constexpr CGPoint kLogOutNo{160, 310};
+
+// The chooser lists forty phones more than the demo account's devices: a
+// quick drag up its list lets it glide on. A click while it glides stops it
+// and chooses no device; the next click on the list at rest chooses one.
+TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
+{
+    std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+    for (int i = 0; i < 40; ++i)
+        devices += "<List><UserID>" + std::to_string(2000 + i) + "</UserID><BID>" + std::to_string(13900140000 + i) + "</BID><Nick>Phone " +
+                   std::to_string(i) +
+                   "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>Home</ManageType></List>";
+    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    const auto homePagesAsked = [&] {
+        size_t n = 0;
+        for (const auto& e : service.exchanges()) n += e.type == "RQHomePage";
+        return n;
+    };
+
+    const long before = client->frames();
+    const size_t asked = homePagesAsked();
+    // Up from the list's foot past its head: it glides on for seconds.
+    ASSERT_TRUE(client->fling(160, 370, 160, 60));
+    ASSERT_TRUE(waitUntil([&] { return client->frames() > before + 3; }, kBound)) << "the list does not move";
+    ASSERT_TRUE(client->clickAt(160, 280));
+    ASSERT_TRUE(screenMatchesSnapshot());
+    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the click that stopped the glide chose a device";
+    EXPECT_EQ(homePagesAsked(), asked);
+
+    ASSERT_TRUE(client->clickAt(160, 280));
+    EXPECT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+}
 
 // The device sheet a hold on a device opens: its Cancel, Rename (over Tom's
 // phone) and Remove (over the class's PC); the rename dialog's OK (over the
