@@ -258,6 +258,38 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
     EXPECT_TRUE(waitUntil([&] { return restingZoom() == further + 1; }, kBound)) << client->lastFrame();
 }
 
+// A button held on the map for a second and a half presses it long: the map
+// takes no action on a long press, so it stays where it was, at its level.
+TEST_F(WindowTest, AButtonHeldOnTheMapLeavesItWhereItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
+    ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+    // Its tiles all come: a second passes without a frame.
+    const auto resting = [&] {
+        return waitUntil([&] {
+            const long seen = client->frames();
+            waitUntil([] { return false; }, 1);
+            return client->frames() == seen;
+        }, kBound);
+    };
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    int width = 0;
+    const auto before = restingScreen(width);
+    const int level = restingZoom();
+
+    ASSERT_TRUE(client->press(200, 280));
+    waitUntil([] { return false; }, 1.5);  // the button held down
+    ASSERT_TRUE(client->release());
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    EXPECT_EQ(restingZoom(), level) << client->lastFrame();
+    EXPECT_EQ(differingBelowStatusBar(restingScreen(width), before, width), 0) << "the map moved";
+    EXPECT_EQ(client->lastFrame().find("UIAlertView"), std::string::npos) << client->lastFrame();
+}
+
 // The day's web records of a busy PC are a list longer than the screen. The
 // wheel moves the list under the pointer 40 points a notch (towards the
 // person it shows what lies below), and nothing where no list is; a drag
