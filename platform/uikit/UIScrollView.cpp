@@ -113,6 +113,11 @@ UIPanGestureRecognizer* UIScrollView::panGestureRecognizer()
     return pan_;
 }
 
+NSString UIScrollView::description() const
+{
+    return decelerating_ ? NSString::stringWithFormat("%@(gliding)", NSStringFromClass(*this)) : NSObject::description();
+}
+
 bool UIScrollView::catchGlide()
 {
     if (!decelerating_) return false;

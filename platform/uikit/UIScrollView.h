@@ -73,6 +73,9 @@ public:
     bool decelerating() const { return decelerating_; }
     bool zooming() const { return zooming_; }
     bool tracking() const { return dragging_; }
+    // "<class>(gliding)" while the content glides on after a fling, so that
+    // the desktop window's frame trace tells it.
+    NSString description() const override;
 
     // Test driver: a finger drags the content by a translation (the content
     // follows the finger) and lifts; with decelerate the content comes to

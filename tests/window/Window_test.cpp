@@ -163,6 +163,28 @@ protected:
         ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
     }
 
+    // The client has come to rest: a second passes without a frame.
+    bool resting() const
+    {
+        return waitUntil([&] {
+            const long seen = client->frames();
+            waitUntil([] { return false; }, 1);
+            return client->frames() == seen;
+        }, kBound);
+    }
+
+    // The demo client logged in, the study PC chosen and its map tab open, the
+    // map at rest on a level.
+    void openPCMap()
+    {
+        ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+        ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
+        ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+    }
+
     // The window as the server shows it is the client's own snapshot of its
     // last frame (frames may still come while animations end).
     bool screenMatchesSnapshot()
@@ -208,12 +230,7 @@ TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
 
 TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
 {
-    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
-    ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
-    ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(openPCMap());
     ASSERT_TRUE(screenMatchesSnapshot());
     const int start = restingZoom();
     ASSERT_GE(start, 5);
@@ -262,20 +279,8 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
 // takes no action on a long press, so it stays where it was, at its level.
 TEST_F(WindowTest, AButtonHeldOnTheMapLeavesItWhereItWas)
 {
-    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
-    ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
-    ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
-    // Its tiles all come: a second passes without a frame.
-    const auto resting = [&] {
-        return waitUntil([&] {
-            const long seen = client->frames();
-            waitUntil([] { return false; }, 1);
-            return client->frames() == seen;
-        }, kBound);
-    };
+    ASSERT_NO_FATAL_FAILURE(openPCMap());
+    // Its tiles all come.
     ASSERT_TRUE(resting()) << client->lastFrame();
     int width = 0;
     const auto before = restingScreen(width);
@@ -383,6 +388,8 @@ TEST_P(PickerTest, TurnsTheWheelUnderThePointer)
     const bool back = day > 2;
     ASSERT_TRUE(GetParam().turn(*client, back));
     EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), before, width) > 0; }, kBound)) << "the wheel did not turn";
+    // The wheel comes to rest on its row before the search is asked.
+    ASSERT_TRUE(resting()) << client->lastFrame();
     restingScreen(width);
     if (!back) return;
     ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
@@ -506,12 +513,18 @@ TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
         return n;
     };
 
-    const long before = client->frames();
     const size_t asked = homePagesAsked();
-    // Up from the list's foot past its head: it glides on for seconds.
-    ASSERT_TRUE(client->fling(160, 370, 160, 60));
-    ASSERT_TRUE(waitUntil([&] { return client->frames() > before + 3; }, kBound)) << "the list does not move";
+    // Up from the list's foot past its head: it glides on for seconds. A
+    // fling slowed before its release (xdotool held up on a busy machine)
+    // lets go at rest and is made again, as a person would.
+    bool gliding = false;
+    for (int attempt = 0; attempt < 3 && !gliding; ++attempt) {
+        ASSERT_TRUE(client->fling(160, 370, 160, 60));
+        gliding = client->waitForFrameWith("(gliding)", 5);
+    }
+    ASSERT_TRUE(gliding) << "the list does not glide: " << client->lastFrame();
     ASSERT_TRUE(client->clickAt(160, 280));
+    ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
     ASSERT_TRUE(screenMatchesSnapshot());
     EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
     EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the click that stopped the glide chose a device";
@@ -678,8 +691,6 @@ const char* nameOf(Stop stop)
     return names[static_cast<int>(stop)];
 }
 
-constexpr CGPoint kTomsPhone{160, 250};
-
 // SIGTERM, SIGINT and SIGHUP end the client as closing its window does,
 // wherever it is on its road, with a request on its way or not: status 0
 // (or the signal's own), no crash, the settings whole and holding what was
@@ -700,8 +711,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(logIn());
         if (stop == Stop::Chooser) return;
         if (stop == Stop::PhoneHome) {
-            ASSERT_TRUE(client->clickAt(kTomsPhone.x, kTomsPhone.y));
-            ASSERT_TRUE(client->waitForFrameWith("PhoneHomeViewCtrl", kBound)) << client->lastFrame();
+            ASSERT_TRUE(client->clickAt(kTomsPhoneStep.at.x, kTomsPhoneStep.at.y));
+            ASSERT_TRUE(client->waitForFrameWith(kTomsPhoneStep.brings, kBound)) << client->lastFrame();
             return;
         }
         // The PC's home page: its reply held back, on its way as the signal comes.
