@@ -326,6 +326,11 @@ void ProgressHUD::drawRect(CGRect)
     fillRoundedRect(box, UIGraphicsGetCurrentContext());
 }
 
+NSString ProgressHUD::description() const
+{
+    return phase_ == Phase::Showing && alpha() >= 0.01 ? NSString("ProgressHUD") : NSObject::description();
+}
+
 // ---- Showing and hiding ---------------------------------------------------------------------------
 
 void ProgressHUD::show(bool animated)
@@ -349,6 +354,7 @@ void ProgressHUD::handleGraceTimer(const id&)
 
 void ProgressHUD::showUsingAnimation(bool animated)
 {
+    setUserInteractionEnabled(true);
     setAlpha(0);
     showStarted_ = NSDate::date();
     if (!animated) {
@@ -393,6 +399,10 @@ void ProgressHUD::handleMinShowTimer(const id&)
 
 void ProgressHUD::hideUsingAnimation(bool animated)
 {
+    // On its way out the HUD holds nothing up: it shows as gone at once, and
+    // a touch on the screen it uncovers (a hold on a row the list just
+    // brought) reaches that screen, not the HUD fading over it.
+    setUserInteractionEnabled(false);
     if (!animated) {
         setAlpha(0);
         done();

@@ -106,6 +106,9 @@ public:
 
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;
+    // "ProgressHUD" while it is up and holds the screen under it (not on its
+    // way out), so that the window's frame trace tells a screen still loading.
+    NSString description() const override;
 
     // Selectors of the timers, the task thread and the hide animation.
     void handleGraceTimer(const id& timer);

@@ -121,6 +121,11 @@ G* OwnRecognizer(UIScrollView& sv, G*& made, SEL action)
 
 UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() { return OwnRecognizer(*this, pan_, NX_SEL(UIScrollView, panned)); }
 
+NSString UIScrollView::description() const
+{
+    return decelerating_ ? NSString::stringWithFormat("%@(gliding)", NSStringFromClass(*this)) : NSObject::description();
+}
+
 bool UIScrollView::catchGlide()
 {
     if (!decelerating_) return false;

@@ -74,6 +74,9 @@ public:
     bool decelerating() const { return decelerating_; }
     bool zooming() const { return zooming_; }
     bool tracking() const { return dragging_; }
+    // "<class>(gliding)" while the content glides on after a fling, so that
+    // the desktop window's frame trace tells it.
+    NSString description() const override;
 
     // The scroll view's own pan, on the touch path from its first touch: a
     // finger that moves the way the content scrolls drags it (the touches of

@@ -100,6 +100,33 @@ TEST(ProgressHUD, ShowAndHideThroughTheClassMethods)
         NSException);
 }
 
+// Up, the HUD takes the touches meant for the screen under it; on its way
+// out it takes none (it shows as gone at once), and shown again it takes
+// them again.
+TEST(ProgressHUD, HoldsTouchesOnlyWhileItIsUp)
+{
+    NXUITestDriver driver;
+    auto view = host(driver);
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(100, 200, 120, 44));
+    view->addSubview(button);
+    int taps = 0;
+    auto target = std::make_shared<NSObject>();
+    button->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto hud = ProgressHUD::showHUDAddedTo(view.get(), false);
+    const CGPoint middle = CGPointMake(160, 222);
+
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 0);
+    hud->hide(true);
+    ASSERT_EQ(hudsOf(view.get()).size(), 1u);  // still fading
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 1);
+    hud->show(false);
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST(ProgressHUD, ErrorReplacesTheViewsHUDs)
 {
     NXUITestDriver driver;

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PCModel.h"
 #include "tools/service-double/ServiceDouble.h"
 
@@ -44,6 +46,12 @@ constexpr CGPoint kSearchRecords{160, 379};
 // The navigation bar's back button; the middle of the records tab's day wheel.
 constexpr CGPoint kBack{30, 42};
 constexpr CGPoint kDayWheel{172, 254};
+
+// A click on a point and the screen it brings (the text its frames show).
+struct Step {
+    CGPoint at;
+    const char* brings;
+};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -141,9 +149,40 @@ protected:
         return client->lastFrame().find("VIZMapView(zoom=" + std::to_string(level) + ")") != std::string::npos ? level : -1;
     }
 
+    // The click made, the screen it brings shown and loaded: a person waits
+    // for the progress display over it to go before touching it.
+    void follow(const Step& step)
+    {
+        ASSERT_TRUE(client->clickAt(step.at.x, step.at.y));
+        ASSERT_TRUE(client->waitForFrameWith(step.brings, kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+    }
+
     void type(const std::string& text)
     {
         ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
+    }
+
+    // The client has come to rest: a second passes without a frame.
+    bool resting() const
+    {
+        return waitUntil([&] {
+            const long seen = client->frames();
+            waitUntil([] { return false; }, 1);
+            return client->frames() == seen;
+        }, kBound);
+    }
+
+    // The demo client logged in, the study PC chosen and its map tab open, the
+    // map at rest on a level.
+    void openPCMap()
+    {
+        ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+        ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
+        ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
     }
 
     // The window as the server shows it is the client's own snapshot of its
@@ -191,12 +230,7 @@ TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
 
 TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
 {
-    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
-    ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
-    ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(openPCMap());
     ASSERT_TRUE(screenMatchesSnapshot());
     const int start = restingZoom();
     ASSERT_GE(start, 5);
@@ -239,6 +273,26 @@ TEST_F(WindowTest, AnAltDragPinchesTheMapAnAltClickZoomsItOutAndADoubleClickIn)
     clicking.join();
     ASSERT_TRUE(stopped && clicked);
     EXPECT_TRUE(waitUntil([&] { return restingZoom() == further + 1; }, kBound)) << client->lastFrame();
+}
+
+// A button held on the map for a second and a half presses it long: the map
+// takes no action on a long press, so it stays where it was, at its level.
+TEST_F(WindowTest, AButtonHeldOnTheMapLeavesItWhereItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(openPCMap());
+    // Its tiles all come.
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    int width = 0;
+    const auto before = restingScreen(width);
+    const int level = restingZoom();
+
+    ASSERT_TRUE(client->press(200, 280));
+    waitUntil([] { return false; }, 1.5);  // the button held down
+    ASSERT_TRUE(client->release());
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    EXPECT_EQ(restingZoom(), level) << client->lastFrame();
+    EXPECT_EQ(differingBelowStatusBar(restingScreen(width), before, width), 0) << "the map moved";
+    EXPECT_EQ(client->lastFrame().find("UIAlertView"), std::string::npos) << client->lastFrame();
 }
 
 // The day's web records of a busy PC are a list longer than the screen. The
@@ -288,11 +342,22 @@ TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
 }
 
 // The records tab's date wheels: two notches of the wheel over the day's
-// wheel turn it two days, and the search asks for that day. Away from the
-// person the day goes back; in a month's first two days, where it cannot,
+// wheel, or a drag of it by two rows that rests before it lets go, turn it
+// two days, and the search asks for that day. Away from the person (a drag
+// down) the day goes back; in a month's first two days, where it cannot,
 // it goes forward instead (a day the search refuses, so only the picture
 // tells).
-TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
+struct WheelTurn {
+    const char* name;
+    // Turns the day's wheel two rows back (earlier days) or on.
+    bool (*turn)(const ClientProcess& client, bool back);
+};
+
+void PrintTo(const WheelTurn& turn, std::ostream* out) { *out << turn.name; }
+
+class PickerTest : public WindowTest, public ::testing::WithParamInterface<WheelTurn> {};
+
+TEST_P(PickerTest, TurnsTheWheelUnderThePointer)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
@@ -321,8 +386,10 @@ TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
 
     const int day = std::stoi(today.substr(8));
     const bool back = day > 2;
-    ASSERT_TRUE(client->wheel(kDayWheel.x, kDayWheel.y, 2, !back));
+    ASSERT_TRUE(GetParam().turn(*client, back));
     EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), before, width) > 0; }, kBound)) << "the wheel did not turn";
+    // The wheel comes to rest on its row before the search is asked.
+    ASSERT_TRUE(resting()) << client->lastFrame();
     restingScreen(width);
     if (!back) return;
     ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
@@ -330,6 +397,23 @@ TEST_F(WindowTest, TheWheelOverAPickerTurnsTheWheelUnderThePointer)
     ASSERT_TRUE(waitUntil([&] { return daysAsked().size() >= 2; }, kBound));
     EXPECT_EQ(daysAsked().front(), today.substr(0, 8) + (day - 2 < 10 ? "0" : "") + std::to_string(day - 2));
 }
+
+// The wheel's rows are 44 points apart; a drag that rests before it lets go
+// gives the wheel no speed to run on with.
+constexpr double kWheelRow = 44;
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, PickerTest,
+    ::testing::Values(WheelTurn{"Wheel", [](const ClientProcess& c, bool back) { return c.wheel(kDayWheel.x, kDayWheel.y, 2, !back); }},
+                      WheelTurn{"Drag",
+                                [](const ClientProcess& c, bool back) {
+                                    const double way = back ? 1 : -1;
+                                    const double from = kDayWheel.y - way * kWheelRow, to = kDayWheel.y + way * kWheelRow;
+                                    const bool dragged = c.press(kDayWheel.x, from) && c.moveTo(kDayWheel.x, from, kDayWheel.x, to);
+                                    waitUntil([] { return false; }, 0.5);  // the finger rests
+                                    return c.release() && dragged;
+                                }}),
+    [](const ::testing::TestParamInfo<WheelTurn>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
 {
@@ -408,9 +492,60 @@ constexpr CGPoint kLimitOK{160, 290};
 constexpr CGPoint kLogOut{36, 42};
 constexpr CGPoint kLogOutNo{160, 310};
 
-// A double click on a dialog's button answers the dialog, which goes as
+// The chooser lists forty phones more than the demo account's devices: a
+// quick drag up its list lets it glide on. A click while it glides stops it
+// and chooses no device; the next click on the list at rest chooses one.
+TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
+{
+    std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+    for (int i = 0; i < 40; ++i)
+        devices += "<List><UserID>" + std::to_string(2000 + i) + "</UserID><BID>" + std::to_string(13900140000 + i) + "</BID><Nick>Phone " +
+                   std::to_string(i) +
+                   "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>Home</ManageType></List>";
+    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    const auto homePagesAsked = [&] {
+        size_t n = 0;
+        for (const auto& e : service.exchanges()) n += e.type == "RQHomePage";
+        return n;
+    };
+
+    const size_t asked = homePagesAsked();
+    // Up from the list's foot past its head: it glides on for seconds. A
+    // fling slowed before its release (xdotool held up on a busy machine)
+    // lets go at rest and is made again, as a person would.
+    bool gliding = false;
+    for (int attempt = 0; attempt < 3 && !gliding; ++attempt) {
+        ASSERT_TRUE(client->fling(160, 370, 160, 60));
+        gliding = client->waitForFrameWith("(gliding)", 5);
+    }
+    ASSERT_TRUE(gliding) << "the list does not glide: " << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(160, 280));
+    ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the click that stopped the glide chose a device";
+    EXPECT_EQ(homePagesAsked(), asked);
+
+    ASSERT_TRUE(client->clickAt(160, 280));
+    EXPECT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+}
+
+// The device sheet a hold on a device opens: its Cancel, Rename (over Tom's
+// phone) and Remove (over the class's PC); the rename dialog's OK (over the
+// study PC).
+constexpr CGPoint kSheetCancel{280, 218};
+constexpr CGPoint kSheetRename{165, 268};
+constexpr CGPoint kSheetRemove{165, 318};
+constexpr CGPoint kRenameOK{160, 205};
+
+// A double click on a dialog's or sheet's button answers it, and it goes as
 // the phone's do; the second click reaches nothing under it: no device of
-// the chooser's list under the button is chosen.
+// the chooser's list under the button is chosen, nor anything of a dialog
+// the answer opens.
 TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
@@ -420,35 +555,94 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
         const auto shown = client->snapshot();
         return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
     }, kBound)) << client->lastFrame();
+    enum class Open { Click, Hold, AlreadyOpen };
     const struct {
         const char* name;
-        CGPoint opener, button;
-    } rows[] = {{"device-limit alert, OK", kAddDevice, kLimitOK}, {"log out question, No", kLogOut, kLogOutNo}};
+        Open how;
+        CGPoint opener;
+        const char* panel;  // what the opener opens
+        CGPoint button;
+        const char* then;  // what the answer opens, nullptr for nothing
+    } rows[] = {
+        {"device-limit alert, OK", Open::Click, kAddDevice, "UIAlertView", kLimitOK, nullptr},
+        {"log out question, No", Open::Click, kLogOut, "UIAlertView", kLogOutNo, nullptr},
+        {"device sheet, Cancel", Open::Hold, kStudyPC, "ZarpeActionSheet", kSheetCancel, nullptr},
+        {"device sheet, Rename", Open::Hold, kStudyPC, "ZarpeActionSheet", kSheetRename, "UIAlertView"},
+        {"rename dialog, OK", Open::AlreadyOpen, {}, "UIAlertView", kRenameOK, nullptr},
+        {"device sheet, Remove", Open::Hold, kStudyPC, "ZarpeActionSheet", kSheetRemove, nullptr},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(client->clickAt(row.opener.x, row.opener.y));
-        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+        if (row.how == Open::Click) {
+            ASSERT_TRUE(client->clickAt(row.opener.x, row.opener.y));
+        }
+        if (row.how == Open::Hold) {
+            ASSERT_TRUE(client->press(row.opener.x, row.opener.y));
+        }
+        ASSERT_TRUE(client->waitForFrameWith(row.panel, kBound)) << client->lastFrame();
+        if (row.how == Open::Hold) {
+            ASSERT_TRUE(client->release());
+        }
         ASSERT_TRUE(client->clickAt(row.button.x, row.button.y, 2));
-        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout(row.panel, kBound)) << client->lastFrame();
+        if (row.then) {
+            ASSERT_TRUE(client->waitForFrameWith(row.then, kBound)) << client->lastFrame();
+        }
         EXPECT_TRUE(screenMatchesSnapshot());
         EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
         EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
     }
 }
 
-// The button held on a device's row opens its sheet while it is still down;
-// let go, the sheet stays and the row is not chosen.
-TEST_F(WindowTest, AButtonHeldOnADeviceOpensItsSheetWhileItIsDown)
+// Tom's phone chosen on the device chooser, its tabs (time, more: the bar
+// keeps the buttons of the set it started with, so the phone's third tab is
+// under the third button), the more menu's family numbers.
+constexpr Step kTomsPhoneStep{{160, 250}, "PhoneHomeViewCtrl"};
+constexpr Step kPhoneTimeTab{{96, 455}, "SwTimeHighSettingController"};
+constexpr Step kPhoneMoreTab{{160, 455}, "PhoneMoreViewController"};
+constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
+
+// A button held on a row opens what the row keeps for a hold while the
+// button is still down; let go, it stays, and the screen under it is still
+// the one held on: nothing was chosen.
+struct HeldRow {
+    const char* name;
+    std::vector<Step> road;  // from the device chooser
+    CGPoint held;
+    const char* opens;
+};
+
+void PrintTo(const HeldRow& row, std::ostream* out) { *out << row.name; }
+
+class HeldTest : public WindowTest, public ::testing::WithParamInterface<HeldRow> {};
+
+TEST_P(HeldTest, OpensWhatTheRowKeepsForAHoldWhileTheButtonIsDown)
 {
+    const HeldRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
-    EXPECT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+    std::string under = "EquipSelectController";
+    for (const Step& step : row.road) {
+        ASSERT_NO_FATAL_FAILURE(follow(step));
+        under = step.brings;
+    }
+    ASSERT_TRUE(screenMatchesSnapshot());
+    ASSERT_TRUE(client->press(row.held.x, row.held.y));
+    EXPECT_TRUE(client->waitForFrameWith(row.opens, kBound)) << client->lastFrame();
     ASSERT_TRUE(client->release());
-    ASSERT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+    ASSERT_TRUE(screenMatchesSnapshot());
+    const std::string shown = client->lastFrame();
+    EXPECT_NE(shown.find(row.opens), std::string::npos) << shown;
+    EXPECT_NE(shown.find(under), std::string::npos) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldTest,
+    ::testing::Values(HeldRow{"Device", {}, kStudyPC, "ZarpeActionSheet"},
+                      HeldRow{"FamilyNumber", {kTomsPhoneStep, kPhoneMoreTab, kFamilyNumbers}, {60, 117}, "UIAlertView"},
+                      HeldRow{"Hour", {kTomsPhoneStep, kPhoneTimeTab}, {200, 258}, "CustomAlertView"}),
+    [](const ::testing::TestParamInfo<HeldRow>& info) { return std::string(info.param.name); });
 
 // Resized, the window shows the phone at its own aspect between black bars,
 // and a click lands on what the picture shows under the pointer.
@@ -497,8 +691,6 @@ const char* nameOf(Stop stop)
     return names[static_cast<int>(stop)];
 }
 
-constexpr CGPoint kTomsPhone{160, 250};
-
 // SIGTERM, SIGINT and SIGHUP end the client as closing its window does,
 // wherever it is on its road, with a request on its way or not: status 0
 // (or the signal's own), no crash, the settings whole and holding what was
@@ -519,8 +711,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(logIn());
         if (stop == Stop::Chooser) return;
         if (stop == Stop::PhoneHome) {
-            ASSERT_TRUE(client->clickAt(kTomsPhone.x, kTomsPhone.y));
-            ASSERT_TRUE(client->waitForFrameWith("PhoneHomeViewCtrl", kBound)) << client->lastFrame();
+            ASSERT_TRUE(client->clickAt(kTomsPhoneStep.at.x, kTomsPhoneStep.at.y));
+            ASSERT_TRUE(client->waitForFrameWith(kTomsPhoneStep.brings, kBound)) << client->lastFrame();
             return;
         }
         // The PC's home page: its reply held back, on its way as the signal comes.

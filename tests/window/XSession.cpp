@@ -294,12 +294,30 @@ bool ClientProcess::press(double x, double y, bool secondFinger) const
         .has_value();
 }
 
-bool ClientProcess::moveTo(double fromX, double fromY, double toX, double toY) const
+namespace {
+
+// The pointer's way from one point to another in steps, `pause` seconds apart.
+std::string stepsBetween(unsigned long window, double fromX, double fromY, double toX, double toY, const char* pause)
 {
     std::string steps;
     for (int i = 1; i <= kDragSteps; ++i)
-        steps += "sleep 0.03 " + pointerAt(window_, fromX + (toX - fromX) * i / kDragSteps, fromY + (toY - fromY) * i / kDragSteps);
-    return x_.xdotool(steps).has_value();
+        steps += std::string("sleep ") + pause + " " +
+                 pointerAt(window, fromX + (toX - fromX) * i / kDragSteps, fromY + (toY - fromY) * i / kDragSteps);
+    return steps;
+}
+
+}  // namespace
+
+bool ClientProcess::moveTo(double fromX, double fromY, double toX, double toY) const
+{
+    return x_.xdotool(stepsBetween(window_, fromX, fromY, toX, toY, "0.03")).has_value();
+}
+
+bool ClientProcess::fling(double fromX, double fromY, double toX, double toY) const
+{
+    return x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, fromX, fromY) + "mousedown 1 " +
+                      stepsBetween(window_, fromX, fromY, toX, toY, "0.015") + "mouseup 1")
+        .has_value();
 }
 
 bool ClientProcess::release(bool secondFinger) const

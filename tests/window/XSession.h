@@ -87,6 +87,9 @@ public:
     bool press(double x, double y, bool secondFinger = false) const;
     bool moveTo(double fromX, double fromY, double toX, double toY) const;
     bool release(bool secondFinger = false) const;
+    // A quick drag that lets go while still moving, in one go (no pause
+    // between the last move and the release, which would take its speed).
+    bool fling(double fromX, double fromY, double toX, double toY) const;
     // Notches of the wheel with the pointer at a point: towards the person
     // (the content moves up) or away.
     bool wheel(double x, double y, int notches, bool towardsPerson) const;
