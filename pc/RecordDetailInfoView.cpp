@@ -91,7 +91,7 @@ void RecordDetailInfoView::submissionBtnCallBack()
             showMessageForTwoSeconds(view(), L("LimitViewctrl_notsetblackname"));
             return;
         }
-        reply = Category::init()->ADUrlType(Category::siteRuleBody(mDataStruct->ename()));
+        reply = Category::init()->ADUrlTypeForSite(mDataStruct->ename());
     } else {
         const auto& r = *mDataStruct;
         reply = Category::init()->ADGameType(Category::programRuleBody(

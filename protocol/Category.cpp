@@ -29,8 +29,7 @@ std::shared_ptr<MessageInfo> Category::ADUrlType(const NSString& body) const
 
 std::shared_ptr<MessageInfo> Category::ADUrlTypeForSite(const NSString& site) const
 {
-    return ADUrlType(MessageExchange::body("<BODY><BID>%@</BID><List><UrlBlack>%@</UrlBlack></List></BODY></MSG>",
-                                           MessageExchange::deviceId(), site));
+    return ADUrlType(siteRuleBody(site));
 }
 
 std::shared_ptr<MessageInfo> Category::ADGameType(const NSString& body) const
