@@ -66,6 +66,8 @@ struct Fault {
         ReplaceBody     // the body becomes `text`
     };
     Kind kind;
+    // Tiles: the tile's place in the pack; a negative one counts from the
+    // pack's end (-1: the last).
     int tile = 0;
     int millis = 0;
     size_t after = 0;
