@@ -418,7 +418,7 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
     handed = 1;
   }
   m_bTileDownloadFailed = 0;
-  int& spoilt = m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0];
+  int& spoilt = m_nSpoiltTiles[SpoiltSlot(&request)];
   if (handed) {
     m_bLayersDirty = 1;
     LoadTiles(1);
@@ -435,20 +435,8 @@ int CMapControl::Deliver(CTileDownloader& downloader, GridReq& request, int empt
     if (table.nPending > 0 && table.nDone == table.nCount && downloader.SendNextPack()) {
       // The next pack of the same request is on its way.
     } else {
-      SetTileRequestBusy(&downloader, 0);
-      if (table.nDone == table.nCount && missing == 0 && spoilt == 0 && table.nPending == 0) {
-        m_nTileRetryMs = kTileRetryFirstMs;
-        UpdateTrafficWhenDone();
-      } else {
-        // The layer whose tiles did not all come looks again.
-        downloader.Close();
-        if (&request == m_pTrafficReq) {
-          m_pTrafficLayer->UpdateData();
-        } else {
-          BaseLayer()->UpdateData();
-        }
-      }
-      spoilt = 0;
+      EndTileRequest(downloader, request,
+                     table.nDone == table.nCount && missing == 0 && spoilt == 0 && table.nPending == 0);
       ScheduleTileRetry();
       Post(kMsgTileRequest, 0, trafficLParam);
       if (m_pTrafficLayer->IsShown()) {
@@ -507,12 +495,50 @@ void CMapControl::OnTileFailure(int clientType, int pressPending, int requestId)
   }
   downloader.Close();
   SetTileRequestBusy(&downloader, 0);
-  m_nSpoiltTiles[&downloader == &m_satelliteDownloader ? 1 : 0] = 0;
+  for (const GridReq* one : RequestsOf(downloader)) {
+    m_nSpoiltTiles[SpoiltSlot(one)] = 0;
+  }
   m_bTileDownloadFailed = 1;
   if (!pressPending) {
     UpdateAllLayers();
     ScheduleTileRetry();
   }
+}
+
+void CMapControl::EndTileRequest(CTileDownloader& downloader, GridReq& request, bool whole) {
+  SetTileRequestBusy(&downloader, 0);
+  // Map and traffic tiles share a downloader: a tile of either that came
+  // spoilt while this request ran was counted to its end, so every layer of
+  // the downloader missing tiles looks again, not only the request's own.
+  bool looks[3] = {};
+  for (const GridReq* one : RequestsOf(downloader)) {
+    const int slot = SpoiltSlot(one);
+    looks[slot] = m_nSpoiltTiles[slot] > 0 || (one == &request && !whole);
+    m_nSpoiltTiles[slot] = 0;
+  }
+  if (whole) {
+    m_nTileRetryMs = kTileRetryFirstMs;
+  } else {
+    downloader.Close();
+  }
+  if (looks[0] || looks[1]) {
+    BaseLayer()->UpdateData();
+  }
+  // The traffic over the map is asked for once the map's pass is done.
+  if (whole || looks[2]) {
+    UpdateTrafficWhenDone();
+  }
+}
+
+std::vector<const GridReq*> CMapControl::RequestsOf(const CTileDownloader& downloader) const {
+  if (&downloader == &m_satelliteDownloader) {
+    return {m_pSatelliteReq};
+  }
+  return {m_pMapReq, m_pTrafficReq};
+}
+
+int CMapControl::SpoiltSlot(const GridReq* request) const {
+  return request == m_pSatelliteReq ? 1 : request == m_pTrafficReq ? 2 : 0;
 }
 
 void CMapControl::OnTileRedirect(int clientType, int requestId) {
@@ -538,9 +564,8 @@ void CMapControl::OnTilesDecoded() {
       // end is still to be handed over, that end looks again, as for a tile
       // that did not come (a pass now would find the same request running
       // and ask nothing); else a pass asks for it now.
-      const int which = request == m_pSatelliteReq ? 1 : 0;
-      if ((which ? m_satelliteDownloader : m_downloader).IsInFlight()) {
-        ++m_nSpoiltTiles[which];
+      if ((request == m_pSatelliteReq ? m_satelliteDownloader : m_downloader).IsInFlight()) {
+        ++m_nSpoiltTiles[SpoiltSlot(request)];
       } else {
         ++spoilt;
       }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/VList.h"
 #include "engine/model/ComplexPt.h"
@@ -199,6 +200,13 @@ private:
   // at completion asks again for what did not come. 1 when tiles were
   // handed over.
   int Deliver(CTileDownloader& downloader, GridReq& request, int emptyKind, int event, int trafficLParam);
+  // The end of the downloader's request: the layers of the downloader that
+  // miss tiles look again; after a whole one, the traffic.
+  void EndTileRequest(CTileDownloader& downloader, GridReq& request, bool whole);
+  // The grid requests whose tiles the downloader fetches.
+  std::vector<const GridReq*> RequestsOf(const CTileDownloader& downloader) const;
+  // The request's place in m_nSpoiltTiles (map, satellite, traffic).
+  int SpoiltSlot(const GridReq* request) const;
   void ShowBaseLayers(int mapFlag);
   // Starts the pause when a pass left tiles unasked and none runs yet.
   void ScheduleTileRetry();
@@ -259,9 +267,10 @@ private:
   int m_bTileRetryPending = 0;
   // The last tile download failed (no answer, or no usable one).
   int m_bTileDownloadFailed = 0;
-  // Tiles of the running request of each downloader (map/traffic,
-  // satellite) that arrived but gave no image.
-  int m_nSpoiltTiles[2] = {0, 0};
+  // Tiles of each grid request (map, satellite, traffic) that arrived but
+  // gave no image while a request of their downloader ran; the end of that
+  // request has them asked for again.
+  int m_nSpoiltTiles[3] = {0, 0, 0};
 };
 
 }  // namespace mapengine

@@ -157,6 +157,42 @@ TEST_F(MapTileRecoveryTest, ATileSpoiltWhileTheRestOfItsPackComesIsAskedAgain)
     }
 }
 
+TEST_F(MapTileRecoveryTest, AMapTileSpoiltWhileTrafficComesIsAskedAgain)
+{
+    // Map and traffic tiles share a downloader. The last tile of a map pack
+    // comes with the pack's end, spoilt, so its decode ends while the traffic
+    // pack sent next still comes: the end of the traffic pack must find the
+    // map tile missing.
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    const std::string mapType = LastPack().type;
+    mapView->setMapType(VIZMapTypeTrafficOn);
+    ASSERT_TRUE(driver.pumpUntil([&] { return TilesIdle() && LastPack().type == "tra"; }, 20));
+    Fault spoilt{Fault::Kind::CorruptTile, -1};
+    spoilt.only = mapType;
+    service->pushFault(spoilt);
+    service->holdAnswers("tra", 1);
+    const size_t asked = service->log().size();
+    mapView->setCenterCoordinate(CLLocationCoordinate2DMake(30.0, 101.0), false);
+    // The spoilt tile: the last of the first map pack asked for here.
+    auto spoiltKey = [&] {
+        const std::vector<mapdouble::LoggedRequest> log = service->log();
+        const auto pack = std::find_if(log.begin() + static_cast<std::ptrdiff_t>(std::min(asked, log.size())), log.end(),
+                                       [&](const auto& entry) { return entry.type == mapType; });
+        return pack == log.end() || pack->keys.empty() ? CVString() : CVString(pack->keys.back().c_str());
+    };
+    GridReq* request = control()->GetMapReq();
+    auto trafficWaits = [&] {
+        return !spoiltKey().IsEmpty() && LastPack().type == "tra" && !control()->IsDecodingTiles() &&
+               request->GetTileState(spoiltKey()) == 0;
+    };
+    ASSERT_TRUE(driver.pumpUntil(trafficWaits, 20));
+    EXPECT_FALSE(service->takeFault().has_value());
+    const CVString key = spoiltKey();
+    service->release("tra");
+    EXPECT_TRUE(driver.pumpUntil([&] { return TilesIdle() && request->GetTileState(key) == 1; }, 20))
+        << "the spoilt map tile is asked for again";
+}
+
 TEST_F(MapTileRecoveryTest, ATileThatNeverDecodesShowsNoDataUntilItDoes)
 {
     // The first tile of the pack comes spoilt, and so does every answer

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,9 @@ constexpr NSTimeInterval kRestStep = 0.1;
 // Each pass waits this long (real time) for anything the threads hand the
 // main thread, so the rest outlasts a worker's polling period of a second.
 constexpr NSTimeInterval kPassWait = 0.02;
+// The map doubles keep an idle connection open longer than any run of this
+// test lasts: a close of theirs would wake the socket worker, as it must.
+constexpr testserver::Millis kDoublesIdleLimit = std::chrono::hours(1);
 
 std::string firstLine(const fs::path& file, const std::string& field = "")
 {
@@ -113,8 +117,9 @@ protected:
     TempFolder pictures_;
     servicedouble::ServiceDouble service_;
     servicedouble::PhoneRecords phone_;
-    mapdouble::MapDouble maps_;
-    mapdouble::LocationService locations_;
+    mapdouble::MapDouble maps_{mapdouble::MapDouble::kRecordLimit, testserver::RelayServer::kProvidedLimit,
+                               kDoublesIdleLimit};
+    mapdouble::LocationService locations_{kDoublesIdleLimit};
     NXUITestDriver driver_;
     tour::Tour road_{driver_, service_, fs::path(pictures_.path().str()), tour::ListedFindings{}};
 };
@@ -129,9 +134,8 @@ TEST_F(AtRestTest, TheEngineSleepsOnTheDeviceChooser)
 
 // On the map the location's timer is due every second, which the timer
 // thread serves; the kept connections to the map's servers are not polled.
-// The map double closes them after 5 s without a request, a close the worker
-// must see (once each); the rest here lasts about 2 s of real time from the
-// last tile, so only a poll would wake it.
+// The doubles leave them open all through the rest, so only a poll would
+// wake the worker.
 TEST_F(AtRestTest, OnTheLocationMapTheSocketWorkerSleeps)
 {
     tour::chooseDevice(road_, tour::logIn(road_), tour::kDemoPhone);

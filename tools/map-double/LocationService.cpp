@@ -78,10 +78,10 @@ std::optional<std::string> verifySignedText(const std::string &field) {
     return text;
 }
 
-LocationService::LocationService()
-    : server_([this](const testserver::Request &request, testserver::Connection &connection) {
-          handle(request, connection);
-      }) {}
+LocationService::LocationService(testserver::Millis idleLimit)
+    : server_([this](const testserver::Request &request,
+                     testserver::Connection &connection) { handle(request, connection); },
+              testserver::Server::Options{.ioTimeout = idleLimit}) {}
 
 void LocationService::setResult(const std::string &code) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -22,7 +22,8 @@ std::optional<std::string> verifySignedText(const std::string &field);
 
 class LocationService {
 public:
-    LocationService();
+    // A kept connection is closed after idleLimit without a request.
+    explicit LocationService(testserver::Millis idleLimit = testserver::Server::Options{}.ioTimeout);
     uint16_t port() const { return server_.port(); }
 
     // The location type answered to good queries ("161": found).

@@ -33,8 +33,9 @@ std::string Query::get(const std::string &name) const {
     return it == values.end() ? std::string() : it->second;
 }
 
-MapDouble::MapDouble(size_t recordLimit, size_t answerLimit)
-    : recordLimit_(recordLimit), relay_(testserver::Server::Options{.recordLimit = recordLimit}, answerLimit) {
+MapDouble::MapDouble(size_t recordLimit, size_t answerLimit, testserver::Millis idleLimit)
+    : recordLimit_(recordLimit),
+      relay_(testserver::Server::Options{.ioTimeout = idleLimit, .recordLimit = recordLimit}, answerLimit) {
     addTileService(*this);
     addStreetAddressService(*this);
     addSearchService(*this);

@@ -66,6 +66,8 @@ struct Fault {
         ReplaceBody     // the body becomes `text`
     };
     Kind kind;
+    // Tiles: the tile's place in the pack; a negative one counts from the
+    // pack's end (-1: the last).
     int tile = 0;
     int millis = 0;
     size_t after = 0;
@@ -100,9 +102,13 @@ public:
     using Service = std::function<std::optional<Resource>(const Query &, MapDouble &)>;
 
     // Starts the relay with every built-in service. A run that must reach its
-    // steady state early (a soak) keeps fewer records and made answers.
+    // steady state early (a soak) keeps fewer records and made answers. A
+    // connection the engine keeps is closed after idleLimit without a request
+    // (the server's read time-out); a test of what a client does at rest may
+    // need the double to stay quiet longer than it rests.
     explicit MapDouble(size_t recordLimit = kRecordLimit,
-                       size_t answerLimit = testserver::RelayServer::kProvidedLimit);
+                       size_t answerLimit = testserver::RelayServer::kProvidedLimit,
+                       testserver::Millis idleLimit = testserver::Server::Options{}.ioTimeout);
     MapDouble(const MapDouble &) = delete;
     MapDouble &operator=(const MapDouble &) = delete;
 

@@ -1,5 +1,6 @@
 // Tile packs in the test-pattern mode: "?type=<kind>&l=<level>&c=x_y,...".
 #include <cstdlib>
+#include <optional>
 
 #include "tools/map-double/MapDouble.h"
 #include "tools/map-double/TilePack.h"
@@ -25,11 +26,22 @@ std::optional<TileKind> kindOf(const std::string &type) {
     return std::nullopt;  // "m128" and anything else are not served
 }
 
+// The place in a pack of `count` tiles the fault names, or nullopt when the
+// pack has no such place.
+std::optional<size_t> faultPlace(const Fault &fault, size_t count) {
+    const long long place = fault.tile < 0 ? static_cast<long long>(count) + fault.tile : fault.tile;
+    if (place < 0 || static_cast<size_t>(place) >= count) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(place);
+}
+
 void applyPackFault(const Fault &fault, std::vector<PackEntry> &tiles) {
-    if (fault.tile < 0 || static_cast<size_t>(fault.tile) >= tiles.size()) {
+    const std::optional<size_t> place = faultPlace(fault, tiles.size());
+    if (!place) {
         return;
     }
-    std::optional<std::string> &bytes = tiles[static_cast<size_t>(fault.tile)].bytes;
+    std::optional<std::string> &bytes = tiles[*place].bytes;
     switch (fault.kind) {
     case Fault::Kind::MissingTile:
         bytes.reset();
@@ -62,8 +74,8 @@ void applyHeaderFault(const Fault &fault, std::string &pack, size_t count) {
         putInt(pack, 0, static_cast<int>(8 + 8 * count) - 8);
         break;
     case Fault::Kind::OffsetPastEnd:
-        if (fault.tile >= 0 && static_cast<size_t>(fault.tile) < count) {
-            putInt(pack, 8 + 8 * static_cast<size_t>(fault.tile), 0x7FFFFFF0);
+        if (const std::optional<size_t> place = faultPlace(fault, count)) {
+            putInt(pack, 8 + 8 * *place, 0x7FFFFFF0);
         }
         break;
     case Fault::Kind::PatchWord:
