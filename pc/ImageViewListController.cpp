@@ -61,16 +61,12 @@ void ImageViewListController::viewDidLoad()
     navigationItem()->setLeftBarButtonItem(veskBarItem(L("imageviewlistctrl_back"), self, NX_SEL0(ImageViewListController, goBack)));
     navigationItem()->titleView = titleLabel(NSString::stringWithFormat("%@%@", selectDate(), L("imageviewlistctrl_screenshotrecord")));
     picUrlArray_.clear();
-    refresh();
+    loadFirstPage(shownCapture_);
 }
 
-void ImageViewListController::viewDidUnload()
-{
-    UIViewController::viewDidUnload();
-    if (viewer_) keptCapture_ = static_cast<size_t>(std::max<NSInteger>(0, viewer_->currentPhotoIndex()));
-}
+void ImageViewListController::refresh() { loadFirstPage(0); }
 
-void ImageViewListController::refresh()
+void ImageViewListController::loadFirstPage(size_t opensOn)
 {
     auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
     // The strip keeps what it shows until the first page comes: a refresh
@@ -78,7 +74,7 @@ void ImageViewListController::refresh()
     // beginning, where the first page shows.
     scrollview->setContentOffset(CGPointZero);
     setCurrentPage(1);
-    downList(std::move(hud), 1);
+    downList(std::move(hud), 1, opensOn);
 }
 
 void ImageViewListController::loadMore()
@@ -87,10 +83,10 @@ void ImageViewListController::loadMore()
     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
     // The page after the captures held and the last page that came (new
     // captures shift the service's pages on); the page counter moves when it came.
-    downList(nullptr, std::max(PageCursor::pageAfter(picUrlArray_.size(), pageNum()), currentPage() + 1));
+    downList(nullptr, std::max(PageCursor::pageAfter(picUrlArray_.size(), pageNum()), currentPage() + 1), 0);
 }
 
-void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page)
+void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page, size_t opensOn)
 {
     const NSString day = selectDate();
     pageAsked_ = page;
@@ -104,7 +100,7 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                 spinner->stopAnimating();
         })
         .send([day, page] { return GetCapture::init()->capturePage(day, page); },
-              [page](ImageViewListController& screen, const std::shared_ptr<CaptureReturnMessage>& result) {
+              [page, opensOn](ImageViewListController& screen, const std::shared_ptr<CaptureReturnMessage>& result) {
                   // A page that did not come changes nothing but says so,
                   // the first one too (it is no day without captures): the
                   // load-more button stays for the next tap.
@@ -114,7 +110,7 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                       return;
                   }
                   screen.setCurrentPage(page);
-                  screen.didFinishRequest(result);
+                  screen.didFinishRequest(result, opensOn);
               });
 }
 
@@ -124,7 +120,7 @@ void ImageViewListController::setStripWidth(bool withLoadMore)
     scrollview->setContentSize(CGSizeMake(width, 62));
 }
 
-void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result)
+void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result, size_t opensOn)
 {
     if (currentPage() == 1) picUrlArray_.clear();
     if (!result || result->list().empty()) {
@@ -139,8 +135,7 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
     // A capture a shifted page brings again is listed once.
     appendUnlisted(picUrlArray_, result->list(), [](const auto& a, const auto& b) { return sameRecord(a, b); });
     layoutThumbnails();
-    showViewerAt(keptCapture_ < picUrlArray_.size() ? keptCapture_ : 0);
-    keptCapture_ = 0;
+    showViewerAt(opensOn < picUrlArray_.size() ? opensOn : 0);
 
     const bool full = static_cast<int>(result->list().size()) == pageNum();
     UIView* more = scrollview->viewWithTag(kLoadMoreTag);
@@ -234,6 +229,7 @@ void ImageViewListController::showViewerAt(size_t index)
     in->setDateFormat("yyyy-MM-dd HH:mm:ss");
     auto out = NSDateFormatter::init();
     out->setDateFormat("HH:mm:ss");
+    shownCapture_ = index;
     const auto time = in->dateFromString(picUrlArray_[index]->captureTime());
     mTimeLabel->setText(NSString::stringWithFormat("%@ %@", L("imageviewlistctrl_time"), time ? out->stringFromDate(*time) : NSString("")));
     // The viewer shown before goes: one viewer at a time.

@@ -41,9 +41,9 @@ public:
     // The viewer on screen; one at a time.
     PixPhotoViewController* viewer() const { return viewer_.get(); }
 
+    // A view built again opens the viewer on the capture it showed when its
+    // first page comes.
     void viewDidLoad() override;
-    // The capture the viewer showed is kept for the view built again.
-    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -52,7 +52,9 @@ public:
     void showPhotos(const id& sender);
     void goBack();
     // A page of captures, on the main thread; nil or empty ends the strip.
-    void didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result);
+    // A page with captures opens the viewer on the one at opensOn (the
+    // first when it has no such capture).
+    void didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result, size_t opensOn);
     // The strip moved: its thumbnails follow what it shows.
     void scrollViewDidScroll(UIScrollView* sv) override;
 
@@ -66,7 +68,8 @@ private:
     }
     // Loads the page; the HUD, when one was shown for it, goes when its reply
     // is back.
-    void downList(std::shared_ptr<ProgressHUD> hud, int page);
+    void downList(std::shared_ptr<ProgressHUD> hud, int page, size_t opensOn);
+    void loadFirstPage(size_t opensOn);
     void showViewerAt(size_t index);
     void setStripWidth(bool withLoadMore);
     // Every capture in the strip's view has its thumbnail and no other
@@ -77,9 +80,7 @@ private:
 
     std::vector<std::shared_ptr<CaptureMessage>> picUrlArray_;
     std::shared_ptr<PixPhotoViewController> viewer_;
-    // The capture the viewer showed when a memory warning released the view:
-    // the first page read for the view built again shows it again.
-    size_t keptCapture_ = 0;
+    size_t shownCapture_ = 0;  // the capture the viewer shows
     ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
     int pageAsked_ = 0;           // the page of the last fetch
     bool reloadOnReturn_ = false;  // a refresh's page was dropped when the screen was left

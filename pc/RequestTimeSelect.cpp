@@ -29,14 +29,6 @@ void RequestTimeSelect::viewDidLoad()
     initUI();
 }
 
-void RequestTimeSelect::viewDidUnload()
-{
-    searchButton_.reset();
-    if (calendar_) kept_ = Shown{calendar_->currentMonthDate(), calendar_->currentSelectDate()};
-    calendar_.reset();
-    UIViewController::viewDidUnload();
-}
-
 void RequestTimeSelect::initUI()
 {
     auto self = std::static_pointer_cast<NSObject>(shared_from_this());
@@ -45,23 +37,41 @@ void RequestTimeSelect::initUI()
     back->addTarget(self, NX_SEL(RequestTimeSelect, backBtnCallBack), UIControlEventTouchUpInside);
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithCustomView(back));
 
-    calendar_ = MonthCalendarView::initWithFrame(CGRectMake(0, 0, 320, 275));
-    calendar_->setTag(kCalendarTag);
-    calendar_->setBackgroundColor(UIColor::lightGrayColor());
-    if (kept_) {
-        calendar_->setCurrentMonthDate(kept_->month);
-        calendar_->setCurrentSelectDate(kept_->day);
+    auto calendar = MonthCalendarView::initWithFrame(CGRectMake(0, 0, 320, 275));
+    calendar->setTag(kCalendarTag);
+    calendar->setBackgroundColor(UIColor::lightGrayColor());
+    if (shown_) {
+        calendar->setCurrentMonthDate(shown_->month);
+        calendar->setCurrentSelectDate(shown_->day);
+    } else {
+        shown_ = Shown{calendar->currentMonthDate(), calendar->currentSelectDate()};
     }
-    view()->addSubview(calendar_);
+    calendar->setCalendarViewDelegate(std::static_pointer_cast<RequestTimeSelect>(self));
+    view()->addSubview(calendar);
 
     auto image = UIImage::imageNamed("green_big_vesk.png");
-    searchButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
-    searchButton_->setBackgroundImage(image, UIControlStateNormal);
-    searchButton_->setFrame(CGRectMake(25, 310, image ? image->size().width : 270, 45));
-    searchButton_->setTitle(localized("requestTimeselect_searchreacord"), UIControlStateNormal);
-    searchButton_->titleLabel()->font = UIFont::boldSystemFontOfSize(18);
-    searchButton_->addTarget(self, NX_SEL(RequestTimeSelect, sureBtnCallBack), UIControlEventTouchUpInside);
-    view()->addSubview(searchButton_);
+    auto search = UIButton::buttonWithType(UIButtonTypeCustom);
+    search->setBackgroundImage(image, UIControlStateNormal);
+    search->setFrame(CGRectMake(25, 310, image ? image->size().width : 270, 45));
+    search->setTitle(localized("requestTimeselect_searchreacord"), UIControlStateNormal);
+    search->titleLabel()->font = UIFont::boldSystemFontOfSize(18);
+    search->addTarget(self, NX_SEL(RequestTimeSelect, sureBtnCallBack), UIControlEventTouchUpInside);
+    view()->addSubview(search);
+    searchButton_ = search;
+}
+
+// Moving to another month lets the chosen day go; the calendar has done so
+// by the time it tells.
+void RequestTimeSelect::beforeMonthChange_willto(MonthCalendarView* calendar, CFGregorianDate month)
+{
+    shown_ = Shown{month, calendar->currentSelectDate()};
+}
+
+void RequestTimeSelect::monthChanged_viewLeftTop_height(CFGregorianDate, CGPoint, CGFloat) {}
+
+void RequestTimeSelect::selectDateChanged(CFGregorianDate date)
+{
+    if (shown_) shown_->day = date;
 }
 
 void RequestTimeSelect::backBtnCallBack(const id&)

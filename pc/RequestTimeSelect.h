@@ -9,8 +9,8 @@
 #include "platform/foundation/CFGregorianDate.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIViewController.h"
+#include "ui/MonthCalendarView.h"
 
-class MonthCalendarView;
 class RequestTimeSelect;
 
 class RequestTimeSelectDelegate {
@@ -21,7 +21,9 @@ public:
         RequestTimeSelect* picker, const std::shared_ptr<UIViewController>& ctrl, const NSString& day, int type) = 0;
 };
 
-class RequestTimeSelect : public UIViewController {
+// The picker follows its calendar as a person moves it, so the month and day
+// it shows are its own and a view built again shows them.
+class RequestTimeSelect : public UIViewController, public CalendarViewDelegate {
 public:
     static constexpr NSInteger kCalendarTag = 800001;
     // Days before the service's day that may still be chosen, and the
@@ -45,23 +47,25 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    void viewDidUnload() override;
     void initUI();
     void backBtnCallBack(const id& sender);
     void sureBtnCallBack(const id& sender);
 
-    std::shared_ptr<UIButton> searchButton() const { return searchButton_; }
+    void beforeMonthChange_willto(MonthCalendarView* calendar, CFGregorianDate month) override;
+    void monthChanged_viewLeftTop_height(CFGregorianDate month, CGPoint viewLeftTop, CGFloat height) override;
+    void selectDateChanged(CFGregorianDate date) override;
+
+    std::shared_ptr<UIButton> searchButton() const { return searchButton_.lock(); }
 
 private:
     std::weak_ptr<RequestTimeSelectDelegate> mDelegate;
     std::shared_ptr<UIViewController> mPreCtrlView;
     int mPreCtrlType = 0;
-    std::shared_ptr<UIButton> searchButton_;
-    std::shared_ptr<MonthCalendarView> calendar_;
-    // The month shown and the day chosen, kept while a memory warning
-    // releases the view, which comes back on them.
+    std::weak_ptr<UIButton> searchButton_;
+    // The month shown and the day chosen (year 0: none); the first view
+    // opens on this month and sets them.
     struct Shown {
         CFGregorianDate month, day;
     };
-    std::optional<Shown> kept_;
+    std::optional<Shown> shown_;
 };

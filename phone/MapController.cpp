@@ -118,7 +118,7 @@ void MapController::viewDidLoad()
 
     _search->setDelegate(std::static_pointer_cast<VIZSearchDelegate>(strong()));
     _mapView->setDelegate(std::static_pointer_cast<VIZMapViewDelegate>(strong()));
-    if (variant_ == Variant::PCTab && !shown_) _mapView->setShowsUserLocation(true);
+    if (variant_ == Variant::PCTab && !viewBuilt_) _mapView->setShowsUserLocation(true);
 
     if (variant_ == Variant::Pushed)
         setTitle(L("mapctrl_relativeloc"));
@@ -140,26 +140,10 @@ void MapController::viewDidLoad()
     _disableViewOverlay = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
     _disableViewOverlay->setBackgroundColor(UIColor::blackColor());
     _disableViewOverlay->setAlpha(0);
-    if (shown_)
+    if (std::exchange(viewBuilt_, true))
         showAgain();
     else
         reload();
-}
-
-void MapController::viewDidUnload()
-{
-    UIViewController::viewDidUnload();
-    // The outlets still hold the released views until the view loads again.
-    Shown shown;
-    shown.pins = _mapView->annotations();
-    for (const auto& a : shown.pins)
-        if (auto pinView = _mapView->viewForAnnotation(a); pinView && pinView->selected()) shown.callout = a;
-    shown.mapType = _mapView->mapType();
-    shown.mapTypeTitle = _mapType->titleForState(UIControlStateNormal);
-    shown.optionsOpen = _verPanelOpt->isPopup();
-    shown.locationOpen = _verPanelLoc->isPopup();
-    shown.timeListOpen = _verPanelList->isPopup();
-    shown_ = std::move(shown);
 }
 
 namespace {
@@ -174,19 +158,16 @@ void showOpen(VerticalPopupPanel& panel)
 
 void MapController::showAgain()
 {
-    const Shown shown = std::move(*shown_);
-    shown_.reset();
     showMode(_isOpening);
-    _mapView->setMapType(shown.mapType);
-    _mapType->setTitle(shown.mapTypeTitle, UIControlStateNormal);
+    showMapType();
     // The pins' views may be made as the pins are added.
-    calloutToOpen_ = shown.callout;
-    _mapView->addAnnotations(shown.pins);
+    calloutToOpen_ = callout_;
+    _mapView->addAnnotations(pins_);
     regionToShow_ = leftAt_;
     if (_desLocationList && !_desLocationList->empty()) addQuickBtns(*_desLocationList);
-    if (shown.optionsOpen) showOpen(*_verPanelOpt);
-    if (shown.locationOpen) showOpen(*_verPanelLoc);
-    if (shown.timeListOpen) showOpen(*_verPanelList);
+    if (optionsOpen_) showOpen(*_verPanelOpt);
+    if (locationOpen_) showOpen(*_verPanelLoc);
+    if (timeListOpen_) showOpen(*_verPanelList);
     if (_pickerView) {
         _disableViewOverlay->setAlpha(0.6);
         view()->addSubview(_disableViewOverlay);
@@ -295,7 +276,7 @@ void MapController::latestPositionCame(const std::shared_ptr<MapReturnMessage>& 
     } else if (reply) {
         const auto& latest = reply->list().front();
         auto annotation = pin(latest->latitude(), latest->longitude(), latest->address(), L("mapctrl_desloc"), kLatestPinTag);
-        _mapView->addAnnotation(annotation);
+        addPin(annotation);
         showRegionAround(annotation->coordinate());
     }
     checkPressState();
@@ -343,7 +324,7 @@ void MapController::onGetAddrResult_errorCode(const std::shared_ptr<VIZAddrInfo>
     annotation->setCoordinate(result->geoPt);
     annotation->setTitle(result->strAddr);
     annotation->setSubtitle(L("mapctrl_myloc"));
-    _mapView->addAnnotation(annotation);
+    addPin(annotation);
 }
 
 // ---- Press gate
@@ -372,6 +353,14 @@ void MapController::checkState() { bPress = true; }
 void MapController::removeAllAnnotations()
 {
     _mapView->removeAnnotations(_mapView->annotations());
+    pins_.clear();
+    callout_.reset();
+}
+
+void MapController::addPin(const std::shared_ptr<VIZAnnotation>& annotation)
+{
+    pins_.push_back(annotation);
+    _mapView->addAnnotation(annotation);
 }
 
 void MapController::historyClicked(const id&)
@@ -442,7 +431,7 @@ void MapController::addAnnotation(const MapPlaceList& positions)
         const NSString times = placeTimes(place);
         const auto named = namedPosition(place);
         auto annotation = pin(named->latitude(), named->longitude(), times, named->address(), kPlacePinTag + ++n);
-        _mapView->addAnnotation(annotation);
+        addPin(annotation);
         (*_timeAnnotionDic)[times] = annotation;
     }
     showPlaces();
@@ -539,6 +528,7 @@ void MapController::posClicked(const id&)
 void MapController::cleanScroll()
 {
     if (_verPanelList->isPopup()) _verPanelList->hide();
+    timeListOpen_ = false;
     removeAllAnnotations();
     _desLocationList.reset();
     _timePosDic.reset();
@@ -552,28 +542,36 @@ void MapController::cleanScroll()
 
 void MapController::SatelliteTypeClicked(const id&)
 {
-    const bool toSatellite = _mapType->titleForState(UIControlStateNormal) == L("mapctrl_statmap");
-    _mapView->setMapType(toSatellite ? 4 : 1);
-    _mapType->setTitle(L(toSatellite ? "mapctrl_planemap" : "mapctrl_statmap"), UIControlStateNormal);
+    satellite_ = !satellite_;
+    showMapType();
+}
+
+// The button names the other type, the one a tap turns to.
+void MapController::showMapType()
+{
+    _mapView->setMapType(satellite_ ? 4 : 1);
+    _mapType->setTitle(L(satellite_ ? "mapctrl_planemap" : "mapctrl_statmap"), UIControlStateNormal);
 }
 
 namespace {
 
-void toggle(VerticalPopupPanel& panel)
+// Whether the panel is open after the tap.
+bool toggle(VerticalPopupPanel& panel)
 {
     if (panel.isPopup())
         panel.hide();
     else
         panel.popup();
+    return panel.isPopup();
 }
 
 }  // namespace
 
-void MapController::optionClicked(const id&) { toggle(*_verPanelOpt); }
+void MapController::optionClicked(const id&) { optionsOpen_ = toggle(*_verPanelOpt); }
 
-void MapController::location() { toggle(*_verPanelLoc); }
+void MapController::location() { locationOpen_ = toggle(*_verPanelLoc); }
 
-void MapController::timeListShow() { toggle(*_verPanelList); }
+void MapController::timeListShow() { timeListOpen_ = toggle(*_verPanelList); }
 
 void MapController::timeListClose(const id&) { _verPanelList->hide(); }
 
@@ -665,5 +663,13 @@ void MapController::mapView_didAddAnnotationViews(VIZMapView* mapView,
             return;
         }
 }
-void MapController::mapView_didSelectAnnotationView(VIZMapView*, VIZAnnotationView*) { NX_LOG("选中标注"); }
-void MapController::mapView_didDeselectAnnotationView(VIZMapView*, VIZAnnotationView*) { NX_LOG("取消选中标注"); }
+void MapController::mapView_didSelectAnnotationView(VIZMapView*, VIZAnnotationView* view)
+{
+    NX_LOG("选中标注");
+    callout_ = view->annotation();
+}
+void MapController::mapView_didDeselectAnnotationView(VIZMapView*, VIZAnnotationView* view)
+{
+    NX_LOG("取消选中标注");
+    if (view->annotation() == callout_) callout_.reset();
+}

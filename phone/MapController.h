@@ -53,8 +53,6 @@ public:
     VIZSearch* search() const { return _search.get(); }
 
     void viewDidLoad() override;
-    // What the released view showed is kept for the view built again.
-    void viewDidUnload() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
@@ -130,6 +128,8 @@ private:
     void dayCame(const std::shared_ptr<MapReturnMessage>& reply);
     void showMode(bool on);
     void removeAllAnnotations();
+    void addPin(const std::shared_ptr<VIZAnnotation>& annotation);
+    void showMapType();
     void flash(const char* key);
     void showRegionAround(const CLLocationCoordinate2D& centre);
     // The map brought round the pins of a day's places, all in sight.
@@ -156,15 +156,12 @@ private:
     std::shared_ptr<VIZSearch> _search;
     // The day's places shown red (their times texts), for pin views made anew.
     std::set<NSString> chosenPlaces_;
-    // What the map showed when its view was released.
-    struct Shown {
-        std::vector<std::shared_ptr<VIZAnnotation>> pins;
-        std::shared_ptr<VIZAnnotation> callout;  // the pin whose callout was open
-        unsigned mapType = 0;
-        NSString mapTypeTitle;
-        bool optionsOpen = false, locationOpen = false, timeListOpen = false;
-    };
-    std::optional<Shown> shown_;
+    // What the map shows, kept as it changes so a view built again shows it.
+    bool viewBuilt_ = false;
+    std::vector<std::shared_ptr<VIZAnnotation>> pins_;
+    std::shared_ptr<VIZAnnotation> callout_;  // the pin whose callout is open
+    bool satellite_ = false;
+    bool optionsOpen_ = false, locationOpen_ = false, timeListOpen_ = false;
     // The region shown when the screen was last left: the engine is shared
     // by every map screen, so once left it shows another screen's region.
     VIZMapRect leftAt_{};

@@ -429,6 +429,29 @@ TEST_F(NewsPicker, ItsChosenDayOutlivesAMemoryWarningUnderItsRecords)
     driver->advanceClock(2);
 }
 
+// The month turned to is the picker's own too: a memory warning while a
+// screen is pushed over it brings the picker back on that month.
+TEST_F(NewsPicker, TheMonthTurnedToOutlivesAMemoryWarning)
+{
+    auto picker = newsPicker();
+    ASSERT_NE(picker, nullptr);
+    auto calendarOf = [&] { return dynamic_cast<MonthCalendarView*>(picker->view()->viewWithTag(RequestTimeSelect::kCalendarTag)); };
+    ASSERT_TRUE(driver->tapAt(calendarOf()->convertPoint(CGPointMake(20, 30), nullptr)));
+    driver->advanceClock(1);
+    ASSERT_EQ(calendarOf()->currentMonthDate().month, 11);
+    driver->layout();
+    const snapshot::Image turned = snapshot::renderView(calendarOf());
+
+    nav->pushViewController(UIViewController::init(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    ASSERT_FALSE(picker->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver->layout();
+    EXPECT_EQ(calendarOf()->currentMonthDate().month, 11);
+    EXPECT_EQ(calendarOf()->currentMonthDate().year, 2026);
+    EXPECT_TRUE(snapshot::matches(turned, snapshot::renderView(calendarOf())));
+}
+
 TEST_F(RecordsHome, RecordsThatFailedToLoadAreAskedForThatDayAgainByRefresh)
 {
     service.reply("RQUrlTypeBrowse", listBody("Type", {{"Study", 30}, {"News", 10}}));
