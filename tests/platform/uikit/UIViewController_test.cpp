@@ -507,7 +507,8 @@ TEST(MemoryWarning, AReleasedViewComesBackWithWhatItsControlsShowed)
     ASSERT_NE(scrolled.y, 0);
     ASSERT_NE(tableScrolled.y, 0);
     ASSERT_EQ(page->segments->selectedSegmentIndex(), 2);
-    const UIView* released = page->view().get();
+    // Watched, not held: a new view may take the released one's address.
+    const std::weak_ptr<UIView> released = page->view();
 
     nav->pushViewController(UIViewController::init(), false);
     UIApplication::sharedApplication().receiveMemoryWarning();
@@ -515,7 +516,8 @@ TEST(MemoryWarning, AReleasedViewComesBackWithWhatItsControlsShowed)
     nav->popViewControllerAnimated(false);
     driver.layout();
 
-    ASSERT_NE(page->view().get(), released);
+    ASSERT_TRUE(released.expired());
+    ASSERT_NE(page->view(), nullptr);
     EXPECT_EQ(page->scroll->contentOffset(), scrolled);
     EXPECT_EQ(page->table->contentOffset(), tableScrolled);
     EXPECT_EQ(page->table->indexPathForSelectedRow(), NSIndexPath::indexPathForRow(12, 0));
