@@ -278,7 +278,8 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
         step = (step + 1) % 20;
         c.driver.advanceClock(1.0 / 60);
         c.driver.drag(page, CGPointMake(0, step <= 10 ? -4 : 4));
-        const NXFrame::Rect part = frame.draw(c.driver.window());
+        frame.draw(c.driver.window());
+        const NXFrame::Rect part = frame.drawnPart();
         drawn += int64_t{part.w} * part.h;
         moved = moved || page->contentOffset().y != top;
     }

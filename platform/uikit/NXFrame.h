@@ -23,10 +23,13 @@ public:
         int x = 0, y = 0, w = 0, h = 0;
         bool empty() const { return w <= 0 || h <= 0; }
     };
-    // Lays the window out, then draws what changed since the previous frame
-    // (everything the first time) and returns that rectangle of pixels
-    // (empty, with nothing drawn: nothing changed).
+    // Lays the window out, then moves the pixels of a content that moved
+    // where they lie whole, draws what changed since the previous frame
+    // (everything the first time) and returns the rectangle of pixels that
+    // changed (empty, with nothing drawn: nothing changed).
     Rect draw(UIWindow* window);
+    // The pixels the last frame drew (a part of those that changed).
+    Rect drawnPart() const { return drawn_; }
     // The pixels, 32-bit native-endian ARGB (premultiplied, opaque here).
     const uint32_t* pixels() const;
     int stride() const;  // bytes per row
@@ -34,8 +37,13 @@ public:
     int height() const { return height_; }
 
 private:
+    // Moves the region's pixels; the pixels moved, or none when the move
+    // does not fall on whole pixels.
+    Rect moveContent(const UIWindow::ContentMove& move, CGRect bounds);
+
     int width_, height_;
     CGFloat scale_;
+    Rect drawn_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

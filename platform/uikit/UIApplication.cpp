@@ -1,6 +1,8 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -23,14 +25,38 @@ void UIWindow::makeKeyAndVisible()
 
 void UIWindow::setNeedsDisplayInWindowRect(CGRect rect)
 {
-    if (rect.size.width <= 0 || rect.size.height <= 0) return;
-    const bool none = needingDisplay_.size.width <= 0 || needingDisplay_.size.height <= 0;
-    const CGRect& r = none ? rect : needingDisplay_;
-    const CGFloat left = std::min(r.origin.x, rect.origin.x), top = std::min(r.origin.y, rect.origin.y);
-    const CGFloat right = std::max(CGRectGetMaxX(r), CGRectGetMaxX(rect)), bottom = std::max(CGRectGetMaxY(r), CGRectGetMaxY(rect));
-    needingDisplay_ = CGRectMake(left, top, right - left, bottom - top);
-    const CGRect b = bounds();
-    whole_ = whole_ || (left <= b.origin.x && top <= b.origin.y && right >= CGRectGetMaxX(b) && bottom >= CGRectGetMaxY(b));
+    if (CGRectIsEmpty(rect)) return;
+    needingDisplay_ = CGRectUnion(needingDisplay_, rect);
+    const CGRect b = bounds(), r = needingDisplay_;
+    whole_ = whole_ || (r.origin.x <= b.origin.x && r.origin.y <= b.origin.y && CGRectGetMaxX(r) >= CGRectGetMaxX(b) &&
+                        CGRectGetMaxY(r) >= CGRectGetMaxY(b));
+}
+
+void UIWindow::moveContent(CGRect region, CGPoint by)
+{
+    if (whole_ || (by.x == 0 && by.y == 0)) return;
+    if (contentMove_ && !(contentMove_->region == region)) {
+        setNeedsDisplayInWindowRect(region);
+        return;
+    }
+    // Stale pixels already marked travel with the content.
+    const CGRect marked = CGRectIntersection(needingDisplay_, region);
+    if (!CGRectIsEmpty(marked)) setNeedsDisplayInWindowRect(CGRectIntersection(CGRectOffset(marked, by.x, by.y), region));
+    // What no moved pixel covers: a strip along each edge the content left.
+    const CGFloat w = std::min(std::abs(by.x), region.size.width), h = std::min(std::abs(by.y), region.size.height);
+    const CGFloat x = by.x > 0 ? region.origin.x : CGRectGetMaxX(region) - w;
+    const CGFloat y = by.y > 0 ? region.origin.y : CGRectGetMaxY(region) - h;
+    setNeedsDisplayInWindowRect(CGRectMake(x, region.origin.y, w, region.size.height));
+    setNeedsDisplayInWindowRect(CGRectMake(region.origin.x, y, region.size.width, h));
+    const CGPoint before = contentMove_ ? contentMove_->by : CGPointZero;
+    contentMove_ = ContentMove{region, CGPointMake(before.x + by.x, before.y + by.y)};
+}
+
+std::optional<UIWindow::ContentMove> UIWindow::takeContentMove()
+{
+    auto move = std::exchange(contentMove_, std::nullopt);
+    if (whole_ || (move && move->by.x == 0 && move->by.y == 0)) return std::nullopt;
+    return move;
 }
 
 CGRect UIWindow::takeRectNeedingDisplay()

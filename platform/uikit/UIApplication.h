@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // The shared application, its windows, the screen and the device.
 
 #include <memory>
@@ -53,9 +55,25 @@ public:
     // Everything is already to be drawn again: marks can be skipped.
     bool needsWholeDisplay() const { return whole_; }
 
+    // A view's content moved by `by` (window points) within `region` of the
+    // window, where nothing else shows: the frame may move the region's
+    // pixels rather than draw them again. What came into view is marked;
+    // marks already in the region are marked again where their pixels go.
+    // Moves of one region between frames add up; a move of another region
+    // while one waits marks that region whole.
+    struct ContentMove {
+        CGRect region;
+        CGPoint by;
+    };
+    void moveContent(CGRect region, CGPoint by);
+    // The move waiting for the frame, if any (a zero move: none); taken
+    // before the marks.
+    std::optional<ContentMove> takeContentMove();
+
 private:
     std::vector<std::shared_ptr<UIView>> shownAlerts_;
     CGRect needingDisplay_{};
+    std::optional<ContentMove> contentMove_;
     bool whole_ = true;
     std::string statusBarShown_;
     UIResponder* firstResponder_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Points, sizes, rectangles, insets and affine transforms of the drawing model.
 
+#include <algorithm>
 #include <cmath>
 
 using CGFloat = double;
@@ -47,6 +48,22 @@ inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b)
 {
     return CGRectGetMinX(a) < CGRectGetMaxX(b) && CGRectGetMinX(b) < CGRectGetMaxX(a) &&
            CGRectGetMinY(a) < CGRectGetMaxY(b) && CGRectGetMinY(b) < CGRectGetMaxY(a);
+}
+inline bool CGRectIsEmpty(const CGRect& r) { return r.size.width <= 0 || r.size.height <= 0; }
+// The part both share; an empty rectangle when they share none.
+inline CGRect CGRectIntersection(const CGRect& a, const CGRect& b)
+{
+    if (!CGRectIntersectsRect(a, b)) return {};
+    const CGFloat left = std::max(CGRectGetMinX(a), CGRectGetMinX(b)), top = std::max(CGRectGetMinY(a), CGRectGetMinY(b));
+    return {{left, top}, {std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)) - left, std::min(CGRectGetMaxY(a), CGRectGetMaxY(b)) - top}};
+}
+// The least rectangle holding both; an empty one counts for nothing.
+inline CGRect CGRectUnion(const CGRect& a, const CGRect& b)
+{
+    if (CGRectIsEmpty(a)) return b;
+    if (CGRectIsEmpty(b)) return a;
+    const CGFloat left = std::min(CGRectGetMinX(a), CGRectGetMinX(b)), top = std::min(CGRectGetMinY(a), CGRectGetMinY(b));
+    return {{left, top}, {std::max(CGRectGetMaxX(a), CGRectGetMaxX(b)) - left, std::max(CGRectGetMaxY(a), CGRectGetMaxY(b)) - top}};
 }
 inline CGRect CGRectOffset(const CGRect& r, CGFloat dx, CGFloat dy) { return {{r.origin.x + dx, r.origin.y + dy}, r.size}; }
 inline CGRect CGRectInset(const CGRect& r, CGFloat dx, CGFloat dy)

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/detail/NXDrawing.h"
 
 NSString NSStringFromClass(const NSObject& object)
 {
@@ -128,6 +129,10 @@ void UIView::setFrame(CGRect frame)
 void UIView::setBounds(CGRect bounds)
 {
     if (bounds == bounds_) return;
+    if (bounds.size == bounds_.size && movesContentTo(bounds.origin)) {
+        bounds_ = bounds;
+        return;
+    }
     setTreeNeedsDisplay();
     const CGSize old = bounds_.size;
     bounds_ = bounds;
@@ -216,6 +221,55 @@ void UIView::setTreeNeedsDisplay()
     if (!window_ || window_->needsWholeDisplay()) return;
     setNeedsDisplayInRect(bounds_);
     for (const auto& s : subviews_) s->setTreeNeedsDisplay();
+}
+
+namespace {
+
+bool plainAndWhole(const UIView& v)
+{
+    return !v.hidden() && v.alpha() >= 1 && v.transform() == CGAffineTransformIdentity &&
+           CATransform3DGetAffineTransform(v.layer()->transform()) == CGAffineTransformIdentity;
+}
+
+// What of `region` the view and its subviews cover, marked: they lie over a
+// content whose pixels move.
+void markCovering(UIWindow& window, const UIView& view, CGRect region)
+{
+    if (view.hidden() || view.alpha() <= 0.01) return;
+    const CGRect covered = CGRectIntersection(drawnInWindow(&view, view.bounds()), region);
+    window.setNeedsDisplayInWindowRect(covered);
+    if (CGRectIsEmpty(covered) && view.clipsToBounds()) return;
+    for (const auto& sub : view.subviews()) markCovering(window, *sub, region);
+}
+
+}  // namespace
+
+// The pixels of a content can move when the view clips it over its own
+// opaque, square background and shows whole through plain ancestors: then
+// what the region shows depends on the content alone, which moves as one.
+bool UIView::movesContentTo(CGPoint origin)
+{
+    if (!window_ || window_->needsWholeDisplay()) return false;
+    const CALayer& layer = *layer_;
+    const auto& bg = backgroundColor_;
+    if (!layer.masksToBounds || layer.cornerRadius > 0 || layer.borderWidth > 0 || !bg || bg->alpha < 1 || bg->patternImage())
+        return false;
+    CGRect region = CGRectIntersection(drawnInWindow(this, bounds_), window_->bounds());
+    for (const UIView* v = this; v; v = v->superview()) {
+        if (!plainAndWhole(*v) || (v != this && v->layer()->borderWidth > 0)) return false;
+        if (v != this && v->clipsToBounds()) region = CGRectIntersection(region, drawnInWindow(v, v->bounds()));
+    }
+    if (CGRectIsEmpty(region)) return false;
+    // Whatever is drawn over the region stays where it is.
+    for (const UIView* v = this; v->superview(); v = v->superview()) {
+        const auto& siblings = v->superview()->subviews();
+        auto above = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+        for (++above; above < siblings.end(); ++above) markCovering(*window_, **above, region);
+    }
+    if (window_->isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden())
+        window_->setNeedsDisplayInWindowRect(CGRectIntersection(CGRectMake(window_->bounds().origin.x, window_->bounds().origin.y, window_->bounds().size.width, kNXStatusBarHeight), region));
+    window_->moveContent(region, CGPointMake(bounds_.origin.x - origin.x, bounds_.origin.y - origin.y));
+    return true;
 }
 
 void UIView::boundsSizeDidChange(CGSize oldSize)

@@ -497,6 +497,9 @@ private:
     // The parts of the window the view and its subviews cover drawn again:
     // called before and after a change that moves, hides or removes them.
     void setTreeNeedsDisplay();
+    // Whether the window can move the pixels of the content for a bounds
+    // origin change to `origin`; when it can, the move is handed to it.
+    bool movesContentTo(CGPoint origin);
 
     CGRect bounds_;
     CGPoint center_;

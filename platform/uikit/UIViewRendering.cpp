@@ -29,6 +29,20 @@ bool withinClip(cairo_t* cr, CGRect r)
     return r.origin.x < x2 && x1 < CGRectGetMaxX(r) && r.origin.y < y2 && y1 < CGRectGetMaxY(r);
 }
 
+// A square clip is the plain rectangle: a path with extra points along its
+// sides rasterises the strokes crossing them a level or two differently,
+// and pixels moved from one frame to the next must match a fresh drawing.
+void clipToBounds(CGContextRef c, CGRect b, CGFloat radius)
+{
+    if (radius <= 0) {
+        CGContextClipToRect(c, b);
+        return;
+    }
+    CGContextBeginPath(c);
+    addRoundedRect(c, b, radius);
+    CGContextClip(c);
+}
+
 // The view's own drawing under its subviews: background, contents, drawRect
 // and sublayers.
 void drawBody(UIView& view, CGContextRef c)
@@ -88,11 +102,7 @@ void renderTree(UIView& view, CGContextRef c)
     CGContextSaveGState(c);
     const bool translucent = view.alpha() < 1;
     if (translucent) cairo_push_group(cr);
-    if (layer.masksToBounds) {
-        CGContextBeginPath(c);
-        addRoundedRect(c, b, layer.cornerRadius);
-        CGContextClip(c);
-    }
+    if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
     if (shows) drawBody(view, c);
     for (const auto& sub : view.subviews()) {
         if (!visible(*sub)) continue;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
@@ -130,6 +131,20 @@ struct Change {
     std::function<void(Screen&)> make;
 };
 
+// The list clips its rows over its own white, so a scroll moves its pixels.
+void makeListOpaque(Screen& s)
+{
+    s.table->setClipsToBounds(true);
+    s.table->setBackgroundColor(UIColor::whiteColor());
+    s.settle();
+}
+
+void scrollOpaqueList(Screen& s, CGPoint offset)
+{
+    makeListOpaque(s);
+    s.driver.scrollTo(s.table.get(), offset);
+}
+
 const Change kChanges[] = {
     {"view's alpha", [](Screen& s) { s.box->setAlpha(0.4); }},
     {"view hidden", [](Screen& s) { s.plate->setHidden(true); }},
@@ -191,6 +206,40 @@ const Change kChanges[] = {
          s.driver.swipe(CGPointMake(260, CGRectGetMidY(row)), CGPointMake(140, CGRectGetMidY(row) + 3));
      }},
     {"table scrolled", [](Screen& s) { s.driver.scrollTo(s.table.get(), CGPointMake(0, 20)); }},
+    {"opaque list scrolled", [](Screen& s) { scrollOpaqueList(s, CGPointMake(0, 20)); }},
+    {"opaque list scrolled back", [](Screen& s) {
+         scrollOpaqueList(s, CGPointMake(0, 20));
+         s.settle();
+         s.driver.scrollTo(s.table.get(), CGPointMake(0, 6));
+     }},
+    {"opaque list scrolled sideways", [](Screen& s) { scrollOpaqueList(s, CGPointMake(7, 3)); }},
+    {"opaque list scrolled between pixels", [](Screen& s) { scrollOpaqueList(s, CGPointMake(0, 20.25)); }},
+    {"opaque list scrolled twice between frames", [](Screen& s) {
+         scrollOpaqueList(s, CGPointMake(0, 20));
+         s.row(0)->setHighlighted(true);
+         s.driver.scrollTo(s.table.get(), CGPointMake(0, 12));
+     }},
+    {"opaque list scrolled after a row changed", [](Screen& s) {
+         makeListOpaque(s);
+         s.row(2)->setHighlighted(true);
+         s.driver.scrollTo(s.table.get(), CGPointMake(0, -16));  // its old pixels go below the mark
+     }},
+    {"opaque list scrolled under a view over it", [](Screen& s) {
+         auto over = UIView::initWithFrame(CGRectMake(100, 400, 60, 30));
+         over->setBackgroundColor(UIColor::redColor());
+         s.driver.window()->addSubview(over);
+         scrollOpaqueList(s, CGPointMake(0, 18));
+     }},
+    {"opaque list dragged", [](Screen& s) {
+         makeListOpaque(s);
+         s.driver.drag(s.table.get(), CGPointMake(0, -30));
+     }},
+    {"opaque box's bounds shifted while the list scrolls", [](Screen& s) {
+         s.box->setClipsToBounds(true);
+         makeListOpaque(s);
+         s.driver.scrollTo(s.table.get(), CGPointMake(0, 10));
+         s.box->setBounds(CGRectMake(6, 4, 80, 60));
+     }},
     {"label's font", [](Screen& s) { s.label->font = UIFont::boldSystemFontOfSize(20); }},
     {"label's text colour", [](Screen& s) { s.label->textColor = UIColor::blueColor(); }},
     {"label highlighted", [](Screen& s) { s.label->highlighted = true; }},
@@ -239,6 +288,19 @@ TEST_P(Redraws, AFrameFromTheMarksIsAFullDrawing)
     ASSERT_EQ(screen.differenceFromFullFrame(), "") << "before the change";
     GetParam().make(screen);
     EXPECT_EQ(screen.differenceFromFullFrame(), "");
+}
+
+// A scroll of a list that clips over its own opaque background moves its
+// pixels: the frame draws only the strip that came into view.
+TEST(ContentMoves, AScrollOfAnOpaqueListDrawsOnlyWhatCameIntoView)
+{
+    Screen screen;
+    makeListOpaque(screen);
+    screen.driver.scrollTo(screen.table.get(), CGPointMake(0, 8));
+    const NXFrame::Rect changed = screen.frame.draw(screen.driver.window());
+    const NXFrame::Rect drawn = screen.frame.drawnPart();
+    EXPECT_EQ(std::tie(changed.x, changed.y, changed.w, changed.h), std::make_tuple(0, 680, 640, 280)) << "the list's pixels";
+    EXPECT_EQ(std::tie(drawn.x, drawn.y, drawn.w, drawn.h), std::make_tuple(0, 944, 640, 16)) << "the strip below the list's last row";
 }
 
 std::string caseName(const testing::TestParamInfo<Change>& info)
