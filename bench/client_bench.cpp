@@ -266,6 +266,16 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
     tour::settle(c.road, 0.05);
     UIScrollView* page = home->scrollView();
     const CGFloat top = page->contentOffset().y;
+    // One finger down in the middle of the page and moved past the pan's
+    // allowance, so that every measured move scrolls.
+    const CGRect shown = page->bounds();
+    CGPoint finger = page->convertPoint(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)), nullptr);
+    c.driver.touchDown(finger);
+    for (int lead = 0; lead < 4; ++lead) {
+        c.driver.advanceClock(1.0 / 60);
+        finger.y -= 4;
+        c.driver.touchMove(finger);
+    }
     NXFrame frame(kWindow, kScale);
     frame.draw(c.driver.window());
     int step = 0;
@@ -277,12 +287,14 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
         // points a frame.
         step = (step + 1) % 20;
         c.driver.advanceClock(1.0 / 60);
-        c.driver.drag(page, CGPointMake(0, step <= 10 ? -4 : 4));
+        finger.y += step < 10 ? -4 : 4;
+        c.driver.touchMove(finger);
         frame.draw(c.driver.window());
         const NXFrame::Rect part = frame.drawnPart();
         drawn += int64_t{part.w} * part.h;
         moved = moved || page->contentOffset().y != top;
     }
+    c.driver.touchUp();
     state.counters["pixels_drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
     tour::settle(c.road, 0.05);
     if (!moved) state.SkipWithError("the drag did not move the page");
