@@ -94,6 +94,9 @@ void UserPassWordEditController::commitEditPassword()
                   // keeps: a disk that cannot keep it is told, so that the
                   // next start's login is not a surprise.
                   const bool kept = !change.taken || Constant::storePassword(repeated);
+                  // The box fades only while the request runs: a quick
+                  // answer would otherwise show under its fading text.
+                  screen.loading_->removeFromSuperview();
                   screen.showInfo(kept ? change.message : localized("userpasswordeditctrl_storefail"));
               });
     if (!sent) return;

@@ -140,6 +140,7 @@ protected:
         typePasswords(screen, old, fresh, repeat);
         ASSERT_TRUE(driver.tap(screen->btnOk.get()));
         EXPECT_TRUE(waitForHud(message)) << message;
+        EXPECT_EQ(screen->loading()->window(), nullptr) << "the waiting box is gone once the answer shows";
         driver.advanceClock(2);
     }
     std::string lastPasswordSent() const
