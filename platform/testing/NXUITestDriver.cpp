@@ -106,6 +106,14 @@ bool NXUITestDriver::tapAt(CGPoint p)
     return screen_->tapAt(p);
 }
 
+bool NXUITestDriver::tapSegment(UISegmentedControl* control, NSInteger index)
+{
+    if (!control) return false;
+    const CGRect b = control->bounds();
+    const CGFloat width = b.size.width / static_cast<CGFloat>(control->numberOfSegments());
+    return tapAt(control->convertPoint(CGPointMake(width * (static_cast<CGFloat>(index) + 0.5), b.size.height / 2), nullptr));
+}
+
 bool NXUITestDriver::tapAtWithoutWaiting(CGPoint p) { return screen_->tapAt(p); }
 
 bool NXUITestDriver::tapBarButtonItem(UIBarButtonItem* item)

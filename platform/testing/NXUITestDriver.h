@@ -8,6 +8,7 @@
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -61,6 +62,8 @@ public:
     // touches go to the view hit.
     bool tap(UIView* view);
     bool tapAt(CGPoint windowPoint);
+    // A tap in the middle of the segment at the index, as a finger chooses it.
+    bool tapSegment(UISegmentedControl* control, NSInteger index);
     // The same without waiting for a slide under way, as a finger tapping
     // again at once: during a slide it reaches nothing.
     bool tapAtWithoutWaiting(CGPoint windowPoint);

@@ -64,12 +64,7 @@ protected:
     }
 
     // A tap on segment i of a segmented control, where the user's finger lands.
-    bool tapSegment(UISegmentedControl* seg, NSInteger i)
-    {
-        const CGRect b = seg->bounds();
-        const CGFloat w = b.size.width / static_cast<CGFloat>(seg->numberOfSegments());
-        return driver->tapAt(seg->convertPoint(CGPointMake(w * (static_cast<CGFloat>(i) + 0.5), b.size.height / 2), nullptr));
-    }
+    bool tapSegment(UISegmentedControl* seg, NSInteger i) { return driver->tapSegment(seg, i); }
     // A tap on a bar item's view (custom view or its button).
     bool tapItem(const std::shared_ptr<UIBarButtonItem>& item) { return item && driver->tap(item->barView().get()); }
     // A finger held a second on the view.

@@ -61,12 +61,7 @@ protected:
         return out;
     }
     // A tap on segment i of the list switch, where the finger lands.
-    bool tapSegment(UISegmentedControl* seg, NSInteger i)
-    {
-        const CGRect b = seg->bounds();
-        const CGFloat w = b.size.width / static_cast<CGFloat>(seg->numberOfSegments());
-        return driver.tapAt(seg->convertPoint(CGPointMake(w * (static_cast<CGFloat>(i) + 0.5), b.size.height / 2), nullptr));
-    }
+    bool tapSegment(UISegmentedControl* seg, NSInteger i) { return driver.tapSegment(seg, i); }
     // Scrolls the list to its end, where the placeholder asks for the next
     // page, and lets the page arrive.
     void scrollToEnd(InviteFriendsViewController* list)

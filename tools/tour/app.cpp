@@ -152,7 +152,7 @@ NX_TOUR_STEP(150, "device chooser")
     tour.require(cell.get(), "device row");
     if (!tour.driver.pressAndHold(cell.get(), 1)) throw tour::Failure("the device row cannot be held");
     tour.stop("rename-sheet", "Long press on a device: rename or remove");
-    list->showEditNick();
+    if (!tour.driver.tap(tour.driver.buttonWithTitle(localized("equiplist_editnick")))) throw tour::Failure("the sheet has no rename button");
     tour.driver.advanceClock(0.5);
     tour.stop("rename-dialog", "Renaming the device");
     pressAlert(tour, 1);

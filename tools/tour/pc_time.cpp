@@ -30,9 +30,7 @@ T* page(tour::Tour& tour, TimeSetViewController* tab, NSInteger tag, const std::
 // A tap on segment i of the tab's segmented control, where a finger lands.
 void tapSegment(tour::Tour& tour, UISegmentedControl* seg, NSInteger i)
 {
-    const CGRect b = seg->bounds();
-    const CGFloat w = b.size.width / static_cast<CGFloat>(seg->numberOfSegments());
-    if (!tour.driver.tapAt(seg->convertPoint(CGPointMake(w * (static_cast<CGFloat>(i) + 0.5), b.size.height / 2), nullptr)))
+    if (!tour.driver.tapSegment(seg, i))
         throw tour::Failure("the time tab's segment cannot be tapped");
 }
 

@@ -118,8 +118,7 @@ NX_TOUR_STEP(410, "phone periods")
     settle(tour);  // the grid reads the protect mode after the week
     tour.stop("phone-periods", "Phone time settings: the hour grid of a home-managed phone");
     if (!tab->seg->hidden()) {
-        tab->seg->setSelectedSegmentIndex(1);
-        tab->seg->sendActionsForControlEvents(UIControlEventValueChanged);
+        if (!tour.driver.tapSegment(tab->seg.get(), 1)) throw tour::Failure("the school segment cannot be tapped");
         settle(tour);
         settle(tour);
         tour.stop("phone-school-periods", "The school periods by weekday");
@@ -142,8 +141,7 @@ NX_TOUR_STEP(470, "school periods")
     settle(tour);
     auto* tab = openTab<SwTimeHighSettingController>(tour);
     if (tab->seg->hidden()) throw tour::Failure("the phone is not school-managed");
-    tab->seg->setSelectedSegmentIndex(1);
-    tab->seg->sendActionsForControlEvents(UIControlEventValueChanged);
+    if (!tour.driver.tapSegment(tab->seg.get(), 1)) throw tour::Failure("the school segment cannot be tapped");
     settle(tour);
     settle(tour);
     tab->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
