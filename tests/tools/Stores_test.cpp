@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -303,6 +304,37 @@ protected:
         return found;
     }
 
+    // The tile cache's files and a tile's key, as the map engine keeps them.
+    std::string tileIndex() const { return at("Library/Caches/tiles.idx"); }
+    std::string tileData() const { return at("Library/Caches/tiles.dat"); }
+    struct TileKey {
+        unsigned short units[tagGridCacheEntry::kKeyUnits];
+    };
+    static TileKey tileKey(int n)
+    {
+        TileKey key{};
+        FormatTileKey(key.units, 12, n, n + 1);
+        return key;
+    }
+    bool putTile(int n, const std::string& bytes) const
+    {
+        CGridDataFileCache cache;
+        if (!cache.Open(EnginePath(tileIndex()), EnginePath(tileData()), 50, 1 << 20)) return false;
+        const bool stored = cache.Put(tileKey(n).units, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) == 1;
+        cache.SaveIndex();
+        return stored;
+    }
+    // The tile's bytes as a fresh reader finds them; nullopt when absent.
+    std::optional<std::string> tile(CGridDataFileCache& cache, int n) const
+    {
+        unsigned char* bytes = nullptr;
+        int size = 0;
+        if (cache.Get(tileKey(n).units, &bytes, &size) != 1) return std::nullopt;
+        std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(size));
+        CVMem::Deallocate(bytes);
+        return text;
+    }
+
     TempFolder home;
     ScopedEnv appHome{"NX_APP_HOME", home.path().UTF8String()};
     testserver::Server server{[](const testserver::Request& request, testserver::Connection& c) {
@@ -352,33 +384,49 @@ TEST_F(StoresTest, AFullDiskKeepsThePreviousVersionWhole)
 // a crash by its own rules; a full disk under a tile leaves the tiles it had.
 TEST_F(StoresTest, AFullDiskKeepsTheTilesTheCacheHad)
 {
-    const std::string index = at("Library/Caches/tiles.idx"), data = at("Library/Caches/tiles.dat");
     fs::create_directories(at("Library/Caches"));
-    struct TileKey {
-        unsigned short units[tagGridCacheEntry::kKeyUnits];
-    };
-    auto key = [](int n) {
-        TileKey key{};
-        FormatTileKey(key.units, 12, n, n + 1);
-        return key;
-    };
     const std::string small = textOf(1), large = textOf(2);
-    auto put = [&](int n, const std::string& bytes) {
-        CGridDataFileCache cache;
-        if (!cache.Open(EnginePath(index), EnginePath(data), 50, 1 << 20)) return false;
-        const bool stored = cache.Put(key(n).units, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) == 1;
-        cache.SaveIndex();
-        return stored;
-    };
-    Store tiles{"tiles", [&](int v) { return v == 1 ? put(1, small) : put(2, large); }, nullptr, true};
+    Store tiles{"tiles", [&](int v) { return v == 1 ? putTile(1, small) : putTile(2, large); }, nullptr, true};
     ASSERT_EQ(exitOf(writer(tiles, 1, 1)), 0);
     EXPECT_EQ(exitOf(writer(tiles, 2, 1, nullptr, kFullDiskBytes)), 1);
     CGridDataFileCache cache;
-    ASSERT_EQ(cache.Open(EnginePath(index), EnginePath(data), 50, 1 << 20), 1);
-    unsigned char* bytes = nullptr;
-    int size = 0;
-    ASSERT_EQ(cache.Get(key(1).units, &bytes, &size), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)), small);
-    CVMem::Deallocate(bytes);
-    EXPECT_EQ(cache.Get(key(2).units, &bytes, &size), 0);
+    ASSERT_EQ(cache.Open(EnginePath(tileIndex()), EnginePath(tileData()), 50, 1 << 20), 1);
+    EXPECT_EQ(tile(cache, 1), small);
+    EXPECT_EQ(tile(cache, 2), std::nullopt);
+}
+
+// Two clients store tiles in one cache at once, again and again, each new
+// tiles of several blocks that evict older ones: every tile a fresh reader
+// finds is one writer's whole tile.
+TEST_F(StoresTest, TwoWritersAtOnceLeaveEveryTileWhole)
+{
+    fs::create_directories(at("Library/Caches"));
+    constexpr int kRounds = 30, kTilesARound = 8;
+    auto bytesOf = [](int v, int n) { return std::string(5000 + 100 * (n % 7), static_cast<char>('A' + v * 26 + n % 26)); };
+    int round = 0;  // each child counts its own
+    Store tiles{"tiles",
+                [&](int v) {
+                    bool stored = true;
+                    for (int n = round * kTilesARound; n < (round + 1) * kTilesARound; ++n) stored = putTile(n, bytesOf(v, n)) && stored;
+                    ++round;
+                    return stored;
+                },
+                nullptr, true};
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t first = writer(tiles, 1, kRounds, gate);
+    const pid_t second = writer(tiles, 2, kRounds, gate);
+    ::close(gate[0]);
+    ::close(gate[1]);
+    EXPECT_EQ(exitOf(first), 0);
+    EXPECT_EQ(exitOf(second), 0);
+    CGridDataFileCache cache;
+    ASSERT_EQ(cache.Open(EnginePath(tileIndex()), EnginePath(tileData()), 50, 1 << 20), 1);
+    int found = 0;
+    for (int n = 0; n < kRounds * kTilesARound; ++n)
+        if (const auto bytes = tile(cache, n)) {
+            ++found;
+            EXPECT_TRUE(*bytes == bytesOf(1, n) || *bytes == bytesOf(2, n)) << "tile " << n << " mixes writers";
+        }
+    EXPECT_GT(found, 0);
 }
