@@ -644,6 +644,46 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldRow{"Hour", {kTomsPhoneStep, kPhoneTimeTab}, {200, 258}, "CustomAlertView"}),
     [](const ::testing::TestParamInfo<HeldRow>& info) { return std::string(info.param.name); });
 
+// The records tab's kind of search (screen captures, its third segment); the
+// third of the strip's thumbnails; the middle of the capture viewer under it.
+constexpr CGPoint kCapturesKind{248, 99};
+constexpr CGPoint kThirdThumbnail{199, 103};
+constexpr CGPoint kViewerMiddle{160, 310};
+
+// Swiping between captures is off in the viewer: on the third capture, with
+// captures either side, a drag across it either way moves nothing while the
+// button is down and leaves the capture, its time and the strip where they
+// were once it lets go.
+TEST_F(WindowTest, ADragAcrossTheCaptureViewerStaysOnItsCapture)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+    ASSERT_TRUE(client->clickAt(kCapturesKind.x, kCapturesKind.y));
+    ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "PixPhotoViewController"}));
+    // The first capture's picture and the thumbnails come; the third is chosen.
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    int width = 0;
+    const auto first = restingScreen(width);
+    ASSERT_TRUE(client->clickAt(kThirdThumbnail.x, kThirdThumbnail.y));
+    ASSERT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), first, width) > 0; }, kBound)) << "the third capture does not show";
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    const auto shown = restingScreen(width);
+
+    for (const double by : {-200.0, 200.0}) {
+        SCOPED_TRACE(by);
+        ASSERT_TRUE(client->press(kViewerMiddle.x - by / 2, kViewerMiddle.y));
+        ASSERT_TRUE(client->moveTo(kViewerMiddle.x - by / 2, kViewerMiddle.y, kViewerMiddle.x + by / 2, kViewerMiddle.y));
+        EXPECT_TRUE(resting()) << client->lastFrame();
+        EXPECT_EQ(differingBelowStatusBar(screen(), shown, width), 0) << "the viewer follows the finger";
+        ASSERT_TRUE(client->release());
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        EXPECT_EQ(differingBelowStatusBar(restingScreen(width), shown, width), 0) << "the drag left another capture";
+        EXPECT_NE(client->lastFrame().find("PixPhotoViewController"), std::string::npos) << client->lastFrame();
+    }
+}
+
 // Resized, the window shows the phone at its own aspect between black bars,
 // and a click lands on what the picture shows under the pointer.
 TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictureShows)
