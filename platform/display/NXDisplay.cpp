@@ -27,6 +27,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -467,6 +468,9 @@ int NXWindowApplicationMain(int argc, char** argv)
     // stdio reads takes a lock, and opening the window reads the input
     // method's Compose table (half a megabyte) a character at a time.
     signals.handOn();
+    // The splash's text needs them; scanning the font files takes a few
+    // milliseconds the launch can run beside.
+    NXOpenFacesAhead();
     auto loop = NSRunLoop::mainRunLoop();
     loop->setWaiter(display);
     const int status = UIApplicationMain(argc, argv, NSString(), NSString());
