@@ -160,6 +160,10 @@ public:
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (std::string(SDL_GetCurrentVideoDriver()) == "x11") sdlXErrorHandler = XSetErrorHandler(ignoreAWakeUpTooLate);
 #endif
+        // The input method's table is read (see NXWindowApplicationMain): the
+        // splash's text needs the faces, and scanning the font files takes a
+        // few milliseconds that making the window and the launch run beside.
+        NXOpenFacesAhead();
         // Hidden until its renderer is made: a renderer may have to make the
         // window again (one for OpenGL), and the desktop should see only that one.
         window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kScreen.width) * scale,
@@ -468,9 +472,6 @@ int NXWindowApplicationMain(int argc, char** argv)
     // stdio reads takes a lock, and opening the window reads the input
     // method's Compose table (half a megabyte) a character at a time.
     signals.handOn();
-    // The splash's text needs them; scanning the font files takes a few
-    // milliseconds the launch can run beside.
-    NXOpenFacesAhead();
     auto loop = NSRunLoop::mainRunLoop();
     loop->setWaiter(display);
     const int status = UIApplicationMain(argc, argv, NSString(), NSString());
