@@ -1,7 +1,6 @@
 #include "platform/cfnetwork/CFProxySupport.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <duktape.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -26,8 +25,11 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/cfnetwork/detail/Curl.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSLog.h"
+
+using nxcurl::curl;
 
 namespace {
 
@@ -629,19 +631,19 @@ NSString CFNetworkCopyAutoConfigurationScript(const std::shared_ptr<NSURL>& scri
 {
     if (!scriptURL) return NSString();
     std::string text;
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easy_init();
     if (!easy) return NSString();
-    curl_easy_setopt(easy, CURLOPT_URL, scriptURL->absoluteString().UTF8String());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "file,http,https");
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &text);
-    CURLcode rc = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
+    curl().easy_setopt(easy, CURLOPT_URL, scriptURL->absoluteString().UTF8String());
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "file,http,https");
+    curl().easy_setopt(easy, CURLOPT_PROXY, "");
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
+    curl().easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, &text);
+    CURLcode rc = curl().easy_perform(easy);
+    curl().easy_cleanup(easy);
     if (rc != CURLE_OK) return NSString();
     NSString script = NSString::stringWithData(NSData(text.begin(), text.end()), NSUTF8StringEncoding);
     return script.isNil() ? NSString::stringWithData(NSData(text.begin(), text.end()), NSISOLatin1StringEncoding) : script;

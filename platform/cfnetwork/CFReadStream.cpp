@@ -1,6 +1,5 @@
 #include "platform/cfnetwork/CFReadStream.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <cstring>
@@ -12,11 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cfnetwork/detail/Curl.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSTimer.h"
 
 #include <cmath>
+
+using nxcurl::curl;
 
 const NSString kCFErrorDomainCFNetwork = "kCFErrorDomainCFNetwork";
 const NSString NSPOSIXErrorDomain = "NSPOSIXErrorDomain";
@@ -44,18 +46,18 @@ class ConnectionShare {
 public:
     ConnectionShare()
     {
-        sh_ = curl_share_init();
-        curl_share_setopt(sh_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(sh_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(sh_, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data d, curl_lock_access, void* p) {
+        sh_ = curl().share_init();
+        curl().share_setopt(sh_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl().share_setopt(sh_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl().share_setopt(sh_, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data d, curl_lock_access, void* p) {
             static_cast<ConnectionShare*>(p)->locks_[d].lock();
         });
-        curl_share_setopt(sh_, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data d, void* p) {
+        curl().share_setopt(sh_, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data d, void* p) {
             static_cast<ConnectionShare*>(p)->locks_[d].unlock();
         });
-        curl_share_setopt(sh_, CURLSHOPT_USERDATA, this);
+        curl().share_setopt(sh_, CURLSHOPT_USERDATA, this);
     }
-    ~ConnectionShare() { curl_share_cleanup(sh_); }
+    ~ConnectionShare() { curl().share_cleanup(sh_); }
     ConnectionShare(const ConnectionShare&) = delete;
     ConnectionShare& operator=(const ConnectionShare&) = delete;
     CURLSH* get() const { return sh_; }
@@ -86,7 +88,7 @@ private:
 void globalInit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // Multi handles are kept per thread and reused: making and tearing one down
@@ -97,22 +99,22 @@ public:
     static CURLM* take()
     {
         auto& pool = local().free_;
-        if (pool.empty()) return curl_multi_init();
+        if (pool.empty()) return curl().multi_init();
         CURLM* m = pool.back();
         pool.pop_back();
         return m;
     }
     static void give(CURLM* m)
     {
-        curl_multi_setopt(m, CURLMOPT_SOCKETDATA, nullptr);
-        curl_multi_setopt(m, CURLMOPT_TIMERDATA, nullptr);
+        curl().multi_setopt(m, CURLMOPT_SOCKETDATA, nullptr);
+        curl().multi_setopt(m, CURLMOPT_TIMERDATA, nullptr);
         local().free_.push_back(m);
     }
 
 private:
     ~MultiPool()
     {
-        for (CURLM* m : free_) curl_multi_cleanup(m);
+        for (CURLM* m : free_) curl().multi_cleanup(m);
     }
     static MultiPool& local()
     {
@@ -388,7 +390,7 @@ public:
         // A new easy handle for every stream: a reset one is not as new. This
         // libcurl (7.88) keeps state of the last transfer's header lines over
         // curl_easy_reset, and a reply opening with a folded line reads it freed.
-        easy_ = curl_easy_init();
+        easy_ = curl().easy_init();
         multi_ = MultiPool::take();
         if (!easy_ || !multi_) return false;
         kick_ = NSRunLoopSource::sourceWithHandler([weak = weak_from_this()] {
@@ -401,56 +403,56 @@ public:
 
         const auto& url = request_->url;
         // Credentials in the URL are the engine's to present after a challenge, never curl's.
-        curl_easy_setopt(easy_, CURLOPT_URL, url->absoluteStringWithoutCredentials().UTF8String());
-        curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION,
+        curl().easy_setopt(easy_, CURLOPT_URL, url->absoluteStringWithoutCredentials().UTF8String());
+        curl().easy_setopt(easy_, CURLOPT_HTTP_VERSION,
                          request_->version == kCFHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl_easy_setopt(easy_, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &onWrite);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        curl().easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl().easy_setopt(easy_, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+        curl().easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl().easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl().easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &onWrite);
+        curl().easy_setopt(easy_, CURLOPT_WRITEDATA, this);
         if (persistent_) {
             if (!share_) share_ = ConnectionShare::forStreamID(streamID_);
-            curl_easy_setopt(easy_, CURLOPT_SHARE, share_->get());
+            curl().easy_setopt(easy_, CURLOPT_SHARE, share_->get());
         } else {
-            curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-            curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+            curl().easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+            curl().easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
         }
         if (!ssl_.validatesCertificateChain) {
-            curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
         }
         // An empty proxy means none: the environment's proxy variables are not ours to follow.
         std::string proxy;
         if (!proxy_.host.isNil() && proxy_.port > 0)
             proxy = (proxy_.type == kCFProxyTypeSOCKS ? "socks5://" : "http://") + proxy_.host.str() + ":" +
                     std::to_string(proxy_.port);
-        curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
+        curl().easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
 
         const NSString& method = request_->method;
         if (method == "HEAD") {
-            curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+            curl().easy_setopt(easy_, CURLOPT_NOBODY, 1L);
         } else if (body_) {
-            curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &onRead);
-            curl_easy_setopt(easy_, CURLOPT_READDATA, this);
-            curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &onSeek);
-            curl_easy_setopt(easy_, CURLOPT_SEEKDATA, this);
+            curl().easy_setopt(easy_, CURLOPT_POST, 1L);
+            curl().easy_setopt(easy_, CURLOPT_READFUNCTION, &onRead);
+            curl().easy_setopt(easy_, CURLOPT_READDATA, this);
+            curl().easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &onSeek);
+            curl().easy_setopt(easy_, CURLOPT_SEEKDATA, this);
             NSString length = request_->headers.objectForKey("Content-Length");
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
-            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size);
+            curl().easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size);
             if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size))) return false;
-            if (inlineBody_) curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, inlineBody_->data());
+            if (inlineBody_) curl().easy_setopt(easy_, CURLOPT_POSTFIELDS, inlineBody_->data());
         }
         if (method != "GET" && method != "HEAD" && !(method == "POST" && body_))
-            curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.UTF8String());
+            curl().easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.UTF8String());
         else if (method == "POST" && !body_) {
-            curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "POST");
+            curl().easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "POST");
         }
 
         // Exactly the message's headers: curl adds none of its own but Host.
@@ -467,13 +469,13 @@ public:
         headerList_.resize(headerLines_.size());
         for (size_t i = 0; i < headerLines_.size(); ++i)
             headerList_[i] = {headerLines_[i].data(), i + 1 < headerLines_.size() ? &headerList_[i + 1] : nullptr};
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_.data());
+        curl().easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_.data());
 
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &onSocket);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &onTimer);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return false;
+        curl().multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &onSocket);
+        curl().multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl().multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &onTimer);
+        curl().multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        if (curl().multi_add_handle(multi_, easy_) != CURLM_OK) return false;
         opened_ = true;
         kick_->signal();  // reports the open from the run loop
         return true;
@@ -485,16 +487,16 @@ public:
         auto keep = shared_from_this();
         int running = 0;
         timeoutDue_ = false;
-        curl_multi_socket_action(multi_, fd, flags, &running);
+        curl().multi_socket_action(multi_, fd, flags, &running);
         // Work curl wants done at once is done here, a few rounds at most;
         // anything left goes through the stream's source.
         for (int round = 0; timeoutDue_ && round < 4 && multi_; ++round) {
             timeoutDue_ = false;
-            curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+            curl().multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         if (inlineBody_ && easy_) {
             curl_off_t sent = 0;
-            curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
+            curl().easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
             if (static_cast<unsigned long long>(sent) != bytesWritten_) writtenAt_ = NSClock::monotonic();
             bytesWritten_ = static_cast<unsigned long long>(sent);
         }
@@ -505,7 +507,7 @@ public:
     void collect()
     {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = curl().multi_info_read(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             done_ = true;
             result_ = msg->data.result;
@@ -516,8 +518,8 @@ public:
     std::shared_ptr<NSError> makeError(CURLcode code)
     {
         long osErrno = 0;
-        curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
-        std::map<NSString, NSString> info{{NSLocalizedDescriptionKey, curl_easy_strerror(code)}};
+        curl().easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+        std::map<NSString, NSString> info{{NSLocalizedDescriptionKey, curl().easy_strerror(code)}};
         switch (code) {
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
@@ -573,7 +575,7 @@ public:
                 if (closed_) break;
                 if (paused_ && buffer_.size() < kPauseAbove / 2) {
                     paused_ = false;
-                    curl_easy_pause(easy_, CURLPAUSE_CONT);
+                    curl().easy_pause(easy_, CURLPAUSE_CONT);
                     continue;
                 }
                 if (!buffer_.empty() && buffer_.size() < before) continue;
@@ -600,7 +602,7 @@ public:
     {
         if (!easy_) return false;
         long connects = 0;
-        curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
+        curl().easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
         return opened_ && connects == 0;
     }
 
@@ -614,8 +616,8 @@ public:
         timer_.reset();
         if (kick_) kick_->invalidate();
         kick_.reset();
-        if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-        if (easy_) curl_easy_cleanup(easy_);
+        if (multi_ && easy_) curl().multi_remove_handle(multi_, easy_);
+        if (easy_) curl().easy_cleanup(easy_);
         if (multi_) MultiPool::give(multi_);
         easy_ = nullptr;
         multi_ = nullptr;

@@ -1,18 +1,20 @@
 #include "platform/cfnetwork/NSURL.h"
 
-#include <curl/curl.h>
+#include "platform/cfnetwork/detail/Curl.h"
+
+using nxcurl::curl;
 
 namespace {
 
 struct UrlHandle {
-    CURLU* h = curl_url();
-    ~UrlHandle() { curl_url_cleanup(h); }
+    CURLU* h = curl().url();
+    ~UrlHandle() { curl().url_cleanup(h); }
     NSString part(CURLUPart what, unsigned flags = 0) const
     {
         char* out = nullptr;
-        if (curl_url_get(h, what, &out, flags) != CURLUE_OK || !out) return NSString();
+        if (curl().url_get(h, what, &out, flags) != CURLUE_OK || !out) return NSString();
         NSString s(out);
-        curl_free(out);
+        curl().free(out);
         return s;
     }
 };
@@ -35,7 +37,7 @@ std::shared_ptr<NSURL> NSURL::URLWithString(const NSString& text)
 {
     if (text.isNil() || text.str().empty()) return nullptr;
     UrlHandle u;
-    if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.UTF8String(), kParseFlags) != CURLUE_OK) return nullptr;
+    if (!u.h || curl().url_set(u.h, CURLUPART_URL, text.UTF8String(), kParseFlags) != CURLUE_OK) return nullptr;
     return fromHandle(u);
 }
 
@@ -44,10 +46,10 @@ std::shared_ptr<NSURL> NSURL::URLWithString(const NSString& text, const std::sha
     if (!base) return URLWithString(text);
     if (text.isNil()) return nullptr;
     UrlHandle u;
-    if (!u.h || curl_url_set(u.h, CURLUPART_URL, base->absoluteString().UTF8String(), kParseFlags) != CURLUE_OK)
+    if (!u.h || curl().url_set(u.h, CURLUPART_URL, base->absoluteString().UTF8String(), kParseFlags) != CURLUE_OK)
         return nullptr;
     // Setting a relative reference on a handle holding a URL resolves it.
-    if (curl_url_set(u.h, CURLUPART_URL, text.UTF8String(), kParseFlags) != CURLUE_OK) return nullptr;
+    if (curl().url_set(u.h, CURLUPART_URL, text.UTF8String(), kParseFlags) != CURLUE_OK) return nullptr;
     return fromHandle(u);
 }
 
@@ -80,9 +82,9 @@ NSString NSURL::absoluteStringWithoutCredentials() const
 {
     if (user_.isNil() && password_.isNil()) return absolute_;
     UrlHandle u;
-    if (!u.h || curl_url_set(u.h, CURLUPART_URL, absolute_.UTF8String(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return absolute_;
-    curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
-    curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
+    if (!u.h || curl().url_set(u.h, CURLUPART_URL, absolute_.UTF8String(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return absolute_;
+    curl().url_set(u.h, CURLUPART_USER, nullptr, 0);
+    curl().url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
     NSString stripped = u.part(CURLUPART_URL);
     return stripped.isNil() ? absolute_ : stripped;
 }

@@ -27,6 +27,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -159,6 +160,10 @@ public:
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (std::string(SDL_GetCurrentVideoDriver()) == "x11") sdlXErrorHandler = XSetErrorHandler(ignoreAWakeUpTooLate);
 #endif
+        // The input method's table is read (see NXWindowApplicationMain): the
+        // splash's text needs the faces, and scanning the font files takes a
+        // few milliseconds that making the window and the launch run beside.
+        NXOpenFacesAhead();
         // Hidden until its renderer is made: a renderer may have to make the
         // window again (one for OpenGL), and the desktop should see only that one.
         window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kScreen.width) * scale,
@@ -377,14 +382,14 @@ private:
 // is on screen or on its way. A handler may do next to nothing, so it only
 // writes the signal to a pipe; a thread of ours hands it to the main run
 // loop. A second signal while the first is handled ends the client at once.
+// The signals are heard from the start; the thread that hands them on starts
+// once the window is open (handOn), and hands on what came before too.
 class EndingSignals {
 public:
     EndingSignals()
     {
         if (pipe2(fds_, O_CLOEXEC) != 0) return;
         writeEnd_ = fds_[1];
-        listener_ = std::thread([this] { listen(); });
-        pthread_setname_np(listener_.native_handle(), "NXEndingSignals");
         struct sigaction action{};
         action.sa_handler = heard;
         action.sa_flags = SA_RESETHAND | SA_RESTART;
@@ -394,12 +399,19 @@ public:
 
     ~EndingSignals()
     {
-        if (!listener_.joinable()) return;
+        if (fds_[0] < 0) return;
         for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &before_[i], nullptr);
         writeEnd_ = -1;
         close(fds_[1]);  // the listener reads the end of the pipe and stops
-        listener_.join();
+        if (listener_.joinable()) listener_.join();
         close(fds_[0]);
+    }
+
+    void handOn()
+    {
+        if (fds_[0] < 0) return;
+        listener_ = std::thread([this] { listen(); });
+        pthread_setname_np(listener_.native_handle(), "NXEndingSignals");
     }
 
 private:
@@ -453,9 +465,13 @@ bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SD
 
 int NXWindowApplicationMain(int argc, char** argv)
 {
-    const EndingSignals signals;
+    EndingSignals signals;
     auto display = std::make_shared<WindowDisplay>();
     if (!display->open()) return 1;
+    // Only now a second thread: in a process that has one, every character
+    // stdio reads takes a lock, and opening the window reads the input
+    // method's Compose table (half a megabyte) a character at a time.
+    signals.handOn();
     auto loop = NSRunLoop::mainRunLoop();
     loop->setWaiter(display);
     const int status = UIApplicationMain(argc, argv, NSString(), NSString());

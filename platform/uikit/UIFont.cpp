@@ -22,6 +22,8 @@ FT_Face systemFT(bool bold)
 
 }  // namespace
 
+void NXOpenFacesAhead() { nxtext::openFacesAhead(); }
+
 bool UIFont::isBold() const { return fontName_.str().find("Bold") != std::string::npos || fontName_.str().find("bold") != std::string::npos; }
 
 CGFloat UIFont::ascender() const

@@ -36,3 +36,8 @@ private:
     NSString fontName_;
     CGFloat pointSize_;
 };
+
+// Starts opening the text faces on a thread of their own, so that a program
+// that lays out its first text a little later finds them open; text laid
+// out sooner waits for them.
+void NXOpenFacesAhead();

@@ -452,6 +452,21 @@ TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
     EXPECT_FALSE(settings.dictionary()->empty());
 }
 
+// The network library (libcurl and the thirty libraries it brings) is loaded
+// when the first URL or request needs it, not with the program: the splash
+// shows without it, and the login's request still goes through it.
+TEST_F(WindowTest, TheSplashShowsWithoutTheNetworkLibraryAndTheLoginLoadsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+    EXPECT_FALSE(client->hasMapped("libcurl"));
+    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    EXPECT_TRUE(client->hasMapped("libcurl"));
+}
+
 TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
 {
     reachLogin();

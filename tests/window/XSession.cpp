@@ -357,6 +357,14 @@ std::optional<int> ClientProcess::waitForExit(double seconds)
 
 bool ClientProcess::signal(int number) const { return pid_ > 0 && !ended_ && kill(pid_, number) == 0; }
 
+bool ClientProcess::hasMapped(const std::string& name) const
+{
+    std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
 std::optional<int> ClientProcess::waitForEnd(double seconds)
 {
     int status = 0;

@@ -100,6 +100,9 @@ public:
     std::optional<int> waitForExit(double seconds);
     // Sends the process a signal.
     bool signal(int number) const;
+    // Whether the process has a file whose name holds the text mapped (a
+    // shared library it loaded).
+    bool hasMapped(const std::string& name) const;
     // Waits for the process to end; how it ended (waitpid's status), or
     // nullopt when it did not end within the bound.
     std::optional<int> waitForEnd(double seconds);

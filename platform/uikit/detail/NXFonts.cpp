@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/NSThread.h"
+
 namespace nxtext {
 
 std::mutex& textLock()
@@ -137,5 +139,14 @@ private:
 const Face* systemFace(bool bold) { return FontLibrary::shared().systemFace(bold); }
 
 const Face* faceFor(char32_t ch, bool bold, bool emoji) { return FontLibrary::shared().faceFor(ch, bold, emoji); }
+
+void openFacesAhead()
+{
+    NSThread::detachNewThreadWithBlock([] {
+        NSThread::currentThread()->setName("NXFaces");
+        const std::lock_guard lock(textLock());
+        FontLibrary::shared();
+    });
+}
 
 }  // namespace nxtext

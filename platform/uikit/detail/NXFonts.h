@@ -35,5 +35,7 @@ const Face* systemFace(bool bold);
 // the order above (emoji first when the character is shown as an emoji); the
 // system face, whose missing-glyph box then shows, when none has it.
 const Face* faceFor(char32_t ch, bool bold, bool emoji);
+// Opens the faces on a thread of its own (NXOpenFacesAhead); takes textLock() there.
+void openFacesAhead();
 
 }  // namespace nxtext
