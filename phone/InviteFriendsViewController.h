@@ -98,7 +98,7 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     // The latest list reply's total.
-    long total_ = 0;
+    long long total_ = 0;
     ReplyGate lists_;   // the list asked last is the one shown
     // Whether the user opened the invite panel: kept off the view, so a list
     // built again after a memory warning shows the panel as it was left.

@@ -4,6 +4,8 @@
 // refreshes. What the page shows is what the service means, no screen shows
 // "(null)", and a refusal never shows a state the phone is not in.
 
+#include <limits>
+
 #include "app/AppText.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
@@ -346,6 +348,48 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
             EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
             EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
         }
+    }
+}
+
+// ---- Counts on the phone set's screens ----------------------------------------------
+
+// The invitations' count line shows a count: a total left out, no number or
+// below zero counts the invitations listed, and so does a total fewer than
+// those; it is never the text as sent.
+TEST_F(PhoneServiceData, TheInvitationCountIsANumberWhateverTheServiceSends)
+{
+    ASSERT_NE(openPhone(), nullptr);
+    auto* menu = openTab<PhoneMoreViewController>();
+    ASSERT_NE(menu, nullptr);
+    const std::string twoListed = "<List>" + element("FID", "13700137001") + element("FNAME", "Wang Fang") +
+                                  element("AddTime", "2026-12-01 10:00:00") + "</List><List>" + element("FID", "13700137002") +
+                                  element("FNAME", "Zhao Lei") + element("AddTime", "2026-12-02 10:00:00") + "</List>";
+    const struct {
+        const char* what;
+        std::string total;  // the TotalRecord element as sent
+        long long shown;
+    } cases[] = {
+        {"left out", "", 2},
+        {"empty", element("TotalRecord", ""), 2},
+        {"no number", element("TotalRecord", "many"), 2},
+        {"below zero", element("TotalRecord", "-3"), 2},
+        {"fewer than listed", element("TotalRecord", "1"), 2},
+        {"as listed", element("TotalRecord", "2"), 2},
+        {"more than listed", element("TotalRecord", "25"), 25},
+        {"past a long", element("TotalRecord", "99999999999999999999"), std::numeric_limits<long long>::max()},
+    };
+    for (const auto& c : cases) {
+        answer("RQSHF", c.total + twoListed);
+        ASSERT_TRUE(tapRow(menu->lblInvite.get())) << c.what;
+        settle();
+        auto* list = dynamic_cast<InviteFriendsViewController*>(topScreen());
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_EQ(list->lblCount->text(), NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), c.shown,
+                                                                     L("inviteviewctrl_one")))
+            << c.what;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << c.what;
+        ASSERT_TRUE(driver.tap(list->navigationItem()->leftBarButtonItem->customView.get())) << c.what;
+        settle();
     }
 }
 
