@@ -8,14 +8,22 @@
 
 #include "app/PCTimeCommon.h"
 #include "mapsdk/IphoneGPSMan.h"
+#include "mapsdk/Paopao.h"
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "platform/testing/NXScreenLint.h"
 #include "protocol/Constant.h"
+#include "tests/app/ServiceTexts.h"
 #include "tests/phone/MapFixture.h"
 #include "tools/snapshot/Snapshot.h"
 
 using namespace phonetest;
+using servicetexts::bytes;
+using servicetexts::element;
+using servicetexts::fields;
+using servicetexts::NamedRow;
+using servicetexts::Sent;
+using servicetexts::sentValues;
 
 namespace {
 
@@ -610,10 +618,59 @@ TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
 
 }  // namespace
 
+// With the shipped resources: the pins have their pictures, so a finger
+// finds them.
 class MapScreenPictures : public MapScreenTest {
 protected:
     MapScreenPictures() : MapScreenTest(true) {}
 };
+
+// A place's address in every script is the callout's second line and
+// names it in the list of places; an address left out or sent empty leaves
+// both without a name, never "(null)".
+TEST_F(MapScreenPictures, APlacesAddressInEveryScriptIsItsCalloutAndItsRow)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    const NamedRow place{
+        "the day's place",
+        [&](const Sent& v) {
+            records.refuse("RQLocation", false);
+            service.on("RQLocation", [v](const servicedouble::Exchange& e) {
+                return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(
+                    e, "<List>" + fields({"Address"}, v, element("Longitude", "116.4070") + element("Latitude", "39.9374") +
+                                                             element("UpdateTime", "2026-12-10 12:00:00")) +
+                           "</List>")};
+            });
+        },
+        [&] {
+            std::vector<NSString> texts;
+            chooseDay(map);
+            settleMap();
+            auto pin = pinTagged(map, MapController::kPlacePinTag + 1);
+            VIZPinAnnotationView* view = pinView(map, pin);
+            if (!view || !driver.tap(view)) return texts;
+            driver.advanceClock(1);
+            auto bubble = std::dynamic_pointer_cast<ActionPaopaoView>(view->paopaoView());
+            texts.push_back(bubble ? bubble->paopaoButton()->detailLabel()->text() : NSString("no callout"));
+            map->posClicked(nullptr);
+            settle();
+            auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
+            if (!list) return texts;
+            auto* row = driver.find<UILabel>([](UILabel& l) { return l.tag() == PosSelectViewController::kRowLabelTag; });
+            texts.push_back(row ? row->text() : NSString("no row"));
+            list->_table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+            settle();
+            return texts;
+        },
+        [](const std::string& v) { return std::vector<NSString>{v, v + "(39.9374,116.4070)"}; }};
+    for (const auto& [what, value] : sentValues()) {
+        place.serve(value);
+        EXPECT_EQ(bytes(place.open()), bytes(place.shows(value.value_or("")))) << what;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << what;
+    }
+}
 
 TEST_F(MapScreenPictures, EveryStepAsTheParentSeesIt)
 {

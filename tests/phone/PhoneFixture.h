@@ -11,6 +11,7 @@
 #include "phone/PhoneHomeViewCtrl.h"
 #include "phone/SwTimeHighSettingController.h"
 #include "app/Ulvo_UITabBar.h"
+#include "platform/testing/NXScreenLint.h"
 #include "tests/app/AppFixture.h"
 #include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PhoneRecords.h"
@@ -236,6 +237,15 @@ protected:
     {
         auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
         return nav ? nav->viewControllers().back().get() : nullptr;
+    }
+
+    // The texts on screen that show "(null)".
+    std::vector<std::string> nullTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& f : NXLintViewTree(driver.window()))
+            if (f.rule == "null text") out.push_back(NXLintDescription(f));
+        return out;
     }
 
     // The last exchange of a TYPE's inner message.

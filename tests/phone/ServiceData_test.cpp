@@ -13,7 +13,6 @@
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
-#include "platform/testing/NXScreenLint.h"
 #include "tests/app/ServiceTexts.h"
 #include "tests/phone/PhoneFixture.h"
 
@@ -37,14 +36,6 @@ protected:
         service.on(type, [body](const servicedouble::Exchange& e) {
             return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, body)};
         });
-    }
-    // The texts on screen that show "(null)".
-    std::vector<std::string> nullTexts() const
-    {
-        std::vector<std::string> out;
-        for (const auto& f : NXLintViewTree(driver.window()))
-            if (f.rule == "null text") out.push_back(NXLintDescription(f));
-        return out;
     }
     // The page's Refresh, its read ended and its outcome on screen.
     void refresh(PhoneHomeViewCtrl* home)
