@@ -7,6 +7,7 @@
 // they never saw.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "app/PCTimeCommon.h"
@@ -68,6 +69,22 @@ protected:
         std::vector<std::string> out;
         for (const auto& f : NXLintViewTree(driver->window()))
             if (f.rule == "null text") out.push_back(NXLintDescription(f));
+        return out;
+    }
+
+    // The shares the percentage rows inside the view show, top to bottom.
+    static std::vector<std::string> sharesIn(UIView* inside)
+    {
+        std::vector<std::pair<CGFloat, std::string>> rows;
+        std::function<void(UIView*)> collect = [&](UIView* v) {
+            if (auto* row = dynamic_cast<PercentView*>(v->viewController()))
+                rows.emplace_back(v->convertRect(v->bounds(), nullptr).origin.y, row->percentLabel->text().str());
+            for (const auto& sub : v->subviews()) collect(sub.get());
+        };
+        collect(inside);
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.second);
         return out;
     }
 
@@ -861,4 +878,60 @@ TEST_F(ServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
             EXPECT_TRUE(NSThread::joinDetachedThreads(10));
             settle();
         }
+}
+
+// ---- Counts on the statistics' pages ----------------------------------------------------
+
+// The counts of two categories, and of two ranked sites, at, inside and past
+// their range: each row shows its share of the two, summed without
+// overflowing; a count left out, no number or below zero counts nothing.
+TEST_F(ServiceData, TheStatisticsShowEachCountsShareWhateverTheServiceSends)
+{
+    const char* const kTop = "9223372036854775807";
+    const struct {
+        const char* first;  // the counts as sent; nullptr: left out
+        const char* second;
+        std::vector<std::string> shares;  // largest first
+    } cases[] = {
+        {"15", "5", {"75.00%", "25.00%"}},
+        {"10", "0", {"100.00%", "0.00%"}},
+        {"0", "0", {"0.00%", "0.00%"}},
+        {"10", "-5", {"100.00%", "0.00%"}},
+        {"10", "many", {"100.00%", "0.00%"}},
+        {"10", nullptr, {"100.00%", "0.00%"}},
+        {kTop, kTop, {"50.00%", "50.00%"}},
+        {"99999999999999999999", kTop, {"50.00%", "50.00%"}},
+        {kTop, "1", {"100.00%", "0.00%"}},
+    };
+    model.serveStatistics(service);
+    for (const auto& c : cases) {
+        const auto listed = [&](const char* nameElement) {
+            std::string body = element("TotalRecord", "2");
+            for (const auto& [name, count] : {std::pair{"First", c.first}, std::pair{"Second", c.second}})
+                body += "<List>" + element(nameElement, name) + (count ? element("Num", count) : std::string()) + "</List>";
+            return body;
+        };
+        const std::string what = std::string(c.first) + ", " + (c.second ? c.second : "left out");
+        answer("RQUrlTypeBrowse", listed("Type"));
+        answer("RQGameTypeBrowse", listed("Type"));
+        answer("RQUrlBrowse", listed("Url"));
+
+        auto home = UIViewController::init<RecordHomeViewController>();
+        nav = UINavigationController::initWithRootViewController(home);
+        driver->show(nav);
+        ASSERT_TRUE(driver->pumpUntil([&] { return home->navigationItem()->rightBarButtonItem->enabled; }, 10)) << what;
+        settle();
+        EXPECT_EQ(sharesIn(home->utvc->view().get()), c.shares) << what << ": the sites' categories";
+        EXPECT_EQ(sharesIn(home->gtvc->view().get()), c.shares) << what << ": the programs' categories";
+
+        const size_t ranked = sent("RQUrlBrowse").size();
+        auto ranking = UIViewController::init<UrlRankingViewController>();
+        nav = UINavigationController::initWithRootViewController(ranking);
+        driver->show(nav);
+        ASSERT_TRUE(waitFor("RQUrlBrowse", ranked + 1)) << what;
+        ASSERT_TRUE(driver->pumpUntil([&] { return ranking->topTenList.size() == 3u; }, 10)) << what;
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        settle();
+        EXPECT_EQ(sharesIn(ranking->view().get()), c.shares) << what << ": the ranking";
+    }
 }
