@@ -124,9 +124,9 @@ void RankingPage::apply(const std::optional<std::vector<RankEntry>>& entries)
                               whiteList.begin() + std::min(whiteList.size(), kShownRows));
             NX_LOG("%s %d\n", "reloadData", __LINE__);
             // Whole numbers only go into the chart's query, and the base of
-            // the shares is summed wide.
+            // the shares is summed as a double.
             for (auto it = topTenList.begin() + 1; it != topTenList.end(); ++it) {
-                totalRecord += it->count;
+                totalRecord += static_cast<double>(it->count);
                 counts += std::to_string(it->count) + ",";
             }
             piePic = PixImageView::initWithPlaceholderImage(nullptr);

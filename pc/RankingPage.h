@@ -47,8 +47,9 @@ public:
     NSString dateString;
     // The chart's list: the shown counts, each followed by ",".
     NSString imgURL;
-    // The percentage base: the sum of the shown counts.
-    long long totalRecord = 0;
+    // The percentage base: the sum of the shown counts, as a double so that
+    // large counts cannot overflow it.
+    double totalRecord = 0;
     std::weak_ptr<StatisticsPageDelegate> delegate;
 
     // The chart address of a list parameter.

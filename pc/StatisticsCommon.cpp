@@ -25,10 +25,10 @@ long long countValue(const NSString& text)
     return value;
 }
 
-double shareOf(long long count, long long total)
+double shareOf(long long count, double total)
 {
     if (total <= 0) return 0;
-    return static_cast<double>(count) / static_cast<double>(total) * 100;
+    return static_cast<double>(count) / total * 100;
 }
 
 namespace {

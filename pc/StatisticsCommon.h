@@ -15,8 +15,10 @@
 // never negative.
 long long countValue(const NSString& text);
 // The count's share of the total in per cent; 0 when the total is not
-// positive (a day whose shown counts are all 0).
-double shareOf(long long count, long long total);
+// positive (a day whose shown counts are all 0). The total is a sum of
+// counts as a double, which no number of counts at the top of a long long
+// overflows.
+double shareOf(long long count, double total);
 
 // The ten bar colours of the category rows, by row (row r uses r - 1).
 std::vector<std::shared_ptr<UIColor>> typeColorList();

@@ -93,14 +93,14 @@ void TypeStatisticsPage::apply(const std::shared_ptr<AnalysisReturnMessage>& rep
                          [](const auto& a, const auto& b) { return a->compareNum(*b) == NSOrderedAscending; });
         topTenList.assign(1, nullptr);
         topTenList.insert(topTenList.end(), list.begin(), list.begin() + std::min(list.size(), kShownRows));
-        // The base of the shares, summed wide so that large counts cannot overflow.
+        // The base of the shares, summed as a double so that large counts cannot overflow.
         totalRecord = 0;
         imgURL = NSString("");
         const auto first = baseIsShownRows() ? topTenList.begin() + 1 : list.begin();
         const auto last = baseIsShownRows() ? topTenList.end() : list.end();
         for (auto it = first; it != last; ++it) {
             const long long count = countValue((*it)->num());
-            totalRecord += count;
+            totalRecord += static_cast<double>(count);
             imgURL = NSString(imgURL.str() + std::to_string(count) + ",");
         }
         tableview->reloadData();

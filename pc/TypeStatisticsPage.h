@@ -26,7 +26,7 @@ public:
     std::shared_ptr<UIScrollView> scrollview;
 
     // The percentage base and the chart list of the rows (see the subclasses).
-    long long totalRecord = 0;
+    double totalRecord = 0;
     // The whole reply of the last load, largest count first; emptied when a
     // load starts.
     std::vector<std::shared_ptr<AnalysisMessage>> list;

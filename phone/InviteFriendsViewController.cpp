@@ -1,5 +1,6 @@
 #include "phone/InviteFriendsViewController.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "app/Exchange.h"
@@ -189,9 +190,6 @@ void InviteFriendsViewController::load(const NSString& segment, int page)
 
 void InviteFriendsViewController::updateView(const std::shared_ptr<InviteReturnMessage>& reply, int page)
 {
-    lblCount->setText(NSString::stringWithFormat("%@%@%@", L("inviteviewctrl_totalfriend"), reply->totalRecord(),
-                                                 L("inviteviewctrl_one")));
-    total_ = reply->totalRecord().isNil() ? 0 : reply->totalRecord().longLongValue();
     if (page == 1)
         tableData.clear();
     else if (hasPlaceholder())  // only the placeholder goes, never an invitation
@@ -204,6 +202,10 @@ void InviteFriendsViewController::updateView(const std::shared_ptr<InviteReturnM
     appendUnlisted(tableData, rows, [](const auto& a, const auto& b) {
         return a && b && a->fID() == b->fID() && a->addTime() == b->addTime();
     });
+    // The total counts invitations: never fewer than those listed, which a
+    // total left out, no number or below zero would show.
+    total_ = std::max(static_cast<long long>(tableData.size()), reply->totalRecord().longLongValue());
+    lblCount->setText(NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), total_, L("inviteviewctrl_one")));
     // A full page may have more after it.
     if (!rows.empty() && static_cast<int>(reply->list().size()) >= pageNum) tableData.push_back(nullptr);
     table->reloadData();
@@ -215,7 +217,7 @@ void InviteFriendsViewController::updateView() { loading->stopAnimating(); }
 void InviteFriendsViewController::nextPage(bool checkLast)
 {
     if (lists_.busy() || !pages_.mayAsk()) return;
-    const long lastPage = total_ / pageNum + 1;
+    const long long lastPage = total_ / pageNum + 1;
     if (checkLast && currentPage > lastPage) {
         flashHud(view().get(), L("inviteviewctrl_nomoredata"));
         return;

@@ -97,8 +97,8 @@ private:
     NSString segmentText() const { return currentSeg == 1 ? "1" : "0"; }
 
     std::shared_ptr<LoadingBoxView> loading;
-    // The latest list reply's total.
-    long total_ = 0;
+    // The invitations' total: the latest list reply's, never fewer than those listed.
+    long long total_ = 0;
     ReplyGate lists_;   // the list asked last is the one shown
     // Whether the user opened the invite panel: kept off the view, so a list
     // built again after a memory warning shows the panel as it was left.

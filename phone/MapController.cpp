@@ -271,10 +271,11 @@ void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& 
 
 void MapController::latestPositionCame(const std::shared_ptr<MapReturnMessage>& reply)
 {
-    if (reply && reply->list().empty()) {
+    const MapPlaceList placeable = reply ? placeablePositions(reply->list()) : MapPlaceList();
+    if (reply && placeable.empty()) {
         flash("mapctrl_nowgetpos");
     } else if (reply) {
-        const auto& latest = reply->list().front();
+        const auto& latest = placeable.front();
         auto annotation = pin(latest->latitude(), latest->longitude(), latest->address(), L("mapctrl_desloc"), kLatestPinTag);
         addPin(annotation);
         showRegionAround(annotation->coordinate());
@@ -410,7 +411,7 @@ void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)
         flash("serviceBackMessage_failed");
         return;
     }
-    _desLocationList = reply->list();
+    _desLocationList = placeablePositions(reply->list());
     if (_desLocationList->empty()) {
         showHistoryResult();
         return;

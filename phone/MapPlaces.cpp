@@ -1,5 +1,7 @@
 #include "phone/MapPlaces.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -9,7 +11,24 @@ namespace {
 
 NSString fourDecimals(const NSString& degrees) { return NSString::stringWithFormat("%.4f", degrees.doubleValue()); }
 
+// Whether the text is a decimal number as a whole within [-limit, limit].
+bool degreesWithin(const NSString& degrees, double limit)
+{
+    const std::string& text = degrees.str();
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::abs(value) <= limit;
+}
+
 }  // namespace
+
+MapPlaceList placeablePositions(const MapPlaceList& positions)
+{
+    MapPlaceList placeable;
+    for (const auto& p : positions)
+        if (p && degreesWithin(p->latitude(), 90) && degreesWithin(p->longitude(), 180)) placeable.push_back(p);
+    return placeable;
+}
 
 MapPlaces groupPositionsByPlace(const MapPlaceList& positions)
 {

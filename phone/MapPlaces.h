@@ -13,6 +13,11 @@ using MapPlaceList = std::vector<std::shared_ptr<MapMessage>>;
 // Ordered by the key texts ("10" before "2"), which decides the pins' tags.
 using MapPlaces = std::map<NSString, MapPlaceList>;
 
+// The positions a map can place, in list order: latitude and longitude are
+// each a decimal number as a whole, within [-90, 90] and [-180, 180]. One
+// left out, no number or past the Earth's ranges is on no place.
+MapPlaceList placeablePositions(const MapPlaceList& positions);
+
 // Groups in one pass. With two or more positions each position's latitude
 // and longitude are rewritten in it as their four-decimal texts, which the
 // pins and the position list then show; a single position keeps its texts.

@@ -65,8 +65,10 @@ std::shared_ptr<UITableViewCell> PosSelectViewController::tableView_cellForRowAt
     }
     const auto& pin = _tableData[static_cast<size_t>(ip.row)];
     const CLLocationCoordinate2D at = pin->coordinate();
+    // A place the service sent no address for is named by its position alone.
+    const NSString address = pin->subtitle().isNil() ? NSString("") : pin->subtitle();
     static_cast<UILabel*>(cell->viewWithTag(kRowLabelTag))
-        ->setText(NSString::stringWithFormat("%@(%.4f,%.4f)", pin->subtitle(), at.latitude, at.longitude));
+        ->setText(NSString::stringWithFormat("%@(%.4f,%.4f)", address, at.latitude, at.longitude));
     return cell;
 }
 

@@ -3,7 +3,10 @@
 // name in each script its devices, sites and programs are called by, and the
 // pieces a test writes a reply from.
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NSString.h"
@@ -41,6 +44,49 @@ inline const std::vector<Script>& scripts()
 inline std::string element(const char* name, const std::string& value)
 {
     return std::string("<") + name + ">" + XMLEscapedString(NSString(value)).str() + "</" + name + ">";
+}
+
+// A value the service sends in every text field of a row; nothing: the
+// fields left out.
+using Sent = std::optional<std::string>;
+
+// Each script, then the fields left out and sent empty: what, the value sent.
+inline std::vector<std::pair<std::string, Sent>> sentValues()
+{
+    std::vector<std::pair<std::string, Sent>> values;
+    for (const auto& s : scripts()) values.emplace_back(s.name, s.text);
+    values.emplace_back("left out", std::nullopt);
+    values.emplace_back("present and empty", "");
+    return values;
+}
+
+// The elements of a row: the others as they are, then the value in each
+// field (none when left out).
+inline std::string fields(const std::vector<const char*>& names, const Sent& value, const std::string& others = "")
+{
+    std::string out = others;
+    if (value)
+        for (const char* name : names) out += element(name, *value);
+    return out;
+}
+
+// A screen that shows a row of what the service sends: how the double is
+// told to send a value, how the screen is opened afresh (which reads it
+// again) and the texts it then shows of the row, and what those texts are
+// for the value ("" when left out).
+struct NamedRow {
+    const char* screen;
+    std::function<void(const Sent&)> serve;
+    std::function<std::vector<NSString>()> open;
+    std::function<std::vector<NSString>(const std::string& value)> shows;
+};
+
+// The texts as a person reads them: one never set reads as an empty one.
+inline std::vector<std::string> bytes(const std::vector<NSString>& texts)
+{
+    std::vector<std::string> out;
+    for (const auto& t : texts) out.push_back(t.str());
+    return out;
 }
 
 inline const char* const kRefusal = "<Code>1</Code><Desc>失败</Desc>";

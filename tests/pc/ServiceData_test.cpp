@@ -7,6 +7,7 @@
 // they never saw.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "app/PCTimeCommon.h"
@@ -17,11 +18,13 @@
 #include "pc/ListViewController.h"
 #include "pc/PercentView.h"
 #include "pc/RankingPage.h"
+#include "pc/RecordDetailInfoView.h"
 #include "pc/RecordHomeViewController.h"
 #include "pc/RecordListView.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "pc/SwTimeLenSetting.h"
 #include "pc/TimeHourSetting.h"
+#include "pc/TypeStatisticsPage.h"
 #include "platform/testing/NXScreenLint.h"
 #include "protocol/Constant.h"
 #include "protocol/GetCapture.h"
@@ -29,6 +32,8 @@
 #include "tests/app/ServiceTexts.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "ui/PixImageView.h"
+#include "ui/PixPhotoViewController.h"
+#include "ui/PixPhotoViews.h"
 
 namespace {
 
@@ -36,9 +41,14 @@ using servicedouble::Exchange;
 using servicedouble::Reply;
 using servicedouble::ServiceDouble;
 
+using servicetexts::bytes;
 using servicetexts::element;
+using servicetexts::fields;
 using servicetexts::kRefusal;
+using servicetexts::NamedRow;
 using servicetexts::scripts;
+using servicetexts::Sent;
+using servicetexts::sentValues;
 
 class ServiceData : public PCRecordFixture {
 protected:
@@ -59,6 +69,22 @@ protected:
         std::vector<std::string> out;
         for (const auto& f : NXLintViewTree(driver->window()))
             if (f.rule == "null text") out.push_back(NXLintDescription(f));
+        return out;
+    }
+
+    // The shares the percentage rows inside the view show, top to bottom.
+    static std::vector<std::string> sharesIn(UIView* inside)
+    {
+        std::vector<std::pair<CGFloat, std::string>> rows;
+        std::function<void(UIView*)> collect = [&](UIView* v) {
+            if (auto* row = dynamic_cast<PercentView*>(v->viewController()))
+                rows.emplace_back(v->convertRect(v->bounds(), nullptr).origin.y, row->percentLabel->text().str());
+            for (const auto& sub : v->subviews()) collect(sub.get());
+        };
+        collect(inside);
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.second);
         return out;
     }
 
@@ -753,5 +779,159 @@ TEST_F(ServiceData, TheCapturesShowTheNewestAnswerAskedFor)
         EXPECT_GT(thumbnails, 0u) << c.what;
         EXPECT_NE(screen->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag), nullptr) << c.what;
         settle();
+    }
+}
+
+// ---- Names on every screen of the PC set -------------------------------------------
+
+// Each text field of each screen in every script is shown as the service
+// sent it; a field left out or sent empty shows empty (a program without a
+// name says it is not known); no screen shows "(null)".
+TEST_F(ServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
+{
+    const auto oneRow = [&](const char* type, const std::string& row) {
+        answer(type, element("TotalRecord", "1") + "<List>" + row + "</List>");
+    };
+    const std::string visit = element("Num", "3") + element("VisitedTime", "2026-12-07 08:01:02") + element("Allowed", "2");
+    // The records tab's Search on the kind of the segment: the list's first
+    // row, then the detail it opens.
+    const auto searched = [&](NSInteger segment) {
+        auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        std::vector<NSString> texts;
+        if (!records) return texts;
+        EXPECT_TRUE(tapSegment(dynamic_cast<UISegmentedControl*>(records->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)),
+                               segment));
+        EXPECT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+        driver->advanceClock(1);
+        auto* list = top<ListViewController>();
+        if (!list || !driver->pumpUntil([&] { return !list->fetching() && list->list().size() == 1u; }, 10)) return texts;
+        settle();
+        auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(list->tableview.get(), 0));
+        texts.push_back(cell ? cell->titleLabel->text() : NSString("no row"));
+        list->tableview->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        driver->advanceClock(1);
+        auto* detail = top<RecordDetailInfoView>();
+        for (NSInteger tag : {RecordDetailInfoView::kTypeTag, RecordDetailInfoView::kNameTag}) {
+            auto* label = detail ? dynamic_cast<UILabel*>(detail->view()->viewWithTag(tag)) : nullptr;
+            texts.push_back(label ? label->text() : NSString("no detail"));
+        }
+        return texts;
+    };
+    // The statistics home: the first category's name on the sites' page and
+    // on the programs' page.
+    const auto categories = [&] {
+        auto home = UIViewController::init<RecordHomeViewController>();
+        nav = UINavigationController::initWithRootViewController(home);
+        driver->show(nav);
+        std::vector<NSString> texts;
+        if (!driver->pumpUntil([&] { return home->navigationItem()->rightBarButtonItem->enabled; }, 10)) return texts;
+        settle();
+        for (UIViewController* page : std::initializer_list<UIViewController*>{home->utvc.get(), home->gtvc.get()}) {
+            UIView* row = driver->findView(
+                [&](UIView& v) { return dynamic_cast<PercentView*>(v.viewController()) && v.isDescendantOfView(page->view().get()); });
+            texts.push_back(row ? static_cast<PercentView*>(row->viewController())->buttonTitle->text() : NSString("no row"));
+        }
+        return texts;
+    };
+    // The day's captures: the caption of the first, shown in the viewer.
+    const auto captured = [&] {
+        auto screen = ImageViewListController::init();
+        screen->setSelectDate("2026-12-07");
+        nav = UINavigationController::initWithRootViewController(screen);
+        driver->show(nav);
+        std::vector<NSString> texts;
+        if (!driver->pumpUntil([&] { return !screen->fetching() && screen->viewer() && !screen->picUrlArray().empty(); }, 10))
+            return texts;
+        settle();
+        PixPhotoCaptionView* caption = screen->viewer()->captionView();
+        texts.push_back(caption ? caption->textLabel()->text() : NSString("no caption"));
+        texts.push_back(screen->mTimeLabel->text());
+        return texts;
+    };
+    const NSString unknown = L("listviewctrl_didnotknow");
+    const NSString capturedAt = NSString::stringWithFormat("%@ 09:15:00", L("imageviewlistctrl_time"));
+    const NamedRow screens[] = {
+        {"the sites searched", [&](const Sent& v) { oneRow("RQUrlAccess", fields({"Url", "Type", "Name"}, v, visit)); },
+         [&] { return searched(0); }, [](const std::string& v) { return std::vector<NSString>{v, v, v}; }},
+        {"the programs searched", [&](const Sent& v) { oneRow("RQGameAccess", fields({"GameName", "Type"}, v, visit)); },
+         [&] { return searched(1); },
+         [&](const std::string& v) { return std::vector<NSString>{v.empty() ? unknown : NSString(v), v, v}; }},
+        {"the statistics' categories",
+         [&](const Sent& v) {
+             oneRow("RQUrlTypeBrowse", fields({"Type"}, v, element("Num", "5")));
+             oneRow("RQGameTypeBrowse", fields({"Type"}, v, element("Num", "5")));
+         },
+         categories, [](const std::string& v) { return std::vector<NSString>{v, v}; }},
+        {"the captures",
+         [&](const Sent& v) {
+             oneRow("RQCapturePic", fields({"PicName"}, v,
+                                           element("PicPath", "http://127.0.0.1:" + std::to_string(service.port()) + "/captures/1-full.png") +
+                                               element("CaptureTime", "2026-12-07 09:15:00")));
+         },
+         captured, [&](const std::string& v) { return std::vector<NSString>{v, capturedAt}; }},
+    };
+    for (const NamedRow& s : screens)
+        for (const auto& [what, value] : sentValues()) {
+            s.serve(value);
+            EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
+            EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
+            EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+            settle();
+        }
+}
+
+// ---- Counts on the statistics' pages ----------------------------------------------------
+
+// The counts of two categories, and of two ranked sites, at, inside and past
+// their range: each row shows its share of the two, summed without
+// overflowing; a count left out, no number or below zero counts nothing.
+TEST_F(ServiceData, TheStatisticsShowEachCountsShareWhateverTheServiceSends)
+{
+    const char* const kTop = "9223372036854775807";
+    const struct {
+        const char* first;  // the counts as sent; nullptr: left out
+        const char* second;
+        std::vector<std::string> shares;  // largest first
+    } cases[] = {
+        {"15", "5", {"75.00%", "25.00%"}},
+        {"10", "0", {"100.00%", "0.00%"}},
+        {"0", "0", {"0.00%", "0.00%"}},
+        {"10", "-5", {"100.00%", "0.00%"}},
+        {"10", "many", {"100.00%", "0.00%"}},
+        {"10", nullptr, {"100.00%", "0.00%"}},
+        {kTop, kTop, {"50.00%", "50.00%"}},
+        {"99999999999999999999", kTop, {"50.00%", "50.00%"}},
+        {kTop, "1", {"100.00%", "0.00%"}},
+    };
+    model.serveStatistics(service);
+    for (const auto& c : cases) {
+        const auto listed = [&](const char* nameElement) {
+            std::string body = element("TotalRecord", "2");
+            for (const auto& [name, count] : {std::pair{"First", c.first}, std::pair{"Second", c.second}})
+                body += "<List>" + element(nameElement, name) + (count ? element("Num", count) : std::string()) + "</List>";
+            return body;
+        };
+        const std::string what = std::string(c.first) + ", " + (c.second ? c.second : "left out");
+        answer("RQUrlTypeBrowse", listed("Type"));
+        answer("RQGameTypeBrowse", listed("Type"));
+        answer("RQUrlBrowse", listed("Url"));
+
+        auto home = UIViewController::init<RecordHomeViewController>();
+        nav = UINavigationController::initWithRootViewController(home);
+        driver->show(nav);
+        ASSERT_TRUE(driver->pumpUntil([&] { return home->navigationItem()->rightBarButtonItem->enabled; }, 10)) << what;
+        settle();
+        EXPECT_EQ(sharesIn(home->utvc->view().get()), c.shares) << what << ": the sites' categories";
+        EXPECT_EQ(sharesIn(home->gtvc->view().get()), c.shares) << what << ": the programs' categories";
+
+        const size_t ranked = sent("RQUrlBrowse").size();
+        auto ranking = UIViewController::init<UrlRankingViewController>();
+        nav = UINavigationController::initWithRootViewController(ranking);
+        driver->show(nav);
+        ASSERT_TRUE(waitFor("RQUrlBrowse", ranked + 1)) << what;
+        ASSERT_TRUE(driver->pumpUntil([&] { return ranking->topTenList.size() == 3u; }, 10)) << what;
+        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+        settle();
+        EXPECT_EQ(sharesIn(ranking->view().get()), c.shares) << what << ": the ranking";
     }
 }

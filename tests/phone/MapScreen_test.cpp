@@ -8,14 +8,22 @@
 
 #include "app/PCTimeCommon.h"
 #include "mapsdk/IphoneGPSMan.h"
+#include "mapsdk/Paopao.h"
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "platform/testing/NXScreenLint.h"
 #include "protocol/Constant.h"
+#include "tests/app/ServiceTexts.h"
 #include "tests/phone/MapFixture.h"
 #include "tools/snapshot/Snapshot.h"
 
 using namespace phonetest;
+using servicetexts::bytes;
+using servicetexts::element;
+using servicetexts::fields;
+using servicetexts::NamedRow;
+using servicetexts::Sent;
+using servicetexts::sentValues;
 
 namespace {
 
@@ -402,6 +410,56 @@ TEST_F(MapScreenTest, ThePositioningModeIsSwitchedOnBeforeAPositionIsAsked)
     EXPECT_TRUE(hudSaying("serviceBackMessage_ok"));
 }
 
+// A day's position at the ends of the Earth's ranges is a place of its own;
+// one past them, or whose latitude or longitude is no number or left out, is
+// on no place of the map (not at 0, 0, nor wrapped round) and in no list.
+TEST_F(MapScreenTest, APositionOffTheEarthIsNoPlace)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    const struct {
+        const char* what;
+        std::string position;  // the latitude and longitude elements as sent
+        bool placed;
+    } cases[] = {
+        {"inside", element("Latitude", "-33.8568") + element("Longitude", "151.2153"), true},
+        {"at the north pole, on the date line", element("Latitude", "90") + element("Longitude", "180"), true},
+        {"at the south pole, on the date line", element("Latitude", "-90") + element("Longitude", "-180"), true},
+        {"past the north pole", element("Latitude", "90.5") + element("Longitude", "116.4070"), false},
+        {"past the date line", element("Latitude", "39.9374") + element("Longitude", "-180.01"), false},
+        {"no number", element("Latitude", "north") + element("Longitude", "116.4070"), false},
+        {"not all a number", element("Latitude", "39.9x") + element("Longitude", "116.4070"), false},
+        {"empty", element("Latitude", "") + element("Longitude", ""), false},
+        {"left out", element("Longitude", "116.4070"), false},
+        {"not finite", element("Latitude", "nan") + element("Longitude", "inf"), false},
+    };
+    for (const auto& c : cases) {
+        const std::string home = "<List>" + element("Longitude", "116.4070") + element("Latitude", "39.9374") +
+                                 element("Address", "Home") + element("UpdateTime", "2026-12-10 08:00:00") + "</List>";
+        const std::string other =
+            "<List>" + c.position + element("Address", "Other") + element("UpdateTime", "2026-12-10 12:00:00") + "</List>";
+        service.on("RQLocation", [=](const servicedouble::Exchange& e) {
+            return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, home + other)};
+        });
+        chooseDay(map);
+        settleMap();
+        std::vector<std::string> places;
+        for (const auto& pin : pins(map))
+            if (pin->tag() > MapController::kPlacePinTag) places.push_back(pin->subtitle().str());
+        std::sort(places.begin(), places.end());
+        const std::vector<std::string> placed = {"Home", "Other"}, homeAlone = {"Home"};
+        EXPECT_EQ(places, c.placed ? placed : homeAlone) << c.what;
+        for (const auto& pin : pins(map)) {
+            EXPECT_LE(std::abs(pin->coordinate().latitude), 90) << c.what;
+            EXPECT_LE(std::abs(pin->coordinate().longitude), 180) << c.what;
+            EXPECT_FALSE(pin->coordinate().latitude == 0 && pin->coordinate().longitude == 0) << c.what;
+        }
+        EXPECT_EQ(timeButtons(map), c.placed ? 2u : 1u) << c.what;
+        driver.advanceClock(3);
+    }
+}
+
 // Today's places asked first and answered last do not replace the day the
 // picker chose last.
 TEST_F(MapScreenTest, ADayAnsweredLateDoesNotReplaceTheDayChosenLast)
@@ -610,10 +668,59 @@ TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
 
 }  // namespace
 
+// With the shipped resources: the pins have their pictures, so a finger
+// finds them.
 class MapScreenPictures : public MapScreenTest {
 protected:
     MapScreenPictures() : MapScreenTest(true) {}
 };
+
+// A place's address in every script is the callout's second line and
+// names it in the list of places; an address left out or sent empty leaves
+// both without a name, never "(null)".
+TEST_F(MapScreenPictures, APlacesAddressInEveryScriptIsItsCalloutAndItsRow)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    const NamedRow place{
+        "the day's place",
+        [&](const Sent& v) {
+            records.refuse("RQLocation", false);
+            service.on("RQLocation", [v](const servicedouble::Exchange& e) {
+                return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(
+                    e, "<List>" + fields({"Address"}, v, element("Longitude", "116.4070") + element("Latitude", "39.9374") +
+                                                             element("UpdateTime", "2026-12-10 12:00:00")) +
+                           "</List>")};
+            });
+        },
+        [&] {
+            std::vector<NSString> texts;
+            chooseDay(map);
+            settleMap();
+            auto pin = pinTagged(map, MapController::kPlacePinTag + 1);
+            VIZPinAnnotationView* view = pinView(map, pin);
+            if (!view || !driver.tap(view)) return texts;
+            driver.advanceClock(1);
+            auto bubble = std::dynamic_pointer_cast<ActionPaopaoView>(view->paopaoView());
+            texts.push_back(bubble ? bubble->paopaoButton()->detailLabel()->text() : NSString("no callout"));
+            map->posClicked(nullptr);
+            settle();
+            auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
+            if (!list) return texts;
+            auto* row = driver.find<UILabel>([](UILabel& l) { return l.tag() == PosSelectViewController::kRowLabelTag; });
+            texts.push_back(row ? row->text() : NSString("no row"));
+            list->_table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+            settle();
+            return texts;
+        },
+        [](const std::string& v) { return std::vector<NSString>{v, v + "(39.9374,116.4070)"}; }};
+    for (const auto& [what, value] : sentValues()) {
+        place.serve(value);
+        EXPECT_EQ(bytes(place.open()), bytes(place.shows(value.value_or("")))) << what;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << what;
+    }
+}
 
 TEST_F(MapScreenPictures, EveryStepAsTheParentSeesIt)
 {

@@ -11,6 +11,7 @@
 #include "phone/PhoneHomeViewCtrl.h"
 #include "phone/SwTimeHighSettingController.h"
 #include "app/Ulvo_UITabBar.h"
+#include "platform/testing/NXScreenLint.h"
 #include "tests/app/AppFixture.h"
 #include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PhoneRecords.h"
@@ -90,8 +91,9 @@ protected:
 
     // Chooses the phone as the parent does from the home tab: its Select
     // opens the device chooser, whose row for the phone sets up the phone's
-    // tab set anew. Its home page, once the phone's status is asked for.
-    PhoneHomeViewCtrl* choosePhone(const char* bid)
+    // tab set anew. Its home page, once the phone's status is asked for;
+    // the texts of the phone's row in the chooser into `row` when given.
+    PhoneHomeViewCtrl* choosePhone(const char* bid, std::vector<NSString>* row = nullptr)
     {
         PhoneHomeViewCtrl* home = openTab<PhoneHomeViewCtrl>();
         if (!home || topScreen() != home) return nullptr;
@@ -106,13 +108,21 @@ protected:
         const size_t asked = exchangesOf("RQHomePage");
         EquipListViewController* list = chooser->gameView();
         const auto& rows = list->list();
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->typeName() == NSString(bid); });
-        if (row == rows.end()) {
+        const auto listed = std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->typeName() == NSString(bid); });
+        if (listed == rows.end()) {
             ADD_FAILURE() << bid << " is not listed";
             return nullptr;
         }
+        const NSIndexPath at = NSIndexPath::indexPathForRow(static_cast<NSInteger>(listed - rows.begin()), 0);
+        if (row) {
+            auto cell = list->tableView()->cellForRowAtIndexPath(at);
+            for (NSInteger tag : {EquipListViewController::kLine1Tag, EquipListViewController::kLine2Tag}) {
+                auto* label = cell ? dynamic_cast<UILabel*>(cell->contentView()->viewWithTag(tag)) : nullptr;
+                row->push_back(label ? label->text() : NSString("no such label"));
+            }
+        }
         // The tap replaces the chooser and its list with the phone's tab set.
-        list->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row - rows.begin()), 0));
+        list->tableView()->tapRow(at);
         driver.advanceClock(1);
         EXPECT_TRUE(driver.pumpUntil([&] {
             return screen<PhoneHomeViewCtrl>() && !screen<EquipSelectController>() && exchangesOf("RQHomePage") > asked;
@@ -227,6 +237,15 @@ protected:
     {
         auto* nav = dynamic_cast<UINavigationController*>(app()->tabBarController->selectedViewController().get());
         return nav ? nav->viewControllers().back().get() : nullptr;
+    }
+
+    // The texts on screen that show "(null)".
+    std::vector<std::string> nullTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& f : NXLintViewTree(driver.window()))
+            if (f.rule == "null text") out.push_back(NXLintDescription(f));
+        return out;
     }
 
     // The last exchange of a TYPE's inner message.

@@ -4,35 +4,38 @@
 // refreshes. What the page shows is what the service means, no screen shows
 // "(null)", and a refusal never shows a state the phone is not in.
 
+#include <limits>
+
 #include "app/AppText.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/PCTimeCommon.h"
-#include "platform/testing/NXScreenLint.h"
+#include "app/UserInfoShowController.h"
+#include "phone/FamilyViewController.h"
+#include "phone/InviteFriendsViewController.h"
+#include "phone/PhoneMoreViewController.h"
 #include "tests/app/ServiceTexts.h"
 #include "tests/phone/PhoneFixture.h"
 
 using namespace phonetest;
+using servicetexts::bytes;
 using servicetexts::element;
+using servicetexts::fields;
+using servicetexts::NamedRow;
 using servicetexts::scripts;
+using servicetexts::Sent;
+using servicetexts::sentValues;
 
 namespace {
 
 class PhoneServiceData : public PhoneTest {
 protected:
+    explicit PhoneServiceData(bool realTexts = false) : PhoneTest(realTexts) {}
     // Every later exchange of the TYPE is answered with the BODY content.
     void answer(const std::string& type, const std::string& body)
     {
         service.on(type, [body](const servicedouble::Exchange& e) {
             return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, body)};
         });
-    }
-    // The texts on screen that show "(null)".
-    std::vector<std::string> nullTexts() const
-    {
-        std::vector<std::string> out;
-        for (const auto& f : NXLintViewTree(driver.window()))
-            if (f.rule == "null text") out.push_back(NXLintDescription(f));
-        return out;
     }
     // The page's Refresh, its read ended and its outcome on screen.
     void refresh(PhoneHomeViewCtrl* home)
@@ -230,4 +233,220 @@ TEST_F(PhoneServiceData, ThePhonesNameIsTheTitleInEveryScript)
         EXPECT_EQ(label->text(), NSString(title)) << sent;
         EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << sent;
     }
+}
+
+// ---- Names on every screen of the phone set --------------------------------------
+
+// Each text field of each screen in every script is shown as the service
+// sent it; a field left out or sent empty shows empty; no screen shows
+// "(null)".
+TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
+{
+    ASSERT_NE(openPhone(), nullptr);
+    // Back from the screens pushed over the tab's first, as the parent goes.
+    const auto backToTheTab = [&] {
+        for (auto* shown = topScreen(); shown && shown->navigationController()->viewControllers().size() > 1; shown = topScreen()) {
+            EXPECT_TRUE(driver.tap(shown->navigationItem()->leftBarButtonItem->customView.get()));
+            settle();
+        }
+    };
+    // The menu's row opened afresh.
+    const auto fromMenu = [&](std::shared_ptr<UILabel> PhoneMoreViewController::*caption) {
+        backToTheTab();
+        auto* menu = dynamic_cast<PhoneMoreViewController*>(topScreen());
+        if (!menu) menu = openTab<PhoneMoreViewController>();
+        EXPECT_TRUE(menu && tapRow((menu->*caption).get()));
+        settle();
+        return topScreen();
+    };
+    // The texts of the first table row's labels under the tags.
+    const auto firstRow = [&](UIViewController* screen, std::vector<NSInteger> tags) {
+        std::vector<NSString> texts;
+        for (NSInteger tag : tags) {
+            auto* label = driver.find<UILabel>([&](UILabel& l) {
+                auto* cell = dynamic_cast<UITableViewCell*>(l.superview() ? l.superview()->superview() : nullptr);
+                return l.tag() == tag && screen && l.isDescendantOfView(screen->view().get()) && cell && cell->frame().origin.y == 0;
+            });
+            texts.push_back(label ? label->text() : NSString("no such label"));
+        }
+        return texts;
+    };
+    const std::string devices =
+        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+    const std::string nick = "<Nick>Tom's phone</Nick>";
+    ASSERT_NE(devices.find(nick), std::string::npos);
+
+    const NamedRow screens[] = {
+        {"family numbers",
+         [&](const Sent& v) {
+             answer("RQFamilyPhone", element("TotalRecord", "1") + "<List>" +
+                                         fields({"PhoneNo", "PhoneName"}, v,
+                                             element("PhoneType", "亲情") + element("IsDel", "0") +
+                                                 element("UpdateTime", "2026-11-10 19:01:00") + element("Type", "0")) +
+                                         "</List>");
+         },
+         [&] {
+             return firstRow(fromMenu(&PhoneMoreViewController::lblRelatives),
+                             {FamilyViewController::kNumberTag, FamilyViewController::kNameTag, FamilyViewController::kDateTag});
+         },
+         [](const std::string& v) { return std::vector<NSString>{v, v, "2026-11-10"}; }},
+        {"invitations",
+         [&](const Sent& v) {
+             answer("RQSHF", element("TotalRecord", "1") + "<List>" +
+                                 fields({"FID", "FNAME"}, v, element("AddTime", "2026-12-01 10:00:00")) + "</List>");
+         },
+         [&] {
+             auto* screen = fromMenu(&PhoneMoreViewController::lblInvite);
+             auto texts = firstRow(screen, {InviteFriendsViewController::kNumberTag, InviteFriendsViewController::kNameTag,
+                                            InviteFriendsViewController::kDateTag});
+             if (auto* list = dynamic_cast<InviteFriendsViewController*>(screen)) texts.push_back(list->lblCount->text());
+             return texts;
+         },
+         [](const std::string& v) {
+             return std::vector<NSString>{v, v, "2026-12-01", "inviteviewctrl_totalfriend1inviteviewctrl_one"};
+         }},
+        {"account information",
+         [&](const Sent& v) {
+             answer("RQUserInfo", fields({"UserID", "UserName", "Phone", "Email", "QQ"}, v, element("Taocan", "A") + element("Days", "30")));
+         },
+         [&] {
+             auto* account = dynamic_cast<UserInfoShowController*>(fromMenu(&PhoneMoreViewController::lblName));
+             if (!account) return std::vector<NSString>{};
+             return std::vector<NSString>{account->userName->text(), account->userIphone->text(), account->userEmail->text(),
+                                          account->userQQ->text(), account->userPack->text()};
+         },
+         [](const std::string& v) { return std::vector<NSString>{v, v, v, v, "userInfoShowctrl_ehometaocan"}; }},
+        {"device chooser",
+         [&](const Sent& v) {
+             std::string listed = devices;
+             listed.replace(listed.find(nick), nick.size(), v ? element("Nick", *v) : std::string());
+             servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
+         },
+         [&] {
+             std::vector<NSString> row;
+             backToTheTab();
+             EXPECT_NE(choosePhone(kPhone, &row), nullptr);
+             return row;
+         },
+         [](const std::string& v) {
+             return std::vector<NSString>{(v.empty() ? std::string() : v + "-") + "equiplist_deviceonline",
+                                          std::string("(") + kPhone + ")-equiplist_homeuser"};
+         }},
+    };
+    for (const NamedRow& s : screens) {
+        for (const auto& [what, value] : sentValues()) {
+            s.serve(value);
+            EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
+            EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
+        }
+    }
+}
+
+// ---- Counts on the phone set's screens ----------------------------------------------
+
+// The invitations' count line shows a count: a total left out, no number or
+// below zero counts the invitations listed, and so does a total fewer than
+// those; it is never the text as sent.
+TEST_F(PhoneServiceData, TheInvitationCountIsANumberWhateverTheServiceSends)
+{
+    ASSERT_NE(openPhone(), nullptr);
+    auto* menu = openTab<PhoneMoreViewController>();
+    ASSERT_NE(menu, nullptr);
+    const std::string twoListed = "<List>" + element("FID", "13700137001") + element("FNAME", "Wang Fang") +
+                                  element("AddTime", "2026-12-01 10:00:00") + "</List><List>" + element("FID", "13700137002") +
+                                  element("FNAME", "Zhao Lei") + element("AddTime", "2026-12-02 10:00:00") + "</List>";
+    const struct {
+        const char* what;
+        std::string total;  // the TotalRecord element as sent
+        long long shown;
+    } cases[] = {
+        {"left out", "", 2},
+        {"empty", element("TotalRecord", ""), 2},
+        {"no number", element("TotalRecord", "many"), 2},
+        {"below zero", element("TotalRecord", "-3"), 2},
+        {"fewer than listed", element("TotalRecord", "1"), 2},
+        {"as listed", element("TotalRecord", "2"), 2},
+        {"more than listed", element("TotalRecord", "25"), 25},
+        {"past a long", element("TotalRecord", "99999999999999999999"), std::numeric_limits<long long>::max()},
+    };
+    for (const auto& c : cases) {
+        answer("RQSHF", c.total + twoListed);
+        ASSERT_TRUE(tapRow(menu->lblInvite.get())) << c.what;
+        settle();
+        auto* list = dynamic_cast<InviteFriendsViewController*>(topScreen());
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_EQ(list->lblCount->text(), NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), c.shown,
+                                                                     L("inviteviewctrl_one")))
+            << c.what;
+        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << c.what;
+        ASSERT_TRUE(driver.tap(list->navigationItem()->leftBarButtonItem->customView.get())) << c.what;
+        settle();
+    }
+}
+
+// ---- Names in every script as the parent sees them ----------------------------------
+
+namespace {
+
+class PhoneNamesSnapshot : public PhoneServiceData {
+protected:
+    PhoneNamesSnapshot() : PhoneServiceData(true) {}
+    ::testing::AssertionResult looks(const char* name) const
+    {
+        return snapshot::viewMatchesExpected(app()->window.get(), std::string("tests/phone/snapshots/") + name);
+    }
+};
+
+}  // namespace
+
+// The family's phones named in Arabic, Hebrew, with emoji and at length in
+// the device chooser; an Arabic name with emoji as the phone's title; family
+// numbers named in each script. Arabic joined and right to
+// left, Hebrew right to left, emoji in colour, a long name cut at its end.
+TEST_F(PhoneNamesSnapshot, TheChooserTheTitleAndTheFamilyNumbers)
+{
+    const std::vector<std::pair<const char*, std::string>> phones = {
+        {"13900139201", "بيت مريم 🏠❤️"}, {"13900139202", "小明的手机"},        {"13900139203", "هاتف مريم"},
+        {"13900139204", "הטלפון של דוד"},  {"13900139205", "Amy 📱👧🏽"}, {"13900139206", servicetexts::longName()},
+    };
+    std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+    for (size_t i = 0; i < phones.size(); ++i)
+        devices += phoneListed(std::to_string(3000 + i), phones[i].first, phones[i].second, "Home");
+    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+    records.setFamily(kPhoneUser, {{"13800138001", "أمي فاطمة", "亲情", "0", "2026-11-10 19:01:00", "0"},
+                                   {"13800138002", "סבתא רחל", "亲情", "0", "2026-11-11 08:00:00", "0"},
+                                   {"13800138003", "奶奶", "亲情", "0", "2026-11-12 08:00:00", "0"},
+                                   {"13800138004", "Grandpa 👴🏽", "亲情", "0", "2026-11-13 08:00:00", "0"},
+                                   {"13800138005", servicetexts::longName(), "亲情", "0", "2026-11-14 08:00:00", "0"}});
+
+    launchToLogin();
+    if (driver.visibleAlert()) driver.pressAlertButton(1);  // no help now
+    EquipSelectController* chooser = logIn();
+    ASSERT_NE(chooser, nullptr);
+    // The last phones in view, where the names in other scripts are listed.
+    UITableView* list = chooser->gameView()->tableView();
+    driver.scrollTo(list, CGPointMake(0, std::max<CGFloat>(0, list->contentSize().height - list->bounds().size.height)));
+    restBeforePicture();
+    EXPECT_TRUE(looks("chooser-names-in-every-script"));
+
+    // The phone named in Arabic with emoji: its title.
+    const auto& rows = chooser->gameView()->list();
+    const auto named = std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->typeName() == NSString(phones[0].first); });
+    ASSERT_NE(named, rows.end());
+    list->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(named - rows.begin()), 0));
+    driver.advanceClock(1);
+    ASSERT_TRUE(driver.pumpUntil([&] { return screen<PhoneHomeViewCtrl>() && !screen<EquipSelectController>(); }));
+    settle();
+    restBeforePicture();
+    EXPECT_TRUE(looks("title-in-arabic-with-emoji"));
+
+    // The family numbers of that phone.
+    records.setFamily("3000", records.family(kPhoneUser));
+    auto* menu = openTab<PhoneMoreViewController>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(tapRow(menu->lblRelatives.get()));
+    settle();
+    ASSERT_NE(dynamic_cast<FamilyViewController*>(topScreen()), nullptr);
+    restBeforePicture();
+    EXPECT_TRUE(looks("family-names-in-every-script"));
 }
