@@ -47,6 +47,7 @@
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/PhoneRecords.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/Tour.h"
 
@@ -258,6 +259,15 @@ public:
     {
         onTab<HomeViewCtrl, Device::PC>();
         return HasFatalFailure() ? nullptr : (top<HomeViewCtrl>()->*button).get();
+    }
+    // The phone home's one-key commands, against a double that keeps the
+    // phone's status: restrict mode on, as the commands need it.
+    template <UIButton* (PhoneHomeViewCtrl::*button)() const>
+    UIView* phoneOneKey()
+    {
+        phones_.serve(service);
+        onTab<PhoneHomeViewCtrl, Device::Phone>();
+        return HasFatalFailure() ? nullptr : (top<PhoneHomeViewCtrl>()->*button)();
     }
     // The weekly hour grid's Submit: the PC time tab's first page, the
     // phone's home side.
@@ -774,6 +784,7 @@ private:
     UIView* control_ = nullptr;
     EquipSelectController* chooser_ = nullptr;
     std::shared_ptr<OrderViewController> order_;
+    servicedouble::PhoneRecords phones_;
 
 protected:
     tour::Tour road_;
@@ -816,10 +827,12 @@ const Sender kSenders[] = {
     {"PC hour grid", "UDGamePeriod", &Road::pcGridSubmit},
     {"phone hour grid", "UDGamePeriod", &Road::phoneGridSubmit},
     // Requests answered before the tap returns: no second tap comes while
-    // one is on its way. A one-key command's second tap asks the opposite.
+    // one is on its way. A one-key command's next tap asks the opposite.
     {.name = "sign-up code", .type = "RQValidateCode", .reach = &Road::signUpCodeButton, .waits = true},
     {.name = "PC one-key lock", .type = "ADCmd", .reach = &Road::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>, .waits = true},
     {.name = "PC one-key cut", .type = "ADCmd", .reach = &Road::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>, .waits = true},
+    {.name = "phone one-key lock", .type = "ADCmd", .reach = &Road::phoneOneKey<&PhoneHomeViewCtrl::lockButton>, .waits = true},
+    {.name = "phone one-key cut", .type = "ADCmd", .reach = &Road::phoneOneKey<&PhoneHomeViewCtrl::netButton>, .waits = true},
     // Buttons that go with their tap. A device removed, a number added or
     // deleted, a period added leave nothing the same to send after a success.
     {.name = "rename", .type = "UDManageUser", .reach = &Road::opened<&Road::chooserOfPC, &Road::renameDialog>,
