@@ -314,8 +314,11 @@ void TimeLimitViewController::commit()
     const NSString week = weekString(limitTimeList);
     const bool synced = syncWebAndSoft->on();
     const int second = index;
+    // The same week tapped again while it is on its way sends nothing more.
     Exchange(strong())
         .through(&TimeLimitViewController::saves_)
+        .holding(&TimeLimitViewController::saving_,
+                 {week, synced ? NSString("1") : NSString("0"), NSString::stringWithFormat("%d", second)})
         .send(
             [week] {
                 auto reply = TimeSetting::init()->UDGamePeriod(week);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "app/TimeHighSettingDataStruct.h"
 #include "app/TimeQuarterViews.h"
 #include "platform/uikit/UINavigationController.h"
@@ -130,6 +131,7 @@ private:
     // overtaken by a newer save sends nothing after it, so an older week
     // never reaches the second grid after the newer one.
     ReplyGate saves_;
+    SendHold saving_;  // Submit's
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> mSchoolData;
     std::vector<SchoolDay> mSchoolSet;
 };

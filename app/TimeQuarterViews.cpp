@@ -109,8 +109,6 @@ void CustomButton::btnLongPress(const id& recognizer)
 
 // ---- Quarter chooser -------------------------------------------------------------
 
-static constexpr int kOkTag = 5;
-
 std::shared_ptr<CustomAlertView> CustomAlertView::init(const std::shared_ptr<UIAlertViewDelegate>& delegate)
 {
     auto chooser = UIAlertView::initWithTitle<CustomAlertView>(NSString(), "\n\n\n\n", delegate, NSString(), {});

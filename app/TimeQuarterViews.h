@@ -77,6 +77,9 @@ private:
 // meet none.
 class CustomAlertView : public UIAlertView {
 public:
+    // The quarters are tags 1 to 4; OK follows them.
+    static constexpr int kOkTag = 5;
+
     static std::shared_ptr<CustomAlertView> init(const std::shared_ptr<UIAlertViewDelegate>& delegate);
 
     std::weak_ptr<CustomAlertViewDelegate> mdelegate;

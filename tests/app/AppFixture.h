@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AddTimeViewCtrl.h"
 #include "app/EquipListViewController.h"
 #include "app/EquipSelectController.h"
 #include "app/LoginViewController.h"
@@ -29,6 +30,7 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIPickerView.h"
 #include "tools/service-double/AccountBook.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
@@ -142,6 +144,29 @@ protected:
         launchToLogin();
         driver.pressAlertButton(1);
         return logIn();
+    }
+    // The period editor on top of the stack filled in as the parent does:
+    // start and end on the picker, the days ticked (0 Monday ... 6 Sunday);
+    // its Done, not yet tapped (nothing when the editor is not there).
+    UIView* fillPeriodEditor(UINavigationController* nav, double start, double end, const std::vector<int>& days)
+    {
+        auto editor = nav ? std::dynamic_pointer_cast<AddTimeViewCtrl>(nav->topViewController()) : nullptr;
+        if (!editor) return nullptr;
+        driver.advanceClock(1);
+        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
+        picker->pick(start);
+        EXPECT_TRUE(driver.tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
+        picker->pick(end);
+        EXPECT_TRUE(driver.tap(driver.find<UIButton>([&](UIButton& b) {
+            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
+        })));
+        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
+        if (!chooser) return nullptr;
+        driver.advanceClock(1);
+        for (int day : days) EXPECT_TRUE(driver.tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
+        EXPECT_TRUE(driver.tap(chooser->navigationItem()->leftBarButtonItem->barView().get()));
+        driver.advanceClock(1);
+        return editor->navigationItem()->rightBarButtonItem->barView().get();
     }
     // A finger held on a device's row until the list takes it as a hold.
     void longPress(EquipListViewController* list, NSInteger row)

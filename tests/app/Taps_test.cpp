@@ -1,8 +1,10 @@
 // A parent who does not wait: every control of the road that sends, tapped
 // again and again while the service holds its reply, sends once and answers
 // once, and sends again once its reply came, whatever it was; a double click
-// on a dialog's OK that sends sends once; every screen of the road left while
-// its reply is held stays left when the reply comes.
+// on a dialog's, a sheet's or an editor's button that sends sends once; a
+// double click on any dialog's button answers it once and chooses nothing
+// under it; every screen of the road left while its reply is held stays
+// left when the reply comes.
 
 #include <filesystem>
 #include <sstream>
@@ -10,9 +12,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/About.h"
 #include "app/EquipSelectController.h"
 #include "app/FindPassViewController.h"
 #include "app/MoreViewVESKController.h"
+#include "app/OrderViewController.h"
 #include "app/PCTimeCommon.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/RegistViewController.h"
@@ -43,6 +47,7 @@
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/PhoneRecords.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/Tour.h"
 
@@ -247,47 +252,188 @@ public:
         return tab<SwRecordHomeViewController>()->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
     }
 
-    // Dialogs whose OK sends, filled in as a parent would, up to that OK.
-    UIView* renameOk()
+    UIView* signUpCodeButton() { return signUpForm()->btnGetValidateCode.get(); }
+    // The PC home's one-key commands.
+    template <std::shared_ptr<UIButton> HomeViewCtrl::*button>
+    UIView* pcOneKey()
     {
-        chooserOfPC();
-        EquipListViewController* list = chooser_->gameView();
-        driver.layout();
-        auto cell = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
-        if (!cell || !driver.pressAndHold(cell.get(), 1)) return nullptr;
+        onTab<HomeViewCtrl, Device::PC>();
+        return HasFatalFailure() ? nullptr : (top<HomeViewCtrl>()->*button).get();
+    }
+    // The phone home's one-key commands, against a double that keeps the
+    // phone's status: restrict mode on, as the commands need it.
+    template <UIButton* (PhoneHomeViewCtrl::*button)() const>
+    UIView* phoneOneKey()
+    {
+        phones_.serve(service);
+        onTab<PhoneHomeViewCtrl, Device::Phone>();
+        return HasFatalFailure() ? nullptr : (top<PhoneHomeViewCtrl>()->*button)();
+    }
+    // The weekly hour grid's Submit: the PC time tab's first page, the
+    // phone's home side.
+    UIView* pcGridSubmit()
+    {
+        onPCTimeTab();
+        return barButton(L("timelimitviewctrl_submit"));
+    }
+    UIView* phoneGridSubmit()
+    {
+        onTab<SwTimeHighSettingController, Device::Phone>();
+        return barButton(L("timelimitviewctrl_submit"));
+    }
+
+    // Buttons that go with their tap (a dialog's, a sheet's, an editor's
+    // Done): the screen, then the dialog opened and filled in as a parent
+    // would, up to that button. Each opens again the same way from the
+    // screen in front.
+    template <void (Road::*screen)(), UIView* (Road::*open)()>
+    UIView* opened()
+    {
+        (this->*screen)();
+        return HasFatalFailure() ? nullptr : (this->*open)();
+    }
+    UIView* renameDialog()
+    {
+        if (!holdDevice()) return nullptr;
         driver.tap(driver.buttonWithTitle(L("equiplist_editnick")));
         return alertButton(0);
     }
-    UIView* addDeviceOk()
+    UIView* removeButton() { return holdDevice() ? driver.buttonWithTitle(L("equiplist_deletdevice")) : nullptr; }
+    UIView* addDeviceDialog()
     {
-        chooserOfPC();
         // A package with room for more devices.
         Constant::setMobileCount("5");
         driver.tap(chooser_->btnAdd.get());
         driver.type(chooser_->equiBID.get(), "13900139001");
         return alertButton(0);
     }
-    UIView* blackListAddOk()
+    void blackLists()
     {
         onTab<SwRecordHomeViewController, Device::PC>();
         openBlackLists();
         settle();
-        auto* limits = top<LimitViewController>();
-        if (!limits) return nullptr;
-        driver.tap(limits->addButton.get());
+        ASSERT_NE(top<LimitViewController>(), nullptr);
+    }
+    UIView* blackListAddDialog()
+    {
+        driver.tap(top<LimitViewController>()->addButton.get());
         driver.type(driver.find<UITextField>([](UITextField& f) { return f.placeholder == "www.example.com"; }),
                     "news.example.org");
         return alertButton(0);
     }
-    UIView* familyNumberAddOk()
+    void familyNumbers()
     {
         toDevice(kPhone);
-        auto* family = row<FamilyViewController>(tab<PhoneMoreViewController>()->lblRelatives.get());
-        if (!family) return nullptr;
+        ASSERT_NE(row<FamilyViewController>(tab<PhoneMoreViewController>()->lblRelatives.get()), nullptr);
+    }
+    UIView* familyNumberAddDialog()
+    {
+        FamilyViewController* family = top<FamilyViewController>();
         driver.tap(family->btnAdd.get());
         driver.type(family->phoneNo_.get(), "13712345678");
         driver.type(family->phoneName_.get(), "Gran");
         return alertButton(0);
+    }
+    // A hold on the family's own number, answered by the question's OK.
+    UIView* familyNumberDeleteDialog()
+    {
+        UITableViewCell* cell = driver.find<UITableViewCell>([](UITableViewCell& c) {
+            auto* label = dynamic_cast<UILabel*>(c.viewWithTag(FamilyViewController::kNumberTag));
+            return label && label->text() == NSString("13800138001");
+        });
+        return cell && driver.pressAndHold(cell, 1) ? alertButton(0) : nullptr;
+    }
+    void schoolPeriods()
+    {
+        onSchoolPhoneTimeTab();
+        if (HasFatalFailure()) return;
+        schoolSide();
+        settle();
+    }
+    // Saturday 14:00 to 16:30 composed in the editor the toolbar's add opens.
+    UIView* schoolPeriodEditor()
+    {
+        driver.tap(top<SwTimeHighSettingController>()->toolBar->items()[1]->barView().get());
+        return fillPeriodEditor(frontStack(), 14 * 3600, 16 * 3600 + 30 * 60, {5});
+    }
+    // The PC time tab's periods.
+    void pcPeriods()
+    {
+        onPCTimeTab();
+        if (HasFatalFailure()) return;
+        timeSegment<2>();
+        settle();
+    }
+    // Weekdays 08:00 to 09:30 composed in the editor the periods' toolbar opens.
+    UIView* pcPeriodEditor()
+    {
+        UIView* periods = top<TimeSetViewController>()->view()->viewWithTag(TimeSetViewController::kPeriodTag);
+        UIToolbar* bar = driver.find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(periods); });
+        if (!bar) return nullptr;
+        driver.tap(bar->items().at(3)->barView().get());
+        return fillPeriodEditor(frontStack(), 8 * 3600, 9 * 3600 + 30 * 60, {0, 1, 2, 3, 4});
+    }
+    // The period editor's Cancel.
+    UIView* periodEditorCancel()
+    {
+        driver.tap(top<SwTimeHighSettingController>()->toolBar->items()[1]->barView().get());
+        driver.advanceClock(1);
+        auto* editor = top<AddTimeViewCtrl>();
+        return editor ? editor->navigationItem()->leftBarButtonItem->barView().get() : nullptr;
+    }
+
+    // Dialogs that send nothing, up to the button that answers them.
+    // The quarter chooser a hold on an hour of the PC's grid opens, its OK.
+    UIView* quarterChooserOk()
+    {
+        onPCTimeTab();
+        // The protect mode is read once the week came; the grid's box goes with it.
+        settle();
+        auto* hours = dynamic_cast<TimeHourSetting*>(top<TimeSetViewController>()->view()->viewWithTag(TimeSetViewController::kHourTag));
+        CustomButton* hour = hours ? hours->grid()->hourCell(17) : nullptr;
+        if (!hour || !driver.pressAndHold(hour->btn(), 1)) return nullptr;
+        auto* chooser = dynamic_cast<CustomAlertView*>(driver.visibleAlert());
+        return chooser ? chooser->quarterButton(CustomAlertView::kOkTag) : nullptr;
+    }
+    // The records tab's Search for a day past the three it keeps: the
+    // message's OK.
+    UIView* recordDaysMessageOk()
+    {
+        toDevice(kPC);
+        auto* records = tab<SwRecordHomeViewController>();
+        auto* picker = dynamic_cast<UIDatePicker*>(records->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag));
+        if (!picker) return nullptr;
+        picker->pick(NSDate::date().timeIntervalSince1970() - 5 * 86400);
+        driver.tap(driver.buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        return alertButton(0);
+    }
+    // About's call, answered.
+    template <NSInteger button>
+    UIView* callAnswer()
+    {
+        tapCaption(pcMenuRow<&MoreViewVESKController::lblAboutUs>());
+        settle();
+        auto* about = top<About>();
+        if (!about) return nullptr;
+        driver.tap(about->btnCall.get());
+        return alertButton(button);
+    }
+    // The order screen, which no screen opens, laid over the login as a
+    // host would; its first package's confirmation, answered.
+    template <NSInteger button>
+    UIView* orderAnswer()
+    {
+        toLogin();
+        order_ = UIViewController::init<OrderViewController>();
+        login()->view()->addSubview(order_->view());
+        driver.tap(order_->btnOrderA.get());
+        return alertButton(button);
+    }
+    // The help offer over a new login screen, accepted.
+    UIView* helpOfferYes()
+    {
+        launchToLogin();
+        return alertSays("login_suretoshowhelp") ? alertButton(0) : nullptr;
     }
     UIView* alertButton(NSInteger index) const
     {
@@ -344,6 +490,13 @@ public:
         ASSERT_NE(chooser_, nullptr);
     }
     void choosePC() { tour::chooseDevice(road_, chooser_, kPC); }
+    // A finger held on the chooser's second device until its sheet opens.
+    bool holdDevice()
+    {
+        driver.layout();
+        auto cell = chooser_->gameView()->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+        return cell && driver.pressAndHold(cell.get(), 1);
+    }
     // The chooser the home tab's left button brings.
     template <class Home>
     void openChooser()
@@ -630,6 +783,8 @@ private:
     TempFolder pictures_;
     UIView* control_ = nullptr;
     EquipSelectController* chooser_ = nullptr;
+    std::shared_ptr<OrderViewController> order_;
+    servicedouble::PhoneRecords phones_;
 
 protected:
     tour::Tour road_;
@@ -641,11 +796,16 @@ struct Sender {
     const char* name;
     const char* type;          // what the control sends
     UIView* (Road::*reach)();  // brings the screen, filled in, and gives the control
-    bool composes;             // the control brings the SMS composer, whose SMS sent is then recorded
-    size_t answers;            // the alerts and composers the one request brings
+    bool composes = false;     // the control brings the SMS composer, whose SMS sent is then recorded
+    size_t answers = 0;        // the alerts and composers the one request brings
     // Where the control is once its request was answered, with something to send again.
-    enum Stays { Never, AfterAFailure, Always } stays;
+    enum Stays { Never, AfterAFailure, Always } stays = Always;
     void (Road::*send)(UIView* control) = &Road::tapOn;  // what the parent does with the control to send
+    // A button that goes with its tap (a dialog's, a sheet's, an editor's
+    // Done): opens it again from the screen in front, filled in as before,
+    // and gives it. A double click is how such a button is tapped twice.
+    UIView* (Road::*again)() = nullptr;
+    bool waits = false;  // its request is answered before the tap returns
 };
 
 std::ostream& operator<<(std::ostream& out, const Sender& s) { return out << s.name; }
@@ -664,7 +824,47 @@ const Sender kSenders[] = {
     {"timed lock", "ADCmd", &Road::countDownRow, false, 0, Sender::Always, &Road::grantCountDown},
     // Whatever comes, the category's list opens over the picker.
     {"category records search", "RQUrlAccess", &Road::categorySearchButton, false, 0, Sender::Never},
+    {"PC hour grid", "UDGamePeriod", &Road::pcGridSubmit},
+    {"phone hour grid", "UDGamePeriod", &Road::phoneGridSubmit},
+    // Requests answered before the tap returns: no second tap comes while
+    // one is on its way. A one-key command's next tap asks the opposite.
+    {.name = "sign-up code", .type = "RQValidateCode", .reach = &Road::signUpCodeButton, .waits = true},
+    {.name = "PC one-key lock", .type = "ADCmd", .reach = &Road::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>, .waits = true},
+    {.name = "PC one-key cut", .type = "ADCmd", .reach = &Road::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>, .waits = true},
+    {.name = "phone one-key lock", .type = "ADCmd", .reach = &Road::phoneOneKey<&PhoneHomeViewCtrl::lockButton>, .waits = true},
+    {.name = "phone one-key cut", .type = "ADCmd", .reach = &Road::phoneOneKey<&PhoneHomeViewCtrl::netButton>, .waits = true},
+    // Buttons that go with their tap. A device removed, a number added or
+    // deleted, a period added leave nothing the same to send after a success.
+    {.name = "rename", .type = "UDManageUser", .reach = &Road::opened<&Road::chooserOfPC, &Road::renameDialog>,
+     .again = &Road::renameDialog},
+    {.name = "device removal", .type = "DLManageUser", .reach = &Road::opened<&Road::chooserOfPC, &Road::removeButton>,
+     .stays = Sender::AfterAFailure, .again = &Road::removeButton},
+    {.name = "add device", .type = "ADCmd", .reach = &Road::opened<&Road::chooserOfPC, &Road::addDeviceDialog>,
+     .again = &Road::addDeviceDialog},
+    {.name = "black list add", .type = "ADUrlRuleSelf", .reach = &Road::opened<&Road::blackLists, &Road::blackListAddDialog>,
+     .again = &Road::blackListAddDialog, .waits = true},
+    {.name = "family number add", .type = "ADFamilyPhone",
+     .reach = &Road::opened<&Road::familyNumbers, &Road::familyNumberAddDialog>, .stays = Sender::AfterAFailure,
+     .again = &Road::familyNumberAddDialog},
+    {.name = "family number delete", .type = "DLFamilyPhone",
+     .reach = &Road::opened<&Road::familyNumbers, &Road::familyNumberDeleteDialog>, .stays = Sender::AfterAFailure,
+     .again = &Road::familyNumberDeleteDialog},
+    {.name = "school period add", .type = "ADPeriod", .reach = &Road::opened<&Road::schoolPeriods, &Road::schoolPeriodEditor>,
+     .stays = Sender::AfterAFailure, .again = &Road::schoolPeriodEditor},
+    {.name = "PC period add", .type = "ADPeriod", .reach = &Road::opened<&Road::pcPeriods, &Road::pcPeriodEditor>,
+     .stays = Sender::AfterAFailure, .again = &Road::pcPeriodEditor, .waits = true},
 };
+
+// The controls tapped again while their request is on its way, held by the
+// service (the rest is answered before the tap returns), or the buttons
+// that go with their tap.
+std::vector<Sender> senders(bool goWithTheTap)
+{
+    std::vector<Sender> out;
+    for (const Sender& s : kSenders)
+        if (goWithTheTap ? s.again != nullptr : s.again == nullptr && !s.waits) out.push_back(s);
+    return out;
+}
 
 std::string caseName(std::string name)
 {
@@ -711,45 +911,26 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
     EXPECT_EQ(answers, sender.answers) << "one answer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Road, Taps, ::testing::Combine(::testing::ValuesIn(kSenders), ::testing::Values(2, 3)),
+INSTANTIATE_TEST_SUITE_P(Road, Taps, ::testing::Combine(::testing::ValuesIn(senders(false)), ::testing::Values(2, 3)),
                          tapsName);
 
-// ---- A double click on a dialog's OK that sends ----------------------------------
+// ---- A double click on a button that sends and goes with its tap ------------------
 
-namespace {
-
-struct DialogSender {
-    const char* name;
-    const char* type;          // what the OK sends
-    UIView* (Road::*reach)();  // brings the dialog, filled in, and gives its OK
-    bool waitsForTheReply;     // the OK's request is answered before the click returns
-};
-
-std::ostream& operator<<(std::ostream& out, const DialogSender& s) { return out << s.name; }
-
-const DialogSender kDialogSenders[] = {
-    {"rename", "UDManageUser", &Road::renameOk, false},
-    {"add device", "ADCmd", &Road::addDeviceOk, false},
-    {"black list add", "ADUrlRuleSelf", &Road::blackListAddOk, true},
-    {"family number add", "ADFamilyPhone", &Road::familyNumberAddOk, false},
-};
-
-}  // namespace
-
-class DialogTaps : public Road, public ::testing::WithParamInterface<DialogSender> {};
+class DialogTaps : public Road, public ::testing::WithParamInterface<Sender> {};
 
 // The second click of a double click comes while the first one's reply is
-// still held (where the OK does not wait for it): one request.
+// still held (where the request is not answered inside the tap): one
+// request, and the dialog gone.
 TEST_P(DialogTaps, ADoubleClickOnADialogsOkThatSendsSendsOnce)
 {
-    const DialogSender& sender = GetParam();
+    const Sender& sender = GetParam();
     UIView* ok = (this->*sender.reach)();
     ASSERT_NE(ok, nullptr);
     letExchangesEnd();
     const size_t before = exchangesOf(sender.type);
-    if (!sender.waitsForTheReply) service.hold(sender.type);
+    if (!sender.waits) service.hold(sender.type);
     EXPECT_EQ(NXDoubleClickOn(driver, ok).fault(), "");
-    if (!sender.waitsForTheReply) {
+    if (!sender.waits) {
         ASSERT_TRUE(service.waitForHeld(sender.type));
         service.release(sender.type);
     }
@@ -759,7 +940,53 @@ TEST_P(DialogTaps, ADoubleClickOnADialogsOkThatSendsSendsOnce)
     EXPECT_EQ(driver.visibleAlert(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Road, DialogTaps, ::testing::ValuesIn(kDialogSenders),
+INSTANTIATE_TEST_SUITE_P(Road, DialogTaps, ::testing::ValuesIn(senders(true)),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// ---- A double click on a dialog's button that sends nothing ----------------------
+
+namespace {
+
+struct DialogButton {
+    const char* name;
+    UIView* (Road::*reach)();  // brings the dialog and gives the button
+    bool composes = false;     // the answer brings the SMS composer
+};
+
+std::ostream& operator<<(std::ostream& out, const DialogButton& b) { return out << b.name; }
+
+const DialogButton kDialogButtons[] = {
+    {"quarter chooser OK", &Road::quarterChooserOk},
+    {"records days message OK", &Road::recordDaysMessageOk},
+    {"about call OK", &Road::callAnswer<0>},
+    {"about call later", &Road::callAnswer<1>},
+    {"order confirmed", &Road::orderAnswer<0>, true},
+    {"order cancelled", &Road::orderAnswer<1>},
+    {"period editor cancelled", &Road::opened<&Road::schoolPeriods, &Road::periodEditorCancel>},
+    {"help offer accepted", &Road::helpOfferYes},
+};
+
+}  // namespace
+
+class DoubleClicks : public Road, public ::testing::WithParamInterface<DialogButton> {};
+
+// The first click answers the dialog, which goes; the second reaches
+// nothing, neither the dialog going nor what lies under it.
+TEST_P(DoubleClicks, ADoubleClickOnADialogsButtonAnswersOnceAndChoosesNothingUnderIt)
+{
+    const DialogButton& b = GetParam();
+    UIView* button = (this->*b.reach)();
+    ASSERT_NE(button, nullptr);
+    letExchangesEnd();
+    EXPECT_EQ(NXDoubleClickOn(driver, button).fault(), "");
+    letExchangesEnd();
+    driver.advanceClock(0.5);
+    EXPECT_EQ(driver.visibleAlert(), nullptr);
+    EXPECT_EQ(NXComposeViewController::visibleComposer() != nullptr, b.composes);
+    if (b.composes) driver.finishComposer(NXComposeCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, DoubleClicks, ::testing::ValuesIn(kDialogButtons),
                          [](const auto& info) { return caseName(info.param.name); });
 
 // ---- Free again after every answer ----------------------------------------------
@@ -836,7 +1063,8 @@ TEST_P(AfterAnswer, AControlSendsAgainAfterItsRequestWasAnswered)
     tapAndAnswer(sender, control);
     if (HasFatalFailure()) return;
     ASSERT_EQ(exchangesOf(sender.type) - before, 1u);
-    ASSERT_NE(control->window(), nullptr) << "the control left the screen";
+    if (sender.again) control = (this->*sender.again)();
+    ASSERT_TRUE(control && control->window()) << "the control left the screen";
     tapAndAnswer(sender, control);
     if (HasFatalFailure()) return;
     EXPECT_EQ(exchangesOf(sender.type) - before, 2u) << "the control works again";

@@ -168,23 +168,9 @@ protected:
     void addPeriodAndReturn(SwTimeHighSettingController* tab, double start, double end, std::vector<int> days)
     {
         ASSERT_TRUE(driver.tap(tab->toolBar->items()[1]->barView().get()));
-        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(tab->navigationController()->topViewController());
-        ASSERT_NE(editor, nullptr);
-        driver.advanceClock(1);
-        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
-        picker->pick(start);
-        ASSERT_TRUE(driver.tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
-        picker->pick(end);
-        ASSERT_TRUE(driver.tap(driver.find<UIButton>([&](UIButton& b) {
-            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
-        })));
-        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(tab->navigationController()->topViewController());
-        ASSERT_NE(chooser, nullptr);
-        driver.advanceClock(1);
-        for (int day : days) ASSERT_TRUE(driver.tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
-        ASSERT_TRUE(driver.tap(chooser->navigationItem()->leftBarButtonItem->barView().get()));
-        driver.advanceClock(1);
-        ASSERT_TRUE(driver.tap(editor->navigationItem()->rightBarButtonItem->barView().get()));
+        UIView* done = fillPeriodEditor(tab->navigationController(), start, end, days);
+        ASSERT_NE(done, nullptr);
+        ASSERT_TRUE(driver.tap(done));
         driver.advanceClock(1);  // the pop's animation
     }
 
