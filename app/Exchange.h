@@ -23,6 +23,14 @@
 //         .send([name] { return Service::init()->ask(name); },
 //               [](Screen& s, const Reply& reply) { s.show(reply); });
 //
+// A screen built to wait for its reply inside the tap, so that nothing can be
+// tapped until it came (the PC period list's additions and deletions, the PC
+// home page's commands and alert lists, the records tab's search, a record's
+// "add to the black list"), sends on the main thread through
+// `waitOnMainThread` and through nothing else. Both ways mark the requests
+// they send (protocol/RequestWay.h), so a request sent any other way is told
+// apart.
+//
 // Main thread only (the worker aside).
 
 #include <any>
@@ -30,12 +38,14 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "platform/foundation/NSThread.h"
+#include "protocol/RequestWay.h"
 
 template <class Screen>
 class Exchange {
@@ -152,7 +162,10 @@ public:
                                             hold = hold_, values = values_, parts = parts_,
                                             partTickets = std::move(partTickets), close = close_, told = told_,
                                             gone = gone_, ticket]() mutable {
-            Reply reply = request();
+            Reply reply = [&] {
+                RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen));
+                return request();
+            }();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
                                                 gate = std::move(gate), hold, values = std::move(values),
                                                 parts = std::move(parts), partTickets = std::move(partTickets),
@@ -199,3 +212,14 @@ private:
     std::function<void(Screen&, const std::any&)> told_;
     std::function<void(const std::any&)> gone_;
 };
+
+// Runs the request at once on the main thread and answers its reply: the way
+// of a screen that waits for its reply inside the tap (see above). `screen`
+// names who asks.
+template <class Screen, class Request>
+auto waitOnMainThread(const Screen& screen, Request request)
+{
+    checkMainThread();
+    RequestWays::Mark mark(RequestWay::MainThreadWait, typeid(screen));
+    return request();
+}

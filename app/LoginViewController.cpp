@@ -331,7 +331,7 @@ void LoginViewController::autoLoginAction(const id& sender)
 void LoginViewController::keepAlive(const id& timer)
 {
     // The heartbeat answers "null" when no reply came: the link is down.
-    const NSString reply = KeepAlive::keepAlive();
+    const NSString reply = waitOnMainThread(*this, [] { return KeepAlive::keepAlive(); });
     if (!reply.isNil() && reply != "null") return;
     addHud(localized("login_netlinkexception"));
     performSelector(NX_SEL0(LoginViewController, hideHUD), nullptr, 0.5);

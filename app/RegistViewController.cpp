@@ -141,7 +141,8 @@ void RegistViewController::sendRandomNumber(const id& sender)
         performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
         return;
     }
-    auto reply = ValidateCode::init()->RQValidateCode(ValidateCode::codeBody(number, code, resetMode()), number);
+    const NSString body = ValidateCode::codeBody(number, code, resetMode());
+    auto reply = waitOnMainThread(*this, [&] { return ValidateCode::init()->RQValidateCode(body, number); });
     const NSString result = reply ? reply->code() : NSString();
     NSString outcome;
     if (result == "0")

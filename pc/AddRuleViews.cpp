@@ -1,6 +1,7 @@
 #include "pc/AddRuleViews.h"
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
 #include "protocol/Constant.h"
@@ -107,7 +108,7 @@ void AddUrlViewController::addUrl(const id&)
         Constant_alert(L("addUrlviewctrl_notempty"), nullptr);
         return;
     }
-    auto reply = UserUrlRule::init()->ADUrlRuleSelf({address});
+    auto reply = waitOnMainThread(*this, [&] { return UserUrlRule::init()->ADUrlRuleSelf({address}); });
     if (!reply || reply->code().isNil()) {
         Constant_alert(L("addUrlviewctrl_linkerr"), nullptr);
         return;
@@ -153,7 +154,7 @@ void AddSoftViewController::addSoft(const id&)
     rule->setProcName(procName->text());
     rule->setAuthor(author->text());
     rule->setUpdateTime(Constant::currentTime());
-    auto reply = UserGameRule::init()->ADGameRuleSelf({rule});
+    auto reply = waitOnMainThread(*this, [&] { return UserGameRule::init()->ADGameRuleSelf({rule}); });
     if (reply && reply->code() == "0") {
         askForAnother("addsoftviewctrl_info", "addsoftviewctrl_addsuccess", "addsoftviewctrl_yes", "addsoftviewctrl_no",
                       std::static_pointer_cast<AddSoftViewController>(shared_from_this()));

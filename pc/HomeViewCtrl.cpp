@@ -325,7 +325,8 @@ void HomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     auto* button = dynamic_cast<UIView*>(sender.get());
     if (!button) return;
     const long kind = button->tag() - kFirstAlertRowTag;
-    auto reply = HomeInfo::init()->homeCurlimit(NSString::stringWithFormat("%d", int(kind)));
+    const NSString kindText = NSString::stringWithFormat("%d", int(kind));
+    auto reply = waitOnMainThread(*this, [&] { return HomeInfo::init()->homeCurlimit(kindText); });
     if (!reply || reply->list().empty()) return;
     auto list = HomeDetailAlertInfoView::init();
     list->setIsUrlType(kind != 2);
@@ -343,13 +344,14 @@ void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
     loads_.supersede();
     if (loading) loading->stopAnimating();
     auto info = HomeInfo::init();
-    auto status = info->homeInfo();
+    auto status = waitOnMainThread(*this, [&] { return info->homeInfo(); });
     if (status && status->isOnline() == "0") {
         showMessageForTwoSeconds(view(), L("homeviewctrl_offTip"));
         return;
     }
-    std::shared_ptr<MessageInfo> reply = isLock ? (flag ? info->cancelLockQuick() : info->lockQuick())
-                                                : (flag ? info->cancelCutQuick() : info->cutQuick());
+    std::shared_ptr<MessageInfo> reply = waitOnMainThread(*this, [&] {
+        return isLock ? (flag ? info->cancelLockQuick() : info->lockQuick()) : (flag ? info->cancelCutQuick() : info->cutQuick());
+    });
     if (!commandSucceeded(reply)) {
         showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
         return;

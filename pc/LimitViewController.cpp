@@ -252,7 +252,10 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
     RuleList& list = shown();
     if (ip.row >= static_cast<NSInteger>(list.rules.size())) return;
     const std::vector<std::shared_ptr<CategoryTempVO>> rule{list.rules[static_cast<size_t>(ip.row)]};
-    auto reply = softShown() ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule);
+    const bool soft = softShown();
+    auto reply = waitOnMainThread(*this, [&] {
+        return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule);
+    });
     if (succeeded(reply)) {
         showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
         list.rules.erase(list.rules.begin() + ip.row);
@@ -328,7 +331,7 @@ void LimitViewController::addWebRule(const NSString& typed)
         Constant_alert(L("LimitViewctrl_urlempty"), nullptr);
         return;
     }
-    auto reply = Category::init()->ADUrlTypeForSite(address);
+    auto reply = waitOnMainThread(*this, [&] { return Category::init()->ADUrlTypeForSite(address); });
     if (commandSucceeded(reply)) {
         auto rule = std::make_shared<CategoryTempVO>();
         rule->setType("未知");
@@ -359,7 +362,9 @@ void LimitViewController::deleteAll()
     const bool soft = softShown();
     RuleList& list = shown();
     const NSString bid = MessageExchange::deviceId();
-    auto firstPage = [soft] { return soft ? Category::init()->RQGameType(1) : Category::init()->RQUrlType(1); };
+    auto firstPage = [&] {
+        return waitOnMainThread(*this, [soft] { return soft ? Category::init()->RQGameType(1) : Category::init()->RQUrlType(1); });
+    };
     // Every rule the service holds goes, also those no page has brought yet:
     // its first page is read and deleted until it comes back empty (each
     // deletion shifts the pages behind it forward).
@@ -378,7 +383,9 @@ void LimitViewController::deleteAll()
             done = true;
             break;
         }
-        auto reply = soft ? Internet::init()->DLGameByType(rules) : Internet::init()->DLUrlByType(rules);
+        auto reply = waitOnMainThread(*this, [&] {
+            return soft ? Internet::init()->DLGameByType(rules) : Internet::init()->DLUrlByType(rules);
+        });
         if (!succeeded(reply)) break;
         left = nullptr;
     }

@@ -1,5 +1,6 @@
 #include "pc/RecordDetailInfoView.h"
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -91,11 +92,12 @@ void RecordDetailInfoView::submissionBtnCallBack()
             showMessageForTwoSeconds(view(), L("LimitViewctrl_notsetblackname"));
             return;
         }
-        reply = Category::init()->ADUrlTypeForSite(mDataStruct->ename());
+        reply = waitOnMainThread(*this, [&] { return Category::init()->ADUrlTypeForSite(mDataStruct->ename()); });
     } else {
         const auto& r = *mDataStruct;
-        reply = Category::init()->ADGameType(Category::programRuleBody(
-            {r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()}));
+        const NSString body =
+            Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
+        reply = waitOnMainThread(*this, [&] { return Category::init()->ADGameType(body); });
     }
     showMessageForTwoSeconds(view(), L(commandSucceeded(reply) ? "recdetailinfoview_setsuccess" : "serviceBackMessage_failed"));
 }

@@ -1,6 +1,7 @@
 #include "pc/SwRecordHomeViewController.h"
 
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
@@ -166,7 +167,7 @@ void SwRecordHomeViewController::sureBtnCallBack(const id&)
     list->setByTypeName("");
     auto body = Body::initWithDataDate(selectDate_, "1", "20");
     if (web) {
-        if (auto reply = Internet::init()->RQUrlAccess(body)) {
+        if (auto reply = waitOnMainThread(*this, [&] { return Internet::init()->RQUrlAccess(body); })) {
             auto rows = reply->list();
             sortByCount(rows);
             list->setList(ids(rows));
@@ -174,7 +175,7 @@ void SwRecordHomeViewController::sureBtnCallBack(const id&)
             list->setNavTitle(L("swrechomeviewctrl_webrec"));
             list->setSelectdate(NSString::stringWithFormat("%@", selectDate_));
         }
-    } else if (auto reply = Game::init()->RQGameAccess(body)) {
+    } else if (auto reply = waitOnMainThread(*this, [&] { return Game::init()->RQGameAccess(body); })) {
         auto rows = reply->list();
         sortByCount(rows);
         // A page that is not full ends in the more row, which then tells

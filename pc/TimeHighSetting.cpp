@@ -118,7 +118,8 @@ void TimeHighSetting::AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl*,
 
 bool TimeHighSetting::submissionBtnCallBack()
 {
-    auto reply = TimeInfo::shareTimeInfo()->ADTimePeriod(getSubmissionStr());
+    const NSString body = getSubmissionStr();
+    auto reply = waitOnMainThread(*this, [&] { return TimeInfo::shareTimeInfo()->ADTimePeriod(body); });
     const bool succeeded = commandSucceeded(reply);
     if (!succeeded) flashHud(this, resultText(false));
     return succeeded;
@@ -130,7 +131,8 @@ bool TimeHighSetting::submissionDeletInfo(const NSString& body)
         flashHud(this, L("timehighsetting_nodata"));
         return false;
     }
-    const bool succeeded = commandSucceeded(TimeInfo::shareTimeInfo()->DELTimePeriodList(body));
+    const bool succeeded =
+        commandSucceeded(waitOnMainThread(*this, [&] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); }));
     if (!succeeded) flashHud(this, resultText(false));
     return succeeded;
 }

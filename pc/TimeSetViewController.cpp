@@ -1,5 +1,6 @@
 #include "pc/TimeSetViewController.h"
 
+#include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -111,7 +112,7 @@ void TimeSetViewController::showHightSetting()
     list->setTag(kPeriodTag);
     list->setBackgroundColor(UIColor::clearColor());
     addHud(view().get(), L("timesetviewctrl_loading"));
-    if (auto periods = TimeInfo::shareTimeInfo()->RQTimePeriodList()) {
+    if (auto periods = waitOnMainThread(*this, [] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); })) {
         for (const auto& period : periods->list()) {
             auto record = std::make_shared<TimeHighSettingDataStruct>();
             record->setTitleStr(shownText(period->sttm()));

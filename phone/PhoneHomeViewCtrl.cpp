@@ -494,15 +494,16 @@ void PhoneHomeViewCtrl::oneKey(OneKey which)
         return;
     }
     auto home = HomeInfo::init();
-    auto status = home->homeInfo();
+    auto status = waitOnMainThread(*this, [&] { return home->homeInfo(); });
     if (status && is(status->isOnline(), "0")) {
         flash(L("phomeviewctrl_offTip"), kOneKeyHud);
         return;
     }
     const bool active = lock ? mIsLock : mIsCut;
     loads_.supersede();  // a read on its way predates the command
-    auto reply = lock ? (active ? home->cancelLockQuick() : home->lockQuick())
-                      : (active ? home->cancelCutQuick() : home->cutQuick());
+    auto reply = waitOnMainThread(*this, [&] {
+        return lock ? (active ? home->cancelLockQuick() : home->lockQuick()) : (active ? home->cancelCutQuick() : home->cutQuick());
+    });
     if (commandSucceeded(reply)) {
         const char* text = lock ? (active ? "phomeviewctrl_setsuccesstounlock" : "phomeviewctrl_setsuccesstolock")
                                 : (active ? "phomeviewctrl_setsuccesstounrecovernet" : "phomeviewctrl_setsuccesstouncutnet");
@@ -542,7 +543,8 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     auto* button = dynamic_cast<UIView*>(sender.get());
     if (!button) return;
     const NSInteger kind = button->tag() - kDetailRowTag;
-    auto reply = HomeInfo::init()->homeCurlimit(NSString::stringWithFormat("%d", static_cast<int>(kind)));
+    const NSString kindText = NSString::stringWithFormat("%d", static_cast<int>(kind));
+    auto reply = waitOnMainThread(*this, [&] { return HomeInfo::init()->homeCurlimit(kindText); });
     if (!reply) {
         showLoadFailure();
         return;

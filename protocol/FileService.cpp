@@ -1,6 +1,7 @@
 #include "protocol/FileService.h"
 
 #include "protocol/Constant.h"
+#include "protocol/RequestWay.h"
 #include "protocol/ServiceConfig.h"
 #include "protocol/ServiceSOAP.h"
 #include "protocol/XMLEscape.h"
@@ -23,6 +24,7 @@ NSString FileService::envelope(const NSString& userID, const NSString& password,
 
 bool FileService::fileUpload(const NSString& fileData)
 {
+    RequestWays::sending("FileUpLoad");
     auto request = ServiceSOAP::requestWithEnvelope(
         ServiceConfig::fileEndpoint(),
         envelope(Constant::userID(), Constant::password(), Constant::currentTime(), fileData));

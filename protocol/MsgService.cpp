@@ -3,6 +3,7 @@
 #include "platform/foundation/NSLog.h"
 #include "protocol/Constant.h"
 #include "protocol/CrypHelper.h"
+#include "protocol/RequestWay.h"
 #include "protocol/ServiceConfig.h"
 #include "protocol/ServiceSOAP.h"
 #include "protocol/XMLEscape.h"
@@ -24,6 +25,7 @@ NSString MsgService::sendRequestOnMainThread(const NSString& msg)
 NSString MsgService::sendRequestOnMainThread(const NSString& msg, const NSString& logText)
 {
     NX_LOG("sendMsg:\n %@", logText);
+    RequestWays::sending(ServiceSOAP::resultElement(logText, "TYPE"));
     NSString cipher = CrypHelper::encryptStr(msg);
     if (cipher.isNil()) {
         NX_LOG("the message cannot be enciphered");

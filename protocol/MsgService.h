@@ -17,7 +17,8 @@ public:
     static NSString sendRequestOnMainThread(const NSString& msg);
     // The same exchange, with `logText` in the "sendMsg" log line in place of
     // the message: for a message enciphered by its sender, whose content the
-    // log masking cannot see.
+    // log masking cannot see. `logText` is the plain message masked, its
+    // TYPE readable (the request's way is recorded by it).
     static NSString sendRequestOnMainThread(const NSString& msg, const NSString& logText);
 
     // The SendMessage envelope for the user ID and the enciphered message.

@@ -6,6 +6,7 @@
 #include "protocol/CrypHelper.h"
 #include "protocol/Head.h"
 #include "protocol/MsgService.h"
+#include "protocol/RequestWay.h"
 #include "protocol/ServiceConfig.h"
 #include "protocol/ServiceSOAP.h"
 #include "protocol/XMLEscape.h"
@@ -66,6 +67,7 @@ NSString WebService::loginByUserName(const NSString& userName, const NSString& p
                                       CrypHelper::encryptStr(kProjectID));
     // The envelope carries the enciphered credentials: it is never logged.
     NX_LOG("WebService login at %@", ServiceConfig::authEndpoint());
+    RequestWays::sending("Login");
     NSString response = requestSOAP(ServiceConfig::authEndpoint(), envelope);
     if (response.isNil()) return "-3";
 

@@ -36,6 +36,7 @@
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/tour/MapRoad.h"
+#include "tools/tour/SentRequests.h"
 #include "tools/tour/TabSet.h"
 #include "ui/ProgressHUD.h"
 
@@ -56,14 +57,18 @@ protected:
         accounts = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
         setenv("NX_SERVICE_HOST", "127.0.0.1", 1);
         setenv("NX_SERVICE_PORT", std::to_string(service.port()).c_str(), 1);
+        sent_.listen();
     }
 
     // The workers end and the double stops while the derived fixtures' parts
     // still stand: their scripts answer on the double's threads, and must never
-    // answer after those parts are gone.
+    // answer after those parts are gone. Every request the screens sent left
+    // through their exchange or their wait on the main thread.
     void TearDown() override
     {
         NSThread::joinDetachedThreads(10);
+        sent_.endStep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (const auto& line : sent_.outside()) ADD_FAILURE() << line;
         service.stop();
     }
 
@@ -292,6 +297,7 @@ private:
     }
 
     TempFolder home_, resources_;
+    tour::SentRequests sent_;
 };
 
 }  // namespace apptest

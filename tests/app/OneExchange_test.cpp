@@ -1,10 +1,12 @@
 // Every screen talks to the service through the one exchange
 // (app/Exchange.h): a worker detached, a gate opened or answered, or a hold
 // taken or let go by hand in a screen is how a control came to send twice or
-// stay held after a failure. The screens' sources are read, and a hand-made
-// exchange outside the one way fails here. What a request says is written
-// by the catalogue in protocol/, so a screen that writes a message body of
-// its own fails here too.
+// stay held after a failure. The two ways a screen sends mark what they send
+// (the tour lists every screen's requests and fails on one sent otherwise);
+// the screens' sources are read too, so that a gate or a hold made by hand,
+// which sends nothing, fails here. What a request says is written by the
+// catalogue in protocol/, so a screen that writes a message body of its own
+// fails here too.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "app/Exchange.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "protocol/RequestWay.h"
+
+// A screen that sends both ways.
+struct PeriodScreen {};
 
 namespace {
 
@@ -73,6 +85,37 @@ TEST(OneExchange, NoScreenWritesAMessageBody)
     const fs::path source = sourceDir();
     ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
     EXPECT_EQ(screenLinesMatching(source, kBody), (std::map<std::string, int>{})) << "a screen writes a message body: write it in protocol/";
+}
+
+// Each way marks the request it runs with itself and its screen, as the
+// transport reads it when the message leaves.
+TEST(OneExchange, TheExchangeAndTheWaitOnTheMainThreadMarkWhatTheySend)
+{
+    std::mutex lock;
+    std::vector<SentRequest> sent;
+    RequestWays::setListener([&](const SentRequest& request) {
+        std::lock_guard hold(lock);
+        sent.push_back(request);
+    });
+    auto screen = std::make_shared<PeriodScreen>();
+    bool answered = false;
+    Exchange(screen).send([] { RequestWays::sending("RQPeriod"); return 0; },
+                          [&](PeriodScreen&, int) { answered = true; });
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return answered; }, 10));
+    EXPECT_EQ(waitOnMainThread(*screen, [] { RequestWays::sending("ADPeriod"); return 1; }), 1);
+    RequestWays::setListener(nullptr);
+
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].type, "RQPeriod");
+    EXPECT_EQ(sent[0].way, RequestWay::Exchange);
+    EXPECT_FALSE(sent[0].onMainThread);
+    EXPECT_EQ(sent[1].type, "ADPeriod");
+    EXPECT_EQ(sent[1].way, RequestWay::MainThreadWait);
+    EXPECT_TRUE(sent[1].onMainThread);
+    for (const SentRequest& request : sent) {
+        EXPECT_EQ(request.screen, "PeriodScreen") << request.type;
+        EXPECT_TRUE(RequestWays::throughOneWay(request)) << request.type;
+    }
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ bool runSteps(Tour& tour)
 {
     auto ordered = steps();
     std::stable_sort(ordered.begin(), ordered.end(), [](const StepEntry& a, const StepEntry& b) { return a.order < b.order; });
+    tour.sent_.listen();
     for (const auto& step : ordered) {
         const AppState before = recordAppState(tour.driver);
         const size_t firstStop = tour.captions_.size();
@@ -157,6 +158,7 @@ bool runSteps(Tour& tour)
             tour.stoppedEarly_ = true;
             return false;
         }
+        tour.sent_.endStep(step.name);
         std::string stops;
         for (size_t i = firstStop; i < tour.captions_.size(); ++i) stops += (stops.empty() ? "" : ", ") + tour.captions_[i];
         for (const auto& change : appStateChanges(before, recordAppState(tour.driver), tour.movesOn_)) {
@@ -164,7 +166,8 @@ bool runSteps(Tour& tour)
             std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
         }
     }
-    return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty();
+    return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty() &&
+           tour.sent_.outside().empty();
 }
 
 }  // namespace tour

@@ -20,6 +20,7 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "tools/tour/KeptFrame.h"
 #include "tools/tour/ListedFindings.h"
+#include "tools/tour/SentRequests.h"
 #include "tools/service-double/ServiceDouble.h"
 
 namespace tour {
@@ -76,6 +77,9 @@ public:
     // The stops that show "(null)" for a missing text, one line each: never
     // designed, they fail the tour.
     const std::vector<std::string>& nullTexts() const { return nullTexts_; }
+    // The requests each step sent and how they left; those sent outside the
+    // one exchange fail the tour.
+    const SentRequests& sentRequests() const { return sent_; }
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
 
@@ -100,6 +104,7 @@ private:
     bool movesOn_ = false, stoppedEarly_ = false;
     std::vector<std::string> leftChanged_, changedByWarning_, nullTexts_;
     KeptFrame kept_;
+    SentRequests sent_;
     std::vector<std::string> staleFrames_;
     friend bool runSteps(Tour& tour);
 };
@@ -121,8 +126,8 @@ struct StepRegistrar {
 // Runs every registered step in order; false (after printing why) when one
 // fails, a screen leaves the application changed (application-wide state
 // recorded before and after each step: AppState.h), a stop's picture, drawn
-// from the views' marks, is stale, or a screen comes back from a memory
-// warning changed.
+// from the views' marks, is stale, a screen comes back from a memory
+// warning changed, or a step sends a request outside the one exchange.
 bool runSteps(Tour& tour);
 
 }  // namespace tour

@@ -1,0 +1,70 @@
+#include "protocol/RequestWay.h"
+
+#include <cxxabi.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "platform/foundation/NSThread.h"
+
+namespace {
+
+// The calling thread's mark: none on a thread no way started.
+thread_local RequestWay markedWay = RequestWay::Unmarked;
+thread_local const std::type_info* markedScreen = nullptr;
+
+std::atomic<bool> listening{false};
+std::mutex listenerLock;
+std::shared_ptr<const RequestWays::Listener> listener;
+
+std::string className(const std::type_info* type)
+{
+    if (!type) return {};
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+}
+
+}  // namespace
+
+RequestWays::Mark::Mark(RequestWay way, const std::type_info& screen) : way_(markedWay), screen_(markedScreen)
+{
+    markedWay = way;
+    markedScreen = &screen;
+}
+
+RequestWays::Mark::~Mark()
+{
+    markedWay = way_;
+    markedScreen = screen_;
+}
+
+bool RequestWays::throughOneWay(const SentRequest& sent)
+{
+    switch (sent.way) {
+    case RequestWay::Exchange: return !sent.onMainThread;
+    case RequestWay::MainThreadWait: return sent.onMainThread;
+    case RequestWay::Unmarked: return false;
+    }
+    return false;
+}
+
+void RequestWays::setListener(Listener told)
+{
+    std::lock_guard<std::mutex> hold(listenerLock);
+    listener = told ? std::make_shared<const Listener>(std::move(told)) : nullptr;
+    listening = listener != nullptr;
+}
+
+void RequestWays::sending(const NSString& type)
+{
+    if (!listening) return;
+    std::shared_ptr<const Listener> told;
+    {
+        std::lock_guard<std::mutex> hold(listenerLock);
+        told = listener;
+    }
+    if (told) (*told)({type, markedWay, className(markedScreen), NSThread::isMainThread()});
+}

@@ -1,0 +1,152 @@
+// The client's record of how each request left: every endpoint tells the
+// TYPE it sends, read from the message itself, with the mark of the thread
+// that sends it, over real loopback HTTP against the service double.
+
+#include "protocol/RequestWay.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "protocol/EquipList.h"
+#include "protocol/KeepAlive.h"
+#include "protocol/ValidateCode.h"
+#include "protocol/WebService.h"
+#include "tests/protocol/ServiceFixture.h"
+
+// A screen that marks what it sends.
+struct ParentScreen {};
+
+namespace {
+
+class RequestWayTest : public ServiceFixture {
+protected:
+    void SetUp() override
+    {
+        ServiceFixture::SetUp();
+        RequestWays::setListener([this](const SentRequest& request) {
+            std::lock_guard hold(lock_);
+            sent_.push_back(request);
+        });
+    }
+    void TearDown() override
+    {
+        RequestWays::setListener(nullptr);
+        ServiceFixture::TearDown();
+    }
+
+    std::vector<SentRequest> sent()
+    {
+        std::lock_guard hold(lock_);
+        return sent_;
+    }
+    // What was recorded of the one request sent since the last call.
+    std::optional<SentRequest> onlySent()
+    {
+        std::lock_guard hold(lock_);
+        std::optional<SentRequest> one;
+        EXPECT_EQ(sent_.size(), 1u);
+        if (sent_.size() == 1) one = sent_.front();
+        sent_.clear();
+        return one;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<SentRequest> sent_;
+};
+
+void onAWorker(const std::function<void()>& run)
+{
+    std::thread worker(run);
+    worker.join();
+}
+
+TEST_F(RequestWayTest, EveryEndpointTellsTheTypeItSends)
+{
+    const struct {
+        const char* type;
+        std::function<void()> send;
+    } endpoints[] = {
+        {"Login", [] { WebService::loginByUserName("13800138000", "parent-secret"); }},
+        {"RQManageUser", [] { EquipList::init()->RQEquipList(); }},
+        {"ADManageUser", [] { EquipList::init()->RQAddEquip("<BODY><BID>PC-9</BID></BODY></MSG>"); }},  // enciphered twice
+        {"UDPassword", [] { WebService::editPass("new-secret"); }},
+        {"keepAlive", [] { KeepAlive::keepAlive(); }},
+        {"RQValidateCode", [] { ValidateCode::init()->RQValidateCode(ValidateCode::codeBody("13800138000", 1234, false), "13800138000"); }},
+    };
+    for (const auto& endpoint : endpoints) {
+        endpoint.send();
+        const auto request = onlySent();
+        ASSERT_TRUE(request) << endpoint.type;
+        EXPECT_EQ(request->type, endpoint.type);
+        EXPECT_EQ(request->way, RequestWay::Unmarked) << endpoint.type;
+        EXPECT_EQ(request->screen, "") << endpoint.type;
+        EXPECT_TRUE(request->onMainThread) << endpoint.type;
+        EXPECT_FALSE(RequestWays::throughOneWay(*request)) << endpoint.type;
+    }
+    EXPECT_EQ(service.exchanges().size(), std::size(endpoints));
+}
+
+// Only an exchange's worker and a wait on the main thread are the one way;
+// a mark goes with the thread that made it, never to a thread it starts, and
+// ends with its scope.
+TEST_F(RequestWayTest, ARequestIsThroughTheOneWayOnlyFromTheThreadItsWayMarked)
+{
+    const auto send = [] { EquipList::init()->RQEquipList(); };
+    const auto marked = [send](RequestWay way) {
+        return [send, way] {
+            RequestWays::Mark mark(way, typeid(ParentScreen));
+            send();
+        };
+    };
+    const struct {
+        const char* how;
+        std::function<void()> run;
+        RequestWay way;
+        bool onMainThread, through;
+    } cases[] = {
+        {"an exchange's worker", [&] { onAWorker(marked(RequestWay::Exchange)); }, RequestWay::Exchange, false, true},
+        {"a wait on the main thread", marked(RequestWay::MainThreadWait), RequestWay::MainThreadWait, true, true},
+        {"an exchange's mark on the main thread", marked(RequestWay::Exchange), RequestWay::Exchange, true, false},
+        {"a wait's mark on a worker", [&] { onAWorker(marked(RequestWay::MainThreadWait)); }, RequestWay::MainThreadWait, false, false},
+        {"a worker of its own", [&] { onAWorker(send); }, RequestWay::Unmarked, false, false},
+        {"the main thread unmarked", send, RequestWay::Unmarked, true, false},
+        {"a thread started inside an exchange's request",
+         [&] {
+             onAWorker([&] {
+                 RequestWays::Mark mark(RequestWay::Exchange, typeid(ParentScreen));
+                 onAWorker(send);
+             });
+         },
+         RequestWay::Unmarked, false, false},
+        {"after a wait ended",
+         [&] {
+             { RequestWays::Mark mark(RequestWay::MainThreadWait, typeid(ParentScreen)); }
+             send();
+         },
+         RequestWay::Unmarked, true, false},
+    };
+    for (const auto& c : cases) {
+        c.run();
+        const auto request = onlySent();
+        ASSERT_TRUE(request) << c.how;
+        EXPECT_EQ(request->type, "RQManageUser") << c.how;
+        EXPECT_EQ(request->way, c.way) << c.how;
+        EXPECT_EQ(request->screen, c.way == RequestWay::Unmarked ? "" : "ParentScreen") << c.how;
+        EXPECT_EQ(request->onMainThread, c.onMainThread) << c.how;
+        EXPECT_EQ(RequestWays::throughOneWay(*request), c.through) << c.how;
+    }
+}
+
+TEST_F(RequestWayTest, NothingIsRecordedOnceTheListenerIsGone)
+{
+    RequestWays::setListener(nullptr);
+    EquipList::init()->RQEquipList();
+    EXPECT_EQ(service.exchanges().size(), 1u);
+    EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace

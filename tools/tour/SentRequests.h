@@ -1,0 +1,46 @@
+#pragma once
+// Every request the client sends on the tour, by the step that sent it, and
+// how it left, as the client records it (protocol/RequestWay.h): through a
+// screen's exchange, or waiting on the main thread where its screen is built
+// so. A request that left any other way is listed as sent outside the one
+// exchange, naming its TYPE and the step.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "protocol/RequestWay.h"
+
+namespace tour {
+
+class SentRequests {
+public:
+    SentRequests() = default;
+    ~SentRequests();
+    SentRequests(const SentRequests&) = delete;
+    SentRequests& operator=(const SentRequests&) = delete;
+
+    // Records every request from now on, for as long as it lives.
+    void listen();
+    // The requests sent since the step before are the step's.
+    void endStep(const std::string& step);
+    // A line per step that sent: the step, then each screen with the TYPEs
+    // it sent through its exchange, then those sent waiting on the main
+    // thread, as the row of a Markdown table.
+    const std::vector<std::string>& byStep() const { return byStep_; }
+    // A line per request sent outside the one exchange: its TYPE, the step
+    // and the thread it left from.
+    const std::vector<std::string>& outside() const { return outside_; }
+
+private:
+    // Written on the threads that send, which may outlive the record.
+    struct Sent {
+        std::mutex lock;
+        std::vector<SentRequest> requests;
+    };
+    std::shared_ptr<Sent> sent_;
+    std::vector<std::string> byStep_, outside_;
+};
+
+}  // namespace tour
