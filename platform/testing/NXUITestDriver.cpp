@@ -340,7 +340,9 @@ bool NXUITestDriver::bringRowIntoView(UITableView* table, NSIndexPath ip)
 bool NXUITestDriver::tapRow(UITableView* table, NSIndexPath ip)
 {
     if (!bringRowIntoView(table, ip)) return false;
+    // A row of no height shows nothing a finger could touch.
     const CGRect row = CGRectIntersection(table->rectForRowAtIndexPath(ip), ShownPart(window_.get(), table));
+    if (CGRectIsEmpty(row)) return false;
     const CGPoint p = table->convertPoint(CGPointMake(CGRectGetMidX(row), CGRectGetMidY(row)), nullptr);
     UIView* hit = window_->hitTest(p, nullptr);
     return hit && hit->isDescendantOfView(table) && tapAt(p);

@@ -125,8 +125,8 @@ public:
 
     // A person's tap on a row: a row off screen is first brought into view by
     // dragging the table as a finger does, then the middle of its cell is
-    // tapped through the touch path. False when the row is not there, cannot
-    // be brought into view or something covers it.
+    // tapped through the touch path. False when the row is not there, has no
+    // height, cannot be brought into view or something covers it.
     bool tapRow(UITableView* table, NSIndexPath ip);
     // A row deleted by the finger the way the table offers it now: in editing
     // mode a tap on the row's delete control, otherwise a sideways swipe

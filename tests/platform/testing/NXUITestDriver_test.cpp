@@ -184,7 +184,7 @@ TEST(NXUITestDriver, ScrollViewGesturesAreFingersOnTheTouchPath)
 
 namespace {
 
-// Forty rows of the standard height, each deletable, a list of what the
+// Forty rows of the standard height but row 5's, which has none, each deletable, a list of what the
 // finger chose and deleted.
 struct FortyRows : UITableViewDataSource, UITableViewDelegate {
     std::vector<NSInteger> rows = [] {
@@ -203,6 +203,11 @@ struct FortyRows : UITableViewDataSource, UITableViewDelegate {
         return cell;
     }
     std::optional<bool> tableView_canEditRowAtIndexPath(UITableView*, NSIndexPath) override { return true; }
+    // Row 5 is a head row with nothing to show.
+    std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath ip) override
+    {
+        return rows[ip.row] == 5 ? std::optional<CGFloat>(0) : std::nullopt;
+    }
     void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle, NSIndexPath ip) override
     {
         deleted.push_back(rows[ip.row]);
@@ -242,6 +247,7 @@ TEST(NXUITestDriver, ARowIsTappedWhereTheFingerFindsIt)
         {"the last", 0, 39, false, true},
         {"above the view", 30, 1, false, true},
         {"past the end of the list", 0, 40, false, false},
+        {"of no height", 0, 5, false, false},
         {"under a cover", 0, 2, true, false},
     };
     for (const auto& c : cases) {
