@@ -272,7 +272,7 @@ TEST(NXUITestDriver, ARowIsTappedWhereTheFingerFindsIt)
 
 // A row is deleted as the table offers it: swiped outside editing mode, its
 // delete control tapped in it, then its Delete button; a row off screen is
-// dragged into view first.
+// dragged into view first, and a covered one is not deleted.
 TEST(NXUITestDriver, ARowIsDeletedByTheFingerTheWayTheTableOffers)
 {
     for (const bool editing : {false, true}) {
@@ -286,5 +286,11 @@ TEST(NXUITestDriver, ARowIsDeletedByTheFingerTheWayTheTableOffers)
         EXPECT_EQ(rows->deleted, std::vector<NSInteger>{25});
         EXPECT_TRUE(rows->selected.empty());
         EXPECT_EQ(tv->numberOfRowsInSection(0), 39);
+
+        // Under a cover no finger reaches the row, in view as it is.
+        driver.scrollTo(tv.get(), CGPointZero);
+        driver.window()->addSubview(UIView::initWithFrame(tv->frame()));
+        EXPECT_FALSE(driver.deleteRow(tv.get(), {0, 1}));
+        EXPECT_EQ(rows->deleted, std::vector<NSInteger>{25});
     }
 }
