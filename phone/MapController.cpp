@@ -81,6 +81,7 @@ std::vector<id> buildInterface(NSObject* owner, CGFloat height)
     options->setFrame(CGRectMake(6, height - kBar, kOptions, kOptions));
     options->setImage(UIImage::imageNamed("mapctrl_options.png"), UIControlStateNormal);
     options->addTarget(self, NX_SEL(MapController, optionClicked), UIControlEventTouchUpInside);
+    screen->btnOptions = options;
 
     const CGFloat list = height - kBar - 40;
     screen->_verPanelList = VerticalPopupPanel::initWithCoder(CGRectMake(4, 8, 58, list));

@@ -40,7 +40,7 @@ public:
 
     // Outlets of the interface file.
     std::shared_ptr<UIButton> btnCloseScroll, btnMyLoc, btnDesLoc, btnMapMode, btnDeviceMode, btnDeshistory,
-        btnTimeSearch, btnLocSearch;
+        btnTimeSearch, btnLocSearch, btnOptions;
     std::shared_ptr<VIZMapView> _mapView;
     std::shared_ptr<VerticalPopupPanel> _verPanelOpt, _verPanelLoc, _verPanelList;
     std::shared_ptr<UIScrollView> _scroll;

@@ -302,10 +302,80 @@ bool NXUITestDriver::flick(CGPoint from, CGPoint to, NSTimeInterval seconds, NST
     return true;
 }
 
+namespace {
+
+// The part of the table the window shows, in the table's coordinates.
+CGRect ShownPart(UIWindow* window, UITableView* table)
+{
+    return CGRectIntersection(table->bounds(), table->convertRectFromView(window->bounds(), window));
+}
+
+}  // namespace
+
+bool NXUITestDriver::bringRowIntoView(UITableView* table, NSIndexPath ip)
+{
+    if (!table || table->window() != window_.get() || ip.section >= table->numberOfSections() ||
+        ip.row >= table->numberOfRowsInSection(ip.section))
+        return false;
+    // Each drag moves the list by less than the part shown, so that the
+    // finger stays on the table; a drag that moves nothing ends the search.
+    for (;;) {
+        layout();
+        const CGRect shown = ShownPart(window_.get(), table), row = table->rectForRowAtIndexPath(ip);
+        if (CGRectIsEmpty(shown)) return false;
+        const bool tall = row.size.height >= shown.size.height;
+        const CGFloat above = CGRectGetMinY(shown) - (tall ? CGRectGetMidY(row) : CGRectGetMinY(row));
+        const CGFloat below = (tall ? CGRectGetMidY(row) : CGRectGetMaxY(row)) - CGRectGetMaxY(shown);
+        if (above <= 0 && below <= 0) return true;
+        const CGFloat reach = shown.size.height / 2;
+        const CGFloat way = above > 0 ? std::min(above, reach) : -std::min(below, reach);
+        const CGPoint before = table->contentOffset();
+        if (!drag(table, CGPointMake(0, way))) return false;
+        // A list dragged past its end springs back before a finger touches it again.
+        advanceClock(1);
+        if (table->contentOffset().y == before.y) return false;
+    }
+}
+
+bool NXUITestDriver::tapRow(UITableView* table, NSIndexPath ip)
+{
+    if (!bringRowIntoView(table, ip)) return false;
+    // A row of no height shows nothing a finger could touch.
+    const CGRect row = CGRectIntersection(table->rectForRowAtIndexPath(ip), ShownPart(window_.get(), table));
+    if (CGRectIsEmpty(row)) return false;
+    const CGPoint p = table->convertPoint(CGPointMake(CGRectGetMidX(row), CGRectGetMidY(row)), nullptr);
+    UIView* hit = window_->hitTest(p, nullptr);
+    return hit && hit->isDescendantOfView(table) && tapAt(p);
+}
+
+bool NXUITestDriver::deleteRow(UITableView* table, NSIndexPath ip)
+{
+    if (!bringRowIntoView(table, ip)) return false;
+    auto cell = table->cellForRowAtIndexPath(ip);
+    if (!cell) return false;
+    if (table->editing()) {
+        if (!tap(cell->deleteControl())) return false;
+    } else {
+        // Across the row from right to left, far enough for the table to count a swipe.
+        const CGRect r = table->rectForRowAtIndexPath(ip);
+        const CGPoint from = table->convertPoint(CGPointMake(CGRectGetMaxX(r) - 60, CGRectGetMidY(r)), nullptr);
+        if (!swipe(from, CGPointMake(from.x - 120, from.y))) return false;
+    }
+    layout();
+    return cell->showingDeleteConfirmation() && tap(cell->deleteButton());
+}
+
 bool NXUITestDriver::type(UITextField* field, const NSString& text)
 {
     if (!field || !field->becomeFirstResponder()) return false;
     NXKeyboardType(*field, text);
+    return true;
+}
+
+bool NXUITestDriver::pressReturn(UITextField* field)
+{
+    if (!field || !field->isFirstResponder()) return false;
+    field->pressReturn();
     return true;
 }
 

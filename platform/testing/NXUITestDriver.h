@@ -11,6 +11,7 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -122,9 +123,23 @@ public:
     // on screen (no bar shows it) or something covers it.
     bool tapBarButtonItem(UIBarButtonItem* item);
 
+    // A person's tap on a row: a row off screen is first brought into view by
+    // dragging the table as a finger does, then the middle of its cell is
+    // tapped through the touch path. False when the row is not there, has no
+    // height, cannot be brought into view or something covers it.
+    bool tapRow(UITableView* table, NSIndexPath ip);
+    // A row deleted by the finger the way the table offers it now: in editing
+    // mode a tap on the row's delete control, otherwise a sideways swipe
+    // across the row, then a tap on the Delete button that comes out. False
+    // when the row cannot be reached or no Delete button comes out.
+    bool deleteRow(UITableView* table, NSIndexPath ip);
+
     // Focuses the field and types the text one character at a time through the
     // delegate; false when the field would not take the focus.
     bool type(UITextField* field, const NSString& text);
+    // The keyboard's return key, as the window's Return reaches the field
+    // being edited; false when the field is not the one being edited.
+    bool pressReturn(UITextField* field);
 
     // The alert or sheet on top, and a press on its button, after which the
     // dialog is let go as it animates out (the clock advances to its end).
@@ -178,6 +193,9 @@ private:
     // One finger on the scroll view moved by the translation, its last step
     // at the velocity; false when it does not come down on the scroll view.
     bool stroke(UIScrollView* sv, CGPoint translation, CGPoint velocity);
+    // Drags the table until the whole row (its middle, for a row taller than
+    // the table's part on screen) shows; false when it cannot.
+    bool bringRowIntoView(UITableView* table, NSIndexPath ip);
     std::shared_ptr<UIWindow> window_;
     std::unique_ptr<NXTouchScreen> screen_;
     std::function<void()> clockGate_;

@@ -68,7 +68,7 @@ protected:
         }
         EquipSelectController* chooser = logIn(password);
         ASSERT_NE(chooser, nullptr);
-        chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(driver.tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(0, 0)));
         driver.advanceClock(1);
     }
     void openTab(int index)

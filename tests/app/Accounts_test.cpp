@@ -107,7 +107,7 @@ protected:
         for (const auto& d : list->list()) shown.push_back(d->typeName().str());
         EXPECT_EQ(shown, who.devices) << who.name;
         driver.advanceClock(2);
-        list->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(0, 0)));
         const bool asked = dynamic_cast<UIAlertView*>(driver.visibleAlert()) != nullptr;
         if (asked) driver.pressAlertButton(never ? 1 : 0);
         driver.advanceClock(1);

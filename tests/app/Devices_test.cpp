@@ -454,7 +454,7 @@ TEST_F(DevicesTest, PackageChecksBeforeTheTabSet)
     EquipSelectController* select = chooser();
     EquipListViewController* list = select->gameView();
     // A School device with package B goes straight on.
-    list->tableView()->tapRow(NSIndexPath::indexPathForRow(2, 0));
+    EXPECT_TRUE(driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(2, 0)));
     EXPECT_EQ(login(), nullptr);
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("DeviceId"), NSString("PC-CLASS-07"));
 }
@@ -466,7 +466,7 @@ TEST_F(DevicesTest, PackageEndingSoonAlertsUntilNeverThisWeek)
     for (const char* days : {"11", "10"}) {
         Constant::setTaocanDays(days);
         const bool alerts = std::string(days) == "10";
-        list->tableView()->tapRow(NSIndexPath::indexPathForRow(1, 0));
+        EXPECT_TRUE(driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(1, 0)));
         EXPECT_EQ(driver.visibleAlert() != nullptr, alerts) << days;
         if (!alerts) {
             // Chosen: a fresh login and chooser for the next case.
@@ -489,7 +489,7 @@ TEST_F(DevicesTest, NonFullPackageStoresTheDeviceButStays)
                                   "<EquipType>PC</EquipType><ManageType>Home</ManageType></List>");
     list->reload();
     ASSERT_TRUE(driver.pumpUntil([&] { return list->list().size() == 1; }));
-    list->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_TRUE(alertSays(" PC-Bequiplist_reachdate"));
     EXPECT_NE(login(), nullptr);
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("DeviceId"), NSString("PC-B"));

@@ -95,9 +95,13 @@ TEST_F(HelpTest, AFingerTurnsThePagesWhereItLifts)
 TEST_F(HelpTest, TheDotsScrollToTheirPage)
 {
     HelpViewController* help = openHelp();
-    help->pageControl()->setCurrentPage(3);
-    help->pageControlClicked(nullptr);
-    driver.advanceClock(1);
+    // A tap on the dots' right half steps to the next page.
+    DotPageControl* dots = help->pageControl();
+    const CGRect b = dots->bounds();
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_TRUE(driver.tapAt(dots->convertPoint(CGPointMake(b.size.width * 3 / 4, b.size.height / 2), nullptr)));
+        driver.advanceClock(1);
+    }
     EXPECT_EQ(help->scrollView->contentOffset().x, 3 * 320);
 }
 

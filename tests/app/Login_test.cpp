@@ -65,7 +65,7 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
 
     // Choosing the PC stores it and installs the PC set, which has no login.
     chooser = logIn();
-    chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(0, 0)));
     driver.advanceClock(1);
     auto defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults->stringForKey("DeviceId"), NSString("PC-HOME-01"));
@@ -78,7 +78,7 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     // Back at the login, the phone gives its own set.
     NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr);
     chooser = logIn();
-    chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(1, 0));
+    EXPECT_TRUE(driver.tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(1, 0)));
     driver.advanceClock(1);
     EXPECT_EQ(defaults->stringForKey("DeviceType"), NSString("Phone"));
     EXPECT_EQ(login(), nullptr);
@@ -124,7 +124,7 @@ TEST_F(AppTest, ADeviceChosenOnAFullDiskGoesOnAndLeavesTheFileWhole)
     ASSERT_TRUE(before && !before->empty());
     {
         FullDisk full(before->size());
-        chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(driver.tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(0, 0)));
         driver.advanceClock(1);
         EXPECT_EQ(login(), nullptr);
         EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("DeviceId"), NSString("PC-HOME-01"));

@@ -56,7 +56,7 @@ TEST_F(AppSnapshot, TabBarWithIconsHighlightAndBadge)
 {
     launchToLogin();
     driver.pressAlertButton(1);
-    logIn()->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(logIn()->gameView()->tableView(), NSIndexPath::indexPathForRow(0, 0)));
     driver.advanceClock(1);
     Ulvo_UITabBar* tabs = app()->tabBarController.get();
     ASSERT_TRUE(customTabBarShows());

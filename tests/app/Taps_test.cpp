@@ -583,7 +583,7 @@ public:
     void categoryDayPicker()
     {
         statistics();
-        top<RecordHomeViewController>()->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+        EXPECT_TRUE(driver.tapRow(top<RecordHomeViewController>()->utvc->tableview.get(), NSIndexPath::indexPathForRow(1, 0)));
         settle();
         ASSERT_NE(top<RequestTimeSelect>(), nullptr);
     }

@@ -562,7 +562,9 @@ TEST_F(ListPaging, ACategorysProgramsListEveryProgramTheReplyCounted)
     driver->show(nav);
     ASSERT_TRUE(driver->pumpUntil([&] { return home->navigationItem()->rightBarButtonItem->enabled; }, 10));
     driver->advanceClock(2);
-    home->gtvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_TRUE(driver->tap(home->secondBtn.get()));  // the software page
+    driver->advanceClock(0.5);
+    EXPECT_TRUE(driver->tapRow(home->gtvc->tableview.get(), NSIndexPath::indexPathForRow(1, 0)));
     driver->advanceClock(0.5);
     auto* picker = top<RequestTimeSelect>();
     ASSERT_NE(picker, nullptr);

@@ -186,7 +186,7 @@ TEST_F(PCRecords, ADetailPutsItsSiteOnTheBlackListWhichShowsItAndDeletesIt)
 {
     auto* list = search(0);
     ASSERT_NE(list, nullptr);
-    list->tableview->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver->tapRow(list->tableview.get(), NSIndexPath::indexPathForRow(0, 0)));
     driver->advanceClock(1);
     auto* detail = top<RecordDetailInfoView>();
     ASSERT_NE(detail, nullptr);

@@ -147,7 +147,7 @@ protected:
     // The user's way to a countdown: the row, the picker, the length, submit.
     void grant(std::shared_ptr<TimeLenSetting> view, double seconds)
     {
-        dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag))->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(driver->tapRow(dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag)), NSIndexPath::indexPathForRow(0, 0)));
         auto picker = std::dynamic_pointer_cast<TimeSelectViewController>(nav->topViewController());
         ASSERT_NE(picker, nullptr);
         dynamic_cast<UIDatePicker*>(picker->view()->viewWithTag(TimeSelectViewController::kPickerTag))->pick(seconds);
@@ -175,7 +175,7 @@ TEST_F(CountDown, StartsIsStoredSurvivesARestartAndIsRemoved)
 
     // The row asks for a length; the picker refuses less than five minutes.
     auto* table = dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag));
-    table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver->tapRow(table, NSIndexPath::indexPathForRow(0, 0)));
     auto picker = std::dynamic_pointer_cast<TimeSelectViewController>(nav->topViewController());
     ASSERT_NE(picker, nullptr);
     auto* wheel = dynamic_cast<UIDatePicker*>(picker->view()->viewWithTag(TimeSelectViewController::kPickerTag));

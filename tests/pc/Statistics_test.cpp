@@ -296,11 +296,11 @@ TEST_F(RecordsHome, ARowAsksForADayAndThePickerAcceptsOnlyTheServicesLastThreeDa
     open();
     ASSERT_TRUE(loaded());
 
-    // The empty head row does nothing; row 2 opens the picker for the web page.
-    home->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    // The empty head row has no height for a finger; row 2 opens the picker for the web page.
+    EXPECT_FALSE(driver->tapRow(home->utvc->tableview.get(), NSIndexPath::indexPathForRow(0, 0)));
     driver->advanceClock(0.5);
     EXPECT_EQ(nav->topViewController(), home);
-    home->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(2, 0));
+    EXPECT_TRUE(driver->tapRow(home->utvc->tableview.get(), NSIndexPath::indexPathForRow(2, 0)));
     ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != home; }));
     driver->advanceClock(0.5);
     auto picker = std::dynamic_pointer_cast<RequestTimeSelect>(nav->topViewController());
@@ -352,7 +352,9 @@ TEST_F(RecordsHome, ARowAsksForADayAndThePickerAcceptsOnlyTheServicesLastThreeDa
     ASSERT_TRUE(driver->tap(dynamic_cast<UIButton*>(picker->navigationItem()->leftBarButtonItem->customView.get())));
     driver->advanceClock(0.5);
     ASSERT_EQ(nav->topViewController(), home);
-    home->gtvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_TRUE(driver->tap(home->secondBtn.get()));  // the software page
+    driver->advanceClock(0.5);
+    EXPECT_TRUE(driver->tapRow(home->gtvc->tableview.get(), NSIndexPath::indexPathForRow(1, 0)));
     driver->advanceClock(0.5);
     auto second = std::dynamic_pointer_cast<RequestTimeSelect>(nav->topViewController());
     ASSERT_NE(second, nullptr);
@@ -377,7 +379,7 @@ TEST_F(RecordsHome, ARowAsksForADayAndThePickerAcceptsOnlyTheServicesLastThreeDa
 static std::shared_ptr<RequestTimeSelect> pickerOfRow2(NXUITestDriver& driver, UINavigationController& nav,
                                                        RecordHomeViewController& home)
 {
-    home.utvc->tableview->tapRow(NSIndexPath::indexPathForRow(2, 0));
+    EXPECT_TRUE(driver.tapRow(home.utvc->tableview.get(), NSIndexPath::indexPathForRow(2, 0)));
     driver.pumpUntil([&] { return nav.topViewController().get() != &home; });
     driver.advanceClock(0.5);
     return std::dynamic_pointer_cast<RequestTimeSelect>(nav.topViewController());

@@ -27,7 +27,7 @@ protected:
         if (driver.visibleAlert()) driver.pressAlertButton(1);  // no help
         EquipSelectController* chooser = logIn();
         ASSERT_NE(chooser, nullptr);
-        chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(driver.tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(0, 0)));
         settle();
     }
     // The tab whose first screen is a T, chosen with its button on the bar.

@@ -631,7 +631,7 @@ TEST_F(TimeTab, EditorRefusesPeriodsWithoutDaysOrWithoutLength)
     EXPECT_EQ(alertText(), L("addtimeviewctrl_selectyourtime"));
 
     // Days chosen, then a second choice with none: refused as well.
-    editor->hoverBtnCallBack(nullptr);
+    ASSERT_TRUE(driver->tapAt(editor->view()->convertPoint(CGPointMake(160, 35), nullptr)));  // the weekday row
     auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
     ASSERT_TRUE(driver->tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + 2)));
     ASSERT_TRUE(driver->tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + 0)));
@@ -640,7 +640,7 @@ TEST_F(TimeTab, EditorRefusesPeriodsWithoutDaysOrWithoutLength)
     EXPECT_EQ(editor->getCurDataStruct()->detailStr(), NSString("1,3,7"));
     ASSERT_TRUE(done());
     EXPECT_EQ(alertText(), L("addtimeviewctrl_selecterr")) << "the picker never moved: 00:00 to 00:00";
-    editor->hoverBtnCallBack(nullptr);
+    ASSERT_TRUE(driver->tapAt(editor->view()->convertPoint(CGPointMake(160, 35), nullptr)));  // the weekday row
     chooser = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
     EXPECT_TRUE(chooser->view()->viewWithTag(addTimeHourSet::kTickTag)->hidden()) << "the chooser opens with no day ticked";
     ASSERT_TRUE(tapItem(chooser->navigationItem()->leftBarButtonItem));
@@ -693,7 +693,7 @@ TEST_F(SchoolGrid, SchoolPeriodsLockTheirQuartersOnTheirDays)
     }
     // A locked hour takes no tap; a partly locked one keeps its locked quarters.
     ASSERT_TRUE(tapSegment(grid->daySelected.get(), 1));
-    grid->hourCell(9)->btn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    driver->tap(grid->hourCell(9)->btn());
     EXPECT_EQ(grid->hourCell(9)->stat(), 0u);
     ASSERT_TRUE(driver->tap(grid->hourCell(11)->btn()));
     EXPECT_EQ(grid->hourCell(11)->stat(), 8u) << "only the free last quarter changes";

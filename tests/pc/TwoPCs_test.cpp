@@ -70,7 +70,7 @@ protected:
         NSInteger row = 0;
         while (row < 2 && devices[static_cast<size_t>(row)]->typeName() != NSString(pc.id)) ++row;
         ASSERT_LT(row, 2);
-        chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(row, 0));
+        EXPECT_TRUE(driver->tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(row, 0)));
         ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != chooser; }, 10));
         driver->advanceClock(1);
         // The application builds the PC's screens anew on a choice, their
@@ -205,7 +205,7 @@ TEST_F(TwoPCs, TheRecordsHomeShowsTheChosenPCsOwnStatisticsAndRecordsToTheLastPa
         ASSERT_EQ(nav->topViewController(), home);
 
         // A category's records of today: the picker, then the list above it.
-        home->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+        EXPECT_TRUE(driver->tapRow(home->utvc->tableview.get(), NSIndexPath::indexPathForRow(1, 0)));
         ASSERT_TRUE(driver->pumpUntil([&] { return nav->topViewController() != home; }));
         driver->advanceClock(0.5);
         auto picker = std::dynamic_pointer_cast<RequestTimeSelect>(nav->topViewController());

@@ -81,7 +81,7 @@ protected:
         ASSERT_NE(picker, nullptr);
         for (size_t i = 0; i < picker->people().size(); ++i)
             if (picker->people()[i]->lastName == NSString(name)) {
-                picker->list()->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(i), 0));
+                EXPECT_TRUE(driver.tapRow(picker->list()->tableView(), NSIndexPath::indexPathForRow(static_cast<NSInteger>(i), 0)));
                 break;
             }
         settle();

@@ -251,7 +251,7 @@ TEST_F(MapScreenTest, ADayGroupsIntoPlacesAndATimeOrAPlaceTurnsItsPinRed)
     for (size_t i = 0; i < list->_tableData.size(); ++i)
         if (list->_tableData[i]->description() == NSString(" 16:40 08:05")) andingmen = static_cast<NSInteger>(i);
     ASSERT_GE(andingmen, 0);
-    list->_table->tapRow(NSIndexPath::indexPathForRow(andingmen, 0));
+    EXPECT_TRUE(driver.tapRow(list->_table.get(), NSIndexPath::indexPathForRow(andingmen, 0)));
     settle();
     EXPECT_EQ(map->navigationController()->modalViewController(), nullptr);
     colours = placeColours(map);
@@ -281,7 +281,7 @@ TEST_F(MapScreenTest, TheTabBarStaysAwayOverTheMapAndComesBackWithBack)
     auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(customTabBarShows());
-    list->_table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(list->_table.get(), NSIndexPath::indexPathForRow(0, 0)));
     settle();
     ASSERT_EQ(map->navigationController()->modalViewController(), nullptr);
     EXPECT_FALSE(customTabBarShows());
@@ -750,7 +750,7 @@ TEST_F(MapScreenPictures, EveryStepAsTheParentSeesIt)
     EXPECT_TRUE(snap("map-places-list"));
     auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
     ASSERT_NE(list, nullptr);
-    list->_table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(list->_table.get(), NSIndexPath::indexPathForRow(0, 0)));
     settle();
 
     auto own = ownPosition(map);
@@ -819,7 +819,7 @@ protected:
         for (size_t row = 0; row < list->list().size(); ++row)
             if (list->list()[row]->typeName() == NSString("PC-HOME-01")) {
                 // The tap replaces the chooser and its list with the PC's tab set.
-                list->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0));
+                EXPECT_TRUE(driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0)));
                 break;
             }
         driver.advanceClock(1);

@@ -65,7 +65,7 @@ protected:
         const auto& rows = chooser->gameView()->list();
         for (size_t row = 0; row < rows.size(); ++row)
             if (rows[row]->typeName() == NSString(bid)) {
-                chooser->gameView()->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0));
+                EXPECT_TRUE(driver.tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0)));
                 driver.advanceClock(1);
                 settleMap();
                 return;

@@ -51,7 +51,7 @@ protected:
         // The tap replaces the chooser and its list with the phone's tab set.
         for (size_t row = 0; row < list->list().size(); ++row)
             if (list->list()[row]->typeName() == NSString(kPhone)) {
-                list->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0));
+                EXPECT_TRUE(driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0)));
                 break;
             }
         driver.advanceClock(1);
@@ -122,7 +122,7 @@ protected:
             }
         }
         // The tap replaces the chooser and its list with the phone's tab set.
-        list->tableView()->tapRow(at);
+        EXPECT_TRUE(driver.tapRow(list->tableView(), at));
         driver.advanceClock(1);
         EXPECT_TRUE(driver.pumpUntil([&] {
             return screen<PhoneHomeViewCtrl>() && !screen<EquipSelectController>() && exchangesOf("RQHomePage") > asked;

@@ -102,8 +102,7 @@ protected:
         ASSERT_NE(openPhone(), nullptr);
         auto* tab = openTab<SwTimeHighSettingController>();
         ASSERT_NE(tab, nullptr);
-        tab->seg->setSelectedSegmentIndex(1);
-        tab->seg->sendActionsForControlEvents(UIControlEventValueChanged);
+        EXPECT_TRUE(driver.tapSegment(tab->seg.get(), 1));
         settle();
         settle();  // the protect mode is asked a moment after the periods
     }
@@ -278,7 +277,7 @@ std::vector<PhoneOutage::Change> PhoneOutage::changes()
              t.openSchoolSide();
              if (t.HasFatalFailure()) return;
              t.service.reply("DLPeriod", "<Code>0</Code><Desc>成功</Desc>");
-             t.periods()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 1));  // Tuesday opens
+             EXPECT_TRUE(t.driver.tapRow(t.periods()->tableView(), NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
          },
          // The 13:00 to 15:00 period under Tuesday.
          [](PhoneOutage& t) { ASSERT_TRUE(t.periods()->tableView()->commitDelete(NSIndexPath::indexPathForRow(2, 1))); },

@@ -32,8 +32,7 @@ protected:
         auto* tab = openTab<SwTimeHighSettingController>();
         if (!tab) return nullptr;
         EXPECT_FALSE(tab->seg->hidden());
-        tab->seg->setSelectedSegmentIndex(1);
-        tab->seg->sendActionsForControlEvents(UIControlEventValueChanged);
+        EXPECT_TRUE(driver.tapSegment(tab->seg.get(), 1));
         settle();
         settle();  // the protect mode is asked a moment after the periods
         return tab;
@@ -181,7 +180,7 @@ TEST_F(PhonePeriodsTest, DeletingOnePeriodSendsItAloneAndItsRowsGoOnSuccess)
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{2, 2, 1, 1, 1, 0, 0}));
     UITableView* table = tab->tableView();
-    table->tapRow(NSIndexPath::indexPathForRow(0, 1));  // Tuesday opens
+    EXPECT_TRUE(driver.tapRow(table, NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
     ASSERT_EQ(table->numberOfRowsInSection(1), 3);
     EXPECT_FALSE(table->commitDelete(NSIndexPath::indexPathForRow(0, 1))) << "a day's title is no period";
 
@@ -236,7 +235,7 @@ TEST_F(PhonePeriodsTest, APeriodAddedOnTheSchoolSideIsSentAndListedAsASchoolPeri
 
     // Deleted from its row under Saturday, it is gone from the service and
     // stays gone when the parent comes back.
-    tab->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 5));
+    EXPECT_TRUE(driver.tapRow(tab->tableView(), NSIndexPath::indexPathForRow(0, 5)));
     ASSERT_TRUE(tab->tableView()->commitDelete(NSIndexPath::indexPathForRow(1, 5)));
     settle();
     EXPECT_NE(lastMessage("DLPeriod").find(saturday), std::string::npos) << lastMessage("DLPeriod");
@@ -265,7 +264,7 @@ TEST_F(PhonePeriodsTest, APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDelet
     // (No settling while the first list is held: its worker is still out.)
     ASSERT_TRUE(driver.pumpUntil([&] { return tab->getTableViewDataCount() == 2; }, 10));
     driver.advanceClock(3.5);
-    tab->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 1));  // Tuesday opens
+    EXPECT_TRUE(driver.tapRow(tab->tableView(), NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
     ASSERT_TRUE(tab->tableView()->commitDelete(NSIndexPath::indexPathForRow(2, 1)));  // 13:00 to 15:00
     ASSERT_TRUE(driver.pumpUntil([&] { return tab->getTableViewDataCount() == 1; }, 10));
     driver.advanceClock(3.5);

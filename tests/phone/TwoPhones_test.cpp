@@ -57,8 +57,7 @@ protected:
         auto* tab = openTab<SwTimeHighSettingController>();
         if (!tab) return nullptr;
         EXPECT_FALSE(tab->seg->hidden());
-        tab->seg->setSelectedSegmentIndex(1);
-        tab->seg->sendActionsForControlEvents(UIControlEventValueChanged);
+        EXPECT_TRUE(driver.tapSegment(tab->seg.get(), 1));
         settle();
         settle();  // the protect mode is asked a moment after the periods
         return tab;

@@ -109,7 +109,7 @@ TEST_F(RetractableSections, ClosedSectionsShowTheirTitleRowOnly)
 
 TEST_F(RetractableSections, TitleTapsOpenAndCloseWithRowUpdates)
 {
-    table()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_TRUE(weekdays->isOpen());
     ASSERT_EQ(table()->numberOfRowsInSection(0), 4);
     EXPECT_EQ(cell(1, 0)->textLabel()->text(), "   08:00 -- 12:00 School");
@@ -122,11 +122,11 @@ TEST_F(RetractableSections, TitleTapsOpenAndCloseWithRowUpdates)
     EXPECT_EQ(rgba(cell(0, 0)->textLabel()->textColor), rgba(UIColor::colorWithRed(0.191, 0.264, 0.446, 1)));
     EXPECT_FALSE(table()->indexPathForSelectedRow().has_value());
 
-    table()->tapRow(NSIndexPath::indexPathForRow(2, 0));  // a content row only deselects
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(2, 0)));  // a content row only deselects
     EXPECT_FALSE(table()->indexPathForSelectedRow().has_value());
     EXPECT_EQ(table()->numberOfRowsInSection(0), 4);
 
-    table()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_FALSE(weekdays->isOpen());
     EXPECT_EQ(table()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(arrowOf(cell(0, 0)), "DownAccessory");
@@ -144,11 +144,11 @@ TEST_F(RetractableSections, WhiteTitlesReadOnTheirRowsOpenAndClosed)
     }
     table()->reloadData();
     EXPECT_EQ(rgba(cell(0, 0)->detailTextLabel()->textColor), rgba(UIColor::whiteColor()));
-    table()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_EQ(rgba(cell(0, 0)->detailTextLabel()->textColor), rgba(UIColor::whiteColor()));
     EXPECT_TRUE(NXLintViewTree(table()).empty());
     EXPECT_TRUE(snapshot::viewMatchesExpected(table(), "tests/ui/snapshots/sections-open"));
-    table()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_TRUE(NXLintViewTree(table()).empty());
     EXPECT_TRUE(snapshot::viewMatchesExpected(table(), "tests/ui/snapshots/sections-closed"));
 }
@@ -156,14 +156,14 @@ TEST_F(RetractableSections, WhiteTitlesReadOnTheirRowsOpenAndClosed)
 TEST_F(RetractableSections, AnEmptySectionOnlyTurnsItsArrow)
 {
     weekend->setTitleAlternativeTextColor(UIColor::redColor());
-    table()->tapRow(NSIndexPath::indexPathForRow(0, 1));
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(0, 1)));
     EXPECT_TRUE(weekend->isOpen());
     EXPECT_EQ(table()->numberOfRowsInSection(1), 1);
     EXPECT_EQ(arrowOf(cell(0, 1)), "UpAccessory");
     EXPECT_EQ(rgba(cell(0, 1)->textLabel()->textColor), rgba(UIColor::redColor()));
     // White arrows when asked for, the white one always when highlighted.
     weekend->setUseOnlyWhiteImages(true);
-    table()->tapRow(NSIndexPath::indexPathForRow(0, 1));
+    EXPECT_TRUE(driver.tapRow(table(), NSIndexPath::indexPathForRow(0, 1)));
     EXPECT_EQ(arrowOf(cell(0, 1)), "DownAccessoryWhite");
     EXPECT_EQ(dynamic_cast<UIImageView*>(cell(0, 1)->accessoryView().get())->highlightedImage->name(), "DownAccessoryWhite");
 }

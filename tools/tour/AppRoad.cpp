@@ -19,7 +19,7 @@ void typeLogin(Tour& tour, const std::string& name, const std::string& password)
     login->passwordTextField->setText("");
     tour.driver.type(login->userNameTextField.get(), NSString(name));
     tour.driver.type(login->passwordTextField.get(), NSString(password));
-    login->textFieldShouldReturn(login->passwordTextField.get());
+    tour.driver.pressReturn(login->passwordTextField.get());
     tour.driver.tap(login->btnLogin.get());
 }
 
@@ -40,7 +40,8 @@ void chooseDevice(Tour& tour, EquipSelectController* chooser, const std::string&
     const auto& rows = list->list();
     for (size_t row = 0; row < rows.size(); ++row)
         if (rows[row]->typeName() == NSString(number)) {
-            list->tableView()->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0));
+            if (!tour.driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(static_cast<NSInteger>(row), 0)))
+                throw Failure("the device " + number + " cannot be tapped in the chooser");
             tour.driver.advanceClock(1);
             return;
         }

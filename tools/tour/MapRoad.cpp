@@ -82,7 +82,8 @@ void deliverFix(Tour& tour)
 
 void openLocationPanel(Tour& tour, MapController* map)
 {
-    if (!map->_verPanelLoc->isPopup()) map->location();
+    if (!map->_verPanelLoc->isPopup() && !tour.driver.tapBarButtonItem(map->navigationItem()->rightBarButtonItem.get()))
+        throw Failure("the location panel's button takes no finger");
     tour.driver.advanceClock(0.5);
 }
 

@@ -46,10 +46,9 @@ void tapItem(tour::Tour& tour, const std::shared_ptr<UIBarButtonItem>& item)
     tour.driver.advanceClock(0.5);
 }
 
-void selectFirstTab()
+void selectFirstTab(tour::Tour& tour)
 {
-    Ulvo_UITabBar* tabs = tabBar();
-    tabs->selectedTab(tabs->buttons().front().get());
+    if (!tour.driver.tap(tabBar()->buttons().front().get())) throw tour::Failure("the first tab's button takes no finger");
 }
 
 // Changes the password and waits for the message; the stop pictures it as
@@ -61,7 +60,7 @@ void changePassword(tour::Tour& tour, UserPassWordEditController* edit, const ch
                                       std::pair{edit->passwordNew2.get(), fresh}}) {
         field->setText("");
         tour.driver.type(field, text);
-        edit->textFieldShouldReturn(field);
+        tour.driver.pressReturn(field);
     }
     tour.driver.advanceClock(0.5);
     tour.driver.tap(edit->btnOk.get());
@@ -77,12 +76,13 @@ void changePassword(tour::Tour& tour, UserPassWordEditController* edit, const ch
 
 }  // namespace
 
-// The login covers the start set and its custom tab bar; the care tab is
-// chosen as the bar's button chooses it.
+// The login covers the start set and its custom tab bar; the bar is brought
+// to the front as the login's leaving brings it, and the care tab chosen by
+// a tap on its button.
 NX_TOUR_STEP(175, "care tab")
 {
-    tour::selectTab<LoveHeartController>(tour);
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
+    tour::selectTab<LoveHeartController>(tour);
     tour.driver.advanceClock(0.5);
     auto* care = onTop<LoveHeartController>(tour, "care tab");
     tour.stop("care-tab", "Care tab of the start set");
@@ -96,7 +96,7 @@ NX_TOUR_STEP(175, "care tab")
     auto* free = onTop<ServiceFreeController>(tour, "free service page");
     tour.stop("free-service", "The free service");
     tapItem(tour, free->navigationItem()->leftBarButtonItem);
-    selectFirstTab();
+    selectFirstTab(tour);
     tour.driver.advanceClock(0.5);
 }
 
@@ -146,6 +146,6 @@ NX_TOUR_STEP(290, "more menu")
     tour.stop("about-call", "Calling the hotline asks first");
     tour.driver.pressAlertButton(1);
     tapItem(tour, about->navigationItem()->leftBarButtonItem);
-    selectFirstTab();
+    selectFirstTab(tour);
     tour.driver.advanceClock(0.5);
 }

@@ -112,7 +112,7 @@ NX_TOUR_STEP(130, "sign-up")
     tour.driver.type(form->username.get(), number);
     tour.driver.type(form->password.get(), "family8");
     tour.driver.type(form->password1.get(), "family8");
-    form->textFieldShouldReturn(form->password1.get());
+    tour.driver.pressReturn(form->password1.get());
     tour.driver.tap(form->btnGetValidateCode.get());
     // The SMS the service sends carries the code the screen drew.
     std::string code;
@@ -120,7 +120,7 @@ NX_TOUR_STEP(130, "sign-up")
         if (e.type == "RQValidateCode") code = e.message.substr(e.message.find("<ValidateCode>") + 14, 6);
     tour.driver.advanceClock(kHudFade);
     tour.driver.type(form->randomNumber.get(), NSString(code));
-    form->textFieldShouldReturn(form->randomNumber.get());
+    tour.driver.pressReturn(form->randomNumber.get());
     tour.stop("sign-up", "Sign-up form with the code from the SMS");
     tour.driver.tap(form->btnOk.get());
     tour.waitFor([&] { return hudShows(tour, "signup_registsuccesses"); }, "the sign-up");

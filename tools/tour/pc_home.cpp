@@ -17,7 +17,8 @@ NX_TOUR_STEP(200, "PC home")
     tour.driver.advanceClock(1);
     auto* alerts = tour::screen<HomeDetailAlertInfoView>(tour, "alert list");
     tour.stop("pc-alert-list", "Today's forbidden web sites");
-    alerts->backBtnCallBack(nullptr);
+    if (!tour.driver.tapBarButtonItem(alerts->navigationItem()->leftBarButtonItem.get()))
+        throw tour::Failure("the alert list's back button takes no finger");
     tour.driver.advanceClock(1);
     tour.driver.tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag));
 }

@@ -46,7 +46,8 @@ NX_TOUR_STEP(220, "PC records")
     auto* list = screen<ListViewController>(tour, "record list");
     tour.stop("pc-record-list", "The day's web records");
     if (list->list().empty()) throw tour::Failure("no web records");
-    list->tableview->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    if (!tour.driver.tapRow(list->tableview.get(), NSIndexPath::indexPathForRow(0, 0)))
+        throw tour::Failure("the first web record cannot be tapped");
     auto* detail = screen<RecordDetailInfoView>(tour, "record detail");
     tour.driver.advanceClock(1);
     tour.stop("pc-record-detail", "A web record (the demo keeps no picture of it)");
@@ -149,7 +150,9 @@ NX_TOUR_STEP(250, "PC day's access records")
     day->view()->addSubview(form->view());
     tour.driver.type(form->newURL.get(), "www.example.net");
     tour.stop("pc-add-url-form", "The form that forbids one more web address");
-    form->goBack(nullptr);
+    // The stop's memory warning builds the records screen again without the
+    // form; a form still shown is left by its back button.
+    if (form->view()->window() && !tour.driver.tap(form->btnBack.get())) throw tour::Failure("the form's back button takes no finger");
     back(tour, nav);
     tour::selectTab<HomeViewCtrl>(tour);
 }

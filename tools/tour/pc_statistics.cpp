@@ -26,7 +26,8 @@ NX_TOUR_STEP(260, "statistics")
     tour.driver.tap(home->firstBtn.get());
     tour.driver.advanceClock(0.5);
 
-    home->utvc->tableview->tapRow(NSIndexPath::indexPathForRow(1, 0));
+    if (!tour.driver.tapRow(home->utvc->tableview.get(), NSIndexPath::indexPathForRow(1, 0)))
+        throw tour::Failure("the second category cannot be tapped");
     tour.waitFor([&] { return nav->topViewController() != home; }, "the day picker");
     tour.driver.advanceClock(0.5);
     tour.stop("range-picker", "A category asks for a day: the last three days are accepted");

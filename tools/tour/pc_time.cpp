@@ -75,7 +75,9 @@ NX_TOUR_STEP(210, "PC time rules")
     auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(nav->topViewController());
     tour.require(editor.get(), "period editor");
     tour.stop("pc-period-editor", "Adding a period");
-    editor->hoverBtnCallBack(nullptr);
+    // The weekday row, above the times.
+    if (!tour.driver.tapAt(editor->view()->convertPoint(CGPointMake(160, 35), nullptr)))
+        throw tour::Failure("the period's weekday row takes no finger");
     tour.driver.advanceClock(1);
     auto days = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
     tour.require(days.get(), "weekday chooser");

@@ -58,7 +58,7 @@ T* openTab(tour::Tour& tour)
         auto* nav = static_cast<UINavigationController*>(tabs->viewControllers()[i].get());
         if (!dynamic_cast<T*>(nav->viewControllers().front().get())) continue;
         nav->popToRootViewControllerAnimated(false);
-        tabs->selectedTab(tabs->buttons()[i].get());
+        if (!tour.driver.tap(tabs->buttons()[i].get())) throw tour::Failure("the tab's button takes no finger");
         settle(tour);
         return tour.require(screen<T>(tour), "tab screen");
     }
@@ -97,7 +97,8 @@ NX_TOUR_STEP(400, "phone home")
                                      {"13800138001", "Mum", "亲情", "0", "2026-11-10 19:01:00", "0"},
                                      {"01062751234", "Class teacher", "学校", "0", "2026-11-28 08:30:00", "1"}});
     auto* home = openTab<PhoneHomeViewCtrl>(tour);
-    home->reflasehBtnCallBack(nullptr);
+    if (!tour.driver.tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get()))
+        throw tour::Failure("the refresh button takes no finger");
     tour.waitFor([&] { return home->isShowAlertDetailInfo(); }, "the phone's alerts");
     settle(tour);
     tour.stop("phone-home", "Phone home page: today's alerts, restrict mode, location, one-key lock and cut");
@@ -144,11 +145,11 @@ NX_TOUR_STEP(470, "school periods")
     if (!tour.driver.tapSegment(tab->seg.get(), 1)) throw tour::Failure("the school segment cannot be tapped");
     settle(tour);
     settle(tour);
-    tab->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    if (!tour.driver.tapRow(tab->tableView(), NSIndexPath::indexPathForRow(0, 0))) throw tour::Failure("Monday cannot be tapped");
     settle(tour);
     tour.stop("phone-school-monday", "Monday's school periods");
     UITableView* table = tab->tableView();
-    if (table->numberOfRowsInSection(0) < 2 || !table->commitDelete(NSIndexPath::indexPathForRow(1, 0)))
+    if (table->numberOfRowsInSection(0) < 2 || !tour.driver.deleteRow(table, NSIndexPath::indexPathForRow(1, 0)))
         throw tour::Failure("Monday has no period to delete");
     NSThread::joinDetachedThreads(10);
     tour.driver.pumpUntil([] { return false; }, 0.05);
@@ -212,7 +213,8 @@ NX_TOUR_STEP(450, "invitations")
                                     list->navigationController()->modalViewController().get()),
                                 "people picker");
     tour.stop("invite-contacts", "Choosing a contact");
-    picker->list()->tableView()->tapRow(NSIndexPath::indexPathForRow(0, 0));
+    if (!tour.driver.tapRow(picker->list()->tableView(), NSIndexPath::indexPathForRow(0, 0)))
+        throw tour::Failure("the first contact cannot be tapped");
     settle(tour);
     tour.stop("invite-composer", "The invitation SMS");
     tour.driver.finishComposer(NXComposeSent);

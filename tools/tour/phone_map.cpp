@@ -27,6 +27,20 @@ UIButton* timeButton(MapController* map, const char* time)
     return nullptr;
 }
 
+// A tap on one of the map's buttons; a button that takes no finger ends the tour.
+void press(tour::Tour& tour, UIButton* button, const std::string& what)
+{
+    if (!tour.driver.tap(button)) throw tour::Failure(what + " takes no finger");
+}
+
+// The options button opens or closes the panel of the map type, the time
+// list and the list of places.
+void setOptionsOpen(tour::Tour& tour, MapController* map, bool open)
+{
+    if (map->_verPanelOpt->isPopup() != open) press(tour, map->btnOptions.get(), "the options button");
+    tour.driver.advanceClock(0.5);
+}
+
 // The level at which the region around Beijing fills the screen.
 constexpr int kRegionLevel = 7;
 
@@ -79,7 +93,8 @@ NX_TOUR_STEP(460, "location map")
         return b.isDescendantOfView(picker) && b.titleForState(UIControlStateNormal) == localized("mapdatepickerview_ok");
     }), "the day picker's OK"));
     settle(tour);
-    map->timeClicked(nullptr);
+    setOptionsOpen(tour, map, true);
+    press(tour, map->btnTimeSearch.get(), "the time list's button");
     tour.driver.advanceClock(0.5);
     tour.stop("map-day-places", "The day's places as green pins, its times in the list");
     if (UIButton* noon = timeButton(map, "12:00")) {
@@ -87,19 +102,19 @@ NX_TOUR_STEP(460, "location map")
         settle(tour);
         tour.stop("map-time", "A time chosen: its place red and centred");
     }
-    map->posClicked(nullptr);
+    press(tour, map->btnLocSearch.get(), "the places' button");
     settle(tour);
     if (auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get())) {
         tour.stop("map-places", "The day's places as a list");
-        list->_table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        if (!tour.driver.tapRow(list->_table.get(), NSIndexPath::indexPathForRow(0, 0)))
+            throw tour::Failure("the first place cannot be tapped");
         settle(tour);
     }
 
     tour::showOwnPosition(tour, map);
     tour.stop("map-own", "The parent's own position, reverse-geocoded, a red pin");
-    map->optionClicked(nullptr);
-    tour.driver.advanceClock(0.5);
-    tour.driver.tap(map->btnMapMode.get());
+    setOptionsOpen(tour, map, true);
+    press(tour, map->btnMapMode.get(), "the map type's button");
     settle(tour);
     tour.stop("map-satellite", "The satellite map");
 
@@ -107,11 +122,11 @@ NX_TOUR_STEP(460, "location map")
     // would until the coast of the Bohai Sea, the rivers and the borders
     // around Beijing show: at street level the coarse geography has nothing
     // to draw.
-    if (!map->_verPanelOpt->isPopup()) map->optionClicked(nullptr);
-    tour.driver.advanceClock(0.5);
-    tour.driver.tap(map->btnMapMode.get());
-    map->optionClicked(nullptr);
-    if (map->_verPanelLoc->isPopup()) map->location();
+    setOptionsOpen(tour, map, true);
+    press(tour, map->btnMapMode.get(), "the map type's button");
+    setOptionsOpen(tour, map, false);
+    if (map->_verPanelLoc->isPopup() && !tour.driver.tapBarButtonItem(map->navigationItem()->rightBarButtonItem.get()))
+        throw tour::Failure("the location panel's button takes no finger");
     tour.driver.advanceClock(0.5);
     settle(tour);
     // The map's view is built again after a stop: its scroll view is looked

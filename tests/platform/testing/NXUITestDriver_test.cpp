@@ -181,3 +181,116 @@ TEST(NXUITestDriver, ScrollViewGesturesAreFingersOnTheTouchPath)
         EXPECT_EQ(sv->panGestureRecognizer()->velocityInView(nullptr), c.speed);
     }
 }
+
+namespace {
+
+// Forty rows of the standard height but row 5's, which has none, each deletable, a list of what the
+// finger chose and deleted.
+struct FortyRows : UITableViewDataSource, UITableViewDelegate {
+    std::vector<NSInteger> rows = [] {
+        std::vector<NSInteger> r(40);
+        for (NSInteger i = 0; i < 40; ++i) r[i] = i;
+        return r;
+    }();
+    std::vector<NSInteger> selected, deleted;
+
+    NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override { return static_cast<NSInteger>(rows.size()); }
+    std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override
+    {
+        auto cell = tv->dequeueReusableCellWithIdentifier("row");
+        if (!cell) cell = UITableViewCell::initWithStyle(UITableViewCellStyleDefault, "row");
+        cell->textLabel()->setText(NSString::stringWithFormat("%ld", static_cast<long>(rows[ip.row])));
+        return cell;
+    }
+    std::optional<bool> tableView_canEditRowAtIndexPath(UITableView*, NSIndexPath) override { return true; }
+    // Row 5 is a head row with nothing to show.
+    std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath ip) override
+    {
+        return rows[ip.row] == 5 ? std::optional<CGFloat>(0) : std::nullopt;
+    }
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle, NSIndexPath ip) override
+    {
+        deleted.push_back(rows[ip.row]);
+        rows.erase(rows.begin() + ip.row);
+        tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationNone);
+    }
+    void tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip) override { selected.push_back(rows[ip.row]); }
+};
+
+std::shared_ptr<UITableView> fortyRowTable(NXUITestDriver& driver, const std::shared_ptr<FortyRows>& rows)
+{
+    auto tv = UITableView::initWithFrame(CGRectMake(0, 40, 320, 300), UITableViewStylePlain);
+    tv->setDataSource(rows);
+    tv->setDelegate(rows);
+    driver.window()->addSubview(tv);
+    tv->reloadData();
+    driver.layout();
+    return tv;
+}
+
+}  // namespace
+
+// A row is tapped where the finger finds it: a row off screen is dragged
+// into view first, the tap goes through the touch path and so reaches
+// nothing under a cover, and a row that is not there is not tapped.
+TEST(NXUITestDriver, ARowIsTappedWhereTheFingerFindsIt)
+{
+    const struct {
+        const char* name;
+        NSInteger startRow;  // shown at the top before the tap
+        NSInteger row;
+        bool covered;
+        bool tapped;
+    } cases[] = {
+        {"in view", 0, 2, false, true},
+        {"below the end of the view", 0, 30, false, true},
+        {"the last", 0, 39, false, true},
+        {"above the view", 30, 1, false, true},
+        {"past the end of the list", 0, 40, false, false},
+        {"of no height", 0, 5, false, false},
+        {"under a cover", 0, 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXUITestDriver driver;
+        auto rows = std::make_shared<FortyRows>();
+        auto tv = fortyRowTable(driver, rows);
+        if (c.startRow) tv->scrollToRowAtIndexPath({0, c.startRow}, UITableViewScrollPositionTop, false);
+        if (c.covered) driver.window()->addSubview(UIView::initWithFrame(tv->frame()));
+        driver.layout();
+
+        EXPECT_EQ(driver.tapRow(tv.get(), {0, c.row}), c.tapped);
+        EXPECT_EQ(rows->selected, c.tapped ? std::vector<NSInteger>{c.row} : std::vector<NSInteger>{});
+        if (c.tapped) {
+            const CGRect row = tv->rectForRowAtIndexPath({0, c.row});
+            EXPECT_GE(CGRectGetMinY(row), CGRectGetMinY(tv->bounds())) << "the row is in view";
+            EXPECT_LE(CGRectGetMaxY(row), CGRectGetMaxY(tv->bounds())) << "the row is in view";
+            EXPECT_FALSE(tv->decelerating());
+        }
+    }
+}
+
+// A row is deleted as the table offers it: swiped outside editing mode, its
+// delete control tapped in it, then its Delete button; a row off screen is
+// dragged into view first, and a covered one is not deleted.
+TEST(NXUITestDriver, ARowIsDeletedByTheFingerTheWayTheTableOffers)
+{
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        NXUITestDriver driver;
+        auto rows = std::make_shared<FortyRows>();
+        auto tv = fortyRowTable(driver, rows);
+        tv->setEditing(editing);
+
+        ASSERT_TRUE(driver.deleteRow(tv.get(), {0, 25}));
+        EXPECT_EQ(rows->deleted, std::vector<NSInteger>{25});
+        EXPECT_TRUE(rows->selected.empty());
+        EXPECT_EQ(tv->numberOfRowsInSection(0), 39);
+
+        // Under a cover no finger reaches the row, in view as it is.
+        driver.scrollTo(tv.get(), CGPointZero);
+        driver.window()->addSubview(UIView::initWithFrame(tv->frame()));
+        EXPECT_FALSE(driver.deleteRow(tv.get(), {0, 1}));
+        EXPECT_EQ(rows->deleted, std::vector<NSInteger>{25});
+    }
+}

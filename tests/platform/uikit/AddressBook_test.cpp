@@ -46,7 +46,7 @@ TEST(AddressBook, ThePickerListsTheBookAndTellsItsDelegate)
     driver.show(picker);
     UITableView* rows = picker->list()->tableView();
     ASSERT_EQ(rows->numberOfRowsInSection(0), 2);
-    rows->tapRow(NSIndexPath::indexPathForRow(1, 0));
+    EXPECT_TRUE(driver.tapRow(rows, NSIndexPath::indexPathForRow(1, 0)));
     EXPECT_EQ(recorder->chosen, (std::vector<NSString>{"Li"}));
     EXPECT_TRUE(driver.tapBarButtonItem(picker->list()->navigationItem()->rightBarButtonItem.get()));
     EXPECT_EQ(recorder->cancels, 1);

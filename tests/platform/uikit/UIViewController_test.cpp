@@ -498,7 +498,7 @@ TEST(MemoryWarning, AReleasedViewComesBackWithWhatItsControlsShowed)
     driver.layout();
     driver.drag(page->scroll.get(), CGPointMake(0, -300));
     driver.drag(page->table.get(), CGPointMake(0, -400));
-    page->table->tapRow(NSIndexPath::indexPathForRow(12, 0));
+    EXPECT_TRUE(driver.tapRow(page->table.get(), NSIndexPath::indexPathForRow(12, 0)));
     page->picker->pickRow(7, 0);
     page->picker->pickRow(19, 1);
     const CGRect segments = page->segments->convertRect(page->segments->bounds(), nullptr);

@@ -1,0 +1,87 @@
+// The tour walks the application as a person does: every control is touched
+// through the touch path, so a control covered, off screen or disabled stops
+// the tour instead of being reached anyway. Calling a control's action, a
+// recogniser's or a delegate's method, or a table's own selection or
+// deletion step by hand proves nothing about the finger; the
+// tour's sources are read, and such a call fails here.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A table's own selection step, called with the row alone (the driver's
+// tapRow takes the table first).
+const std::string kOwnRowStep = R"((->|\.)tapRow\(([^,(){}]|\([^()]*\)|\{[^{}]*\})*\))";
+const std::regex kRowByHand(kOwnRowStep);
+
+// An action called with no sender, as a control's target is; the table's
+// own selection and deletion steps; the delegate steps a finger or a key
+// reaches; a control's actions sent by hand.
+const std::regex kByHand(R"(->\w+\(nullptr\)|\w(Clicked|CallBack)\(|commitDelete\(|sendActionsForControlEvents|_didSelectRow|)"
+                         R"(clickedButtonAtIndex|textFieldShouldReturn\(|tapAccessoryButton\(|)" +
+                         kOwnRowStep);
+
+// The lines of the folder's sources that match, as "file:line: text".
+std::vector<std::string> linesMatching(const fs::path& root, const fs::path& folder, const std::regex& pattern)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);)
+            if (++number; std::regex_search(line, pattern))
+                found.push_back(fs::relative(entry.path(), root).generic_string() + ":" + std::to_string(number) + ": " + line);
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(TouchPath, TheTourTouchesEveryControlAsAFingerDoes)
+{
+    const char* source = std::getenv("NX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "NX_SOURCE_DIR is not set";
+    const auto found = linesMatching(source, "tools/tour", kByHand);
+    std::string listed;
+    for (const auto& line : found) listed += line + "\n";
+    EXPECT_TRUE(found.empty()) << "called by hand instead of touched:\n" << listed;
+}
+
+// A screen test taps a row as a person does; only the table's own test
+// calls its selection step, and this file names it as an example.
+TEST(TouchPath, TheTestsTapRowsAsAFingerDoes)
+{
+    const char* source = std::getenv("NX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "NX_SOURCE_DIR is not set";
+    std::string listed;
+    for (const auto& line : linesMatching(source, "tests", kRowByHand))
+        if (!line.starts_with("tests/platform/uikit/UITableView_test.cpp:") && !line.starts_with("tests/tools/TouchPath_test.cpp:"))
+            listed += line + "\n";
+    EXPECT_EQ(listed, "") << "rows selected by hand instead of tapped";
+}
+
+// The pattern itself: what it must catch and what it must leave.
+TEST(TouchPath, TheSearchTellsAHandMadeCallFromATouch)
+{
+    for (const char* byHand : {"home->reflasehBtnCallBack(nullptr);", "map->timeClicked(nullptr);", "form->goBack(nullptr);",
+                               "tv->tapRow(NSIndexPath::indexPathForRow(0, 0));", "tv->tapRow({0, 1});",
+                               "table->commitDelete(ip);",
+                               "login->textFieldShouldReturn(field);", "b->sendActionsForControlEvents(e);"})
+        EXPECT_TRUE(std::regex_search(std::string(byHand), kByHand)) << byHand;
+    for (const char* touch : {"tour.driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(row, 0))",
+                              "driver.tapRow(tv.get(), {0, 1})", "tour.driver.deleteRow(table, ip)",
+                              "driver.setFrameHook(nullptr);", "tour.driver.pressReturn(field);",
+                              "view->convertPoint(p, nullptr)"})
+        EXPECT_FALSE(std::regex_search(std::string(touch), kByHand)) << touch;
+}
