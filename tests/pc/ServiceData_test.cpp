@@ -808,7 +808,7 @@ TEST_F(ServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
         settle();
         auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(list->tableview.get(), 0));
         texts.push_back(cell ? cell->titleLabel->text() : NSString("no row"));
-        list->tableview->tapRow(NSIndexPath::indexPathForRow(0, 0));
+        driver->tapRow(list->tableview.get(), NSIndexPath::indexPathForRow(0, 0));
         driver->advanceClock(1);
         auto* detail = top<RecordDetailInfoView>();
         for (NSInteger tag : {RecordDetailInfoView::kTypeTag, RecordDetailInfoView::kNameTag}) {

@@ -710,7 +710,7 @@ TEST_F(MapScreenPictures, APlacesAddressInEveryScriptIsItsCalloutAndItsRow)
             if (!list) return texts;
             auto* row = driver.find<UILabel>([](UILabel& l) { return l.tag() == PosSelectViewController::kRowLabelTag; });
             texts.push_back(row ? row->text() : NSString("no row"));
-            list->_table->tapRow(NSIndexPath::indexPathForRow(0, 0));
+            driver.tapRow(list->_table.get(), NSIndexPath::indexPathForRow(0, 0));
             settle();
             return texts;
         },

@@ -433,7 +433,7 @@ TEST_F(PhoneNamesSnapshot, TheChooserTheTitleAndTheFamilyNumbers)
     const auto& rows = chooser->gameView()->list();
     const auto named = std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->typeName() == NSString(phones[0].first); });
     ASSERT_NE(named, rows.end());
-    list->tapRow(NSIndexPath::indexPathForRow(static_cast<NSInteger>(named - rows.begin()), 0));
+    ASSERT_TRUE(driver.tapRow(list, NSIndexPath::indexPathForRow(static_cast<NSInteger>(named - rows.begin()), 0)));
     driver.advanceClock(1);
     ASSERT_TRUE(driver.pumpUntil([&] { return screen<PhoneHomeViewCtrl>() && !screen<EquipSelectController>(); }));
     settle();
