@@ -22,6 +22,20 @@ protected:
         driver.layout();
         return snapshot::renderView(app()->tabBarController->view().get());
     }
+    // Every list or page the view shows that is longer than its frame,
+    // moved by a finger: a screen that only comes back at its start fails.
+    void scrollOffTheStart(UIView* view)
+    {
+        if (!view || view->hidden() || !view->window()) return;
+        if (auto* sv = dynamic_cast<UIScrollView*>(view); sv && sv->scrollEnabled && sv->userInteractionEnabled() &&
+                                                          sv->contentSize().height > sv->bounds().size.height + 40) {
+            ASSERT_TRUE(driver.drag(sv, CGPointMake(0, -40)));
+            settleMap();
+            EXPECT_GT(sv->contentOffset().y, 0) << NSStringFromClass(*sv).str() << " did not move";
+            return;
+        }
+        for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews())) scrollOffTheStart(sub.get());
+    }
     void chooseTab(size_t i)
     {
         ASSERT_TRUE(driver.tap(app()->tabBarController->buttons()[i].get()));
@@ -42,6 +56,7 @@ protected:
             const size_t other = (i + 1) % n;
             chooseTab(other);
             chooseTab(i);
+            scrollOffTheStart(tabs->viewControllers()[i]->view().get());
             const snapshot::Image before = picture();
             chooseTab(other);
             UIApplication::sharedApplication().receiveMemoryWarning();
@@ -95,11 +110,20 @@ TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
 {
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
+    scrollOffTheStart(home->view().get());
     const snapshot::Image page = picture();
     ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
     settleMap();
     MapController* map = screen<MapController>();
     ASSERT_NE(map, nullptr);
+    // A double tap off the map's middle: another level and another centre.
+    const CGRect shown = map->_mapView->bounds();
+    const CGPoint off = map->_mapView->convertPoint(CGPointMake(shown.size.width / 3, shown.size.height / 3), nullptr);
+    const int level = map->_mapView->zoomLevel();
+    ASSERT_TRUE(driver.tapAt(off));
+    ASSERT_TRUE(driver.tapAt(off));
+    settleMap();
+    ASSERT_EQ(map->_mapView->zoomLevel(), level + 1);
     const snapshot::Image shownMap = picture();
 
     UIApplication::sharedApplication().receiveMemoryWarning();
