@@ -26,6 +26,9 @@ std::shared_ptr<LoadingBoxView> LoadingBoxView::initWithTitle(const NSString& ti
     v->title_ = title;
     v->message_ = message;
     v->activity_ = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleWhite);
+    // Placed once, here: a view moved while the frame draws would mark itself
+    // again, and the next frame would draw it a second time.
+    v->activity_->setCenter(CGPointMake(140, v->activity_->bounds().size.height / 2 + kMargin));
     v->addSubview(v->activity_);
     v->setBackgroundColor(UIColor::clearColor());
     v->setOpaque(false);
@@ -125,7 +128,6 @@ void LoadingBoxView::drawRect(CGRect)
     const CGFloat boxWidth = static_cast<CGFloat>(w) + 2 * kMargin;
     const CGFloat boxHeight = std::trunc(s1.height + s2.height + 2 * kMargin + kSpinnerGap + spinner);
     const CGFloat boxX = static_cast<CGFloat>((240 - w) / 2);
-    activity_->setCenter(CGPointMake(140, spinner / 2 + kMargin));
 
     CGContextRef c = UIGraphicsGetCurrentContext();
     CGContextSetRGBFillColor(c, 0, 0, 0, 0.75);

@@ -256,14 +256,21 @@ std::optional<EngineTicks> CVMsgMan::NextWalk(EngineTicks after) const {
 }
 
 void CVMsgMan::WalkAt(EngineTicks at) {
-  std::unique_lock<std::mutex> lock(m_runLock);
-  if (!m_run.load()) {
-    return;
+  unsigned stepsDone;
+  {
+    std::lock_guard<std::mutex> lock(m_runLock);
+    if (!m_run.load()) {
+      return;
+    }
+    m_stepAt = at;
+    m_stepPending = true;
+    stepsDone = m_stepsDone.load();
   }
-  m_stepAt = at;
-  m_stepPending = true;
+  // The thread is told once the lock is free, and the step's end is awaited
+  // without the lock: a thread woken while the lock is held, or finding it
+  // taken again, would wake only to sleep on the lock.
   m_runChanged.notify_all();
-  m_stepDone.wait(lock, [this] { return !m_stepPending; });
+  m_stepsDone.wait(stepsDone);
 }
 
 void CVMsgMan::Nudge() {
@@ -289,7 +296,8 @@ void* CVMsgMan::TimerThreadProc(void* runtime) {
       self->Walk(now);
       lock.lock();
       self->m_stepPending = false;
-      self->m_stepDone.notify_all();
+      ++self->m_stepsDone;
+      self->m_stepsDone.notify_all();
       continue;
     }
     self->m_nudged = false;

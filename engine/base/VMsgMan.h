@@ -154,7 +154,8 @@ private:
   // A step of the stepped clock handed to the timer thread, under m_runLock.
   bool m_stepPending = false;
   EngineTicks m_stepAt = 0;
-  std::condition_variable m_stepDone;
+  // The steps the thread has done; the clock waits on it for a step's end.
+  std::atomic<unsigned> m_stepsDone{0};
   // Under m_runLock: the timers or the clock changed since the thread looked.
   bool m_nudged = false;
   std::atomic<unsigned> m_wakes{0};

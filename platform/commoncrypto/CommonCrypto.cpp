@@ -60,6 +60,19 @@ CCCryptorStatus runCipher(bool encrypt, bool padding, const EVP_CIPHER *cipher, 
     return kCCSuccess;
 }
 
+// Triple DES as the default provider gives it, fetched once: a cipher named
+// at each call is looked up in the provider's tables again, which costs more
+// than ciphering the short texts the client sends. The built-in one stands in
+// should the fetch fail.
+const EVP_CIPHER *tripleDes(bool ecb) {
+    static EVP_CIPHER *const fetchedEcb = EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
+    static EVP_CIPHER *const fetchedCbc = EVP_CIPHER_fetch(nullptr, "DES-EDE3-CBC", nullptr);
+    if (ecb) {
+        return fetchedEcb ? fetchedEcb : EVP_des_ede3_ecb();
+    }
+    return fetchedCbc ? fetchedCbc : EVP_des_ede3_cbc();
+}
+
 } // namespace
 
 CCCryptorStatus CCCrypt(CCOperation op, CCAlgorithm alg, CCOptions options, const void *key,
@@ -105,7 +118,7 @@ CCCryptorStatus CCCrypt(CCOperation op, CCAlgorithm alg, CCOptions options, cons
         WipedBuffer work(needed + kCCBlockSize3DES);
         size_t produced = 0;
         const CCCryptorStatus status =
-            runCipher(encrypt, padding, ecb ? EVP_des_ede3_ecb() : EVP_des_ede3_cbc(), key, iv,
+            runCipher(encrypt, padding, tripleDes(ecb), key, iv,
                       static_cast<const unsigned char *>(dataIn), dataInLength, work.bytes.data(),
                       &produced);
         if (status != kCCSuccess) {

@@ -218,9 +218,20 @@ StyledText plain(const NSString& s, const UIFontRef& font)
     return t;
 }
 
+namespace {
+size_t gLayoutsMade = 0;  // under the text lock
+}  // namespace
+
+size_t layoutsMade()
+{
+    std::lock_guard lock(textLock());
+    return gLayoutsMade;
+}
+
 std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode mode, size_t maxLines)
 {
     std::lock_guard lock(textLock());
+    ++gLayoutsMade;
     const auto advances = advancesOf(text);
     const auto& chars = text.chars;
     const size_t n = chars.size();

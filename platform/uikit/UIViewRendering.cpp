@@ -203,7 +203,7 @@ bool fits(const UILabel& label, const StyledText& text)
 LabelText labelText(const UILabel& label)
 {
     constexpr CGFloat kShrinkStep = 0.5, kSmallest = 1;
-    LabelText shown{label.font ? label.font : UIFont::systemFontOfSize(17), CGRectZero, false};
+    LabelText shown{label.font ? label.font : UIFont::systemFontOfSize(17), CGRectZero, false, {}, {}};
     auto text = plain(label.text(), shown.font);
     bool fit = fits(label, text);
     if (!fit && label.adjustsFontSizeToFitWidth && label.numberOfLines == 1) {
@@ -218,8 +218,10 @@ LabelText labelText(const UILabel& label)
     const CGRect b = label.bounds();
     const CGFloat lh = shown.font->lineHeight();
     const CGFloat height = label.numberOfLines > 0 ? std::min(b.size.height, lh * static_cast<CGFloat>(label.numberOfLines)) : b.size.height;
-    const CGSize size = sizeWithFont(label.text(), shown.font, CGSizeMake(b.size.width, height), label.lineBreakMode);
+    shown.lines = layout(text, b.size.width, label.lineBreakMode, linesFitting(text, height));
+    const CGSize size = measure(shown.lines, text);
     shown.rect = CGRectMake(b.origin.x, b.origin.y + std::floor((b.size.height - size.height) / 2), b.size.width, height);
+    shown.text = std::move(text);
     return shown;
 }
 
@@ -231,12 +233,15 @@ void UILabel::drawRect(CGRect rect)
     if (t.isNil() || t.str().empty()) return;
     const auto shown = nxtext::labelText(*this);
     const auto& color = highlighted && highlightedTextColor ? highlightedTextColor.get() : textColor.get();
+    const auto drawLines = [&](CGPoint origin) {
+        nxtext::draw(UIGraphicsGetCurrentContext(), shown.text, shown.lines, origin, shown.rect.size.width, textAlignment, false);
+    };
     if (shadowColor) {
         shadowColor->setFill();
-        drawInRect(t, CGRectOffset(shown.rect, shadowOffset.get().width, shadowOffset.get().height), shown.font, lineBreakMode, textAlignment);
+        drawLines(CGPointMake(shown.rect.origin.x + shadowOffset.get().width, shown.rect.origin.y + shadowOffset.get().height));
     }
     if (color) color->setFill();
-    drawInRect(t, shown.rect, shown.font, lineBreakMode, textAlignment);
+    drawLines(shown.rect.origin);
 }
 
 void UIImageView::drawRect(CGRect rect)

@@ -3,6 +3,7 @@
 // pixel, the frame a full drawing of the window gives. A change that forgets
 // to mark what it alters leaves old pixels here.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -89,6 +90,26 @@ TEST_F(Redraw, AChangedButtonDrawsOnlyItsPart)
     EXPECT_GE(drawn.y, static_cast<int>(shown.origin.y * kScale) - 1);
     EXPECT_LE(drawn.x + drawn.w, static_cast<int>(CGRectGetMaxX(shown) * kScale) + 1);
     EXPECT_LE(drawn.y + drawn.h, static_cast<int>(CGRectGetMaxY(shown) * kScale) + 1);
+    EXPECT_EQ(differenceFromFullFrame(), "");
+}
+
+// The tab set a device's row brings is drawn whole by its first frame: no
+// view moves or marks itself while that frame draws (the home's waiting box
+// used to place its spinner as it drew), so a second frame before the clock
+// moves has nothing to draw.
+TEST_F(Redraw, TheTabSetsFirstFrameAfterATapOnADeviceLeavesNothingToDraw)
+{
+    EquipListViewController* list = chooser()->gameView();
+    const auto& devices = list->list();
+    const auto pc = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d->typeName() == NSString("PC-HOME-01"); });
+    ASSERT_NE(pc, devices.end());
+    frame.draw(driver.window());
+    const auto row = NSIndexPath::indexPathForRow(static_cast<NSInteger>(pc - devices.begin()), 0);
+    ASSERT_TRUE(driver.tap(list->tableView()->cellForRowAtIndexPath(row).get()));
+    ASSERT_TRUE(customTabBarShows());
+    EXPECT_FALSE(frame.draw(driver.window()).empty());
+    const NXFrame::Rect again = frame.draw(driver.window());
+    EXPECT_TRUE(again.empty()) << "drawn again: " << again.w << " x " << again.h << " at (" << again.x << ", " << again.y << ")";
     EXPECT_EQ(differenceFromFullFrame(), "");
 }
 

@@ -1,7 +1,8 @@
 // A client at rest sleeps until it has work: started as it starts, against
 // the service and map doubles, the map engine's socket worker and timer
-// thread do not wake while the clock moves on with nothing due for them, on
-// the device chooser and on the phone's location map. Wake-ups are counted
+// thread do not wake while the clock moves on with nothing due for them, and
+// wake once for each thing that is due, on the device chooser and on the
+// phone's location map. Wake-ups are counted
 // from each thread's voluntary context switches, as the kernel reports them
 // per thread; every wait that ends in work or in a poll's period is one.
 
@@ -10,12 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/NXThreadSleeps.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIApplicationMain.h"
@@ -37,33 +38,14 @@ const char* const kTimerThread = "VMsgTimer";
 // leaves between events, each followed by a pass of the run loop.
 constexpr int kRestSteps = 100;
 constexpr NSTimeInterval kRestStep = 0.1;
+// The location's one-second timer over those ten seconds.
+constexpr unsigned long kLocationTicksAtRest = 10;
 // Each pass waits this long (real time) for anything the threads hand the
 // main thread, so the rest outlasts a worker's polling period of a second.
 constexpr NSTimeInterval kPassWait = 0.02;
 // The map doubles keep an idle connection open longer than any run of this
 // test lasts: a close of theirs would wake the socket worker, as it must.
 constexpr testserver::Millis kDoublesIdleLimit = std::chrono::hours(1);
-
-std::string firstLine(const fs::path& file, const std::string& field = "")
-{
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (field.empty() || line.rfind(field + ":", 0) == 0) return field.empty() ? line : line.substr(field.size() + 1);
-    return "";
-}
-
-// The voluntary context switches of this process's threads, by the thread's
-// name.
-std::map<std::string, unsigned long> wakesByName()
-{
-    std::map<std::string, unsigned long> wakes;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        const std::string count = firstLine(task.path() / "status", "voluntary_ctxt_switches");
-        if (!count.empty()) wakes[firstLine(task.path() / "comm")] += std::stoul(count);
-    }
-    return wakes;
-}
 
 class AtRestTest : public ::testing::Test {
 protected:
@@ -94,12 +76,12 @@ protected:
     std::map<std::string, unsigned long> wakesAtRest()
     {
         tour::settle(road_, 0.05);
-        const auto before = wakesByName();
+        const auto before = NXThreadSleepsByName();
         for (int step = 0; step < kRestSteps; ++step) {
             driver_.advanceClock(kRestStep);
             driver_.pumpUntil([] { return false; }, kPassWait);
         }
-        const auto after = wakesByName();
+        const auto after = NXThreadSleepsByName();
         std::map<std::string, unsigned long> woke;
         for (const char* name : {kSocketWorker, kTimerThread}) {
             const auto was = before.find(name);
@@ -133,15 +115,17 @@ TEST_F(AtRestTest, TheEngineSleepsOnTheDeviceChooser)
 }
 
 // On the map the location's timer is due every second, which the timer
-// thread serves; the kept connections to the map's servers are not polled.
-// The doubles leave them open all through the rest, so only a poll would
-// wake the worker.
-TEST_F(AtRestTest, OnTheLocationMapTheSocketWorkerSleeps)
+// thread serves, waking once for each tick and for nothing else; the kept
+// connections to the map's servers are not polled. The doubles leave them
+// open all through the rest, so only a poll would wake the worker.
+TEST_F(AtRestTest, OnTheLocationMapOnlyTheLocationsTicksWakeTheEngine)
 {
     tour::chooseDevice(road_, tour::logIn(road_), tour::kDemoPhone);
     tour::settle(road_, 0.05);
     tour::openLocationMap(road_, 0.05);
-    EXPECT_EQ(wakesAtRest().at(kSocketWorker), 0u);
+    const auto woke = wakesAtRest();
+    EXPECT_EQ(woke.at(kSocketWorker), 0u);
+    EXPECT_EQ(woke.at(kTimerThread), kLocationTicksAtRest);
 }
 
 }  // namespace

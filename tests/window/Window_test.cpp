@@ -43,6 +43,8 @@ constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kMapTab{224, 455};
 constexpr CGPoint kRecordsTab{160, 455};
 constexpr CGPoint kSearchRecords{160, 379};
+// The records tab's kind of search that lists screen captures, its third.
+constexpr CGPoint kCapturesKind{248, 99};
 // The navigation bar's back button; the middle of the records tab's day wheel.
 constexpr CGPoint kBack{30, 42};
 constexpr CGPoint kDayWheel{172, 254};
@@ -65,11 +67,10 @@ protected:
     // The program's window is up.
     void start(const char* program = NX_CLIENT_PROGRAM)
     {
-        client = std::make_unique<ClientProcess>(
-            x, std::map<std::string, std::string>{{"NX_SERVICE_HOST", "127.0.0.1"},
-                                                  {"NX_SERVICE_PORT", std::to_string(service.port())},
-                                                  {"NX_APP_HOME", home.path().str()}},
-            (home / "trace").str(), program);
+        environment["NX_SERVICE_HOST"] = "127.0.0.1";
+        environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+        environment["NX_APP_HOME"] = home.path().str();
+        client = std::make_unique<ClientProcess>(x, environment, (home / "trace").str(), program);
         ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
     }
 
@@ -185,6 +186,16 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
     }
 
+    // From the device chooser, the study PC's screen captures of the day,
+    // searched on its records tab, their viewer open on the first.
+    void openCaptures()
+    {
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+        ASSERT_TRUE(client->clickAt(kCapturesKind.x, kCapturesKind.y));
+        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "PixPhotoViewController"}));
+    }
+
     // The window as the server shows it is the client's own snapshot of its
     // last frame (frames may still come while animations end).
     bool screenMatchesSnapshot()
@@ -198,6 +209,8 @@ protected:
     // tests that serve it; it outlives the service that answers from it).
     servicedouble::PCModel busyPC;
     servicedouble::ServiceDouble service;
+    // What the client starts with besides the service's address and its home.
+    std::map<std::string, std::string> environment;
     std::unique_ptr<ClientProcess> client;
 };
 
@@ -644,6 +657,42 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldRow{"Hour", {kTomsPhoneStep, kPhoneTimeTab}, {200, 258}, "CustomAlertView"}),
     [](const ::testing::TestParamInfo<HeldRow>& info) { return std::string(info.param.name); });
 
+// The third of the capture strip's thumbnails; the middle of the capture
+// viewer under it.
+constexpr CGPoint kThirdThumbnail{199, 103};
+constexpr CGPoint kViewerMiddle{160, 310};
+
+// Swiping between captures is off in the viewer: on the third capture, with
+// captures either side, a drag across it either way moves nothing while the
+// button is down and leaves the capture, its time and the strip where they
+// were once it lets go.
+TEST_F(WindowTest, ADragAcrossTheCaptureViewerStaysOnItsCapture)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openCaptures());
+    // The first capture's picture and the thumbnails come; the third is chosen.
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    int width = 0;
+    const auto first = restingScreen(width);
+    ASSERT_TRUE(client->clickAt(kThirdThumbnail.x, kThirdThumbnail.y));
+    ASSERT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), first, width) > 0; }, kBound)) << "the third capture does not show";
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    const auto shown = restingScreen(width);
+
+    for (const double by : {-200.0, 200.0}) {
+        SCOPED_TRACE(by);
+        ASSERT_TRUE(client->press(kViewerMiddle.x - by / 2, kViewerMiddle.y));
+        ASSERT_TRUE(client->moveTo(kViewerMiddle.x - by / 2, kViewerMiddle.y, kViewerMiddle.x + by / 2, kViewerMiddle.y));
+        EXPECT_TRUE(resting()) << client->lastFrame();
+        EXPECT_EQ(differingBelowStatusBar(screen(), shown, width), 0) << "the viewer follows the finger";
+        ASSERT_TRUE(client->release());
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        EXPECT_EQ(differingBelowStatusBar(restingScreen(width), shown, width), 0) << "the drag left another capture";
+        EXPECT_NE(client->lastFrame().find("PixPhotoViewController"), std::string::npos) << client->lastFrame();
+    }
+}
+
 // Resized, the window shows the phone at its own aspect between black bars,
 // and a click lands on what the picture shows under the pointer.
 TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictureShows)
@@ -682,45 +731,94 @@ TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictu
 namespace windowtest {
 namespace {
 
-// The stops of the tour's road in the window at which a signal comes.
-enum class Stop { Splash, HelpOffer, Login, Chooser, PCHomeLoading, PCRecords, PCMap, PhoneHome };
+// The stops of the tour's road in the window at which a signal comes: before
+// the login, on the device chooser (with the log out question or a device's
+// sheet open), and with a device chosen, on its screens, with a request on
+// its way (the PC's home page, the phone's family numbers) or not; in the
+// road's order, which the tests below compare.
+enum class Stop {
+    Splash,
+    HelpOffer,
+    Login,
+    Chooser,
+    Dialog,
+    Sheet,
+    PCHomeLoading,
+    PCRecords,
+    Captures,
+    PCMap,
+    PhoneHome,
+    PhoneTime,
+    FamilyNumbers,
+    FamilyNumbersLoading,
+    LocationMap,
+};
 
 const char* nameOf(Stop stop)
 {
-    static const char* const names[] = {"Splash", "HelpOffer", "Login", "Chooser", "PCHomeLoading", "PCRecords", "PCMap", "PhoneHome"};
+    static const char* const names[] = {"Splash", "HelpOffer", "Login", "Chooser", "Dialog", "Sheet", "PCHomeLoading", "PCRecords",
+                                        "Captures", "PCMap", "PhoneHome", "PhoneTime", "FamilyNumbers", "FamilyNumbersLoading", "LocationMap"};
     return names[static_cast<int>(stop)];
 }
 
+// Past the device chooser's stops a device has been chosen.
+bool deviceChosen(Stop stop) { return stop > Stop::Sheet; }
+
+// The request whose reply the service holds back at the stop, nullptr for none.
+const char* heldAt(Stop stop)
+{
+    if (stop == Stop::PCHomeLoading) return "RQHomePage";
+    if (stop == Stop::FamilyNumbersLoading) return "RQFamilyPhone";
+    return nullptr;
+}
+
+// The phone home page's location button.
+constexpr CGPoint kLocation{87, 404};
+
 // SIGTERM, SIGINT and SIGHUP end the client as closing its window does,
-// wherever it is on its road, with a request on its way or not: status 0
-// (or the signal's own), no crash, the settings whole and holding what was
-// chosen.
+// wherever it is on its road, with a dialog, a sheet or a request on its way
+// or not: status 0 (or the signal's own), no crash, the settings whole and
+// holding what was chosen.
 class SignalTest : public WindowTest, public ::testing::WithParamInterface<std::tuple<Stop, int>> {
 protected:
     void reach(Stop stop)
     {
-        const bool map = stop == Stop::PCMap;
         if (stop == Stop::Splash) {
             ASSERT_NO_FATAL_FAILURE(start());
             ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
             return;
         }
         if (stop == Stop::HelpOffer) return launch();
+        // A request held stays on its way past the test's bounds: the end
+        // waits for no reply.
+        if (heldAt(stop)) environment["NX_SERVICE_TIMEOUT"] = "3600";
+        const bool map = stop == Stop::PCMap || stop == Stop::LocationMap;
         ASSERT_NO_FATAL_FAILURE(reachLogin(map ? NX_DEMO_CLIENT_PROGRAM : NX_CLIENT_PROGRAM));
         if (stop == Stop::Login) return;
         ASSERT_NO_FATAL_FAILURE(logIn());
-        if (stop == Stop::Chooser) return;
-        if (stop == Stop::PhoneHome) {
-            ASSERT_TRUE(client->clickAt(kTomsPhoneStep.at.x, kTomsPhoneStep.at.y));
-            ASSERT_TRUE(client->waitForFrameWith(kTomsPhoneStep.brings, kBound)) << client->lastFrame();
-            return;
+        if (stop >= Stop::PhoneHome) return reachOnThePhone(stop);
+        if (deviceChosen(stop)) return reachOnThePC(stop);
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+        if (stop == Stop::Dialog) {
+            ASSERT_TRUE(client->clickAt(kLogOut.x, kLogOut.y));
+            ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
         }
-        // The PC's home page: its reply held back, on its way as the signal comes.
-        if (stop == Stop::PCHomeLoading) service.hold("RQHomePage");
+        if (stop == Stop::Sheet) {
+            ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+            ASSERT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+            ASSERT_TRUE(client->release());
+        }
+    }
+
+    // From the device chooser to the study PC's screens.
+    void reachOnThePC(Stop stop)
+    {
+        if (stop == Stop::Captures) return openCaptures();
+        if (stop == Stop::PCHomeLoading) service.hold(heldAt(stop));
         ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
         ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
         if (stop == Stop::PCHomeLoading) {
-            ASSERT_TRUE(service.waitForHeld("RQHomePage", testserver::Millis{60000}));
+            ASSERT_TRUE(service.waitForHeld(heldAt(stop), testserver::Millis{60000}));
         }
         if (stop == Stop::PCMap) {
             ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
@@ -733,6 +831,32 @@ protected:
             ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
         }
     }
+
+    // From the device chooser to Tom's phone's screens.
+    void reachOnThePhone(Stop stop)
+    {
+        if (stop == Stop::PhoneHome) {
+            ASSERT_TRUE(client->clickAt(kTomsPhoneStep.at.x, kTomsPhoneStep.at.y));
+            ASSERT_TRUE(client->waitForFrameWith(kTomsPhoneStep.brings, kBound)) << client->lastFrame();
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
+        if (stop == Stop::PhoneTime) return follow(kPhoneTimeTab);
+        if (stop == Stop::LocationMap) {
+            // The page's loading box, which takes touches, has gone.
+            ASSERT_TRUE(resting()) << client->lastFrame();
+            ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
+            ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
+            ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(follow(kPhoneMoreTab));
+        if (stop == Stop::FamilyNumbers) return follow(kFamilyNumbers);
+        service.hold(heldAt(stop));
+        ASSERT_TRUE(client->clickAt(kFamilyNumbers.at.x, kFamilyNumbers.at.y));
+        ASSERT_TRUE(client->waitForFrameWith(kFamilyNumbers.brings, kBound)) << client->lastFrame();
+        ASSERT_TRUE(service.waitForHeld(heldAt(stop), testserver::Millis{60000}));
+    }
 };
 
 TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
@@ -741,7 +865,7 @@ TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
     ASSERT_NO_FATAL_FAILURE(reach(stop));
     ASSERT_TRUE(client->signal(number));
     const std::optional<int> status = client->waitForEnd(kBound);
-    if (stop == Stop::PCHomeLoading) service.release("RQHomePage");
+    if (const char* held = heldAt(stop)) service.release(held);
     ASSERT_TRUE(status.has_value()) << "the client did not end";
     EXPECT_EQ(client->errors().find("Sanitizer"), std::string::npos) << "the client ended with a sanitizer's finding";
     EXPECT_TRUE((WIFEXITED(*status) && WEXITSTATUS(*status) == 0) || (WIFSIGNALED(*status) && WTERMSIG(*status) == number))
@@ -753,14 +877,16 @@ TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
     if (stop >= Stop::Chooser) {
         EXPECT_FALSE(settings.dictionary()->empty());
     }
-    if (stop > Stop::Chooser) {
+    if (deviceChosen(stop)) {
         EXPECT_TRUE(settings.dictionary()->count("DeviceId")) << "the device chosen is not kept";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, SignalTest,
-                         ::testing::Combine(::testing::Values(Stop::Splash, Stop::HelpOffer, Stop::Login, Stop::Chooser, Stop::PCHomeLoading,
-                                                              Stop::PCRecords, Stop::PCMap, Stop::PhoneHome),
+                         ::testing::Combine(::testing::Values(Stop::Splash, Stop::HelpOffer, Stop::Login, Stop::Chooser, Stop::Dialog,
+                                                              Stop::Sheet, Stop::PCHomeLoading, Stop::PCRecords, Stop::Captures,
+                                                              Stop::PCMap, Stop::PhoneHome, Stop::PhoneTime, Stop::FamilyNumbers,
+                                                              Stop::FamilyNumbersLoading, Stop::LocationMap),
                                             ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
                          [](const ::testing::TestParamInfo<std::tuple<Stop, int>>& info) {
                              const int number = std::get<1>(info.param);

@@ -51,13 +51,20 @@ void draw(CGContextRef c, const StyledText& text, const std::vector<Line>& lines
           UITextAlignment alignment, bool yUp);
 
 // What a label shows: the font it draws with (smaller when it shrinks its
-// text to fit), the rectangle its lines take in its bounds, and whether any
-// of its text is left out or runs past its width.
+// text to fit), the rectangle its lines take in its bounds, whether any of
+// its text is left out or runs past its width, and the text and lines drawn
+// there (laid out once, for both its measure and its drawing).
 struct LabelText {
     UIFontRef font;
     CGRect rect;
     bool cut = false;
+    StyledText text;
+    std::vector<Line> lines;
 };
 LabelText labelText(const UILabel& label);
+
+// How many layouts have been made in the process, so that a test can count
+// what a frame lays out.
+size_t layoutsMade();
 
 }  // namespace nxtext

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "engine/base/VMutex.h"
 #include "engine/base/VThread.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/testing/NXThreadSleeps.h"
 #include "tests/engine/support/EngineTestHost.h"
 
 namespace mapengine::test {
@@ -100,6 +102,41 @@ protected:
 
   Journal journal;
   CVMsgMan runtime;
+};
+
+// Puts this thread and the threads of a name on one processor for the
+// scope; this thread gets its processors back.
+class OneCpu {
+public:
+  explicit OneCpu(const std::string& name) {
+    if (sched_getaffinity(0, sizeof(m_mine), &m_mine) != 0) {
+      return;
+    }
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &m_mine)) {
+      ++cpu;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    m_moved = sched_setaffinity(0, sizeof(one), &one) == 0;
+    nxsleeps::forEachThread([&](const std::string& thread, const std::filesystem::path& task) {
+      if (thread == name) {
+        sched_setaffinity(std::stoi(task.filename().string()), sizeof(one), &one);
+      }
+    });
+  }
+  ~OneCpu() {
+    if (m_moved) {
+      sched_setaffinity(0, sizeof(m_mine), &m_mine);
+    }
+  }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+  cpu_set_t m_mine{};
+  bool m_moved = false;
 };
 
 }  // namespace
@@ -392,6 +429,36 @@ TEST_F(MsgManTest, TheTimerThreadWakesOnlyForDueTimersOnTheVirtualClock) {
     EXPECT_EQ(journal.timerTicks, (std::vector<unsigned>{start + 2500, start + 5000, start + 7500, start + 10000}));
   }
   EXPECT_EQ(runtime.GetTimerThreadWakes(), atRest + 4) << "one wake-up per firing";
+  runtime.StopTimerThread();
+  NSClock::useRealClock();
+}
+
+// A step of the virtual clock costs the timer thread one sleep, the one in
+// which it waits for the step, as the kernel counts its sleeps: a hand-over
+// that also kept it waiting on a lock the clock's thread holds (woken while
+// it is held, or waiting for it after the walk) would double its wake-ups at
+// rest.
+TEST_F(MsgManTest, EachStepOfTheVirtualClockCostsTheTimerThreadOneSleep) {
+  constexpr unsigned long kSteps = 1000;
+  NSClock::useVirtualClock(1000000000.0);
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  runtime.SetTimer(1000, CVMsgMan::kTimerWalkMs);  // due at every step
+  NSClock::advance(0.1);
+  ASSERT_TRUE(NXWaitUntilThreadsSleep("VMsgTimer"));
+  // On one processor a thread woken may run before its waker goes on: a
+  // lock the waker still holds then is met.
+  const OneCpu shared("VMsgTimer");
+  const unsigned long before = NXThreadSleepsByName().at("VMsgTimer");
+  for (unsigned long i = 0; i < kSteps; ++i) {
+    NSClock::advance(0.1);
+  }
+  ASSERT_TRUE(NXWaitUntilThreadsSleep("VMsgTimer"));
+  EXPECT_EQ(NXThreadSleepsByName().at("VMsgTimer") - before, kSteps);
+  {
+    std::lock_guard<std::mutex> l(journal.lock);
+    EXPECT_EQ(journal.timerIds.size(), kSteps + 1);
+  }
   runtime.StopTimerThread();
   NSClock::useRealClock();
 }

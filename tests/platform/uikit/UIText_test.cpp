@@ -199,6 +199,25 @@ TEST(Text, ARightToLeftNameIsCutOnItsLeft)
     }
 }
 
+// A label's drawing lays its text out twice at most, shadow or not: once to
+// tell whether the whole text fits its width, once for the lines it shows,
+// which it both measures and draws.
+TEST(Text, ALabelLaysItsTextOutOnceForTheLinesItShows)
+{
+    NXUITestDriver driver;
+    auto label = UILabel::initWithFrame(CGRectMake(0, 0, 200, 40));
+    label->setText("Anna Müller 张小明");
+    label->numberOfLines = 2;
+    label->shadowColor = UIColor::grayColor();
+    label->shadowOffset = CGSizeMake(0, 1);
+    const auto shown = nxtext::labelText(*label);
+    ASSERT_FALSE(shown.cut);
+    ASSERT_EQ(shown.lines.size(), 1u);
+    const size_t before = nxtext::layoutsMade();
+    ASSERT_TRUE(snapshot::renderView(label.get()).width > 0);
+    EXPECT_EQ(nxtext::layoutsMade() - before, 2u);
+}
+
 namespace {
 
 const char* const kNames[] = {
