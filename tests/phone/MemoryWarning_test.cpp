@@ -10,6 +10,7 @@
 
 namespace {
 
+using phonetest::kPhone;
 using phonetest::MapTest;
 
 class MemoryWarningRoad : public MapTest {
@@ -108,9 +109,16 @@ TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCComesBackAsItWas)
 // comes, draws the same map when its tab is chosen again.
 TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
 {
+    // Alerts today: the page scrolls once their line is opened.
+    records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
-    scrollOffTheStart(home->view().get());
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
+    // Far enough that the location button below the open alerts is in sight.
+    ASSERT_TRUE(driver.drag(home->scrollView(), CGPointMake(0, -100)));
+    settleMap();
+    const CGPoint scrolled = home->scrollView()->contentOffset();
+    ASSERT_GT(scrolled.y, 0);
     const snapshot::Image page = picture();
     ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
     settleMap();
@@ -143,6 +151,7 @@ TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
     ASSERT_TRUE(driver.tap(map->navigationItem()->leftBarButtonItem->customView.get()));
     EXPECT_EQ(screen<PhoneHomeViewCtrl>(), home);
     EXPECT_TRUE(snapshot::matches(page, picture()));
+    EXPECT_EQ(home->scrollView()->contentOffset(), scrolled);
 }
 
 }  // namespace
