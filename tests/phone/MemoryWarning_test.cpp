@@ -37,13 +37,32 @@ protected:
         }
         for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews())) scrollOffTheStart(sub.get());
     }
+    // The first segmented control the view shows that holds a choice (not one
+    // whose segments act as buttons), moved by a finger to the segment after the
+    // chosen one: a page that only comes back on its first segment fails.
+    void chooseAnotherSegment(UIView* view)
+    {
+        if (!view || view->hidden() || !view->window()) return;
+        if (auto* control = dynamic_cast<UISegmentedControl*>(view);
+            control && !control->momentary && control->selectedSegmentIndex() != UISegmentedControlNoSegment &&
+            control->enabled() && control->userInteractionEnabled()) {
+            const NSInteger chosen = control->selectedSegmentIndex();
+            const NSInteger next = (chosen + 1) % control->numberOfSegments();
+            ASSERT_TRUE(driver.tapSegment(control, next));
+            settleMap();
+            EXPECT_EQ(control->selectedSegmentIndex(), next);
+            return;
+        }
+        for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews())) chooseAnotherSegment(sub.get());
+    }
     void chooseTab(size_t i)
     {
         ASSERT_TRUE(driver.tap(app()->tabBarController->buttons()[i].get()));
         settleMap();
     }
-    // Every tab, once shown again, then left while the warning comes and
-    // chosen again: the same picture.
+    // Every tab, once shown again and moved off its first state (its lists
+    // scrolled, another segment chosen), then left while the warning comes
+    // and chosen again: the same picture.
     void everyTabComesBackAsItWas()
     {
         Ulvo_UITabBar* tabs = app()->tabBarController.get();
@@ -58,6 +77,7 @@ protected:
             chooseTab(other);
             chooseTab(i);
             scrollOffTheStart(tabs->viewControllers()[i]->view().get());
+            chooseAnotherSegment(tabs->viewControllers()[i]->view().get());
             const snapshot::Image before = picture();
             chooseTab(other);
             UIApplication::sharedApplication().receiveMemoryWarning();
