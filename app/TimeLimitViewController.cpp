@@ -225,7 +225,7 @@ void TimeLimitViewController::loadDataFinished(const std::shared_ptr<TimeSetting
     // The PC's today is the service's, whatever the phone's clock says.
     const NSDate day = Constant::stringToDate(Constant::serverToday()).value_or(NSDate::date());
     auto today = NSCalendar::currentCalendar()->components(NSWeekdayCalendarUnit, day);
-    daySelected->setSelectedSegmentIndex(today.weekday() - 1);
+    daySelected->setSelectedSegmentIndex(chosenDay_.value_or(today.weekday() - 1));
     updateDisableTimeView();
     // The HUD stays until the protect mode has been read.
     std::weak_ptr<TimeLimitViewController> weak = strong();
@@ -244,6 +244,7 @@ void TimeLimitViewController::notifyDelegate()
 
 void TimeLimitViewController::dayValueChanged(const id&)
 {
+    chosenDay_ = daySelected->selectedSegmentIndex();
     updateDisableTimeView();
     setSchoolSet();
 }

@@ -49,6 +49,11 @@ public:
     // School mode: the quarters of the shown day's school periods are locked.
     bool shouldLoadSchool() const { return shouldLoadSchool_; }
     void setShouldLoadSchool(bool school) { shouldLoadSchool_ = school; }
+    // The day a person chose (0 Sunday ... 6 Saturday); the week loaded
+    // shows it, or the service's today while none was chosen. A host that
+    // builds the grid anew hands it on.
+    std::optional<NSInteger> chosenDay() const { return chosenDay_; }
+    void setChosenDay(std::optional<NSInteger> day) { chosenDay_ = day; }
 
     // A school day: the earliest start and latest end, minutes of the day.
     struct SchoolDay {
@@ -125,6 +130,7 @@ private:
 
     std::shared_ptr<UILabel> labExactTime;
     bool shouldLoadSchool_ = false;
+    std::optional<NSInteger> chosenDay_;
     bool appeared_ = false;
     bool modeKnown_ = false;
     // The week's saves and their copies to the second grid: a reply

@@ -35,7 +35,8 @@ void TimeSetViewController::viewDidLoad()
     seg->setTitle(L("timesetviewctrl_timerangeset"), 0);
     seg->setTitle(L("timesetviewctrl_timelenset"), 1);
     seg->setTitle(L("timesetviewctrl_periodset"), 2);
-    showSettingTimeHour();
+    seg->setSelectedSegmentIndex(page_);
+    showPage(page_);
 }
 
 void TimeSetViewController::viewWillAppear(bool animated)
@@ -51,7 +52,13 @@ void TimeSetViewController::viewWillAppear(bool animated)
 void TimeSetViewController::callBackSegmentValueChange(const id&)
 {
     clearNavigatonItem();
-    switch (seg->selectedSegmentIndex()) {
+    page_ = seg->selectedSegmentIndex();
+    showPage(page_);
+}
+
+void TimeSetViewController::showPage(NSInteger page)
+{
+    switch (page) {
     case 2:
         showHightSetting();
         if (auto* list = dynamic_cast<TimeHighSetting*>(view()->viewWithTag(kPeriodTag))) {

@@ -51,4 +51,8 @@ private:
     void removeChildViews();
     void place(const std::shared_ptr<UIView>& child, NSInteger tag);
     void clearNavigatonItem();
+    // Shows the page of the segment: 0 the hour grid, 1 the daily allowance, 2 the periods.
+    void showPage(NSInteger page);
+    // The page chosen last, shown again by a view built after a memory warning.
+    NSInteger page_ = 0;
 };

@@ -190,7 +190,9 @@ void SwTimeHighSettingController::refreshTimeHighSetting()
         return;
     }
     if (UIView* old = setHomeView->viewWithTag(kTimeLimitTag)) old->removeFromSuperview();
+    const std::optional<NSInteger> day = homeGrid_ ? homeGrid_->chosenDay() : std::nullopt;
     homeGrid_ = UIViewController::init<TimeLimitViewController>();
+    homeGrid_->setChosenDay(day);
     homeGrid_->view()->setFrame(CGRectMake(0, 0, 320, 292));
     homeGrid_->view()->setTag(kTimeLimitTag);
     homeGrid_->setShouldLoadSchool(isSchool());

@@ -151,9 +151,7 @@ TEST_F(BlackList, TheEditButtonLeavesEditingModeAndASwipedRuleStaysDeletedAfterA
 // so the deleted rules do not come back.
 TEST_F(BlackList, APageArrivingAfterADeleteAllIsDropped)
 {
-    std::vector<servicedouble::WebRule> twenty;
-    for (int i = 1; i <= 20; ++i) twenty.push_back({"blocked-" + std::to_string(i) + ".example.com", "Games", "Blocked"});
-    model.setWebRules(kDevice, twenty);
+    blockManySites(20);
     auto gate = std::make_shared<std::promise<void>>();
     std::shared_future<void> opened = gate->get_future().share();
     // The second read (the loading row's) waits for the gate with its answer made.

@@ -248,13 +248,24 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
 // pushed over it releases its view, and Back shows the same list.
 TEST_F(PCHome, TheAlertListComesBackAsItWasAfterAMemoryWarning)
 {
+    blockManySites(20);
     ASSERT_TRUE(showHome());
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
     auto* list = top<HomeDetailAlertInfoView>();
     ASSERT_NE(list, nullptr);
     driver->advanceClock(3.0);
+    // Left scrolled down the list, as a finger leaves it.
+    auto* table = dynamic_cast<UITableView*>(list->view()->viewWithTag(HomeDetailAlertInfoView::kTableTag));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(driver->drag(table, CGPointMake(0, -100)));
+    driver->advanceClock(1.0);
+    const CGPoint scrolled = table->contentOffset();
+    ASSERT_GT(scrolled.y, 0);
     EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, list));
+    table = dynamic_cast<UITableView*>(list->view()->viewWithTag(HomeDetailAlertInfoView::kTableTag));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->contentOffset(), scrolled);
 }
 
 // The open alert rows are the page's own state: a memory warning while a

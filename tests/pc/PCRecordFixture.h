@@ -64,6 +64,13 @@ protected:
         driver->layout();
         return limits;
     }
+    // The device's web black list made of `count` blocked sites, more than a screen shows.
+    void blockManySites(int count)
+    {
+        std::vector<servicedouble::WebRule> rules;
+        for (int i = 1; i <= count; ++i) rules.push_back({"blocked-" + std::to_string(i) + ".example.com", "Games", "Blocked"});
+        model.setWebRules(kDevice, rules);
+    }
     // The BODY of an exchange, from "<BODY>" on.
     static std::string body(const servicedouble::Exchange& e)
     {

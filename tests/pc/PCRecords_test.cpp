@@ -247,9 +247,7 @@ TEST_F(PCRecords, ATypedAddressIsCheckedCleanedAndSentEscaped)
 
 TEST_F(PCRecords, TheWebBlackListEndsWhenItsNextPageRepeatsTheRules)
 {
-    std::vector<servicedouble::WebRule> twenty;
-    for (int i = 1; i <= 20; ++i) twenty.push_back({"blocked-" + std::to_string(i) + ".example.com", "Games", "Blocked"});
-    model.setWebRules(kDevice, twenty);
+    blockManySites(20);
     ASSERT_NE(search(0), nullptr);
     nav->popToRootViewControllerAnimated(false);
     auto* limits = openBlackLists();

@@ -10,6 +10,7 @@
 
 namespace {
 
+using phonetest::kPhone;
 using phonetest::MapTest;
 
 class MemoryWarningRoad : public MapTest {
@@ -22,13 +23,46 @@ protected:
         driver.layout();
         return snapshot::renderView(app()->tabBarController->view().get());
     }
+    // Every list or page the view shows that is longer than its frame,
+    // moved by a finger: a screen that only comes back at its start fails.
+    void scrollOffTheStart(UIView* view)
+    {
+        if (!view || view->hidden() || !view->window()) return;
+        if (auto* sv = dynamic_cast<UIScrollView*>(view); sv && sv->scrollEnabled && sv->userInteractionEnabled() &&
+                                                          sv->contentSize().height > sv->bounds().size.height + 40) {
+            ASSERT_TRUE(driver.drag(sv, CGPointMake(0, -40)));
+            settleMap();
+            EXPECT_GT(sv->contentOffset().y, 0) << NSStringFromClass(*sv).str() << " did not move";
+            return;
+        }
+        for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews())) scrollOffTheStart(sub.get());
+    }
+    // The first segmented control the view shows that holds a choice (not one
+    // whose segments act as buttons), moved by a finger to the segment after the
+    // chosen one: a page that only comes back on its first segment fails.
+    void chooseAnotherSegment(UIView* view)
+    {
+        if (!view || view->hidden() || !view->window()) return;
+        if (auto* control = dynamic_cast<UISegmentedControl*>(view);
+            control && !control->momentary && control->selectedSegmentIndex() != UISegmentedControlNoSegment &&
+            control->enabled() && control->userInteractionEnabled()) {
+            const NSInteger chosen = control->selectedSegmentIndex();
+            const NSInteger next = (chosen + 1) % control->numberOfSegments();
+            ASSERT_TRUE(driver.tapSegment(control, next));
+            settleMap();
+            EXPECT_EQ(control->selectedSegmentIndex(), next);
+            return;
+        }
+        for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews())) chooseAnotherSegment(sub.get());
+    }
     void chooseTab(size_t i)
     {
         ASSERT_TRUE(driver.tap(app()->tabBarController->buttons()[i].get()));
         settleMap();
     }
-    // Every tab, once shown again, then left while the warning comes and
-    // chosen again: the same picture.
+    // Every tab, once shown again and moved off its first state (its lists
+    // scrolled, another segment chosen), then left while the warning comes
+    // and chosen again: the same picture.
     void everyTabComesBackAsItWas()
     {
         Ulvo_UITabBar* tabs = app()->tabBarController.get();
@@ -42,6 +76,8 @@ protected:
             const size_t other = (i + 1) % n;
             chooseTab(other);
             chooseTab(i);
+            scrollOffTheStart(tabs->viewControllers()[i]->view().get());
+            chooseAnotherSegment(tabs->viewControllers()[i]->view().get());
             const snapshot::Image before = picture();
             chooseTab(other);
             UIApplication::sharedApplication().receiveMemoryWarning();
@@ -93,13 +129,29 @@ TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCComesBackAsItWas)
 // comes, draws the same map when its tab is chosen again.
 TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
 {
+    // Alerts today: the page scrolls once their line is opened.
+    records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
+    // Far enough that the location button below the open alerts is in sight.
+    ASSERT_TRUE(driver.drag(home->scrollView(), CGPointMake(0, -100)));
+    settleMap();
+    const CGPoint scrolled = home->scrollView()->contentOffset();
+    ASSERT_GT(scrolled.y, 0);
     const snapshot::Image page = picture();
     ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
     settleMap();
     MapController* map = screen<MapController>();
     ASSERT_NE(map, nullptr);
+    // A double tap off the map's middle: another level and another centre.
+    const CGRect shown = map->_mapView->bounds();
+    const CGPoint off = map->_mapView->convertPoint(CGPointMake(shown.size.width / 3, shown.size.height / 3), nullptr);
+    const int level = map->_mapView->zoomLevel();
+    ASSERT_TRUE(driver.tapAt(off));
+    ASSERT_TRUE(driver.tapAt(off));
+    settleMap();
+    ASSERT_EQ(map->_mapView->zoomLevel(), level + 1);
     const snapshot::Image shownMap = picture();
 
     UIApplication::sharedApplication().receiveMemoryWarning();
@@ -119,6 +171,7 @@ TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
     ASSERT_TRUE(driver.tap(map->navigationItem()->leftBarButtonItem->customView.get()));
     EXPECT_EQ(screen<PhoneHomeViewCtrl>(), home);
     EXPECT_TRUE(snapshot::matches(page, picture()));
+    EXPECT_EQ(home->scrollView()->contentOffset(), scrolled);
 }
 
 }  // namespace
