@@ -290,8 +290,7 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
         finger.y += step < 10 ? -4 : 4;
         c.driver.touchMove(finger);
         frame.draw(c.driver.window());
-        const NXFrame::Rect part = frame.drawnPart();
-        drawn += int64_t{part.w} * part.h;
+        drawn += frame.pixelsDrawn();
         moved = moved || page->contentOffset().y != top;
     }
     c.driver.touchUp();

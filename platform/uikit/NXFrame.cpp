@@ -8,8 +8,10 @@
 #include <optional>
 #include <limits>
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
 
 namespace {
@@ -27,27 +29,55 @@ void layOut(UIView& view)
         if (visible(*sub)) layOut(*sub);
 }
 
+// A picture of pixels with a context drawing into it in points.
+std::unique_ptr<CGContext> picture(int width, int height, CGFloat scale)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    auto context = std::make_unique<CGContext>(surface);
+    cairo_surface_destroy(surface);  // the context keeps it
+    CGContextScaleCTM(context.get(), scale, scale);
+    return context;
+}
+
+// A content layer kept apart from what lies under it (see NXFrame.h).
+struct KeptLayer {
+    std::weak_ptr<UIView> view;
+    NXFrame::Rect region;  // where it shows, in window pixels
+    // The window's size: what lies under the view, kept within the region.
+    std::unique_ptr<CGContext> backdrop;
+    // The view's subviews on transparent, over `covered` (the view's
+    // coordinates, whole pixels), its top left at the picture's.
+    std::unique_ptr<CGContext> content;
+    CGRect covered{};
+};
+
 }  // namespace
 
 struct NXFrame::Impl {
-    cairo_surface_t* surface = nullptr;
     std::unique_ptr<CGContext> context;
-    bool drawn = false;  // the buffer holds a whole frame
+    cairo_surface_t* surface = nullptr;  // the context's
+    cairo_t* compose = nullptr;          // lays pictures into the buffer, in pixels
+    bool drawn = false;                  // the buffer holds a whole frame
+    std::optional<KeptLayer> layer;
+    id memoryWarnings;
 };
 
 NXFrame::NXFrame(CGSize points, CGFloat scale)
     : width_(static_cast<int>(points.width * scale + 0.5)), height_(static_cast<int>(points.height * scale + 0.5)),
       scale_(scale), impl_(std::make_unique<Impl>())
 {
-    impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-    impl_->context = std::make_unique<CGContext>(impl_->surface);
-    CGContextScaleCTM(impl_->context.get(), scale_, scale_);
+    impl_->context = picture(width_, height_, scale_);
+    impl_->surface = impl_->context->surface();
+    impl_->compose = cairo_create(impl_->surface);
+    Impl* impl = impl_.get();
+    impl_->memoryWarnings = NSNotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationDidReceiveMemoryWarningNotification, nullptr, [impl](const std::shared_ptr<NSNotification>&) { impl->layer.reset(); });
 }
 
 NXFrame::~NXFrame()
 {
-    impl_->context.reset();
-    cairo_surface_destroy(impl_->surface);
+    NSNotificationCenter::defaultCenter()->removeObserver(impl_->memoryWarnings.get());
+    cairo_destroy(impl_->compose);
 }
 
 const uint32_t* NXFrame::pixels() const
@@ -86,29 +116,157 @@ std::optional<int> wholePixels(CGFloat points, CGFloat scale)
     return static_cast<int>(pixels);
 }
 
+// A part of the window (points) that falls on whole pixels of the buffer, in
+// them; none when it does not or reaches past the buffer.
+std::optional<NXFrame::Rect> wholePixelsOf(CGRect part, CGRect b, CGFloat scale, int width, int height)
+{
+    const auto x = wholePixels(part.origin.x - b.origin.x, scale), y = wholePixels(part.origin.y - b.origin.y, scale);
+    const auto w = wholePixels(part.size.width, scale), h = wholePixels(part.size.height, scale);
+    if (!x || !y || !w || !h || *x < 0 || *y < 0 || *x + *w > width || *y + *h > height) return std::nullopt;
+    return NXFrame::Rect{*x, *y, *w, *h};
+}
+
+NXFrame::Rect intersect(const NXFrame::Rect& a, const NXFrame::Rect& b)
+{
+    const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+int64_t area(const NXFrame::Rect& r) { return r.empty() ? 0 : int64_t{r.w} * r.h; }
+
+bool contains(CGRect outer, CGRect inner)
+{
+    return outer.origin.x <= inner.origin.x && outer.origin.y <= inner.origin.y && CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) &&
+           CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
+}
+
+// What of a scroll view's content to keep: all of it, with a quarter of the
+// bounds' size around them for a pull past its edges, up to half their size
+// around them (four screens' worth); out to whole pixels.
+CGRect layerCover(const UIScrollView& view, CGFloat scale)
+{
+    const CGRect b = view.bounds();
+    const CGRect around = CGRectInset(b, -b.size.width / 2, -b.size.height / 2);
+    const CGSize size = view.contentSize();
+    const CGRect pulled = CGRectInset(b, -b.size.width / 4, -b.size.height / 4);
+    const CGRect wanted = CGRectIntersection(CGRectUnion(CGRectMake(0, 0, size.width, size.height), pulled), around);
+    const CGFloat left = std::floor(wanted.origin.x * scale) / scale, top = std::floor(wanted.origin.y * scale) / scale;
+    const CGFloat right = std::ceil(CGRectGetMaxX(wanted) * scale) / scale, bottom = std::ceil(CGRectGetMaxY(wanted) * scale) / scale;
+    return CGRectMake(left, top, right - left, bottom - top);
+}
+
+// Draws what lies under the layer's view within pixels of the window; the
+// pixels drawn.
+int64_t drawBackdrop(UIWindow& window, KeptLayer& layer, const NXFrame::Rect& r, CGFloat scale)
+{
+    if (r.empty()) return 0;
+    UIView* view = layer.view.lock().get();
+    NXDrawUnder(&window, view, layer.backdrop.get(), CGRectMake(r.x / scale, r.y / scale, r.w / scale, r.h / scale));
+    cairo_surface_flush(layer.backdrop->surface());
+    return area(r);
+}
+
+// Draws the layer's content again within a part of it (the view's
+// coordinates), on transparent; the pixels drawn.
+int64_t drawContent(UIView& view, KeptLayer& layer, CGRect part, CGFloat scale)
+{
+    cairo_surface_t* surface = layer.content->surface();
+    const CGRect at = layer.covered;
+    const NXFrame::Rect r = coveringPixels(part, at, scale, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+    if (r.empty()) return 0;
+    const CGRect points = CGRectMake(at.origin.x + r.x / scale, at.origin.y + r.y / scale, r.w / scale, r.h / scale);
+    CGContextRef c = layer.content.get();
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(cr, points.origin.x, points.origin.y, points.size.width, points.size.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    NXDrawContentLayer(&view, c, points);
+    cairo_surface_flush(surface);
+    return area(r);
+}
+
 }  // namespace
 
 NXFrame::Rect NXFrame::moveContent(const UIWindow::ContentMove& move, CGRect b)
 {
-    const auto x = wholePixels(move.region.origin.x - b.origin.x, scale_), y = wholePixels(move.region.origin.y - b.origin.y, scale_);
-    const auto w = wholePixels(move.region.size.width, scale_), h = wholePixels(move.region.size.height, scale_);
+    const auto region = wholePixelsOf(move.region, b, scale_, width_, height_);
     const auto dx = wholePixels(move.by.x, scale_), dy = wholePixels(move.by.y, scale_);
     // A region or a move between pixels would not land on whole pixels:
     // the region is drawn again instead.
-    if (!x || !y || !w || !h || !dx || !dy || *x < 0 || *y < 0 || *x + *w > width_ || *y + *h > height_) return {};
-    const int columns = *w - std::abs(*dx), rows = *h - std::abs(*dy);
+    if (!region || !dx || !dy) return {};
+    const int x = region->x, y = region->y, w = region->w, h = region->h;
+    const int columns = w - std::abs(*dx), rows = h - std::abs(*dy);
     if (columns <= 0 || rows <= 0) return {};
     auto* data = cairo_image_surface_get_data(impl_->surface);
     const size_t rowBytes = static_cast<size_t>(stride());
-    const int fromX = *x + std::max(0, -*dx), toX = *x + std::max(0, *dx);
-    const int fromY = *y + std::max(0, -*dy), toY = *y + std::max(0, *dy);
+    const int fromX = x + std::max(0, -*dx), toX = x + std::max(0, *dx);
+    const int fromY = y + std::max(0, -*dy), toY = y + std::max(0, *dy);
     // Rows in the order that reads each before it is written over.
     for (int i = 0; i < rows; ++i) {
         const int r = *dy > 0 ? rows - 1 - i : i;
         std::memmove(data + (toY + r) * rowBytes + toX * 4, data + (fromY + r) * rowBytes + fromX * 4, static_cast<size_t>(columns) * 4);
     }
     cairo_surface_mark_dirty(impl_->surface);
-    return {*x, *y, *w, *h};
+    return *region;
+}
+
+void NXFrame::refreshLayer(UIWindow& window, const UIWindow::LayerMarks& marks, CGRect part)
+{
+    auto& kept = impl_->layer;
+    if (!kept) return;
+    const auto view = kept->view.lock();
+    // Marks kept for another view, or a view gone from the window: what the
+    // pictures hold can no longer be told.
+    if (!view || view->window() != &window || marks.layer.lock() != view) {
+        kept.reset();
+        return;
+    }
+    pixelsDrawn_ += drawContent(*view, *kept, marks.changed, scale_);
+    pixelsDrawn_ += drawBackdrop(window, *kept, intersect(coveringPixels(part, window.bounds(), scale_, width_, height_), kept->region), scale_);
+}
+
+NXFrame::Rect NXFrame::composeLayer(UIWindow& window, const UIWindow::ContentMove& move)
+{
+    auto& kept = impl_->layer;
+    const auto owner = move.layer.lock();
+    auto* view = dynamic_cast<UIScrollView*>(owner.get());
+    const CGRect b = window.bounds();
+    const auto region = wholePixelsOf(move.region, b, scale_, width_, height_);
+    if (!view || !region) {
+        kept.reset();
+        return {};
+    }
+    if (kept && (kept->view.lock() != owner || !(kept->region == *region)))
+        kept.reset();
+    if (!kept) {
+        kept = KeptLayer{owner, *region, picture(width_, height_, scale_), nullptr, CGRectZero};
+        pixelsDrawn_ += drawBackdrop(window, *kept, *region, scale_);
+    }
+    if (!kept->content || !contains(kept->covered, view->bounds())) {
+        kept->covered = layerCover(*view, scale_);
+        kept->content = picture(static_cast<int>(std::lround(kept->covered.size.width * scale_)),
+                                static_cast<int>(std::lround(kept->covered.size.height * scale_)), scale_);
+        CGContextTranslateCTM(kept->content.get(), -kept->covered.origin.x, -kept->covered.origin.y);
+        pixelsDrawn_ += drawContent(*view, *kept, kept->covered, scale_);
+    }
+    // Where the kept content's top left lies in the window now.
+    const CGPoint at = view->convertPoint(kept->covered.origin, nullptr);
+    const auto x = wholePixels(at.x - b.origin.x, scale_), y = wholePixels(at.y - b.origin.y, scale_);
+    if (!x || !y) return {};
+    cairo_t* cr = impl_->compose;
+    cairo_rectangle(cr, region->x, region->y, region->w, region->h);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, kept->backdrop->surface(), 0, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, kept->content->surface(), *x, *y);
+    cairo_fill(cr);
+    cairo_surface_flush(impl_->surface);
+    return *region;
 }
 
 NXFrame::Rect NXFrame::draw(UIWindow* window)
@@ -116,14 +274,30 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
     if (visible(*window)) layOut(*window);
     const CGRect b = window->bounds();
     const auto move = window->takeContentMove();
+    const auto layerMarks = window->takeLayerMarks();
     CGRect part = window->takeRectNeedingDisplay();
+    pixelsDrawn_ = 0;
     Rect moved;
-    if (!impl_->drawn) {
+    if (!impl_->drawn || part == b) {
+        // A whole frame: marks made meanwhile may have been skipped, so
+        // nothing kept can be trusted.
+        impl_->layer.reset();
         part = b;
-    } else if (move) {
+    } else {
         cairo_surface_flush(impl_->surface);
-        moved = moveContent(*move, b);
-        if (moved.empty()) part = CGRectUnion(part, move->region);
+        refreshLayer(*window, layerMarks, part);
+        if (move) {
+            if (move->layered) {
+                moved = composeLayer(*window, *move);
+            } else {
+                // Pixels moved under a kept backdrop or within a kept content
+                // change it unmarked.
+                if (impl_->layer && !intersect(impl_->layer->region, coveringPixels(move->region, b, scale_, width_, height_)).empty())
+                    impl_->layer.reset();
+                moved = moveContent(*move, b);
+            }
+            if (moved.empty()) part = CGRectUnion(part, move->region);
+        }
     }
     impl_->drawn = true;
     // The part in whole pixels, so that the pixels at its edges are drawn
@@ -135,6 +309,7 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
         NXSnapshotDraw(window, impl_->context.get(), CGRectMake(r.x / scale_, r.y / scale_, r.w / scale_, r.h / scale_));
         cairo_surface_flush(impl_->surface);
     }
+    pixelsDrawn_ += area(drawn_);
     return unite(moved, drawn_);
 }
 

@@ -4,6 +4,14 @@
 // into the buffer (views wholly outside it are skipped). Apart from the
 // desktop window so that the window, its benchmark, the tests and the tour
 // share one drawing.
+//
+// A scroll view whose content moves over what lies under it (a content
+// layer, NXContentIsLayer) is composed as a phone's compositor does: the
+// frame keeps two pictures for it, what lies under its region (the
+// backdrop) and its content on transparent (all of it when it is small,
+// else the part in view and around it), each drawn again only where its own
+// views marked a change, and a frame of its scroll copies the backdrop and
+// lays the content over it at the new offset. A memory warning drops them.
 
 #include <cstdint>
 #include <functional>
@@ -22,14 +30,19 @@ public:
     struct Rect {
         int x = 0, y = 0, w = 0, h = 0;
         bool empty() const { return w <= 0 || h <= 0; }
+        bool operator==(const Rect&) const = default;
     };
     // Lays the window out, then moves the pixels of a content that moved
     // where they lie whole, draws what changed since the previous frame
     // (everything the first time) and returns the rectangle of pixels that
     // changed (empty, with nothing drawn: nothing changed).
     Rect draw(UIWindow* window);
-    // The pixels the last frame drew (a part of those that changed).
+    // The pixels the last frame drew into the window (a part of those that
+    // changed).
     Rect drawnPart() const { return drawn_; }
+    // How many pixels the last frame drew, into the window and into the
+    // pictures it keeps (not those it copied or laid over others).
+    int64_t pixelsDrawn() const { return pixelsDrawn_; }
     // The pixels, 32-bit native-endian ARGB (premultiplied, opaque here).
     const uint32_t* pixels() const;
     int stride() const;  // bytes per row
@@ -40,10 +53,17 @@ private:
     // Moves the region's pixels; the pixels moved, or none when the move
     // does not fall on whole pixels.
     Rect moveContent(const UIWindow::ContentMove& move, CGRect bounds);
+    // Lays a content layer moved over its backdrop; the pixels laid, or none
+    // when it cannot be composed exactly.
+    Rect composeLayer(UIWindow& window, const UIWindow::ContentMove& move);
+    // Draws again what changed of the kept pictures: the content's marked
+    // part, the backdrop within the window's marked part.
+    void refreshLayer(UIWindow& window, const UIWindow::LayerMarks& marks, CGRect part);
 
     int width_, height_;
     CGFloat scale_;
     Rect drawn_;
+    int64_t pixelsDrawn_ = 0;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -32,13 +32,28 @@ void UIWindow::setNeedsDisplayInWindowRect(CGRect rect)
                         CGRectGetMaxY(r) >= CGRectGetMaxY(b));
 }
 
-void UIWindow::moveContent(CGRect region, CGPoint by)
+void UIWindow::moveContent(CGRect region, CGPoint by, UIView* layer)
 {
     if (whole_ || (by.x == 0 && by.y == 0)) return;
-    if (contentMove_ && !(contentMove_->region == region)) {
+    if (contentMove_ && (!(contentMove_->region == region) || contentMove_->layer.lock().get() != layer)) {
         setNeedsDisplayInWindowRect(region);
         return;
     }
+    if (layer) {
+        if (contentLayer() != layer) {
+            contentLayer_ = layer->self();
+            layerMarks_ = CGRectZero;
+        }
+    } else {
+        markUncovered(region, by);
+    }
+    const CGPoint before = contentMove_ ? contentMove_->by : CGPointZero;
+    contentMove_ = ContentMove{region, CGPointMake(before.x + by.x, before.y + by.y), layer != nullptr,
+                               layer ? layer->self() : nullptr};
+}
+
+void UIWindow::markUncovered(CGRect region, CGPoint by)
+{
     // Stale pixels already marked travel with the content.
     const CGRect marked = CGRectIntersection(needingDisplay_, region);
     if (!CGRectIsEmpty(marked)) setNeedsDisplayInWindowRect(CGRectIntersection(CGRectOffset(marked, by.x, by.y), region));
@@ -48,8 +63,6 @@ void UIWindow::moveContent(CGRect region, CGPoint by)
     const CGFloat y = by.y > 0 ? region.origin.y : CGRectGetMaxY(region) - h;
     setNeedsDisplayInWindowRect(CGRectMake(x, region.origin.y, w, region.size.height));
     setNeedsDisplayInWindowRect(CGRectMake(region.origin.x, y, region.size.width, h));
-    const CGPoint before = contentMove_ ? contentMove_->by : CGPointZero;
-    contentMove_ = ContentMove{region, CGPointMake(before.x + by.x, before.y + by.y)};
 }
 
 std::optional<UIWindow::ContentMove> UIWindow::takeContentMove()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
@@ -61,19 +62,40 @@ public:
     // marks already in the region are marked again where their pixels go.
     // Moves of one region between frames add up; a move of another region
     // while one waits marks that region whole.
+    // With a content layer (a view whose content is drawn as one layer, see
+    // NXContentIsLayer), the content moves over what lies under it, which
+    // stays: nothing is marked for the move itself, the frame lays the layer
+    // at its new place, and from then on the marks of the layer's subviews
+    // are also kept in the layer's own coordinates (`takeLayerMarks`).
     struct ContentMove {
         CGRect region;
         CGPoint by;
+        bool layered = false;         // the content of a layer moved, not pixels
+        std::weak_ptr<UIView> layer;  // the layer's view
     };
-    void moveContent(CGRect region, CGPoint by);
+    void moveContent(CGRect region, CGPoint by, UIView* layer = nullptr);
     // The move waiting for the frame, if any (a zero move: none); taken
     // before the marks.
     std::optional<ContentMove> takeContentMove();
+    // The view whose content layer the frame may keep, and what of its
+    // content changed since the last take, in the view's coordinates (the
+    // union of its subviews' marks, seen or not).
+    struct LayerMarks {
+        std::weak_ptr<UIView> layer;
+        CGRect changed;
+    };
+    const UIView* contentLayer() const { return contentLayer_.lock().get(); }
+    void setContentLayerNeedsDisplay(CGRect rect) { layerMarks_ = CGRectUnion(layerMarks_, rect); }
+    LayerMarks takeLayerMarks() { return {contentLayer_, std::exchange(layerMarks_, CGRectZero)}; }
 
 private:
+    // Marks what a move of the region's pixels leaves stale.
+    void markUncovered(CGRect region, CGPoint by);
     std::vector<std::shared_ptr<UIView>> shownAlerts_;
     CGRect needingDisplay_{};
     std::optional<ContentMove> contentMove_;
+    std::weak_ptr<UIView> contentLayer_;
+    CGRect layerMarks_{};
     bool whole_ = true;
     std::string statusBarShown_;
     UIResponder* firstResponder_ = nullptr;

@@ -1,12 +1,14 @@
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cxxabi.h>
 #include <typeinfo>
 
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/detail/NXDrawing.h"
 
@@ -196,10 +198,12 @@ static CGRect boundingRect(const CGPoint (&ps)[4]);
 // Where a rectangle of the view is drawn in its window: as convertRect
 // places it, each layer's own transform turning its view's drawing about the
 // view's centre besides.
-static CGRect drawnInWindow(const UIView* v, CGRect r)
+// Up to `in` (a view the rectangle's view lies in), where it is drawn in that
+// view's coordinates.
+static CGRect drawnIn(const UIView* v, CGRect r, const UIView* in)
 {
     CGPoint ps[4] = {r.origin, {CGRectGetMaxX(r), r.origin.y}, {r.origin.x, CGRectGetMaxY(r)}, {CGRectGetMaxX(r), CGRectGetMaxY(r)}};
-    for (; v->superview(); v = v->superview()) {
+    for (; v != in && v->superview(); v = v->superview()) {
         const CGAffineTransform turn = CATransform3DGetAffineTransform(v->layer()->transform());
         const CGRect b = v->bounds();
         const CGPoint middle{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
@@ -211,9 +215,16 @@ static CGRect drawnInWindow(const UIView* v, CGRect r)
     return boundingRect(ps);
 }
 
+static CGRect drawnInWindow(const UIView* v, CGRect r) { return drawnIn(v, r, nullptr); }
+
 void UIView::setNeedsDisplayInRect(CGRect rect)
 {
-    if (window_ && !window_->needsWholeDisplay()) window_->setNeedsDisplayInWindowRect(drawnInWindow(this, rect));
+    if (!window_ || window_->needsWholeDisplay()) return;
+    window_->setNeedsDisplayInWindowRect(drawnInWindow(this, rect));
+    // A content layer the frame keeps hears of its content's changes, also
+    // those scrolled out of sight.
+    if (const UIView* layer = window_->contentLayer(); layer && layer != this && isDescendantOfView(layer))
+        window_->setContentLayerNeedsDisplay(drawnIn(this, rect, layer));
 }
 
 void UIView::setTreeNeedsDisplay()
@@ -242,33 +253,64 @@ void markCovering(UIWindow& window, const UIView& view, CGRect region)
     for (const auto& sub : view.subviews()) markCovering(window, *sub, region);
 }
 
+// The region without what an opaque view above it hides across its whole
+// width from its top or bottom edge down or up to a whole point (a view's
+// fill ends on a whole pixel there): nothing under that part shows.
+CGRect uncovered(CGRect region, const UIView& above)
+{
+    const auto& bg = above.backgroundColor();
+    if (!plainAndWhole(above) || !bg || bg->alpha < 1 || bg->patternImage() || above.layer()->cornerRadius > 0) return region;
+    const CGRect r = drawnInWindow(&above, above.bounds());
+    if (r.origin.x > region.origin.x || CGRectGetMaxX(r) < CGRectGetMaxX(region)) return region;
+    const CGFloat top = region.origin.y, bottom = CGRectGetMaxY(region);
+    if (r.origin.y <= top && CGRectGetMaxY(r) > top && CGRectGetMaxY(r) < bottom && CGRectGetMaxY(r) == std::round(CGRectGetMaxY(r)))
+        return CGRectMake(region.origin.x, CGRectGetMaxY(r), region.size.width, bottom - CGRectGetMaxY(r));
+    if (CGRectGetMaxY(r) >= bottom && r.origin.y > top && r.origin.y < bottom && r.origin.y == std::round(r.origin.y))
+        return CGRectMake(region.origin.x, top, region.size.width, r.origin.y - top);
+    return region;
+}
+
 }  // namespace
 
 // The pixels of a content can move when the view clips it over its own
 // opaque, square background and shows whole through plain ancestors: then
 // what the region shows depends on the content alone, which moves as one.
+// A content drawn as one layer moves too: the frame keeps the layer apart
+// from what lies under it (the region's backdrop, which stays) and lays it
+// at its new place. Not within another such layer, which holds it drawn
+// into its own.
 bool UIView::movesContentTo(CGPoint origin)
 {
     if (!window_ || window_->needsWholeDisplay()) return false;
+    // Within the content layer the frame keeps, a change must reach the
+    // layer's own marks: it is marked.
+    if (const UIView* layer = window_->contentLayer(); layer && layer != this && isDescendantOfView(layer)) return false;
     const CALayer& layer = *layer_;
     const auto& bg = backgroundColor_;
-    if (!layer.masksToBounds || layer.cornerRadius > 0 || layer.borderWidth > 0 || !bg || bg->alpha < 1 || bg->patternImage())
+    // Only under a finger (or the glide it leaves): a program's own jumps
+    // of the offset mark the content as before.
+    const auto* scroll = dynamic_cast<const UIScrollView*>(this);
+    const bool asLayer = NXContentIsLayer(*this) && (scroll->dragging() || scroll->decelerating());
+    if (!asLayer && (!layer.masksToBounds || layer.cornerRadius > 0 || layer.borderWidth > 0 || !bg || bg->alpha < 1 || bg->patternImage()))
         return false;
     CGRect region = CGRectIntersection(drawnInWindow(this, bounds_), window_->bounds());
     for (const UIView* v = this; v; v = v->superview()) {
-        if (!plainAndWhole(*v) || (v != this && v->layer()->borderWidth > 0)) return false;
+        if (!plainAndWhole(*v) || (v != this && (v->layer()->borderWidth > 0 || (asLayer && NXContentIsLayer(*v))))) return false;
         if (v != this && v->clipsToBounds()) region = CGRectIntersection(region, drawnInWindow(v, v->bounds()));
     }
-    if (CGRectIsEmpty(region)) return false;
     // Whatever is drawn over the region stays where it is.
+    std::vector<const UIView*> over;
     for (const UIView* v = this; v->superview(); v = v->superview()) {
         const auto& siblings = v->superview()->subviews();
         auto above = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
-        for (++above; above < siblings.end(); ++above) markCovering(*window_, **above, region);
+        for (++above; above < siblings.end(); ++above) over.push_back(above->get());
     }
+    for (const UIView* v : over) region = uncovered(region, *v);
+    if (CGRectIsEmpty(region)) return false;
+    for (const UIView* v : over) markCovering(*window_, *v, region);
     if (window_->isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden())
         window_->setNeedsDisplayInWindowRect(CGRectIntersection(CGRectMake(window_->bounds().origin.x, window_->bounds().origin.y, window_->bounds().size.width, kNXStatusBarHeight), region));
-    window_->moveContent(region, CGPointMake(bounds_.origin.x - origin.x, bounds_.origin.y - origin.y));
+    window_->moveContent(region, CGPointMake(bounds_.origin.x - origin.x, bounds_.origin.y - origin.y), asLayer ? this : nullptr);
     return true;
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <typeinfo>
 
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXText.h"
 
@@ -90,21 +92,14 @@ void drawTop(UIView& view, CGContextRef c)
     }
 }
 
-void renderTree(UIView& view, CGContextRef c)
+bool renderTree(UIView& view, CGContextRef c, const UIView* stop);
+
+// The view's subviews in order, each in its own place; false once `stop` is
+// met, which is left out with everything drawn after it.
+bool renderSubviews(UIView& view, CGContextRef c, const UIView* stop)
 {
-    view.layoutIfNeeded();
-    const CALayer& layer = *view.layer();
-    const CGRect b = view.bounds();
-    cairo_t* cr = c->cairo();
-    // A view's own drawing stays within its bounds; its subviews too when it clips them.
-    const bool shows = withinClip(cr, b);
-    if (!shows && layer.masksToBounds) return;
-    CGContextSaveGState(c);
-    const bool translucent = view.alpha() < 1;
-    if (translucent) cairo_push_group(cr);
-    if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
-    if (shows) drawBody(view, c);
     for (const auto& sub : view.subviews()) {
+        if (sub.get() == stop) return false;
         if (!visible(*sub)) continue;
         CGContextSaveGState(c);
         const CGRect sb = sub->bounds();
@@ -112,28 +107,49 @@ void renderTree(UIView& view, CGContextRef c)
         CGContextConcatCTM(c, sub->transform());
         CGContextConcatCTM(c, CATransform3DGetAffineTransform(sub->layer()->transform()));
         CGContextTranslateCTM(c, -sb.size.width / 2 - sb.origin.x, -sb.size.height / 2 - sb.origin.y);
-        renderTree(*sub, c);
+        const bool on = renderTree(*sub, c, stop);
         CGContextRestoreGState(c);
+        if (!on) return false;
     }
-    if (shows) drawTop(view, c);
+    return true;
+}
+
+// The view and its subviews; false once `stop` is met (see renderSubviews).
+bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
+{
+    view.layoutIfNeeded();
+    const CALayer& layer = *view.layer();
+    const CGRect b = view.bounds();
+    cairo_t* cr = c->cairo();
+    // A view's own drawing stays within its bounds; its subviews too when it clips them.
+    const bool shows = withinClip(cr, b);
+    if (!shows && layer.masksToBounds) return true;
+    CGContextSaveGState(c);
+    const bool translucent = view.alpha() < 1;
+    if (translucent) cairo_push_group(cr);
+    if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
+    if (shows) drawBody(view, c);
+    // Content drawn as one layer, then laid over what is under it, as a
+    // frame that keeps the layer apart lays it.
+    const bool asLayer = NXContentIsLayer(view);
+    if (asLayer) cairo_push_group(cr);
+    const bool on = renderSubviews(view, c, stop);
+    if (asLayer) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+    }
+    if (on && shows) drawTop(view, c);
     if (translucent) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, view.alpha());
     }
     CGContextRestoreGState(c);
+    return on;
 }
 
-}  // namespace
-
-void CALayer::renderInContext(CGContextRef context) const
-{
-    if (!owner || !context) return;
-    UIGraphicsPushContext(context);
-    renderTree(*owner, context);
-    UIGraphicsPopContext();
-}
-
-void NXSnapshotDraw(UIView* view, CGContextRef c, CGRect part)
+// The view's drawing within a part of it (points from its bounds' top left),
+// up to `stop`.
+void drawPart(UIView* view, CGContextRef c, CGRect part, const UIView* stop)
 {
     const CGRect b = view->bounds();
     CGContextSaveGState(c);
@@ -144,7 +160,43 @@ void NXSnapshotDraw(UIView* view, CGContextRef c, CGRect part)
         CGContextSetRGBFillColor(c, 0, 0, 0, 1);
         CGContextFillRect(c, b);
     }
-    if (visible(*view)) view->layer()->renderInContext(c);
+    if (visible(*view)) {
+        UIGraphicsPushContext(c);
+        renderTree(*view, c, stop);
+        UIGraphicsPopContext();
+    }
+    CGContextRestoreGState(c);
+}
+
+}  // namespace
+
+bool NXContentIsLayer(const UIView& view)
+{
+    const CALayer& layer = *view.layer();
+    const auto& bg = view.backgroundColor();
+    return typeid(view) == typeid(UIScrollView) && layer.masksToBounds && layer.cornerRadius <= 0 && layer.borderWidth <= 0 &&
+           (!bg || (bg->alpha <= 0 && !bg->patternImage())) && !layer.contents && layer.sublayers().empty();
+}
+
+void CALayer::renderInContext(CGContextRef context) const
+{
+    if (!owner || !context) return;
+    UIGraphicsPushContext(context);
+    renderTree(*owner, context, nullptr);
+    UIGraphicsPopContext();
+}
+
+void NXSnapshotDraw(UIView* view, CGContextRef c, CGRect part) { drawPart(view, c, part, nullptr); }
+
+void NXDrawUnder(UIView* view, const UIView* above, CGContextRef c, CGRect part) { drawPart(view, c, part, above); }
+
+void NXDrawContentLayer(UIView* view, CGContextRef c, CGRect part)
+{
+    CGContextSaveGState(c);
+    CGContextClipToRect(c, part);
+    UIGraphicsPushContext(c);
+    renderSubviews(*view, c, nullptr);
+    UIGraphicsPopContext();
     CGContextRestoreGState(c);
 }
 

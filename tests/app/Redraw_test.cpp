@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/HelpViewController.h"
-#include "platform/uikit/NXFrame.h"
+#include "platform/testing/NXFrameDifference.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -22,18 +22,7 @@ class Redraw : public apptest::AppTest {
 protected:
     // Where the frame drawn from the marks differs from a full drawing of
     // the window ("" when nowhere).
-    std::string differenceFromFullFrame()
-    {
-        NXFrame full(kScreen, kScale);
-        full.draw(driver.window());
-        for (int y = 0; y < frame.height(); ++y) {
-            const uint32_t* a = frame.pixels() + static_cast<size_t>(y) * frame.stride() / 4;
-            const uint32_t* b = full.pixels() + static_cast<size_t>(y) * full.stride() / 4;
-            for (int x = 0; x < frame.width(); ++x)
-                if (a[x] != b[x]) return "first differing pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        }
-        return "";
-    }
+    std::string differenceFromFullFrame() { return NXFrameDifferenceFromFullDrawing(frame, driver.window(), kScreen, kScale); }
 
     NXFrame frame{kScreen, kScale};
 };

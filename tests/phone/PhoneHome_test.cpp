@@ -2,7 +2,11 @@
 // alert panel, the restrict mode and the one-key commands against the
 // double's records.
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/HomeDetailAlertInfoView.h"
+#include "platform/uikit/NXFrame.h"
 #include "phone/MapController.h"
 #include "tests/phone/PhoneFixture.h"
 
@@ -340,6 +344,59 @@ TEST_F(PhoneHomeTest, TheCustomTabBarShowsTheStartSetsButtonsOverThePhonesTabs)
         EXPECT_GT(title->text().length(), 0u) << "button " << i;
     }
     EXPECT_TRUE(customTabBarTakesATap());
+}
+
+// A frame of a drag on the page (the alert detail open, so that the page is
+// taller than the screen) lays the content kept from before over the page's
+// pattern kept from before: next to nothing is drawn (the tab icons reach
+// half a point over the tab bar, into the page: that row is drawn again),
+// and what it shows is what a full drawing shows.
+TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
+{
+    records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag)));
+    UIWindow* window = driver.window();
+    const CGSize size = window->bounds().size;
+    NXFrame frame(size, 2);
+    frame.draw(window);
+    UIScrollView* page = home->scrollView();
+    CGPoint finger = page->convertPoint(CGPointMake(CGRectGetMidX(page->bounds()), CGRectGetMidY(page->bounds())), nullptr);
+    driver.touchDown(finger);
+    // Past the pan's allowance, and the first frame of the drag.
+    for (int i = 0; i < 4; ++i) {
+        driver.advanceClock(1.0 / 60);
+        finger.y -= 4;
+        driver.touchMove(finger);
+    }
+    frame.draw(window);
+    const CGFloat top = page->contentOffset().y;
+    for (int i = 0; i < 20; ++i) {
+        driver.advanceClock(1.0 / 60);
+        finger.y += i < 10 ? -4 : 4;
+        driver.touchMove(finger);
+        EXPECT_FALSE(frame.draw(window).empty()) << "frame " << i;
+        EXPECT_LT(frame.pixelsDrawn(), frame.width() * frame.height() / 200) << "frame " << i;
+        if (i == 9) {
+            EXPECT_EQ(page->contentOffset().y, top + 40);
+        }
+    }
+    driver.touchUp();
+    frame.draw(window);
+    // The panels' pictures are stretched by factors that are no power of
+    // two: drawn at another place on the pixel grid, a few of their smoothed
+    // corner pixels sample a level apart. Old pixels differ by more.
+    NXFrame full(size, 2);
+    full.draw(window);
+    int largest = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const auto level = [&](const NXFrame& f) { return static_cast<int>((f.pixels()[y * f.stride() / 4 + x] >> shift) & 0xFF); };
+                largest = std::max(largest, std::abs(level(frame) - level(full)));
+            }
+    EXPECT_LE(largest, 1);
 }
 
 class PhoneHomeSnapshot : public PhoneTest {

@@ -7,6 +7,8 @@
 
 #include "platform/uikit/CoreGraphics.h"
 
+class UIView;
+
 // The spinning wheel of an activity indicator: twelve spokes around the
 // rectangle's middle in a grey of the shade. At rest (no step) they fade from
 // the top one round; turning, the brightest is the step's spoke (clockwise
@@ -26,3 +28,16 @@ NSTimeInterval NXStatusBarSecondsToNextMinute();
 // How many times the clock's text has been built (with its time-zone look-up)
 // in this process: once for each minute it shows, not once a frame.
 uint64_t NXStatusBarClockTextsBuilt();
+
+// Whether a view's content is drawn as one layer laid over what lies under
+// it: a plain scroll view that clips square and draws nothing of its own, so
+// that its content is the whole of what it adds. A frame may keep such a
+// layer and what lies under the view apart and lay one over the other as the
+// content moves; every drawing composes them the same way.
+bool NXContentIsLayer(const UIView& view);
+// What NXSnapshotDraw draws of a window (or any view), without `above` and
+// everything drawn after it: what lies under `above`.
+void NXDrawUnder(UIView* view, const UIView* above, CGContextRef context, CGRect part);
+// The view's subviews as its content layer, in the view's own coordinates
+// (its bounds' origin is the content's offset), within `part` of them.
+void NXDrawContentLayer(UIView* view, CGContextRef context, CGRect part);

@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/testing/NXFrameDifference.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/UIImage.h"
@@ -114,15 +115,7 @@ struct Screen {
     std::string differenceFromFullFrame()
     {
         frame.draw(driver.window());
-        NXFrame full(CGSizeMake(320, 480), kScale);
-        full.draw(driver.window());
-        for (int y = 0; y < frame.height(); ++y) {
-            const uint32_t* a = frame.pixels() + static_cast<size_t>(y) * frame.stride() / 4;
-            const uint32_t* b = full.pixels() + static_cast<size_t>(y) * full.stride() / 4;
-            for (int x = 0; x < frame.width(); ++x)
-                if (a[x] != b[x]) return "first differing point at (" + std::to_string(x / kScale) + ", " + std::to_string(y / kScale) + ")";
-        }
-        return "";
+        return NXFrameDifferenceFromFullDrawing(frame, driver.window(), CGSizeMake(320, 480), kScale);
     }
 };
 
