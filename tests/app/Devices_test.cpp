@@ -125,7 +125,7 @@ TEST_F(DevicesTest, RemovalRefusesTheOwnNumberAndRefetchesOtherwise)
     list->deleteListItemByListIndex(0);
     EXPECT_TRUE(alertSays("equiplist_shouldnotdeleteself"));
     driver.pressAlertButton(0);
-    list->tableView()->commitDelete(NSIndexPath::indexPathForRow(1, 0));
+    EXPECT_TRUE(driver.deleteRow(list->tableView(), NSIndexPath::indexPathForRow(1, 0)));
     ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("DLManageUser") == 1; }));
     EXPECT_NE(last("DLManageUser")->message.find("<BID>PC-CLASS-07</BID>"), std::string::npos);
     EXPECT_EQ(last("DLManageUser")->sender, "1003");
@@ -330,7 +330,7 @@ TEST_F(DevicesTest, ARenamedAndARemovedDeviceStaySoAfterARefreshAndANewLogin)
     ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("RQManageUser") == 2 && list->list().size() == 3; }));
     EXPECT_EQ(list->list()[0]->typeNick(), NSString("Den<&>PC"));
     driver.advanceClock(3);
-    ASSERT_TRUE(list->tableView()->commitDelete(NSIndexPath::indexPathForRow(2, 0)));
+    ASSERT_TRUE(driver.deleteRow(list->tableView(), NSIndexPath::indexPathForRow(2, 0)));
     ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("RQManageUser") == 3 && list->list().size() == 2; }));
     driver.advanceClock(3);
 

@@ -211,7 +211,7 @@ TEST_F(PCRecords, ADetailPutsItsSiteOnTheBlackListWhichShowsItAndDeletesIt)
     EXPECT_EQ(lintFindings(driver->window()), std::vector<std::string>{});  // the added address is not cut
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/black-list"));
 
-    ASSERT_TRUE(limits->myTableview->commitDelete(NSIndexPath::indexPathForRow(2, 0)));
+    ASSERT_TRUE(driver->deleteRow(limits->myTableview.get(), NSIndexPath::indexPathForRow(2, 0)));
     EXPECT_NE(body(sent("DLUrlRuleSelf").back()).find("<UrlBlack>site-001.example.com</UrlBlack>"), std::string::npos);
     EXPECT_EQ(sites(model.webRules(kDevice)), (std::vector<std::string>{"games.example.com", "video.example.net"}));
     EXPECT_EQ(limits->webList().rules.size(), 2u);
@@ -271,7 +271,7 @@ TEST_F(PCRecords, TheSoftwareLinkOpensTheProgramListWithoutTheAddButton)
     EXPECT_EQ(limits->webOrSoft->selectedSegmentIndex(), 1);
     EXPECT_TRUE(limits->addButton->hidden());
     ASSERT_EQ(limits->softList().rules.size(), 1u);
-    ASSERT_TRUE(limits->myTableview->commitDelete(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(driver->deleteRow(limits->myTableview.get(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_NE(body(sent("DLGameRuleSelf").back()).find("<Path>C:\\Games\\blaster.exe</Path>"), std::string::npos);
     EXPECT_TRUE(model.gameRules(kDevice).empty());
 }

@@ -218,7 +218,7 @@ TEST_F(CountDown, StartsIsStoredSurvivesARestartAndIsRemoved)
 
     // Removed: 00:00, a zero-length file, and only the withdrawal goes out.
     ASSERT_TRUE(table = dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag)));
-    ASSERT_TRUE(table->commitDelete(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(driver->deleteRow(table, NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_EQ(view->digits(), NSString("00:00"));
     EXPECT_FALSE(view->counting());
     EXPECT_EQ(file()[0], NSString("0.000000"));
@@ -240,8 +240,8 @@ TEST_F(CountDown, ACountdownRemovedOnAFullDiskNeverComesBack)
     ASSERT_EQ(file().size(), 3u);
     {
         FullDisk full(0);
-        ASSERT_TRUE(dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag))
-                        ->commitDelete(NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(driver->deleteRow(dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag)),
+                                      NSIndexPath::indexPathForRow(0, 0)));
         EXPECT_EQ(view->digits(), NSString("00:00"));
         ASSERT_TRUE(waitFor("DLCmd"));
         settle();
@@ -311,7 +311,7 @@ TEST_F(CountDown, EditWorksAtTheFirstTapAfterARemoval)
     auto* row = dynamic_cast<UITableView*>(view->viewWithTag(TimeLenSetting::kTableTag));
     ASSERT_TRUE(tapItem(tab->navigationItem()->rightBarButtonItem));
     ASSERT_TRUE(row->editing());
-    ASSERT_TRUE(row->commitDelete(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(driver->deleteRow(row, NSIndexPath::indexPathForRow(0, 0)));
     ASSERT_TRUE(waitFor("DLCmd"));
     settle();
     EXPECT_FALSE(row->editing());

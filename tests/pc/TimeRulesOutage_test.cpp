@@ -169,7 +169,7 @@ protected:
                      t.rules.setPeriods(kDevice, {{"1,2,3,4,5", "08:00", "12:00", "0", "", "0"}, {"6", "14:00", "16:00", "0", "", "0"}});
                      t.openTab(2);
                  },
-                 [](TimeRulesOutage& t, int) { ASSERT_TRUE(t.periods()->table()->commitDelete(NSIndexPath::indexPathForRow(1, 0))); },
+                 [](TimeRulesOutage& t, int) { ASSERT_TRUE(t.driver->deleteRow(t.periods()->table(), NSIndexPath::indexPathForRow(1, 0))); },
                  [](TimeRulesOutage&) {}, [](TimeRulesOutage& t) -> UIView* { return t.periods(); },
                  [rows](TimeRulesOutage& t) {
                      return rows(t.rules.periods(kDevice), [](const auto& p) { return p.sttm + "-" + p.edtm; });

@@ -244,7 +244,7 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(list()->getTableViewDataCount(), 1);
     EXPECT_TRUE(list()->isTableViewEdit());
-    EXPECT_FALSE(list()->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0))) << "a school period is not swiped away";
+    EXPECT_FALSE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(0, 0))) << "a school period is not swiped away";
 
     auto addPeriod = [&](double start, double end, std::vector<int> days) {
         UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list()); });
@@ -293,7 +293,7 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/period-list"));
 
     // Edit: the period is replaced by one ending at 12:00 (delete, then add).
-    ASSERT_TRUE(list()->table()->commitDelete(NSIndexPath::indexPathForRow(1, 0)));
+    ASSERT_TRUE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(1, 0)));
     ASSERT_EQ(sent("DLPeriod").size(), 1u);
     EXPECT_NE(body(sent("DLPeriod")[0]).find("<EDTM>11:40</EDTM>"), std::string::npos);
     EXPECT_EQ(body(sent("DLPeriod")[0]).find("16:00"), std::string::npos) << "only the deleted row goes";
@@ -313,10 +313,10 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
 
     // A refused delete keeps the row too; an accepted one removes it.
     rules.refuse("DLPeriod");
-    EXPECT_TRUE(list()->table()->commitDelete(NSIndexPath::indexPathForRow(1, 0)));
+    EXPECT_TRUE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(1, 0)));
     EXPECT_EQ(list()->getTableViewDataCount(), 2);
     rules.refuse("DLPeriod", false);
-    EXPECT_TRUE(list()->table()->commitDelete(NSIndexPath::indexPathForRow(1, 0)));
+    EXPECT_TRUE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(1, 0)));
     EXPECT_EQ(list()->getTableViewDataCount(), 1);
 
     // The page chosen again is rebuilt from the service alone.
@@ -378,7 +378,7 @@ TEST_F(TimeTab, APeriodDeletionThatFailsOrNeverHearsBackKeepsItsRow)
                     service.waitForExchanges(service.exchangeCount() + 1, testserver::Millis{10});
                 if (service.exchangeCount("DLPeriod") > before) NSClock::advance(30 * 1.5 + 1);
             });
-        list->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
         if (timeOut.joinable()) timeOut.join();
         EXPECT_EQ(service.exchangeCount("DLPeriod"), before + 1);
         EXPECT_EQ(hudText(list), L("serviceBackMessage_failed"));
@@ -386,7 +386,7 @@ TEST_F(TimeTab, APeriodDeletionThatFailsOrNeverHearsBackKeepsItsRow)
         EXPECT_EQ(rules.periods(kDevice).size(), 1u);
         settle();
     }
-    list->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
     EXPECT_EQ(list->getTableViewDataCount(), 0);
     EXPECT_TRUE(rules.periods(kDevice).empty());
 }
@@ -407,7 +407,7 @@ TEST_F(TimeTab, APeriodDeletionWaitsForItsReplyInsideTheSwipe)
         endedWhileHeld = swipeEnded.load();
         service.release("DLPeriod");
     });
-    list->table()->commitDelete(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
     swipeEnded = true;
     reply.join();
     EXPECT_FALSE(endedWhileHeld.load()) << "the swipe ended before its reply came";

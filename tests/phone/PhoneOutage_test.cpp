@@ -280,7 +280,7 @@ std::vector<PhoneOutage::Change> PhoneOutage::changes()
              EXPECT_TRUE(t.driver.tapRow(t.periods()->tableView(), NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
          },
          // The 13:00 to 15:00 period under Tuesday.
-         [](PhoneOutage& t) { ASSERT_TRUE(t.periods()->tableView()->commitDelete(NSIndexPath::indexPathForRow(2, 1))); },
+         [](PhoneOutage& t) { ASSERT_TRUE(t.driver.deleteRow(t.periods()->tableView(), NSIndexPath::indexPathForRow(2, 1))); },
          "serviceBackMessage_failed", "serviceBackMessage_ok", [](PhoneOutage& t) { return t.periodsShown(); },
          [](PhoneOutage& t) { return t.answered("DLPeriod"); },
          {"08:00-12:00 1,2,3,4,5"}, {"1"}},

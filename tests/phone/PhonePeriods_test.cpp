@@ -182,11 +182,11 @@ TEST_F(PhonePeriodsTest, DeletingOnePeriodSendsItAloneAndItsRowsGoOnSuccess)
     UITableView* table = tab->tableView();
     EXPECT_TRUE(driver.tapRow(table, NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
     ASSERT_EQ(table->numberOfRowsInSection(1), 3);
-    EXPECT_FALSE(table->commitDelete(NSIndexPath::indexPathForRow(0, 1))) << "a day's title is no period";
+    EXPECT_FALSE(driver.deleteRow(table, NSIndexPath::indexPathForRow(0, 1))) << "a day's title is no period";
 
     const std::string afternoon = "<List><STTM>13:00</STTM><EDTM>15:00</EDTM><Week>1,2</Week><Type>1</Type></List>";
     service.reply("DLPeriod", "<Code>1</Code><Desc>失败</Desc>");
-    ASSERT_TRUE(table->commitDelete(NSIndexPath::indexPathForRow(2, 1)));
+    ASSERT_TRUE(driver.deleteRow(table, NSIndexPath::indexPathForRow(2, 1)));
     settle();
     const std::string sent = lastMessage("DLPeriod");
     EXPECT_NE(sent.find(std::string("<BID>") + kPhone + "</BID>" + afternoon + "</BODY>"), std::string::npos) << sent;
@@ -194,7 +194,7 @@ TEST_F(PhonePeriodsTest, DeletingOnePeriodSendsItAloneAndItsRowsGoOnSuccess)
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{2, 2, 1, 1, 1, 0, 0}));
 
     service.reply("DLPeriod", "<Code>0</Code><Desc>成功</Desc>");
-    ASSERT_TRUE(table->commitDelete(NSIndexPath::indexPathForRow(2, 1)));
+    ASSERT_TRUE(driver.deleteRow(table, NSIndexPath::indexPathForRow(2, 1)));
     NSThread::joinDetachedThreads(10);
     EXPECT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 5));
     EXPECT_EQ(exchangesOf("DLPeriod"), 2u);
@@ -236,7 +236,7 @@ TEST_F(PhonePeriodsTest, APeriodAddedOnTheSchoolSideIsSentAndListedAsASchoolPeri
     // Deleted from its row under Saturday, it is gone from the service and
     // stays gone when the parent comes back.
     EXPECT_TRUE(driver.tapRow(tab->tableView(), NSIndexPath::indexPathForRow(0, 5)));
-    ASSERT_TRUE(tab->tableView()->commitDelete(NSIndexPath::indexPathForRow(1, 5)));
+    ASSERT_TRUE(driver.deleteRow(tab->tableView(), NSIndexPath::indexPathForRow(1, 5)));
     settle();
     EXPECT_NE(lastMessage("DLPeriod").find(saturday), std::string::npos) << lastMessage("DLPeriod");
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
@@ -265,7 +265,7 @@ TEST_F(PhonePeriodsTest, APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDelet
     ASSERT_TRUE(driver.pumpUntil([&] { return tab->getTableViewDataCount() == 2; }, 10));
     driver.advanceClock(3.5);
     EXPECT_TRUE(driver.tapRow(tab->tableView(), NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
-    ASSERT_TRUE(tab->tableView()->commitDelete(NSIndexPath::indexPathForRow(2, 1)));  // 13:00 to 15:00
+    ASSERT_TRUE(driver.deleteRow(tab->tableView(), NSIndexPath::indexPathForRow(2, 1)));  // 13:00 to 15:00
     ASSERT_TRUE(driver.pumpUntil([&] { return tab->getTableViewDataCount() == 1; }, 10));
     driver.advanceClock(3.5);
 

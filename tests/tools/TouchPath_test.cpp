@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // A table's own selection step, called with the row alone (the driver's
 // tapRow takes the table first).
 const std::string kOwnRowStep = R"((->|\.)tapRow\(([^,(){}]|\([^()]*\)|\{[^{}]*\})*\))";
-const std::regex kRowByHand(kOwnRowStep);
+const std::regex kRowByHand(kOwnRowStep + R"(|commitDelete\()");
 
 // An action called with no sender, as a control's target is; the table's
 // own selection and deletion steps; the delegate steps a finger or a key
@@ -58,8 +58,9 @@ TEST(TouchPath, TheTourTouchesEveryControlAsAFingerDoes)
     EXPECT_TRUE(found.empty()) << "called by hand instead of touched:\n" << listed;
 }
 
-// A screen test taps a row as a person does; only the table's own test
-// calls its selection step, and this file names it as an example.
+// A screen test taps and deletes a row as a person does; only the table's
+// own test calls its selection and deletion steps, and this file names them
+// as examples.
 TEST(TouchPath, TheTestsTapRowsAsAFingerDoes)
 {
     const char* source = std::getenv("NX_SOURCE_DIR");
@@ -68,7 +69,7 @@ TEST(TouchPath, TheTestsTapRowsAsAFingerDoes)
     for (const auto& line : linesMatching(source, "tests", kRowByHand))
         if (!line.starts_with("tests/platform/uikit/UITableView_test.cpp:") && !line.starts_with("tests/tools/TouchPath_test.cpp:"))
             listed += line + "\n";
-    EXPECT_EQ(listed, "") << "rows selected by hand instead of tapped";
+    EXPECT_EQ(listed, "") << "rows selected or deleted by hand instead of touched";
 }
 
 // The pattern itself: what it must catch and what it must leave.
