@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
 
 class UIAlertView;

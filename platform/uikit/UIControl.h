@@ -3,7 +3,10 @@
 
 #include <map>
 
+#include "platform/uikit/NXShown.h"
+#include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIView.h"
 
 class NSTimer;

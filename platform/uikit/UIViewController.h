@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
 
 class NXKeptControls;
