@@ -9,6 +9,7 @@
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIView.h"
 
 const NSString kCAGravityResize = "resize";
 const NSString kCAGravityResizeAspect = "resizeAspect";
