@@ -3,7 +3,8 @@
 // lines, and a button that calls the service hotline once the parent agrees.
 
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 
 class About : public UIViewController, public UIAlertViewDelegate {

@@ -3,7 +3,7 @@
 // day, the black lists, the relatives' position map and the two service
 // package pages.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 
 class LoveHeartController : public UIViewController {

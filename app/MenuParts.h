@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 
 // Opens the screen on the opener's navigation stack: the custom tab bar is

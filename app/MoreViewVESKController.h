@@ -3,7 +3,7 @@
 // the invitation of friends and the protect mode, each pushed afresh on the
 // tab's navigation stack with the custom tab bar hidden.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 
 class MoreViewVESKController : public UIViewController {

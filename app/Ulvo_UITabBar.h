@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "ui/BadgeView.h"
 

@@ -4,7 +4,8 @@
 // parent opens the booked package page and the password change.
 
 #include "app/ReplyGate.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "protocol/UserInfo.h"
 #include "ui/LoadingBoxView.h"

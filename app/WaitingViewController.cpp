@@ -1,8 +1,8 @@
 #include "app/WaitingViewController.h"
 
 #include "app/ScreenParts.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIControl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIView.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 

@@ -14,7 +14,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
 #include "ui/ProgressHUD.h"
 #include "ui/UIImageCategories.h"

@@ -5,7 +5,9 @@
 
 #include "http/NXHTTPRequest.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 
 class NXUITestDriver {
 public:

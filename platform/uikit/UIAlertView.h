@@ -4,7 +4,7 @@
 // alert on the window; a press, or a dismiss in code, ends with the
 // delegate's did-dismiss.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
 
 class NSTimer;
 

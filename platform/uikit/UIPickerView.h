@@ -4,6 +4,7 @@
 // selection band across the middle, 216 points high.
 
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIStringDrawing.h"
 
 class UIPickerView;
 class NXDateWheels;

@@ -9,7 +9,8 @@
 #include <map>
 #include <optional>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 
 struct NSIndexPath {

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXDrawing.h"
 
 NSString NSStringFromClass(const NSObject& object)

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXKeptControls.h"
 
 // ---- Interface files -----------------------------------------------------------
