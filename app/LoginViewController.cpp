@@ -17,6 +17,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Constant.h"
 #include "protocol/KeepAlive.h"
 #include "protocol/WebService.h"

@@ -4,7 +4,7 @@
 // package pages.
 
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 class LoveHeartController : public UIViewController {
 public:

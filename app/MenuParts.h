@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 // Opens the screen on the opener's navigation stack: the custom tab bar is
 // told to go ("hideCustomTabBar"), the screen hides the bottom bar when

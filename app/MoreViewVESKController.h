@@ -4,7 +4,7 @@
 // tab's navigation stack with the custom tab bar hidden.
 
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 class MoreViewVESKController : public UIViewController {
 public:

@@ -10,7 +10,6 @@
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ReplyGate.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/MessageExchange.h"

@@ -3,7 +3,7 @@
 // does in forbidden time, cut the network, lock the screen, or both.
 
 #include "app/SendHold.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"
 #include "ui/LoadingBoxView.h"
 

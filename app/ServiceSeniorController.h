@@ -5,8 +5,8 @@
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewController.h"
 
 class ServiceSeniorController : public UIViewController {
 public:

@@ -9,7 +9,8 @@
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/BadgeView.h"
 
 class Ulvo_UITabBar : public UITabBarController, public BadgeViewDelegate, public CAAnimationDelegate {

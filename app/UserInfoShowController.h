@@ -6,7 +6,7 @@
 #include "app/ReplyGate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/UserInfo.h"
 #include "ui/LoadingBoxView.h"
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Constant.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/Ulvo.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Constant.h"
 #include "protocol/ServiceTime.h"
 #include "ui/MonthCalendarView.h"

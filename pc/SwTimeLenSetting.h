@@ -4,8 +4,8 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
 
 class SwTimeLenSetting : public UIView, public UIPickerViewDataSource, public UIPickerViewDelegate {

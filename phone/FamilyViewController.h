@@ -6,9 +6,9 @@
 #include "app/ReplyGate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Family.h"
 
 class FamilyViewController : public UIViewController,

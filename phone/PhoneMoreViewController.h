@@ -4,8 +4,8 @@
 // fresh screen; and the disclaimer it opens.
 
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewController.h"
 
 class PhoneMoreViewController : public UIViewController {
 public:

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "phone/MapPointAnnotion.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewController.h"
 
 class PosSelectViewControllerDelegate {
 public:

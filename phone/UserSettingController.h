@@ -4,8 +4,8 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/UserSetting.h"
 #include "ui/LoadingBoxView.h"
 

@@ -10,9 +10,10 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 
 class NXHTTPRequest;
 

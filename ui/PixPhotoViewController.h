@@ -14,7 +14,8 @@
 
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/PixPhotoViews.h"
 
 class PixPhotoViewController : public UIViewController,

@@ -4,7 +4,7 @@
 // buttons make the sheet about the height asked for.
 
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIToolbar.h"
 
 class ZarpeActionSheet : public UIActionSheet {
 public:

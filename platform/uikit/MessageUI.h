@@ -11,6 +11,7 @@
 
 #include "platform/foundation/NSException.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 // How the user ended a composer.
 enum NXComposeOutcome : NSInteger { NXComposeCancelled = 0, NXComposeSent = 1, NXComposeFailed = 2 };

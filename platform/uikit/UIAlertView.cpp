@@ -6,9 +6,10 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKitClock.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 
 static constexpr CGFloat kButtonHeight = 44;

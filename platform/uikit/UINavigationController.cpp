@@ -8,6 +8,8 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {

@@ -5,9 +5,11 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXKeptControls.h"
 

@@ -11,6 +11,7 @@
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "tests/phone/PhoneFixture.h"
 #include "ui/LoadingBoxView.h"
 

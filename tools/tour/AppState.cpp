@@ -5,7 +5,9 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
 

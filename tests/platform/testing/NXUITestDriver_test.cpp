@@ -16,6 +16,7 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 

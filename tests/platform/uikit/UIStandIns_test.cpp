@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/NXSnapshot.h"
-#include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIKeyboard.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 
