@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 

@@ -10,6 +10,7 @@
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ReplyGate.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/MessageExchange.h"

@@ -11,7 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "protocol/ValidateCode.h"
 #include "protocol/WebService.h"

@@ -11,6 +11,7 @@
 #include "app/SendHold.h"
 #include "app/TimeHighSettingDataStruct.h"
 #include "app/TimeQuarterViews.h"
+#include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"
 #include "protocol/TimeSetting.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Ulvo.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewController.h"

@@ -14,6 +14,7 @@
 
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/PixPhotoViews.h"

@@ -8,6 +8,7 @@
 #include "platform/uikit/MessageUI.h"
 #include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISegmentedControl.h"

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "platform/uikit/NXShown.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIView.h"
-#include "platform/uikit/UIViewController.h"
 
 // Shows the top navigation item: its left item (or the back button), title
 // (a label, or the title view) and right item. Like the device's bar, which

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewController.h"
 

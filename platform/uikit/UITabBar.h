@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
-#include "platform/uikit/UIViewController.h"
 
 class UITabBar : public UIView {
 public:

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/uikit/NXShown.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIView.h"
-#include "platform/uikit/UIViewController.h"
 
 // A bar showing bar button items as views laid out from the left.
 class UIToolbar : public UIView {
