@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/HomeInfo.h"
 

@@ -6,7 +6,7 @@
 // for a program.
 
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 

@@ -20,8 +20,10 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Category.h"

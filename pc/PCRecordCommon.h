@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIView.h"
 
 // Queues the HUD with the text onto the main thread (it shows once the

@@ -10,11 +10,13 @@
 
 #include "app/ReplyGate.h"
 #include "pc/StatisticsCommon.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Body.h"
 #include "ui/PixImageView.h"

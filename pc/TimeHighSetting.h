@@ -7,7 +7,9 @@
 
 #include "app/AddTimeViewCtrl.h"
 #include "app/ReplyGate.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"
 

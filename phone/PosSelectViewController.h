@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "phone/MapPointAnnotion.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 
 class PosSelectViewControllerDelegate {

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/MessageUI.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"

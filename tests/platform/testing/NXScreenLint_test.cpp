@@ -10,7 +10,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 namespace {
 
