@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/NXUITestDriver.h"
-#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPickerView.h"
 #include "tools/snapshot/Snapshot.h"
