@@ -11,6 +11,7 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UIViewController.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/uikit/MessageUI.h"
-#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIViewController.h"

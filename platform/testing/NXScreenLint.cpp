@@ -9,8 +9,8 @@
 #include <map>
 #include <typeinfo>
 
+#include "platform/uikit/NXButtonPanel.h"
 #include "platform/uikit/NXSnapshot.h"
-#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIControl.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/NXButtonPanel.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/detail/NXDrawing.h"

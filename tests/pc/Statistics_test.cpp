@@ -5,17 +5,19 @@
 
 #include <cmath>
 
+#include "app/AppText.h"
+#include "app/LoginViewController.h"
+#include "http/NXHTTPRequest.h"
 #include "pc/ListViewController.h"
 #include "pc/RankingPage.h"
 #include "pc/RecordHomeViewController.h"
 #include "pc/RecordViewController.h"
 #include "pc/StatisticsCommon.h"
-#include "app/AppText.h"
-#include "http/NXHTTPRequest.h"
 #include "platform/cfnetwork/NSURL.h"
-#include "protocol/Internet.h"
-#include "app/LoginViewController.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIView.h"
+#include "protocol/Internet.h"
 #include "tests/pc/ScreenLint.h"
 #include "tests/pc/StatisticsFixture.h"
 #include "tools/service-double/ChartImages.h"

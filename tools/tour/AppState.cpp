@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
