@@ -11,7 +11,7 @@
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "platform/uikit/AddressBook.h"
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/MFMailComposeViewController.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIBarStyle.h"

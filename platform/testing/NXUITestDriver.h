@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "platform/foundation/NSClock.h"
-#include "platform/uikit/MessageUI.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/NXButtonPanel.h"
+#include "platform/uikit/NXComposeViewController.h"
 #include "platform/uikit/NXTouchScreen.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"

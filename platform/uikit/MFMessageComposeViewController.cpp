@@ -1,7 +1,8 @@
+#include "platform/uikit/MFMessageComposeViewController.h"
+
 #include <atomic>
 #include <mutex>
 
-#include "platform/uikit/MessageUI.h"
 #include "platform/uikit/UITextField.h"
 
 namespace {
