@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 
 namespace {
