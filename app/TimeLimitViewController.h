@@ -11,6 +11,8 @@
 #include "app/SendHold.h"
 #include "app/TimeHighSettingDataStruct.h"
 #include "app/TimeQuarterViews.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"

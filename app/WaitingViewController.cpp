@@ -3,6 +3,7 @@
 #include "app/ScreenParts.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

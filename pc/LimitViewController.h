@@ -22,6 +22,7 @@
 #include "app/ReplyGate.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"

@@ -11,6 +11,8 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UITabBarController.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "protocol/UserRule.h"

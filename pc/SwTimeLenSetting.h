@@ -4,7 +4,9 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
 

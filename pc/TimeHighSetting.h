@@ -8,6 +8,7 @@
 #include "app/AddTimeViewCtrl.h"
 #include "app/ReplyGate.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"

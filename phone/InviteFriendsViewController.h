@@ -13,6 +13,7 @@
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"

@@ -14,6 +14,8 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
 #include "ui/ProgressHUD.h"

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "pc/ListViewController.h"
 #include "pc/RecordListView.h"
 #include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UITableViewParts.h"
 #include "protocol/Internet.h"

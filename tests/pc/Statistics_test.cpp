@@ -15,6 +15,7 @@
 #include "pc/StatisticsCommon.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIView.h"
 #include "protocol/Internet.h"

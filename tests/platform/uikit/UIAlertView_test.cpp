@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDatePicker.h"
 

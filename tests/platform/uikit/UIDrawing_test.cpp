@@ -17,6 +17,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UISwitch.h"
