@@ -461,17 +461,17 @@ TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
         EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << r;
         EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << r;
 
-        web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(static_cast<NSInteger>(r), 0));
-        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
-        if (named) {
-            ASSERT_NE(alert, nullptr) << r;
-            EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
-                                                                  L("urlviewctrl_toforbiddenlist")))
-                << r;
-        } else {
-            EXPECT_EQ(alert, nullptr) << r;
+        if (!named) {
+            EXPECT_EQ(cell->accessoryPart(), nullptr) << r;
+            continue;
         }
-        if (driver->visibleAlert()) driver->pressAlertButton(1);
+        ASSERT_TRUE(driver->tap(cell->accessoryPart())) << r;
+        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
+        ASSERT_NE(alert, nullptr) << r;
+        EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
+                                                              L("urlviewctrl_toforbiddenlist")))
+            << r;
+        driver->pressAlertButton(1);
         driver->advanceClock(1);
     }
 }
@@ -684,6 +684,45 @@ TEST_F(ShiftingPages, TheCapturesListEachCaptureOnce)
     pageToTheEnd(paged);
     expectEachOnce(paged.rows(), 45, "after the shift");
     settle();
+}
+
+// Two visits to one site at different times, counted alike, are two records:
+// each list of visits shows both, the record search with their times.
+TEST_F(ServiceData, TwoVisitsToOneSiteAreBothListed)
+{
+    std::string reply = element("TotalRecord", "2");
+    for (const char* at : {"2026-12-07 09:15:00", "2026-12-07 17:40:00"})
+        reply += "<List>" + element("Url", "news.example.com") + element("Num", "3") + element("Allowed", "2") +
+                 element("VisitedTime", at) + "</List>";
+    answer("RQUrlAccess", reply);
+    // The rows a table shows, as "site | what the row tells of the visit".
+    const auto rowsOf = [](UITableView* table) {
+        std::vector<std::string> rows;
+        for (NSInteger r = 0; r < table->numberOfRowsInSection(0); ++r)
+            if (auto cell = std::dynamic_pointer_cast<ListViewCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(r, 0))))
+                rows.push_back(cell->titleLabel->text().str() + " |" + cell->percentLabel->text().str());
+        return rows;
+    };
+
+    auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+    driver->advanceClock(1);
+    auto* search = top<ListViewController>();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !search->fetching() && !search->list().empty(); }, 10));
+    settle();
+    EXPECT_EQ(rowsOf(search->tableview.get()), (std::vector<std::string>{"news.example.com | 09:15:00", "news.example.com | 17:40:00"}))
+        << "the record search";
+
+    auto days = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(days);
+    driver->show(nav);
+    auto* web = days->urlView();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && !web->list.empty(); }, 10));
+    settle();
+    EXPECT_EQ(rowsOf(web->tableView()), (std::vector<std::string>{"news.example.com |3", "news.example.com |3"})) << "the day's records";
 }
 
 // ---- The order replies come in -----------------------------------------------
