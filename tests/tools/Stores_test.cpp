@@ -375,8 +375,10 @@ TEST_F(StoresTest, AFullDiskKeepsThePreviousVersionWhole)
         ASSERT_EQ(store.held(), 1);
         const int reported = exitOf(writer(store, 2, 1, nullptr, kFullDiskBytes));
         EXPECT_EQ(reported, store.reportsFailure ? 1 : 0);
-        EXPECT_EQ(store.held(), 1);
+        // Looked for before a reader starts: a store's start sweeps away the
+        // temporaries of writers no longer running.
         EXPECT_EQ(leftovers(), std::vector<std::string>());
+        EXPECT_EQ(store.held(), 1);
     }
 }
 

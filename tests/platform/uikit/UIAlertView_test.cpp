@@ -172,6 +172,62 @@ TEST(UIAlertView, APanelGoingAwayTakesTheSecondTapOfADoubleTap)
     }
 }
 
+// An answer that replaces the screen under the panel takes the panel away
+// with it (a choice that brings a new tab set empties the window): the window
+// still takes no touch for as long as the panel would have taken to go, so
+// the second click of a double click reaches nothing on the new screen.
+TEST(UIAlertView, AnAnswerThatReplacesTheScreenTakesTheSecondTapOfADoubleTap)
+{
+    NXUITestDriver driver;
+    int taps = 0;
+    auto next = UIButton::buttonWithType(UIButtonTypeCustom);
+    next->setFrame(driver.window()->bounds());
+    auto target = std::make_shared<NSObject>();
+    next->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    struct NewScreen : UIAlertViewDelegate, UIActionSheetDelegate {
+        UIWindow* window = nullptr;
+        std::shared_ptr<UIView> screen;
+        void replace()
+        {
+            const auto views = window->subviews();
+            for (const auto& v : views) v->removeFromSuperview();
+            window->addSubview(screen);
+        }
+        void alertView_clickedButtonAtIndex(UIAlertView*, NSInteger) override { replace(); }
+        void actionSheet_clickedButtonAtIndex(UIActionSheet*, NSInteger) override { replace(); }
+    };
+    auto answer = std::make_shared<NewScreen>();
+    answer->window = driver.window();
+    answer->screen = next;
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "alert");
+        next->removeFromSuperview();
+        driver.window()->addSubview(UIView::initWithFrame(driver.window()->bounds()));  // the screen the panel is over
+        std::shared_ptr<NXButtonPanel> panel;
+        if (sheet) {
+            auto s = UIActionSheet::initWithTitle("Title", answer, "Cancel", NSString(), {"One"});
+            s->showInView(driver.window());
+            panel = s;
+        } else {
+            auto a = UIAlertView::initWithTitle("Title", "Message", answer, "Cancel", {"OK"});
+            a->show();
+            panel = a;
+        }
+        UIButton* ok = panel->buttonAtIndex(sheet ? 0 : 1);
+        const CGPoint p = ok->convertPoint(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr);
+        ASSERT_TRUE(driver.tapAt(p));
+        EXPECT_EQ(panel->superview(), nullptr);
+        ASSERT_EQ(next->superview(), driver.window());
+        driver.advanceClock(0.15);
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(p));
+        EXPECT_EQ(taps, 0);
+        driver.letTransitionsEnd();
+        EXPECT_TRUE(driver.tapAtWithoutWaiting(p));
+        EXPECT_EQ(taps, 1);
+        taps = 0;
+    }
+}
+
 // Dismissed without animation, a panel goes at once, as the caller asked.
 TEST(UIAlertView, APanelDismissedWithoutAnimationGoesAtOnce)
 {
