@@ -687,7 +687,8 @@ TEST_F(ShiftingPages, TheCapturesListEachCaptureOnce)
 }
 
 // Two visits to one site at different times, counted alike, are two records:
-// each list of visits shows both, the record search with their times.
+// each list of visits shows both, the record search with their times, also
+// when the list brings its rows again itself (a refresh).
 TEST_F(ServiceData, TwoVisitsToOneSiteAreBothListed)
 {
     std::string reply = element("TotalRecord", "2");
@@ -712,8 +713,14 @@ TEST_F(ServiceData, TwoVisitsToOneSiteAreBothListed)
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(driver->pumpUntil([&] { return !search->fetching() && !search->list().empty(); }, 10));
     settle();
-    EXPECT_EQ(rowsOf(search->tableview.get()), (std::vector<std::string>{"news.example.com | 09:15:00", "news.example.com | 17:40:00"}))
-        << "the record search";
+    const std::vector<std::string> bothVisits{"news.example.com | 09:15:00", "news.example.com | 17:40:00"};
+    EXPECT_EQ(rowsOf(search->tableview.get()), bothVisits) << "the record search";
+    const size_t asked = sent("RQUrlAccess").size();
+    ASSERT_TRUE(tapItem(search->navigationItem()->rightBarButtonItem));
+    ASSERT_TRUE(waitFor("RQUrlAccess", asked + 1));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !search->fetching(); }, 10));
+    settle();
+    EXPECT_EQ(rowsOf(search->tableview.get()), bothVisits) << "the record search refreshed";
 
     auto days = UIViewController::init<RecordListView>();
     nav = UINavigationController::initWithRootViewController(days);
