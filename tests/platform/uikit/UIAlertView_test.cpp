@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIPickerView.h"
 
 namespace {
@@ -169,6 +170,42 @@ TEST(UIAlertView, APanelGoingAwayTakesTheSecondTapOfADoubleTap)
         EXPECT_TRUE(driver.tapAtWithoutWaiting(p));
         EXPECT_EQ(taps, 1);
         taps = 0;
+    }
+}
+
+// A panel lays over the screen, it does not take its place: around the alert
+// and above the sheet the screen is still there to see, and once the panel
+// has gone the screen is as it was.
+TEST(UIAlertView, APanelLaysOverTheScreenWhichStillShowsAroundIt)
+{
+    NXUITestDriver driver;
+    auto screen = UIView::initWithFrame(driver.window()->bounds());
+    screen->setBackgroundColor(UIColor::colorWithRed(0, 0.6, 0, 1));
+    driver.window()->addSubview(screen);
+    const CGPoint corner = CGPointMake(6, 60);  // left of the alert, above the sheet
+    const auto seen = [&] { return NXImagePixelAt(NXSnapshotImage(driver.window(), 1), corner); };
+    const NXPixel alone = seen();
+    ASSERT_GT(alone.g, alone.r + 100);
+    auto log = std::make_shared<AlertLog>();
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "alert");
+        std::shared_ptr<NXButtonPanel> panel;
+        if (sheet) {
+            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
+            s->showInView(driver.window());
+            panel = s;
+        } else {
+            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
+            a->show();
+            panel = a;
+        }
+        driver.layout();
+        const NXPixel over = seen();
+        EXPECT_GT(over.g, over.r + 50) << "the screen is no longer seen around the panel";
+        EXPECT_GT(over.g, over.b + 50);
+        ASSERT_TRUE(driver.tap(panel->buttonAtIndex(panel->cancelButtonIndex)));
+        driver.letTransitionsEnd();
+        EXPECT_EQ(seen(), alone);
     }
 }
 
