@@ -98,6 +98,16 @@ protected:
         return table->cellForRowAtIndexPath(at);
     }
 
+    // The record list the records tab's Search opens, tapped as the parent does.
+    ListViewController* openRecordSearch()
+    {
+        if (!showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController") ||
+            !driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))))
+            return nullptr;
+        driver->advanceClock(1);
+        return top<ListViewController>();
+    }
+
     // ---- The home page -----------------------------------------------------
     bool showHome()
     {
@@ -609,11 +619,7 @@ protected:
 // and none is left out; the refresh lists the new one too.
 TEST_F(ShiftingPages, TheRecordListListsEachVisitOnce)
 {
-    auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
-    ASSERT_NE(records, nullptr);
-    ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
-    driver->advanceClock(1);
-    auto* list = top<ListViewController>();
+    auto* list = openRecordSearch();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(driver->pumpUntil([&] { return list->list().size() == 20u; }, 10));
     shiftAfterTheFirstPage();
@@ -705,11 +711,7 @@ TEST_F(ServiceData, TwoVisitsToOneSiteAreBothListed)
         return rows;
     };
 
-    auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
-    ASSERT_NE(records, nullptr);
-    ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
-    driver->advanceClock(1);
-    auto* search = top<ListViewController>();
+    auto* search = openRecordSearch();
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(driver->pumpUntil([&] { return !search->fetching() && !search->list().empty(); }, 10));
     settle();

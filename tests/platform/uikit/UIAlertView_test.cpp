@@ -14,6 +14,29 @@ struct AlertLog : UIAlertViewDelegate, UIActionSheetDelegate {
     void actionSheet_didDismissWithButtonIndex(UIActionSheet*, NSInteger i) override { events.push_back("sheet gone " + std::to_string(i)); }
 };
 
+// A button that counts its taps (its own target, so the target lives as long as it).
+std::shared_ptr<UIButton> countingButton(CGRect frame, int& taps)
+{
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(frame);
+    button->addTarget(button, SEL{"tapped", [&taps](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    return button;
+}
+
+// An alert (Cancel and OK) shown, or a sheet (One and Cancel) shown in the host.
+template <class Delegate>
+std::shared_ptr<NXButtonPanel> showPanel(bool sheet, const std::shared_ptr<Delegate>& delegate, UIView* host)
+{
+    if (sheet) {
+        auto s = UIActionSheet::initWithTitle("Title", delegate, "Cancel", NSString(), {"One"});
+        s->showInView(host);
+        return s;
+    }
+    auto a = UIAlertView::initWithTitle("Title", "Message", delegate, "Cancel", {"OK"});
+    a->show();
+    return a;
+}
+
 }  // namespace
 
 TEST(UIAlertView, CancelIsIndexZeroAndPressesReachTheDelegate)
@@ -76,10 +99,7 @@ TEST(UIAlertView, ATouchOutsideAShownAlertReachesNothingBelowIt)
 {
     NXUITestDriver driver;
     int taps = 0;
-    auto below = UIButton::buttonWithType(UIButtonTypeCustom);
-    below->setFrame(CGRectMake(0, 20, 320, 60));  // above the alert's box, which is centred
-    auto target = std::make_shared<NSObject>();
-    below->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto below = countingButton(CGRectMake(0, 20, 320, 60), taps);  // above the alert's box, which is centred
     auto host = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
     host->addSubview(below);
     driver.window()->addSubview(host);
@@ -88,16 +108,7 @@ TEST(UIAlertView, ATouchOutsideAShownAlertReachesNothingBelowIt)
     for (const bool sheet : {false, true}) {
         SCOPED_TRACE(sheet ? "sheet" : "alert");
         taps = 0;
-        std::shared_ptr<NXButtonPanel> panel;
-        if (sheet) {
-            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
-            s->showInView(host.get());
-            panel = s;
-        } else {
-            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
-            a->show();
-            panel = a;
-        }
+        const auto panel = showPanel(sheet, log, host.get());
         EXPECT_EQ(driver.window()->hitTest(onBelow, nullptr), nullptr);
         EXPECT_FALSE(driver.tap(below.get()));
         EXPECT_FALSE(driver.tapAt(onBelow));
@@ -121,25 +132,13 @@ TEST(UIAlertView, APanelGoingAwayTakesTheSecondTapOfADoubleTap)
 {
     NXUITestDriver driver;
     int taps = 0;
-    auto below = UIButton::buttonWithType(UIButtonTypeCustom);
-    below->setFrame(driver.window()->bounds());
-    auto target = std::make_shared<NSObject>();
-    below->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto below = countingButton(driver.window()->bounds(), taps);
     driver.window()->addSubview(below);
     auto log = std::make_shared<AlertLog>();
     for (const bool sheet : {false, true}) {
         SCOPED_TRACE(sheet ? "sheet" : "alert");
         log->events.clear();
-        std::shared_ptr<NXButtonPanel> panel;
-        if (sheet) {
-            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
-            s->showInView(driver.window());
-            panel = s;
-        } else {
-            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
-            a->show();
-            panel = a;
-        }
+        const auto panel = showPanel(sheet, log, driver.window());
         const CGRect shown = panel->frame();
         UIButton* ok = panel->buttonAtIndex(sheet ? 0 : 1);
         const CGPoint p = ok->convertPoint(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr);
@@ -189,16 +188,7 @@ TEST(UIAlertView, APanelLaysOverTheScreenWhichStillShowsAroundIt)
     auto log = std::make_shared<AlertLog>();
     for (const bool sheet : {false, true}) {
         SCOPED_TRACE(sheet ? "sheet" : "alert");
-        std::shared_ptr<NXButtonPanel> panel;
-        if (sheet) {
-            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
-            s->showInView(driver.window());
-            panel = s;
-        } else {
-            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
-            a->show();
-            panel = a;
-        }
+        const auto panel = showPanel(sheet, log, driver.window());
         driver.layout();
         const NXPixel over = seen();
         EXPECT_GT(over.g, over.r + 50) << "the screen is no longer seen around the panel";
@@ -217,10 +207,7 @@ TEST(UIAlertView, AnAnswerThatReplacesTheScreenTakesTheSecondTapOfADoubleTap)
 {
     NXUITestDriver driver;
     int taps = 0;
-    auto next = UIButton::buttonWithType(UIButtonTypeCustom);
-    next->setFrame(driver.window()->bounds());
-    auto target = std::make_shared<NSObject>();
-    next->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto next = countingButton(driver.window()->bounds(), taps);
     struct NewScreen : UIAlertViewDelegate, UIActionSheetDelegate {
         UIWindow* window = nullptr;
         std::shared_ptr<UIView> screen;
@@ -240,16 +227,7 @@ TEST(UIAlertView, AnAnswerThatReplacesTheScreenTakesTheSecondTapOfADoubleTap)
         SCOPED_TRACE(sheet ? "sheet" : "alert");
         next->removeFromSuperview();
         driver.window()->addSubview(UIView::initWithFrame(driver.window()->bounds()));  // the screen the panel is over
-        std::shared_ptr<NXButtonPanel> panel;
-        if (sheet) {
-            auto s = UIActionSheet::initWithTitle("Title", answer, "Cancel", NSString(), {"One"});
-            s->showInView(driver.window());
-            panel = s;
-        } else {
-            auto a = UIAlertView::initWithTitle("Title", "Message", answer, "Cancel", {"OK"});
-            a->show();
-            panel = a;
-        }
+        const auto panel = showPanel(sheet, answer, driver.window());
         UIButton* ok = panel->buttonAtIndex(sheet ? 0 : 1);
         const CGPoint p = ok->convertPoint(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr);
         ASSERT_TRUE(driver.tapAt(p));
