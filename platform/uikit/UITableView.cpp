@@ -183,8 +183,8 @@ void UITableView::layoutCells()
     for (const auto& ip : gone) recycle(ip);
     for (NSInteger s = 0; s < numberOfSections(); ++s) {
         const auto [first, end] = rowsAcross(s, CGRectGetMinY(view), CGRectGetMaxY(view));
-        rowsLaidOut_ += static_cast<NSUInteger>(end - first);
         for (NSInteger r = first; r < end; ++r) {
+            ++rowsLaidOut_;
             const NSIndexPath ip{s, r};
             const CGRect rect = rectForRowAtIndexPath(ip);
             if (!CGRectIntersectsRect(rect, view) || visible_.count(ip)) continue;
