@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "bench/WindowMemcpy.h"
-#include "platform/display/NXDisplay.h"
+#include "platform/display/NXFramePresent.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
 
 namespace {
