@@ -6,17 +6,12 @@
 // sleeps in the window's event queue (NSRunLoopWaiter), so a client at rest
 // takes no CPU; a frame is drawn only when something changed, at most once a
 // display refresh, and only the changed rectangle is handed to SDL.
-
-#include <cstdint>
-#include <memory>
-#include <string>
-
-#include "platform/uikit/NXFrame.h"
-#include "platform/uikit/UIWindow.h"
-
-struct SDL_Rect;
-struct SDL_Renderer;
-struct SDL_Texture;
+//
+// The parts, a file each: the loop (NXWindowDisplay), where the frame shows
+// (NXLetterbox) and how it is presented (NXFramePresent), the pointer
+// (NXFinger, NXServerTime), the wheel (NXWheel), the keys (NXKeys), the
+// ending signals (NXEndingSignals), the trace (NXWindowTrace) and Xlib's
+// errors (NXXErrors).
 
 // Runs UIApplicationMain in a desktop window of 320 x 480 points at the
 // scale of NX_WINDOW_SCALE (1 or 2, 2 by default) times the desktop's own
@@ -35,14 +30,3 @@ struct SDL_Texture;
 // client's own snapshot of that frame beside it ("<file>.png"), for the
 // window tests.
 int NXWindowApplicationMain(int argc, char** argv);
-
-// The window's marked part drawn into the frame and that rectangle handed to
-// the texture (its size the frame's). False, with nothing handed on, when
-// nothing changed.
-bool NXUpdateFrameTexture(NXFrame& frame, UIWindow* window, SDL_Texture* texture);
-
-// One frame shown: the texture updated as above, copied to the renderer (all
-// of its output, or the letterbox's rectangle within black bars) and
-// presented once. False, with nothing presented, when nothing changed.
-bool NXPresentFrame(NXFrame& frame, UIWindow* window, SDL_Renderer* renderer, SDL_Texture* texture,
-                    const SDL_Rect* letterbox = nullptr);

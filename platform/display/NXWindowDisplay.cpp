@@ -1,0 +1,167 @@
+#include "platform/display/NXWindowDisplay.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/display/NXFramePresent.h"
+#include "platform/display/NXPhoneScreen.h"
+#include "platform/display/NXWheel.h"
+#include "platform/display/NXXErrors.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIFont.h"
+
+namespace {
+
+NXFramePacer::Nanoseconds realNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool NXWindowDisplay::open()
+{
+    const char* asked = std::getenv("NX_WINDOW_SCALE");
+    const int scale = asked && std::string(asked) == "1" ? 1 : 2;
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the client's own end them (NXEndingSignals)
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+    NXHandleLateXErrors();
+    // The input method's table is read (see NXWindowApplicationMain): the
+    // splash's text needs the faces, and scanning the font files takes a
+    // few milliseconds that making the window and the launch run beside.
+    NXOpenFacesAhead();
+    // Hidden until its renderer is made: a renderer may have to make the
+    // window again (one for OpenGL), and the desktop should see only that one.
+    window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kNXPhoneScreen.width) * scale,
+                               static_cast<int>(kNXPhoneScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window_) return fail("no window");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return fail("no renderer");
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    frame_ = std::make_unique<NXFrame>(kNXPhoneScreen, pw / kNXPhoneScreen.width);
+    placeFrame();
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_->width(), frame_->height());
+    if (!texture_) return fail("no texture");
+    SDL_ShowWindow(window_);
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    wakeEvent_ = SDL_RegisterEvents(1);
+    // Text input stays on for the window's whole life: keys typed right
+    // after the click that opens a field may be read from the display
+    // before that click is handled, and must come as text then too.
+    // Text reaches a field only while one edits.
+    SDL_StartTextInput();
+    return true;
+}
+
+NXWindowDisplay::~NXWindowDisplay()
+{
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
+{
+    seconds = pacer_->lookBeforeSleep(UIApplication::sharedApplication().keyWindow().get(), realNanoseconds(), seconds,
+                                      [this](UIWindow& window) { return present(window); });
+    SDL_Event event;
+    bool handled = false;
+    // Whole milliseconds, rounded up so that a timer is due on waking;
+    // -1 waits without a time-out.
+    const int ms = !std::isfinite(seconds) ? -1 : static_cast<int>(std::min(std::ceil(seconds * 1000), 1e9));
+    const bool came = ms <= 0 && ms != -1 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, ms) == 1;
+    if (!came) return false;
+    do handled |= handle(event);
+    while (SDL_PollEvent(&event) == 1);
+    return handled;
+}
+
+void NXWindowDisplay::wake()
+{
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+bool NXWindowDisplay::fail(const char* what)
+{
+    std::fprintf(stderr, "client: %s for the window (%s)\n", what, SDL_GetError());
+    return false;
+}
+
+void NXWindowDisplay::placeFrame()
+{
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    letterbox_.place(pw, ph, ww, frame_->width(), frame_->height());
+}
+
+void NXWindowDisplay::showAgain()
+{
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &letterbox_.shown());
+    SDL_RenderPresent(renderer_);
+}
+
+bool NXWindowDisplay::handle(const SDL_Event& e)
+{
+    auto window = UIApplication::sharedApplication().keyWindow();
+    switch (e.type) {
+    case SDL_QUIT:
+        NXApplicationWillTerminate();
+        return true;
+    case SDL_SYSWMEVENT:
+        serverTime_.note(e.syswm.msg);
+        return false;
+    // Each event is taken as it was when SDL took it in, not as things
+    // are when it is handled: a burst handled late (after a busy frame)
+    // keeps its order, its pace and where Alt and the pointer were.
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT || !window) return false;
+        finger_.down(window, letterbox_.point(e.button.x, e.button.y), keys_.altHeld(), serverTime_.seconds(e.button.timestamp));
+        return true;
+    case SDL_MOUSEMOTION:
+        if (!(e.motion.state & SDL_BUTTON_LMASK)) return false;
+        finger_.move(letterbox_.point(e.motion.x, e.motion.y), serverTime_.seconds(e.motion.timestamp));
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
+        finger_.up(letterbox_.point(e.button.x, e.button.y), serverTime_.seconds(e.button.timestamp));
+        return true;
+    case SDL_MOUSEWHEEL:
+        return window && NXTurnWheel(*window, letterbox_.point(e.wheel.mouseX, e.wheel.mouseY), e.wheel);
+    case SDL_TEXTINPUT:
+    case SDL_KEYUP:
+    case SDL_KEYDOWN:
+        return keys_.handle(e);
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) placeFrame();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) showAgain();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool NXWindowDisplay::present(UIWindow& window)
+{
+    const bool drawn =
+        NXPresentFrame(*frame_, &window, renderer_, texture_, letterbox_.letterboxed() ? &letterbox_.shown() : nullptr);
+    trace_.looked(window, drawn, frame_->width() / kNXPhoneScreen.width);
+    return drawn;
+}

@@ -1,0 +1,51 @@
+#include "platform/display/NXWindowTrace.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/display/NXKeys.h"
+#include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace {
+
+// The controllers whose views are on screen, outermost first, and the views
+// there that describe themselves (a description of their own).
+void controllersOnScreen(UIView& v, std::string& names)
+{
+    if (v.hidden()) return;
+    if (auto* vc = v.viewController()) names += " " + NSStringFromClass(*vc).str();
+    if (const NSString own = v.description(); own != v.NSObject::description()) names += " " + own.str();
+    for (const auto& sub : v.subviews()) controllersOnScreen(*sub, names);
+}
+
+}  // namespace
+
+NXWindowTrace::NXWindowTrace()
+{
+    if (const char* trace = std::getenv("NX_WINDOW_TRACE")) file_ = trace;
+}
+
+void NXWindowTrace::looked(UIWindow& window, bool drawn, CGFloat scale)
+{
+    if (drawn) ++frames_;
+    if (!file_.empty() && (drawn || window.transitionRunning() != tracedTransition_)) write(window, scale);
+}
+
+void NXWindowTrace::write(UIWindow& window, CGFloat scale)
+{
+    const std::string picture = file_ + ".png";
+    NXSnapshotToPNG(&window, (picture + ".part").c_str(), scale);
+    std::filesystem::rename(picture + ".part", picture);
+    std::string names;
+    controllersOnScreen(window, names);
+    if (auto alert = window.visibleAlert()) names += " " + NSStringFromClass(*alert).str();
+    if (auto* field = NXEditedField()) names += field->secureTextEntry ? " keyboard" : " keyboard editing:" + field->text().str();
+    tracedTransition_ = window.transitionRunning();
+    if (tracedTransition_) names += " transition";
+    std::ofstream(file_, std::ios::app) << "frame " << frames_ << names << "\n";
+}
