@@ -327,9 +327,16 @@ void NXHTTPRequest::startRequest()
             return;
         }
         if (!proxies->empty() && proxies->front().type != kCFProxyTypeNone) {
-            proxyHost_ = proxies->front().host;
-            proxyPort_ = proxies->front().port;
-            proxyType_ = proxies->front().type;
+            const CFStreamProxy& proxy = proxies->front();
+            proxyHost_ = proxy.host;
+            proxyPort_ = proxy.port;
+            proxyType_ = proxy.type;
+            // Credentials the setting names answer the proxy's challenge, in
+            // whichever scheme it asks, unless the request brought its own.
+            if (proxyUsername_.isNil() && !proxy.username.isNil()) {
+                proxyUsername_ = proxy.username;
+                proxyPassword_ = proxy.password.isNil() ? NSString("") : proxy.password;
+            }
         }
     }
     if (!proxyHost_.isNil() && proxyPort_ != 0) {
