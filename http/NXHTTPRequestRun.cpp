@@ -1,6 +1,7 @@
 // Running a request: the message and its stream, the run loop, time-outs,
 // retries, cancel, reading the response and the callbacks.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "http/NXDownloadCache.h"
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSThread.h"
 
 namespace {
@@ -52,6 +54,30 @@ std::optional<unsigned long long> contentRangeStart(const NSString& value)
         first = first * 10 + static_cast<unsigned long long>(text[i] - '0');
     }
     return first;
+}
+
+// A file of the download beside its destination, for this user alone and
+// never written through anything planted at its name: appended to when a
+// download resumes, else made anew (a link there is removed, not followed).
+FILE* openDownloadFile(const NSString& path, bool append)
+{
+    if (!append) ::unlink(path.str().c_str());
+    const int fd = ::open(path.str().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_CREAT | O_EXCL), 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, append ? "ab" : "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Inflates the downloaded file into a new file beside it: 0, or the status
+// of uncompressZippedDataFromSource (-1 when a file cannot be opened).
+int inflateDownload(const NSString& source, const NSString& destination)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(source.str().c_str(), "rb"), fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(openDownloadFile(destination, false), fclose);
+    if (!in || !out) return -1;
+    const int status = nxhttp::uncompressZippedDataFromSource(in.get(), out.get());
+    return fclose(out.release()) != 0 && status == 0 ? -1 : status;
 }
 
 }  // namespace
@@ -498,10 +524,7 @@ void NXHTTPRequest::cancelLoad()
         fileDownloadOutputStream_.reset();
         if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
     }
-    if (authenticationNeeded_ == 0 && didCreateTemporaryPostDataFile_) {
-        removePostDataFile();
-        didCreateTemporaryPostDataFile_ = false;
-    }
+    if (authenticationNeeded_ == 0) removePostDataFile();
     responseHeaders_.reset();
 }
 
@@ -517,11 +540,17 @@ void NXHTTPRequest::removeTemporaryDownloadFile()
 
 void NXHTTPRequest::removePostDataFile()
 {
-    for (NSString* path : {&postBodyFilePath_, &compressedPostBodyFilePath_}) {
-        if (path->isNil()) continue;
+    // The request's own temporaries: the body file it made (never one the
+    // caller gave) and the compressed body, which it always makes.
+    NSString* own[] = {didCreateTemporaryPostDataFile_ ? &postBodyFilePath_ : nullptr, &compressedPostBodyFilePath_};
+    didCreateTemporaryPostDataFile_ = false;
+    if (own[0]) postBodyWriteStream_.reset();
+    for (NSString* path : own) {
+        if (!path || path->isNil()) continue;
         if (access(path->str().c_str(), F_OK) == 0 && unlink(path->str().c_str()) != 0)
             failWithError(errorWithCode(NXFileManagementError,
                                         NSString::stringWithFormat("Failed to delete file at path '%@'", *path), posixError()));
+        NSRemoveTemporaryFile(*path);
         *path = NSString();
     }
 }
@@ -717,7 +746,7 @@ void NXHTTPRequest::handleBytesAvailable()
                     partialDownloadSize_ = 0;
                 }
             }
-            fileDownloadOutputStream_.reset(fopen(temporaryFileDownloadPath_.str().c_str(), append ? "ab" : "wb"));
+            fileDownloadOutputStream_.reset(openDownloadFile(temporaryFileDownloadPath_, append));
         }
         if (!fileDownloadOutputStream_ ||
             fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
@@ -751,10 +780,7 @@ void NXHTTPRequest::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0 && !needsRedirect_) {
-            removePostDataFile();
-            didCreateTemporaryPostDataFile_ = false;
-        }
+        if (authenticationNeeded_ == 0 && !needsRedirect_) removePostDataFile();
         if (!temporaryFileDownloadPath_.isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -771,7 +797,7 @@ void NXHTTPRequest::handleStreamComplete()
                 // Inflate beside the destination, then rename over it: a
                 // failure leaves the destination as it was.
                 NSString inflated = temporaryFileDownloadPath_.stringByAppendingString(".inflated");
-                int status = uncompressZippedDataFromFile(temporaryFileDownloadPath_, inflated);
+                int status = inflateDownload(temporaryFileDownloadPath_, inflated);
                 if (status != 0) {
                     fileError = errorWithCode(NXFileManagementError,
                                               NSString::stringWithFormat("Decompression of %@ failed with code %hi",
@@ -853,10 +879,7 @@ void NXHTTPRequest::performRedirect()
     if (redirectCount_ > kMaxRedirects) {
         failWithError(errorWithCode(NXTooMuchRedirectionErrorType, "The request failed because it redirected too many times"));
         complete_ = true;
-        if (didCreateTemporaryPostDataFile_) {
-            removePostDataFile();
-            didCreateTemporaryPostDataFile_ = false;
-        }
+        removePostDataFile();
         return;
     }
     main();
