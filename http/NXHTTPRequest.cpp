@@ -341,7 +341,9 @@ bool NXHTTPRequest::isResponseCompressed() const
 std::optional<NSData> NXHTTPRequest::responseData() const
 {
     if (!rawResponseData_) return std::nullopt;
-    if (isResponseCompressed()) return uncompressZippedData(*rawResponseData_);
+    if (isResponseCompressed())
+        return nxhttp::uncompressZippedData(*rawResponseData_,
+                                            maxResponseSize_ ? maxResponseSize_ + 1 : nxhttp::kMaxInflatedSize);
     return rawResponseData_;
 }
 
@@ -406,6 +408,7 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
     c.proxyUsername_ = proxyUsername_; c.proxyPassword_ = proxyPassword_; c.proxyDomain_ = proxyDomain_;
     c.proxyHost_ = proxyHost_; c.proxyPort_ = proxyPort_; c.proxyType_ = proxyType_;
     c.timeOutSeconds_ = timeOutSeconds_;
+    c.transferTimeOutSeconds_ = transferTimeOutSeconds_;
     c.useHTTPVersionOne_ = useHTTPVersionOne_;
     c.validatesSecureCertificate_ = validatesSecureCertificate_;
     c.shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;

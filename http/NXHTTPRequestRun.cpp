@@ -317,6 +317,7 @@ void NXHTTPRequest::startRequest()
     totalBytesRead_ = 0;
     lastBytesRead_ = 0;
     if (redirectCount_ == 0) originalURL_ = url_;
+    if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
     contentLength_ = 0;
@@ -441,6 +442,12 @@ void NXHTTPRequest::destroyReadStream()
 
 // ---- Status timer, time-out, cancel ------------------------------------------------
 
+bool NXHTTPRequest::transferTimeIsUp() const
+{
+    return transferTimeOutSeconds_ > 0 && transferStartTime_ > 0 &&
+           NSClock::monotonic() - transferStartTime_ > transferTimeOutSeconds_;
+}
+
 bool NXHTTPRequest::shouldTimeOut() const
 {
     if (!readStream_ || !readStreamIsScheduled_ || lastActivityTime_ == 0 || timeOutSeconds_ <= 0) return false;
@@ -455,8 +462,9 @@ void NXHTTPRequest::checkRequestStatus()
     std::unique_lock lock(cancelledLock_);
     if (cancelled_ || complete_) return;
     performThrottling();
-    if (shouldTimeOut()) {
-        if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+    const bool transferTimeIsUp = this->transferTimeIsUp();
+    if (transferTimeIsUp || shouldTimeOut()) {
+        if (!transferTimeIsUp && retryCount_ < numberOfTimesToRetryOnTimeout_) {
             ++retryCount_;
             destroyReadStream();
             // The file of this attempt is closed, so that its size on disk is
@@ -490,6 +498,18 @@ void NXHTTPRequest::checkRequestStatus()
         }
         updateProgressIndicators();
     }
+}
+
+std::shared_ptr<NSError> NXHTTPRequest::responseTooLargeError() const
+{
+    return errorWithCode(NXResponseTooLargeErrorType,
+                         NSString::stringWithFormat("The response is larger than %llu bytes", maxResponseSize_));
+}
+
+void NXHTTPRequest::failResponseTooLarge()
+{
+    cancelLoad();
+    failWithError(responseTooLargeError());
 }
 
 void NXHTTPRequest::cancel()
@@ -651,6 +671,9 @@ void NXHTTPRequest::readResponseHeaders()
         if (untrustedSize) {
             main->showAccurateProgress_ = false;
             main->incrementDownloadSizeBy(1);
+        } else if (length && maxResponseSize_ && *length > maxResponseSize_ && requestMethod_ != "HEAD") {
+            // Announced too long: refused before a byte of it is read.
+            return failResponseTooLarge();
         } else if (length) {
             target->contentLength_ = *length;
             // The flags of this request decide: a queue clears them on a
@@ -701,12 +724,7 @@ void NXHTTPRequest::handleBytesAvailable()
     if (n < 0) return handleStreamError();
     if (n == 0) return;
     totalBytesRead_ += static_cast<unsigned long long>(n);
-    if (maxResponseSize_ && totalBytesRead_ > maxResponseSize_) {
-        cancelLoad();
-        failWithError(errorWithCode(NXResponseTooLargeErrorType,
-                                    NSString::stringWithFormat("The response is larger than %llu bytes", maxResponseSize_)));
-        return;
-    }
+    if (maxResponseSize_ && totalBytesRead_ > maxResponseSize_) return failResponseTooLarge();
     lastActivityTime_ = NSClock::monotonic();
     incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
@@ -823,7 +841,14 @@ void NXHTTPRequest::handleStreamComplete()
                 temporaryFileDownloadPath_ = NSString();
             }
         }
-        if (auto cache = downloadCache()) cache->storeResponseForRequest(*this, secondsToCache_);
+        // A compressed body held in memory is bounded once more as it inflates.
+        bool tooBig = false;
+        if (!fileError && maxResponseSize_ && rawResponseData_ && !needsRedirect_ && isResponseCompressed() &&
+            !nxhttp::uncompressZippedData(*rawResponseData_, maxResponseSize_ + 1, &tooBig) && tooBig) {
+            fileError = responseTooLargeError();
+            rawResponseData_.reset();
+        }
+        if (auto cache = downloadCache(); cache && !fileError) cache->storeResponseForRequest(*this, secondsToCache_);
     }
     releaseConnectionRecord(false);
     if (authenticationNeeded_) noteChallenge();  // answered once the event is handled

@@ -22,6 +22,8 @@ std::shared_ptr<NXHTTPRequest> ServiceSOAP::requestWithEnvelope(const NSString& 
     request->setRequestMethod("POST");
     request->addRequestHeader("Content-Type", "text/xml; charset=utf-8");
     request->setPostBody(NSData(envelope.str().begin(), envelope.str().end()));
+    request->setTransferTimeOutSeconds(ServiceConfig::timeOutSeconds());
+    request->setMaxResponseSize(kMaxReplyBytes);
     return request;
 }
 

@@ -14,8 +14,14 @@ public:
     // SecureSoapHeader in the service namespace; the caller writes the rest.
     static NSString envelopeHead();
 
-    // A POST of the envelope (UTF-8, "text/xml; charset=utf-8") to the URL;
-    // every other setting is the HTTP client's default.
+    // The most bytes of a reply an exchange takes.
+    static constexpr unsigned long long kMaxReplyBytes = 8ULL << 20;
+
+    // A POST of the envelope (UTF-8, "text/xml; charset=utf-8") to the URL,
+    // bounded as every exchange is: it ends within the service's time-out
+    // from its start however slowly the reply trickles in, and it takes at
+    // most kMaxReplyBytes of reply. Every other setting is the HTTP client's
+    // default.
     static std::shared_ptr<NXHTTPRequest> requestWithEnvelope(const NSString& url, const NSString& envelope);
 
     // Runs the request to its end on the calling thread and returns the

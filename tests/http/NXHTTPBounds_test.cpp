@@ -1,6 +1,7 @@
-// A request's own temporaries (the body a form assembles on disk): where they
-// live, who may read them, and that nothing planted at their names is
-// written through.
+// What bounds a request: the whole transfer's time beside the idle time-out,
+// the most bytes of an answer whatever its framing, and a request's own
+// temporaries (the body a form assembles on disk): where they live, who may
+// read them, and that nothing planted at their names is written through.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,13 +12,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "http/NXDownloadCache.h"
 #include "http/NXFormDataRequest.h"
 #include "http/NXHTTPRequest.h"
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/testing/TempFolder.h"
+#include "tools/testserver/BadAnswers.h"
 #include "tools/testserver/TestServer.h"
 
 namespace fs = std::filesystem;
+using testserver::BadAnswer;
 using testserver::Connection;
 using testserver::Request;
 using testserver::Server;
@@ -29,6 +34,146 @@ std::shared_ptr<NSURL> U(const std::string& s) { return NSURL::URLWithString(NSS
 bool pumpUntil(const std::function<bool()>& done, double seconds = 15.0)
 {
     return NSRunLoop::mainRunLoop()->runUntil(done, seconds);
+}
+
+class Ends : public NSObject, public NXHTTPRequestDelegate, public NXHTTPRequestAuthenticationDelegate {
+public:
+    void requestFinished(NXHTTPRequest*) override { ++finished; }
+    void requestFailed(NXHTTPRequest*) override { ++failed; }
+    void authenticationNeededForRequest(NXHTTPRequest* r) override { asked = r; }
+    int finished = 0, failed = 0;
+    NXHTTPRequest* asked = nullptr;
+};
+
+class VirtualClock : public ::testing::Test {
+protected:
+    void SetUp() override { NSClock::useVirtualClock(); }
+    void TearDown() override { NSClock::useRealClock(); }
+};
+
+using TransferTimeOut = VirtualClock;
+
+// A server that sends a byte every 20 ms keeps the idle time-out from ever
+// passing: only the transfer's bound ends the request, as a time-out that
+// is never retried.
+TEST_F(TransferTimeOut, EndsATrickleTheIdleTimeOutNeverWould)
+{
+    testserver::BadAnswerOptions trickle;
+    trickle.trickleGap = testserver::Millis(20);
+    Server server([&](const Request& r, Connection& c) { testserver::answerBadly(BadAnswer::Trickle, r, c, trickle); });
+    struct Case {
+        double bound;  // 0: none
+        bool ends;
+    };
+    for (const Case c : {Case{5, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.bound);
+        const size_t served = server.requestsServed();
+        auto request = NXHTTPRequest::requestWithURL(U(server.url("/slow")));
+        auto ends = std::make_shared<Ends>();
+        request->setDelegate(ends);
+        request->setTimeOutSeconds(2);
+        request->setTransferTimeOutSeconds(c.bound);
+        request->setNumberOfTimesToRetryOnTimeout(3);
+        request->startAsynchronous();
+        // Half a second of the clock at a time, each only once a byte came in it.
+        const double started = NSClock::monotonic();
+        while (!request->isFinished() && NSClock::monotonic() - started < 10) {
+            const unsigned long long read = request->totalBytesRead();
+            ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() > read || request->isFinished(); }));
+            NSClock::advance(0.5);
+            pumpUntil([&] { return request->isFinished(); }, 0.05);
+        }
+        if (c.ends) {
+            ASSERT_TRUE(pumpUntil([&] { return ends->failed == 1; }));
+            ASSERT_TRUE(request->error());
+            EXPECT_EQ(request->error()->code(), NXRequestTimedOutErrorType);
+            EXPECT_GT(NSClock::monotonic() - started, c.bound);
+            EXPECT_EQ(request->retryCount(), 0);
+            EXPECT_EQ(server.requestsServed(), served + 1);
+            EXPECT_FALSE(request->responseData());
+        } else {
+            EXPECT_FALSE(request->isFinished()) << "the idle time-out ended a request whose bytes kept coming";
+            request->cancel();
+            ASSERT_TRUE(pumpUntil([&] { return request->isFinished(); }));
+        }
+    }
+}
+
+// The time someone takes to supply credentials is not the transfer's.
+TEST_F(TransferTimeOut, TheWaitForCredentialsDoesNotCount)
+{
+    Server server([](const Request& r, Connection& c) {
+        if (!r.headers.has("Authorization")) return (void)c.send(401, "who?", {{"WWW-Authenticate", "Basic realm=\"r\""}});
+        c.send(200, "in");
+    });
+    auto request = NXHTTPRequest::requestWithURL(U(server.url("/guarded")));
+    auto ends = std::make_shared<Ends>();
+    request->setDelegate(ends);
+    request->setTransferTimeOutSeconds(5);
+    request->setUseSessionPersistence(false);
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return ends->asked != nullptr; }));
+    NSClock::advance(30);  // a person reading the question
+    request->setUsername("parent");
+    request->setPassword("secret");
+    request->retryUsingSuppliedCredentials();
+    ASSERT_TRUE(pumpUntil([&] { return ends->finished + ends->failed > 0; }));
+    ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();
+    EXPECT_EQ(request->responseString(), "in");
+}
+
+// An answer past the most a request takes fails as it arrives, in every
+// framing: announced too long (before a byte of it is read), sent without
+// end (closed by the server or chunked), or inflating past it; nothing of it
+// is kept or cached. An answer of exactly the most is taken.
+TEST(MaxResponseSize, EveryFramingEndsAtTheLimitAndKeepsNothing)
+{
+    constexpr size_t kLimit = 1 << 20;
+    testserver::BadAnswerOptions flood;
+    flood.floodBytes = 64 << 20;
+    flood.bombBytes = 64 << 20;
+    const std::string exact(kLimit, 'e');
+    enum class Answer { Announced, ClosedWithoutEnd, ChunkedWithoutEnd, Inflating, Exact, ExactInflated };
+    Server server([&](const Request& r, Connection& c) {
+        switch (static_cast<Answer>(std::stoi(r.path.substr(1)))) {
+        case Answer::Announced:
+            c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(flood.floodBytes) + "\r\n\r\n");
+            return (void)c.stall();
+        case Answer::ClosedWithoutEnd:
+            c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            for (size_t sent = 0; sent < flood.floodBytes && c.flush(); sent += 65536) c.write(std::string(65536, 'x'));
+            return c.close();
+        case Answer::ChunkedWithoutEnd: return testserver::answerBadly(BadAnswer::EndlessChunks, r, c, flood);
+        case Answer::Inflating: return testserver::answerBadly(BadAnswer::GzipBomb, r, c, flood);
+        case Answer::Exact: return (void)c.send(200, exact);
+        case Answer::ExactInflated:
+            return (void)c.send(200, testserver::gzipOfZeros(kLimit), {{"Content-Encoding", "gzip"}});
+        }
+    });
+    TempFolder folder;
+    auto cache = NXDownloadCache::init();
+    cache->setStoragePath(folder / "cache");
+    for (Answer a : {Answer::Announced, Answer::ClosedWithoutEnd, Answer::ChunkedWithoutEnd, Answer::Inflating,
+                     Answer::Exact, Answer::ExactInflated}) {
+        const bool taken = a == Answer::Exact || a == Answer::ExactInflated;
+        SCOPED_TRACE(static_cast<int>(a));
+        auto request = NXHTTPRequest::requestWithURL(U(server.url("/" + std::to_string(static_cast<int>(a)))), cache,
+                                                     NXCachePolicyCacheFirst);
+        request->setMaxResponseSize(kLimit);
+        request->setTimeOutSeconds(30);  // ends by its size, never by waiting
+        request->startSynchronous();
+        if (taken) {
+            ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();
+            ASSERT_TRUE(request->responseData());
+            EXPECT_EQ(request->responseData()->size(), kLimit);
+            continue;
+        }
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), NXResponseTooLargeErrorType);
+        EXPECT_FALSE(request->responseData());
+        EXPECT_LE(request->totalBytesRead(), kLimit + 262144);
+        EXPECT_FALSE(cache->cachedHeadersForRequest(*request)) << "a refused answer was cached";
+    }
 }
 
 // ---- Temporaries ----------------------------------------------------------------
