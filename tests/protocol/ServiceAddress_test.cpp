@@ -1,4 +1,6 @@
-// Where the service lives: a host written as an IPv6 address.
+// Where the service lives and who answered for it: a host written as an IPv6
+// address, and replies that are not the service's (a network's sign-in page,
+// a redirect elsewhere) told apart from the service failing.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +9,7 @@
 
 #include "protocol/MsgService.h"
 #include "protocol/ServiceConfig.h"
+#include "protocol/ServiceFailure.h"
 #include "protocol/WebService.h"
 #include "tests/protocol/ServiceFixture.h"
 #include "tools/testserver/TestServer.h"
@@ -83,4 +86,47 @@ TEST_F(ServiceOnIPv6, TheLoginAndAMessageGoThrough)
     onIPv6->reply("RQHomePage", "<Code>0</Code>");
     EXPECT_FALSE(MsgService::sendRequestOnMainThread(kHomePage).isNil());
     EXPECT_EQ(onIPv6->exchangeCount(), 2u);
+}
+
+// Replies that are not the service's are told apart from a service that
+// fails: a sign-in page where the envelope belongs (said so by its type or
+// its first element), 511, a redirect to another host. A redirect to the
+// service's own host, or an error page of the service, is its failure.
+class WhoAnswered : public ServiceFixture {};
+
+TEST_F(WhoAnswered, SignInPagesAndRedirectsElsewhereAreNotTheService)
+{
+    struct Case {
+        const char* name;
+        int status;
+        testserver::Headers headers;
+        const char* body;
+        ServiceFailure kind;
+    };
+    const std::string page = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
+    const Case cases[] = {
+        {"HTML by its type", 200, {{"Content-Type", "text/html"}}, "<p>Welcome</p>", ServiceFailure::NotTheService},
+        {"HTML by its first element", 200, {{"Content-Type", "text/xml"}}, "\n  <HTML><body>hi</body></HTML>",
+         ServiceFailure::NotTheService},
+        {"511", 511, {{"Content-Type", "text/plain"}}, "sign in first", ServiceFailure::NotTheService},
+        {"redirect elsewhere", 302, {{"Location", "http://portal.example/login"}}, "", ServiceFailure::NotTheService},
+        {"redirect to the same host", 302, {{"Location", "/ZAZORE2.2/Other.asmx"}}, "", ServiceFailure::NoAnswer},
+        {"the service's error page", 500, {{"Content-Type", "text/html"}}, "<html>error</html>", ServiceFailure::NoAnswer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testserver::Server answering([&](const Request&, Connection& conn) {
+            conn.send(c.status, c.body, c.headers);
+        });
+        pointAt(answering.port());
+        ServiceFailures::note(ServiceFailure::None);
+        EXPECT_TRUE(MsgService::sendRequestOnMainThread(kHomePage).isNil());
+        EXPECT_EQ(ServiceFailures::latest(), c.kind);
+        EXPECT_EQ(answering.requestsServed(), 1u) << "a redirect was followed";
+    }
+    // The service answering again is no failure.
+    pointAt(service.port());
+    service.reply("RQHomePage", "<Code>0</Code>");
+    EXPECT_FALSE(MsgService::sendRequestOnMainThread(kHomePage).isNil());
+    EXPECT_EQ(ServiceFailures::latest(), ServiceFailure::None);
 }
