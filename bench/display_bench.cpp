@@ -16,7 +16,9 @@
 
 #include "bench/WindowMemcpy.h"
 #include "platform/display/NXDisplay.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/uikit/NXFrame.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
 
 struct SDL_Rect;
 struct SDL_Renderer;

@@ -5,8 +5,8 @@
 // and the map image across a resize of the engine window.
 #include <cairo.h>
 
-#include "engine/base/VString.h"
 #include "engine/base/VFile.h"
+#include "engine/base/VString.h"
 #include "engine/data/SearchMan.h"
 #include "mapsdk/EngineMsgDispatcher.h"
 #include "mapsdk/ScreenMetrics.h"
@@ -15,6 +15,7 @@
 #include "mapsdk/VIZOfflineParts.h"
 #include "mapsdk/VIZSearch.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/mapsdk/MapViewFixture.h"
 
 using namespace mapengine;
