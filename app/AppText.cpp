@@ -1,5 +1,7 @@
 #include "app/AppText.h"
 
+#include "protocol/ServiceFailure.h"
+
 std::shared_ptr<UIAlertView> Constant_alert(const NSString& message, const std::shared_ptr<UIAlertViewDelegate>& delegate)
 {
     auto alert = UIAlertView::initWithTitle(localized("constant_prompt"), message, delegate, localized("constant_ok"), {});
@@ -30,4 +32,9 @@ NSString bundleVersion()
 {
     const PlistValue version = NSBundle::mainBundle()->infoDictionary().objectForKey("CFBundleVersion");
     return version.string() ? *version.string() : NSString();
+}
+
+NSString failureKey(const NSString& key)
+{
+    return ServiceFailures::latest() == ServiceFailure::NotTheService ? NSString("network_notservice") : key;
 }

@@ -15,6 +15,12 @@ inline NSString localized(const NSString& key) { return NSLocalizedString(key, "
 NSString localizedForCount(const NSString& key, long long count);
 // The bundle's "CFBundleVersion"; nil when it has none.
 NSString bundleVersion();
+// The text key of a failed exchange: the screen's own, unless something else
+// answered in the service's place (a network's sign-in page), which is told
+// as such. It reads the kind of the exchange whose reply is being taken
+// (protocol/ServiceFailure.h), so it is asked where the reply is.
+NSString failureKey(const NSString& key);
+inline NSString failureText(const NSString& key) { return localized(failureKey(key)); }
 
 // +[Constant alert:delegate:]: an alert titled `constant_prompt` with the
 // message and one `constant_ok` button (the settings store cannot show views

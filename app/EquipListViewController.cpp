@@ -267,7 +267,7 @@ void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& ite
             },
             [successKey, failureKey](EquipListViewController& screen, bool ok) {
                 if (!ok || !successKey.isNil()) {
-                    screen.addHud(localized(ok ? successKey : failureKey));
+                    screen.addHud(ok ? localized(successKey) : failureText(failureKey));
                     screen.hideHUD();
                 }
                 if (ok) screen.reload();

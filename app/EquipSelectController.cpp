@@ -209,7 +209,7 @@ void EquipSelectController::sendAddEquip(const NSString& number)
                 return reply && reply->code() == "0";
             },
             [](EquipSelectController& screen, bool ok) {
-                screen.addHud(localized(ok ? "equipselect_requestsend" : "serviceBackMessage_failed"));
+                screen.addHud(ok ? localized("equipselect_requestsend") : failureText("serviceBackMessage_failed"));
                 screen.hideHUD();
                 if (ok) screen.reload(nullptr);
             });

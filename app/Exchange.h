@@ -46,6 +46,7 @@
 #include "app/SendHold.h"
 #include "platform/foundation/NSThread.h"
 #include "protocol/RequestWay.h"
+#include "protocol/ServiceFailure.h"
 
 template <class Screen>
 class Exchange {
@@ -166,11 +167,14 @@ public:
                 RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen));
                 return request();
             }();
-            NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
+            const ServiceFailure failure = ServiceFailures::latest();
+            NSThread::performBlockOnMainThread([weak, reply = std::move(reply), failure, step = std::move(step),
                                                 gate = std::move(gate), hold, values = std::move(values),
                                                 parts = std::move(parts), partTickets = std::move(partTickets),
                                                 close = std::move(close), told = std::move(told),
                                                 gone = std::move(gone), ticket] {
+                // The reply is taken knowing why its request failed, if it did.
+                ServiceFailures::Scope failed(failure);
                 auto screen = weak.lock();
                 if (!screen) {
                     if (gone) gone(std::any(&reply));
@@ -221,5 +225,6 @@ auto waitOnMainThread(const Screen& screen, Request request)
 {
     checkMainThread();
     RequestWays::Mark mark(RequestWay::MainThreadWait, typeid(screen));
+    ServiceFailures::note(ServiceFailure::None);  // nothing of an earlier wait is this request's
     return request();
 }

@@ -65,9 +65,9 @@ void FindPassViewController::showOutcome(const std::shared_ptr<UserInfoReturnMes
         goBack(nullptr);
         Constant_alert(localized("findPassView_prompt"), nullptr);
     } else if (reply && !reply->desc().isNil()) {
-        Constant_alert(localized("serviceBackMessage_failed"), nullptr);
+        Constant_alert(failureText("serviceBackMessage_failed"), nullptr);
     } else {
-        Constant_alert(localized("findPassView_lost"), nullptr);
+        Constant_alert(failureText("findPassView_lost"), nullptr);
     }
 }
 

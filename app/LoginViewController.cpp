@@ -250,12 +250,14 @@ LoginViewController::Outcome LoginViewController::loginWith(const std::weak_ptr<
     }
     // A login the disk cannot keep is told as failed: it would be gone at
     // the next start, and the device chosen next could not be kept either.
-    return {Outcome::Refused,
-            accepted ? "login_storefail" : result == "-3" ? "login_connecttimefail" : "login_usernameorpasserr"};
+    if (accepted) return {Outcome::Refused, "login_storefail"};
+    // No reply: the service did not answer, or something else did in its place.
+    return {Outcome::Refused, result == "-3" ? failureKey("login_connecttimefail") : NSString("login_usernameorpasserr")};
 }
 
 void LoginViewController::show(const Outcome& outcome)
 {
+    if (outcome.kind != Outcome::SignedIn) NX_LOG("login not done: %@", outcome.text);
     switch (outcome.kind) {
     case Outcome::NoNetwork:
         addHud(localized(outcome.text));

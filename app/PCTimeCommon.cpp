@@ -29,7 +29,7 @@ bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply)
     return commandSucceeded(reply) && reply->desc() == "成功";
 }
 
-NSString resultText(bool succeeded) { return L(succeeded ? "serviceBackMessage_ok" : "serviceBackMessage_failed"); }
+NSString resultText(bool succeeded) { return succeeded ? L("serviceBackMessage_ok") : failureText("serviceBackMessage_failed"); }
 
 void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
                         NSInteger switchOfSetting, bool on, std::function<void()> putSwitchBack)

@@ -152,7 +152,7 @@ void RegistViewController::sendRandomNumber(const id& sender)
     else if (result == "-1")
         outcome = resetMode() ? localized("signup_phoneneverregisted") : NSString("");
     else
-        outcome = localized(signUpMode() ? "signup_hasaccount" : "serviceBackMessage_failed");
+        outcome = signUpMode() ? localized("signup_hasaccount") : failureText("serviceBackMessage_failed");
     addHud(outcome);
     hideHUD();
     Constant::setVerificationCode(NSString::stringWithFormat("%d", code));
@@ -190,7 +190,7 @@ void RegistViewController::regist(const id& sender)
         const bool sent = exchange.send(
             [body] {
                 const NSString code = WebService::editPassByPhone(body);
-                return code.isNil() ? localized("signup_connectfail")
+                return code.isNil() ? failureText("signup_connectfail")
                                     : (code == "0" ? localized("signup_passeditsuccesses") : code);
             },
             [](RegistViewController& screen, const NSString& text) { screen.showResetPasswordResult(text); });

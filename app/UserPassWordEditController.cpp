@@ -114,7 +114,7 @@ UserPassWordEditController::Change UserPassWordEditController::commitPassword(co
 {
     if (!oldPassword.isEqualToString(Constant::password())) return {localized("userpasswordeditctrl_oldpasserr")};
     const NSString result = WebService::editPass(newPassword);
-    if (result.isNil() || result.length() == 0) return {localized("userpasswordeditctrl_connectfail")};
+    if (result.isNil() || result.length() == 0) return {failureText("userpasswordeditctrl_connectfail")};
     if (result != "0") return {result};
     return {localized("userpasswordeditctrl_passeditsuccess"), true};
 }

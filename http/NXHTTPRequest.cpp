@@ -10,12 +10,14 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
 
 const NSString NXHTTPRequestErrorDomain = "NXHTTPRequestErrorDomain";
 const NSString NXHTTPRequestRunLoopMode = "NXHTTPRequestRunLoopMode";
@@ -24,13 +26,26 @@ namespace {
 
 std::atomic<double> gDefaultTimeOutSeconds{10.0};
 
-// A name unique in this process, in the temporary directory.
-NSString temporaryFilePath()
+// A new temporary of a request, in the application's own temporary folder
+// below the home, for this user alone: a form's body holds what the person
+// typed. The folder's leftovers of processes gone are swept at its first.
+NSTemporaryFile createTemporaryFile()
 {
-    static std::atomic<unsigned long> counter{0};
-    const char* dir = getenv("TMPDIR");
-    std::string base = dir && *dir ? dir : "/tmp";
-    return NSString(base + "/nxhttp-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    static std::mutex lock;
+    static std::set<NSString> swept;
+    const NSString folder = NSTemporaryDirectory();
+    {
+        std::lock_guard hold(lock);
+        if (swept.insert(folder).second) NSRemoveLeftoverTemporaries(folder);
+    }
+    return NSCreateTemporaryFile(folder, "nxhttp");
+}
+
+std::shared_ptr<NSError> cannotCreateTemporary()
+{
+    return NXHTTPRequest::errorWithCode(
+        NXFileManagementError, NSString::stringWithFormat("Failed to create a file in '%@'", NSTemporaryDirectory()),
+        NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, strerror(errno)}}));
 }
 
 bool fileSize(const NSString& path, unsigned long long& size, std::shared_ptr<NSError>& error)
@@ -192,10 +207,15 @@ void NXHTTPRequest::setupPostBody()
         return;
     }
     if (postBodyFilePath_.isNil()) {
-        postBodyFilePath_ = temporaryFilePath();
+        NSTemporaryFile file = createTemporaryFile();
+        if (file.fd < 0) return failWithError(cannotCreateTemporary());
+        postBodyFilePath_ = file.path;
         didCreateTemporaryPostDataFile_ = true;
+        postBodyWriteStream_.reset(fdopen(file.fd, "wb"));
+        if (!postBodyWriteStream_) ::close(file.fd);
+    } else if (!postBodyWriteStream_) {
+        postBodyWriteStream_.reset(fopen(postBodyFilePath_.str().c_str(), "wb"));
     }
-    if (!postBodyWriteStream_) postBodyWriteStream_.reset(fopen(postBodyFilePath_.str().c_str(), "wb"));
 }
 
 void NXHTTPRequest::appendPostData(const NSData& data)
@@ -229,8 +249,17 @@ void NXHTTPRequest::buildPostBody()
         postBodyWriteStream_.reset();
         NSString measured = postBodyFilePath_;
         if (shouldCompressRequestBody_) {
-            compressedPostBodyFilePath_ = temporaryFilePath();
-            compressDataFromFile(postBodyFilePath_, compressedPostBodyFilePath_);
+            NSTemporaryFile file = createTemporaryFile();
+            if (file.fd < 0) return failWithError(cannotCreateTemporary());
+            compressedPostBodyFilePath_ = file.path;
+            std::unique_ptr<FILE, int (*)(FILE*)> out(fdopen(file.fd, "wb"), fclose);
+            std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(postBodyFilePath_.str().c_str(), "rb"), fclose);
+            const int status = out && in ? nxhttp::compressDataFromSource(in.get(), out.get()) : -1;
+            if (status != 0 || fclose(out.release()) != 0) {
+                return failWithError(errorWithCode(
+                    NXFileManagementError,
+                    NSString::stringWithFormat("Compression of %@ failed with code %hi", postBodyFilePath_, static_cast<short>(status))));
+            }
             measured = compressedPostBodyFilePath_;
         }
         std::shared_ptr<NSError> fsError;
@@ -312,7 +341,9 @@ bool NXHTTPRequest::isResponseCompressed() const
 std::optional<NSData> NXHTTPRequest::responseData() const
 {
     if (!rawResponseData_) return std::nullopt;
-    if (isResponseCompressed()) return uncompressZippedData(*rawResponseData_);
+    if (isResponseCompressed())
+        return nxhttp::uncompressZippedData(*rawResponseData_,
+                                            maxResponseSize_ ? maxResponseSize_ + 1 : nxhttp::kMaxInflatedSize);
     return rawResponseData_;
 }
 
@@ -377,6 +408,7 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
     c.proxyUsername_ = proxyUsername_; c.proxyPassword_ = proxyPassword_; c.proxyDomain_ = proxyDomain_;
     c.proxyHost_ = proxyHost_; c.proxyPort_ = proxyPort_; c.proxyType_ = proxyType_;
     c.timeOutSeconds_ = timeOutSeconds_;
+    c.transferTimeOutSeconds_ = transferTimeOutSeconds_;
     c.useHTTPVersionOne_ = useHTTPVersionOne_;
     c.validatesSecureCertificate_ = validatesSecureCertificate_;
     c.shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;

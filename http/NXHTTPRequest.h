@@ -280,12 +280,23 @@ public:
     const NXDataSEL& didReceiveDataSelector() const { return didReceiveDataSelector_; }
     void setDidReceiveDataSelector(NXDataSEL s) { didReceiveDataSelector_ = std::move(s); }
 
-    // The most body bytes the request takes (0: no limit); past it the load
-    // stops with NXResponseTooLargeErrorType.
+    // The most body bytes the request takes (0: no limit), counted as they
+    // arrive, whatever the framing, and again as a compressed body inflates:
+    // an answer that announces more, sends more or inflates to more ends
+    // with NXResponseTooLargeErrorType, nothing of it kept or cached.
     unsigned long long maxResponseSize() const { return maxResponseSize_; }
     void setMaxResponseSize(unsigned long long bytes) { maxResponseSize_ = bytes; }
+    // The idle time-out: how long no byte may move before the request times
+    // out (retried up to numberOfTimesToRetryOnTimeout).
     double timeOutSeconds() const { return timeOutSeconds_; }
     void setTimeOutSeconds(double v) { timeOutSeconds_ = v; }
+    // The whole transfer's bound: how long the request may take from its
+    // first start to its end, redirects and retries included, however
+    // steadily bytes arrive (a waits for someone to supply credentials does
+    // not count); 0, the default, for none. It ends the request as a time-out
+    // (NXRequestTimedOutErrorType), never retried.
+    double transferTimeOutSeconds() const { return transferTimeOutSeconds_; }
+    void setTransferTimeOutSeconds(double v) { transferTimeOutSeconds_ = v; }
     bool shouldResetUploadProgress() const { return shouldResetUploadProgress_; }
     void setShouldResetUploadProgress(bool v) { shouldResetUploadProgress_ = v; }
     bool shouldResetDownloadProgress() const { return shouldResetDownloadProgress_; }
@@ -462,6 +473,9 @@ private:
     void startRequest();
     void checkRequestStatus();
     bool shouldTimeOut() const;
+    bool transferTimeIsUp() const;
+    std::shared_ptr<NSError> responseTooLargeError() const;
+    void failResponseTooLarge();
     void cancelOnRequestThread();
     void cancelLoad();
     void markAsFinished();
@@ -589,6 +603,11 @@ private:
     NXDataSEL didReceiveDataSelector_;
     double lastActivityTime_ = 0;  // seconds on the clock; 0 = unset
     double timeOutSeconds_;
+    double transferTimeOutSeconds_ = 0;
+    // When the transfer's time began (0 before the first start), moved on by
+    // the time spent waiting for credentials; and when that wait began.
+    double transferStartTime_ = 0;
+    double credentialsWaitStartTime_ = 0;
     bool shouldResetUploadProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     std::weak_ptr<NXHTTPRequest> mainRequest_;

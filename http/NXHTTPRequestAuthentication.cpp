@@ -6,6 +6,7 @@
 
 #include "http/NXHTTPRequest.h"
 #include "platform/cfnetwork/CFProxySupport.h"
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSThread.h"
 
 namespace {
@@ -345,6 +346,7 @@ void NXHTTPRequest::waitForCredentials()
 {
     complete_ = false;
     awaitingCredentials_ = true;
+    credentialsWaitStartTime_ = NSClock::monotonic();
     credentialsWait_ = NSRunLoopSource::sourceWithHandler([] {});
     requestRunLoop_->addSource(credentialsWait_, runLoopMode_);
 }
@@ -365,6 +367,10 @@ void NXHTTPRequest::continueOnRequestThread(std::function<void(NXHTTPRequest&)> 
 void NXHTTPRequest::endCredentialsWait()
 {
     awaitingCredentials_ = false;
+    // Someone's time to answer is not the transfer's.
+    if (credentialsWaitStartTime_ > 0 && transferStartTime_ > 0)
+        transferStartTime_ += NSClock::monotonic() - credentialsWaitStartTime_;
+    credentialsWaitStartTime_ = 0;
     if (credentialsWait_) credentialsWait_->invalidate();
     credentialsWait_.reset();
 }

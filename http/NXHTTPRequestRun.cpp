@@ -1,6 +1,7 @@
 // Running a request: the message and its stream, the run loop, time-outs,
 // retries, cancel, reading the response and the callbacks.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "http/NXDownloadCache.h"
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSThread.h"
 
 namespace {
@@ -52,6 +54,30 @@ std::optional<unsigned long long> contentRangeStart(const NSString& value)
         first = first * 10 + static_cast<unsigned long long>(text[i] - '0');
     }
     return first;
+}
+
+// A file of the download beside its destination, for this user alone and
+// never written through anything planted at its name: appended to when a
+// download resumes, else made anew (a link there is removed, not followed).
+FILE* openDownloadFile(const NSString& path, bool append)
+{
+    if (!append) ::unlink(path.str().c_str());
+    const int fd = ::open(path.str().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_CREAT | O_EXCL), 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, append ? "ab" : "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Inflates the downloaded file into a new file beside it: 0, or the status
+// of uncompressZippedDataFromSource (-1 when a file cannot be opened).
+int inflateDownload(const NSString& source, const NSString& destination)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(source.str().c_str(), "rb"), fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(openDownloadFile(destination, false), fclose);
+    if (!in || !out) return -1;
+    const int status = nxhttp::uncompressZippedDataFromSource(in.get(), out.get());
+    return fclose(out.release()) != 0 && status == 0 ? -1 : status;
 }
 
 }  // namespace
@@ -291,6 +317,7 @@ void NXHTTPRequest::startRequest()
     totalBytesRead_ = 0;
     lastBytesRead_ = 0;
     if (redirectCount_ == 0) originalURL_ = url_;
+    if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
     contentLength_ = 0;
@@ -327,9 +354,16 @@ void NXHTTPRequest::startRequest()
             return;
         }
         if (!proxies->empty() && proxies->front().type != kCFProxyTypeNone) {
-            proxyHost_ = proxies->front().host;
-            proxyPort_ = proxies->front().port;
-            proxyType_ = proxies->front().type;
+            const CFStreamProxy& proxy = proxies->front();
+            proxyHost_ = proxy.host;
+            proxyPort_ = proxy.port;
+            proxyType_ = proxy.type;
+            // Credentials the setting names answer the proxy's challenge, in
+            // whichever scheme it asks, unless the request brought its own.
+            if (proxyUsername_.isNil() && !proxy.username.isNil()) {
+                proxyUsername_ = proxy.username;
+                proxyPassword_ = proxy.password.isNil() ? NSString("") : proxy.password;
+            }
         }
     }
     if (!proxyHost_.isNil() && proxyPort_ != 0) {
@@ -408,6 +442,12 @@ void NXHTTPRequest::destroyReadStream()
 
 // ---- Status timer, time-out, cancel ------------------------------------------------
 
+bool NXHTTPRequest::transferTimeIsUp() const
+{
+    return transferTimeOutSeconds_ > 0 && transferStartTime_ > 0 &&
+           NSClock::monotonic() - transferStartTime_ > transferTimeOutSeconds_;
+}
+
 bool NXHTTPRequest::shouldTimeOut() const
 {
     if (!readStream_ || !readStreamIsScheduled_ || lastActivityTime_ == 0 || timeOutSeconds_ <= 0) return false;
@@ -422,8 +462,9 @@ void NXHTTPRequest::checkRequestStatus()
     std::unique_lock lock(cancelledLock_);
     if (cancelled_ || complete_) return;
     performThrottling();
-    if (shouldTimeOut()) {
-        if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+    const bool transferTimeIsUp = this->transferTimeIsUp();
+    if (transferTimeIsUp || shouldTimeOut()) {
+        if (!transferTimeIsUp && retryCount_ < numberOfTimesToRetryOnTimeout_) {
             ++retryCount_;
             destroyReadStream();
             // The file of this attempt is closed, so that its size on disk is
@@ -459,6 +500,18 @@ void NXHTTPRequest::checkRequestStatus()
     }
 }
 
+std::shared_ptr<NSError> NXHTTPRequest::responseTooLargeError() const
+{
+    return errorWithCode(NXResponseTooLargeErrorType,
+                         NSString::stringWithFormat("The response is larger than %llu bytes", maxResponseSize_));
+}
+
+void NXHTTPRequest::failResponseTooLarge()
+{
+    cancelLoad();
+    failWithError(responseTooLargeError());
+}
+
 void NXHTTPRequest::cancel()
 {
     auto loop = requestRunLoop();
@@ -491,10 +544,7 @@ void NXHTTPRequest::cancelLoad()
         fileDownloadOutputStream_.reset();
         if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
     }
-    if (authenticationNeeded_ == 0 && didCreateTemporaryPostDataFile_) {
-        removePostDataFile();
-        didCreateTemporaryPostDataFile_ = false;
-    }
+    if (authenticationNeeded_ == 0) removePostDataFile();
     responseHeaders_.reset();
 }
 
@@ -510,11 +560,17 @@ void NXHTTPRequest::removeTemporaryDownloadFile()
 
 void NXHTTPRequest::removePostDataFile()
 {
-    for (NSString* path : {&postBodyFilePath_, &compressedPostBodyFilePath_}) {
-        if (path->isNil()) continue;
+    // The request's own temporaries: the body file it made (never one the
+    // caller gave) and the compressed body, which it always makes.
+    NSString* own[] = {didCreateTemporaryPostDataFile_ ? &postBodyFilePath_ : nullptr, &compressedPostBodyFilePath_};
+    didCreateTemporaryPostDataFile_ = false;
+    if (own[0]) postBodyWriteStream_.reset();
+    for (NSString* path : own) {
+        if (!path || path->isNil()) continue;
         if (access(path->str().c_str(), F_OK) == 0 && unlink(path->str().c_str()) != 0)
             failWithError(errorWithCode(NXFileManagementError,
                                         NSString::stringWithFormat("Failed to delete file at path '%@'", *path), posixError()));
+        NSRemoveTemporaryFile(*path);
         *path = NSString();
     }
 }
@@ -615,6 +671,9 @@ void NXHTTPRequest::readResponseHeaders()
         if (untrustedSize) {
             main->showAccurateProgress_ = false;
             main->incrementDownloadSizeBy(1);
+        } else if (length && maxResponseSize_ && *length > maxResponseSize_ && requestMethod_ != "HEAD") {
+            // Announced too long: refused before a byte of it is read.
+            return failResponseTooLarge();
         } else if (length) {
             target->contentLength_ = *length;
             // The flags of this request decide: a queue clears them on a
@@ -665,12 +724,7 @@ void NXHTTPRequest::handleBytesAvailable()
     if (n < 0) return handleStreamError();
     if (n == 0) return;
     totalBytesRead_ += static_cast<unsigned long long>(n);
-    if (maxResponseSize_ && totalBytesRead_ > maxResponseSize_) {
-        cancelLoad();
-        failWithError(errorWithCode(NXResponseTooLargeErrorType,
-                                    NSString::stringWithFormat("The response is larger than %llu bytes", maxResponseSize_)));
-        return;
-    }
+    if (maxResponseSize_ && totalBytesRead_ > maxResponseSize_) return failResponseTooLarge();
     lastActivityTime_ = NSClock::monotonic();
     incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
@@ -710,7 +764,7 @@ void NXHTTPRequest::handleBytesAvailable()
                     partialDownloadSize_ = 0;
                 }
             }
-            fileDownloadOutputStream_.reset(fopen(temporaryFileDownloadPath_.str().c_str(), append ? "ab" : "wb"));
+            fileDownloadOutputStream_.reset(openDownloadFile(temporaryFileDownloadPath_, append));
         }
         if (!fileDownloadOutputStream_ ||
             fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
@@ -744,10 +798,7 @@ void NXHTTPRequest::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0 && !needsRedirect_) {
-            removePostDataFile();
-            didCreateTemporaryPostDataFile_ = false;
-        }
+        if (authenticationNeeded_ == 0 && !needsRedirect_) removePostDataFile();
         if (!temporaryFileDownloadPath_.isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -764,7 +815,7 @@ void NXHTTPRequest::handleStreamComplete()
                 // Inflate beside the destination, then rename over it: a
                 // failure leaves the destination as it was.
                 NSString inflated = temporaryFileDownloadPath_.stringByAppendingString(".inflated");
-                int status = uncompressZippedDataFromFile(temporaryFileDownloadPath_, inflated);
+                int status = inflateDownload(temporaryFileDownloadPath_, inflated);
                 if (status != 0) {
                     fileError = errorWithCode(NXFileManagementError,
                                               NSString::stringWithFormat("Decompression of %@ failed with code %hi",
@@ -790,7 +841,14 @@ void NXHTTPRequest::handleStreamComplete()
                 temporaryFileDownloadPath_ = NSString();
             }
         }
-        if (auto cache = downloadCache()) cache->storeResponseForRequest(*this, secondsToCache_);
+        // A compressed body held in memory is bounded once more as it inflates.
+        bool tooBig = false;
+        if (!fileError && maxResponseSize_ && rawResponseData_ && !needsRedirect_ && isResponseCompressed() &&
+            !nxhttp::uncompressZippedData(*rawResponseData_, maxResponseSize_ + 1, &tooBig) && tooBig) {
+            fileError = responseTooLargeError();
+            rawResponseData_.reset();
+        }
+        if (auto cache = downloadCache(); cache && !fileError) cache->storeResponseForRequest(*this, secondsToCache_);
     }
     releaseConnectionRecord(false);
     if (authenticationNeeded_) noteChallenge();  // answered once the event is handled
@@ -846,10 +904,7 @@ void NXHTTPRequest::performRedirect()
     if (redirectCount_ > kMaxRedirects) {
         failWithError(errorWithCode(NXTooMuchRedirectionErrorType, "The request failed because it redirected too many times"));
         complete_ = true;
-        if (didCreateTemporaryPostDataFile_) {
-            removePostDataFile();
-            didCreateTemporaryPostDataFile_ = false;
-        }
+        removePostDataFile();
         return;
     }
     main();

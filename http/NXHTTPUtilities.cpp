@@ -40,7 +40,7 @@ int transformFile(const NSString& sourcePath, const NSString& destinationPath, i
 
 }  // namespace
 
-std::optional<NSData> uncompressZippedData(const NSData& compressed, size_t limit)
+std::optional<NSData> uncompressZippedData(const NSData& compressed, size_t limit, bool* tooBig)
 {
     if (compressed.empty()) return compressed;
     z_stream strm{};
@@ -52,7 +52,10 @@ std::optional<NSData> uncompressZippedData(const NSData& compressed, size_t limi
     int status = Z_OK;
     while (status == Z_OK) {
         if (produced == out.size()) {
-            if (out.size() >= limit) break;
+            if (out.size() >= limit) {
+                if (tooBig) *tooBig = true;
+                break;
+            }
             out.resize(std::min(limit, out.size() * 2));
         }
         strm.next_out = out.data() + produced;

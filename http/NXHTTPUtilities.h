@@ -16,8 +16,10 @@ namespace nxhttp {
 // damaged so that a small hostile reply cannot exhaust memory.
 inline constexpr size_t kMaxInflatedSize = size_t{256} << 20;
 
-// Inflates a gzip or zlib stream; nullopt when damaged, truncated or too big.
-std::optional<NSData> uncompressZippedData(const NSData& compressed, size_t limit = kMaxInflatedSize);
+// Inflates a gzip or zlib stream into fewer than `limit` bytes; nullopt when
+// damaged, truncated or too big (then *tooBig is set, when given).
+std::optional<NSData> uncompressZippedData(const NSData& compressed, size_t limit = kMaxInflatedSize,
+                                           bool* tooBig = nullptr);
 // Gzip form of the bytes; nullopt only when zlib cannot be set up.
 std::optional<NSData> compressData(const NSData& data);
 

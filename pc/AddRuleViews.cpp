@@ -111,7 +111,7 @@ void AddUrlViewController::addUrl(const id&)
     }
     auto reply = waitOnMainThread(*this, [&] { return UserUrlRule::init()->ADUrlRuleSelf({address}); });
     if (!reply || reply->code().isNil()) {
-        Constant_alert(L("addUrlviewctrl_linkerr"), nullptr);
+        Constant_alert(failureText("addUrlviewctrl_linkerr"), nullptr);
         return;
     }
     if (reply->code() != "0") return;

@@ -186,7 +186,7 @@ void HomeViewCtrl::initData()
                   if (readSucceeded(reply))
                       screen.updateView(reply);
                   else
-                      showMessageForTwoSeconds(screen.view(), L("homeviewctrl_loadfail"));
+                      showMessageForTwoSeconds(screen.view(), failureText("homeviewctrl_loadfail"));
               });
 }
 
@@ -355,7 +355,7 @@ void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
         return isLock ? (flag ? info->cancelLockQuick() : info->lockQuick()) : (flag ? info->cancelCutQuick() : info->cutQuick());
     });
     if (!commandSucceeded(reply)) {
-        showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
+        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
         return;
     }
     static const char* const success[2][2] = {{"homeviewctrl_setsuccesstouncutnet", "homeviewctrl_setsuccesstounrecovernet"},

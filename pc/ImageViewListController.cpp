@@ -107,7 +107,7 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                   // load-more button stays for the next tap.
                   const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
                   if (!came) {
-                      flashHud(screen.view().get(), L("imageviewlistctrl_loadfail"));
+                      flashHud(screen.view().get(), failureText("imageviewlistctrl_loadfail"));
                       return;
                   }
                   screen.setCurrentPage(page);

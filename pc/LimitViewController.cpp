@@ -264,7 +264,7 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
         list.gate.supersede();  // a page asked for before the deletion still holds the rule
         tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
     } else {
-        showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
+        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
     }
     NX_LOG("＝＝＝＝＝＝ 从服务器删除黑名单 ＝＝＝＝＝＝＝＝＝");
     NX_LOG(softShown() ? "删除软件" : "删除网页");
@@ -343,7 +343,7 @@ void LimitViewController::addWebRule(const NSString& typed)
         web_.gate.supersede();  // a page asked for before the addition lacks the rule
         showMessageForTwoSeconds(view(), L("LimitViewctrl_addwebblacklistsuccess"));
     } else {
-        showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
+        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
     }
 }
 
@@ -402,7 +402,7 @@ void LimitViewController::deleteAll()
         // read; the loading row brings the rest.
         list.loadingRow = true;
         if (left) append(list, left, soft);
-        showMessageForTwoSeconds(view(), L("serviceBackMessage_failed"));
+        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
     }
     std::weak_ptr<LimitViewController> weak = strong();
     NSThread::performBlockOnMainThread([weak] {

@@ -108,7 +108,7 @@ void RankingPage::reloadData(const NSString& day)
 void RankingPage::apply(const std::optional<std::vector<RankEntry>>& entries)
 {
     // No reply: the screen says the day could not be loaded.
-    lblNoData->setText(key(entries ? "nodata" : "loadfail"));
+    lblNoData->setText(entries ? key("nodata") : failureText(NSString(std::string(keyPrefix()) + "loadfail")));
     dataNotFound->setHidden(entries && !entries->empty());
     if (entries) {
         whiteList = *entries;

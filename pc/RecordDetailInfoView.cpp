@@ -100,7 +100,7 @@ void RecordDetailInfoView::submissionBtnCallBack()
             Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
         reply = waitOnMainThread(*this, [&] { return Category::init()->ADGameType(body); });
     }
-    showMessageForTwoSeconds(view(), L(commandSucceeded(reply) ? "recdetailinfoview_setsuccess" : "serviceBackMessage_failed"));
+    showMessageForTwoSeconds(view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
 }
 
 void RecordDetailInfoView::backBtnCallBack(const id&)

@@ -187,7 +187,8 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
 void RecordPageController::finishAddToBlackList(bool added)
 {
     ProgressHUD::hideHUDForView(view().get(), false);
-    ProgressHUD::showHUDAddedTo(view().get(), true, text(added ? "addsuccess" : "addfail"));
+    ProgressHUD::showHUDAddedTo(view().get(), true,
+                                added ? text("addsuccess") : failureText(NSString::stringWithFormat("%s_addfail", keys())));
     ProgressHUD::hideHUDForView(view().get(), true);
 }
 

@@ -252,7 +252,7 @@ void FamilyViewController::refresh(const std::shared_ptr<MessageInfo>& reply)
         addHud(L("familyviewctrl_loading"));
         reload();
     } else {
-        addHud(L("serviceBackMessage_failed"));
+        addHud(failureText("serviceBackMessage_failed"));
         hideHUD();
     }
 }

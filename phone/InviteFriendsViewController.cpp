@@ -355,7 +355,7 @@ void InviteFriendsViewController::messageComposeViewController_didFinishWithResu
 void InviteFriendsViewController::refresh(const std::shared_ptr<MessageInfo>& reply)
 {
     if (!commandSucceeded(reply)) {
-        flashHud(view().get(), L("serviceBackMessage_failed"));
+        flashHud(view().get(), failureText("serviceBackMessage_failed"));
         return;
     }
     currentPage = 1;

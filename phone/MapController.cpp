@@ -411,7 +411,8 @@ void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)
     // A day that did not come is not a day without places: the parent is
     // told, and chooses it again.
     if (!reply) {
-        flash("serviceBackMessage_failed");
+        addHud(failureText("serviceBackMessage_failed"));
+        hideHUD();
         return;
     }
     _desLocationList = placeablePositions(reply->list());

@@ -418,7 +418,7 @@ void PhoneHomeViewCtrl::updateView()
 
 void PhoneHomeViewCtrl::showLoadFailure()
 {
-    addHud(L("homeviewctrl_loadfail"));
+    addHud(failureText("homeviewctrl_loadfail"));
     hideHUDAfter(view(), kLoadFailureHud);
 }
 
@@ -492,7 +492,7 @@ void PhoneHomeViewCtrl::oneKey(OneKey which)
         }, false);
     };
     if (!isSwitchOn) {
-        flash(L("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
+        flash(failureText("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
         return;
     }
     auto home = HomeInfo::init();
@@ -516,7 +516,7 @@ void PhoneHomeViewCtrl::oneKey(OneKey which)
             setNetState(!active);
     } else {
         // The lock's failure stays as long as its other messages; the cut's goes at once.
-        flash(L("serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
+        flash(failureText("serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
     }
     initData();
 }

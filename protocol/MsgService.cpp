@@ -40,11 +40,13 @@ NSString MsgService::sendRequestOnMainThread(const NSString& msg, const NSString
     NSString result = ServiceSOAP::resultElement(response, "SendMessageResult");
     if (result.isNil()) {
         NX_LOG("the response holds no SendMessageResult");
+        ServiceFailures::note(ServiceFailure::NoAnswer);
         return NSString();
     }
     NSString reply = CrypHelper::decryptStr(result);
     if (reply.isNil()) {
         NX_LOG("the reply does not decipher");
+        ServiceFailures::note(ServiceFailure::NoAnswer);
         return NSString();
     }
     NX_LOG("receiveMsg:\n %@", ServiceSOAP::redactedForLog(reply));

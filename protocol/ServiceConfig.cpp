@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 namespace {
@@ -51,7 +52,7 @@ NSString ServiceConfig::ownDomain()
 
 NSString ServiceConfig::URLWithPath(const NSString& path)
 {
-    return NSString::stringWithFormat("http://%@:%ld%@", host(), port(), path);
+    return NSString::stringWithFormat("http://%@:%ld%@", NSURL::hostForURLString(host()), port(), path);
 }
 
 NSString ServiceConfig::chartServerURL()

@@ -32,7 +32,7 @@ public:
     // The chart server's base address, without a trailing "/".
     static NSString chartServerURL();
 
-    // "http://host:port" followed by the path.
+    // "http://host:port" followed by the path (an IPv6 host in brackets).
     static NSString URLWithPath(const NSString& path);
 
     // The three endpoints.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/foundation/NSLog.h"
 #include "protocol/ServiceConfig.h"
@@ -22,7 +23,62 @@ std::shared_ptr<NXHTTPRequest> ServiceSOAP::requestWithEnvelope(const NSString& 
     request->setRequestMethod("POST");
     request->addRequestHeader("Content-Type", "text/xml; charset=utf-8");
     request->setPostBody(NSData(envelope.str().begin(), envelope.str().end()));
+    request->setTransferTimeOutSeconds(ServiceConfig::timeOutSeconds());
+    request->setMaxResponseSize(kMaxReplyBytes);
+    request->setShouldRedirect(false);
     return request;
+}
+
+namespace {
+
+// Whether the text begins with the prefix (written in lower case), in any case.
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+}
+
+// A web page where the SOAP envelope belongs: said so by its type, or by the
+// way it begins.
+bool isWebPage(const NXHTTPRequest& request)
+{
+    NSString type = request.responseHeaders() ? request.responseHeaders()->objectForKey("Content-Type") : NSString();
+    if (!type.isNil() && (startsWithNoCase(type.str(), "text/html") || startsWithNoCase(type.str(), "application/xhtml")))
+        return true;
+    const auto body = request.responseData();
+    if (!body) return false;
+    std::string_view text(reinterpret_cast<const char*>(body->data()), std::min<size_t>(body->size(), 512));
+    if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);  // a byte-order mark
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    return startsWithNoCase(text, "<!doctype html") || startsWithNoCase(text, "<html");
+}
+
+// A redirect that leads away from the service's host.
+bool leadsElsewhere(const NXHTTPRequest& request)
+{
+    NSString location = request.responseHeaders() ? request.responseHeaders()->objectForKey("Location") : NSString();
+    auto target = location.isNil() ? nullptr : NSURL::URLWithString(location, request.url());
+    return target && !(target->host().lowercaseString() == request.url()->host().lowercaseString());
+}
+
+}  // namespace
+
+ServiceFailure ServiceSOAP::failureOf(const NXHTTPRequest& request)
+{
+    if (auto error = request.error()) {
+        switch (error->code()) {
+        case NXRequestTimedOutErrorType: return ServiceFailure::TimedOut;
+        case NXResponseTooLargeErrorType: return ServiceFailure::TooLarge;
+        default: return ServiceFailure::NoAnswer;
+        }
+    }
+    const int status = request.responseStatusCode();
+    // 511 is the status a network that wants a sign-in is meant to answer with.
+    if (status == 511 || (status >= 300 && status < 400 && leadsElsewhere(request)) ||
+        (status >= 200 && status < 300 && isWebPage(request)))
+        return ServiceFailure::NotTheService;
+    return status >= 200 && status < 300 ? ServiceFailure::None : ServiceFailure::NoAnswer;
 }
 
 NSString ServiceSOAP::responseTextOf(NXHTTPRequest& request)
@@ -30,17 +86,20 @@ NSString ServiceSOAP::responseTextOf(NXHTTPRequest& request)
     request.startSynchronous();
     // Judged by this request alone: callbacks of other exchanges that are
     // still queued to the main thread cannot change the outcome.
+    ServiceFailure failure = failureOf(request);
+    NSString text;
     if (auto error = request.error()) {
         NX_LOG("%@ failed: %@", request.url(), error->localizedDescription());
-        return NSString();
+    } else if (failure == ServiceFailure::NotTheService) {
+        NX_LOG("%@ was answered by something else than the service (status %d)", request.url(),
+               request.responseStatusCode());
+    } else if (failure != ServiceFailure::None) {
+        NX_LOG("%@ answered with status %d", request.url(), request.responseStatusCode());
+    } else if (text = request.responseString(); text.isNil()) {
+        NX_LOG("%@ answered with a body that is not text", request.url());
+        failure = ServiceFailure::NoAnswer;
     }
-    int status = request.responseStatusCode();
-    if (status < 200 || status > 299) {
-        NX_LOG("%@ answered with status %d", request.url(), status);
-        return NSString();
-    }
-    NSString text = request.responseString();
-    if (text.isNil()) NX_LOG("%@ answered with a body that is not text", request.url());
+    ServiceFailures::note(failure);
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceFailure.h"
 
 class ServiceSOAP {
 public:
@@ -14,14 +15,25 @@ public:
     // SecureSoapHeader in the service namespace; the caller writes the rest.
     static NSString envelopeHead();
 
-    // A POST of the envelope (UTF-8, "text/xml; charset=utf-8") to the URL;
-    // every other setting is the HTTP client's default.
+    // The most bytes of a reply an exchange takes.
+    static constexpr unsigned long long kMaxReplyBytes = 8ULL << 20;
+
+    // A POST of the envelope (UTF-8, "text/xml; charset=utf-8") to the URL,
+    // bounded as every exchange is: it ends within the service's time-out
+    // from its start however slowly the reply trickles in, it takes at most
+    // kMaxReplyBytes of reply, and it follows no redirect (the service answers
+    // where it is asked). Every other setting is the HTTP client's default.
     static std::shared_ptr<NXHTTPRequest> requestWithEnvelope(const NSString& url, const NSString& envelope);
 
     // Runs the request to its end on the calling thread and returns the
-    // response text: nil when this request failed, the status is not 2xx, or
-    // the body cannot be read as text. The failure is logged.
+    // response text: nil when this request failed, the status is not 2xx, the
+    // reply is not the service's (a sign-in page a network put in its place,
+    // a redirect to another host) or the body cannot be read as text. The
+    // failure is logged and its kind noted for the calling thread
+    // (protocol/ServiceFailure.h).
     static NSString responseTextOf(NXHTTPRequest& request);
+    // What kind of failure the request's outcome is (None: the service answered).
+    static ServiceFailure failureOf(const NXHTTPRequest& request);
 
     // The text between the first "<name>" and the "</name>" after it, once
     // "&lt;" and "&gt;" have been turned back into "<" and ">"; nil when the

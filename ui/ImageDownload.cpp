@@ -21,7 +21,9 @@ std::shared_ptr<UIImage> ImageDownload::downloadImageByImageURL(const NSString& 
         const NSString scheme = url->scheme().lowercaseString();
         if (scheme != "http" && scheme != "https") return nullptr;
         auto request = NXHTTPRequest::requestWithURL(url);
-        request->setTimeOutSeconds(gTimeOutSource.load()());
+        const double timeOut = gTimeOutSource.load()();
+        request->setTimeOutSeconds(timeOut);
+        request->setTransferTimeOutSeconds(timeOut);
         request->setMaxResponseSize(kMaxBytes);
         request->startSynchronous();
         if (request->error()) return nullptr;

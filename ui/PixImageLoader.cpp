@@ -22,7 +22,10 @@ void PixImageLoadConnection::start()
     // Stored responses answer without asking the server again.
     connection_ = NXHTTPRequest::requestWithURL(imageURL_, NXDownloadCache::sharedCache(), NXCachePolicyCacheFirst);
     connection_->setAllowCompressedResponse(true);  // sends "Accept-Encoding: gzip"
+    // The interval bounds the whole download as well as each silence in it.
     connection_->setTimeOutSeconds(timeoutInterval);
+    connection_->setTransferTimeOutSeconds(timeoutInterval);
+    connection_->setMaxResponseSize(PixImageLoader::kMaxImageBytes);
     connection_->setDelegate(shared_from_this());
     connection_->startAsynchronous();
 }

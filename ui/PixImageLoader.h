@@ -91,6 +91,8 @@ public:
     static NSString loadedNotificationName(const std::shared_ptr<NSURL>& url);
     static NSString loadFailedNotificationName(const std::shared_ptr<NSURL>& url);
     static constexpr unsigned kMaxImageSide = 4096;
+    // The most bytes of a picture a download takes; a larger answer fails.
+    static constexpr unsigned long long kMaxImageBytes = 4 * 1024 * 1024;
     static constexpr NSTimeInterval kCacheInterval = 604800;  // a week
 
     void imageLoadConnectionDidFinishLoading(PixImageLoadConnection* connection) override;

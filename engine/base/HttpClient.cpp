@@ -168,6 +168,18 @@ void CHttpClient::SetTimeout(unsigned timeoutMs) {
   }
 }
 
+void CHttpClient::SetBlockDeadline(unsigned deadlineMs) { m_blockDeadlineMs.store(deadlineMs); }
+
+void CHttpClient::StartBlockTime(tagClientSocket* slot) {
+  slot->blockAskedAt = GetRealTickCount();
+  slot->SetDeadline(slot->blockAskedAt, m_blockDeadlineMs.load());
+}
+
+bool CHttpClient::BlockTimeIsUp(tagClientSocket* slot) const {
+  const unsigned deadline = m_blockDeadlineMs.load();
+  return deadline && GetRealTickCount() - slot->blockAskedAt > deadline;
+}
+
 int CHttpClient::Attach() {
   CVGlobalMan* man = GetGlobalManPtr();
   auto* sockets = man ? static_cast<CVSocketMan*>(man->GetSlot(kSlotSocketMan)) : nullptr;
@@ -321,6 +333,9 @@ int CHttpClient::StartGet(const CVString& url, int& requestId, int progress, tag
     return 0;
   }
   tagClientSocket* s = slot ? slot : &m_slots[0];
+  if (how != Start::Internal) {
+    StartBlockTime(s);
+  }
   if (slot) {
     slot->bodyPos = slot->blockStart = resume;
   } else {
@@ -345,6 +360,9 @@ int CHttpClient::StartPost(const CVString& url, int requestId, Start how) {
   m_post = 1;
   if (!BeginRequest(url, requestId, nullptr, how)) {
     return 0;
+  }
+  if (how != Start::Internal) {
+    StartBlockTime(&m_slots[0]);
   }
   m_blocks.Add(0);
   // No further block is fetched in parallel for a POST.
@@ -550,7 +568,7 @@ void CHttpClient::ReportProgress(tagClientSocket* slot) {
 }
 
 void CHttpClient::Retry(tagClientSocket* slot, int failure) {
-  if (++m_retryCount < m_retryLimit) {
+  if (!BlockTimeIsUp(slot) && ++m_retryCount < m_retryLimit) {
     CVString url = m_lastUrl;
     // A ranged reply resumes where it stopped; anything else starts over.
     int resume = slot->ranged ? slot->bodyPos : slot->blockStart;
@@ -735,6 +753,7 @@ void CHttpClient::StartBlock(tagClientSocket* slot) {
   m_nextBlockStart += kBlockSize;
   m_blocks.Add(0);
   slot->furthest = start;
+  StartBlockTime(slot);
   CVString url = m_lastUrl;
   int id = m_requestId;
   StartGet(url, id, m_progress, slot, start, Start::Internal);

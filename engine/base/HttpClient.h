@@ -56,6 +56,9 @@ struct tagClientSocket : public CVSocket {
   int chunkState = 0;
   long long chunkLeft = 0;  // the current size line's value, or the data still to come
   int chunkDigits = 0;
+  // When the block this slot fetches was first asked for (GetRealTickCount):
+  // its retries keep the time, a new block starts it again.
+  unsigned blockAskedAt = 0;
 };
 
 class CHttpClient {
@@ -67,6 +70,8 @@ public:
   static constexpr int kMaxHeaderBytes = 65536;
   // Gateway pages are short: longer text replies are taken as they are.
   static constexpr int kMaxGatewayPage = 2048;
+  // How long one block may take unless the owner says otherwise.
+  static constexpr unsigned kDefaultBlockDeadlineMs = 30000;
 
   CHttpClient();
   virtual ~CHttpClient();
@@ -82,7 +87,15 @@ public:
   int SetClientType(int type);
   int GetClientType() const { return m_clientType; }
   void SetRecvBuffer(unsigned char* buffer, int* dataLength, int size);
+  // The idle time-out of every state that waits for the peer.
   void SetTimeout(unsigned timeoutMs);
+  // The bound of each block of a reply (a 20480-byte range, or the whole
+  // reply when the server sends it in one piece): from when it is first
+  // asked for to its last byte, retries included, however its bytes trickle.
+  // When it passes the request ends as a time-out does (1004 to 1006), never
+  // retried. A download that keeps completing blocks goes on for as long as
+  // it takes. 0: none; kDefaultBlockDeadlineMs until set.
+  void SetBlockDeadline(unsigned deadlineMs);
   void SetAcceptGzip(int flag) { m_gzip = flag; }
   void SetNotifyPartial(int flag) { m_partial = flag; }
   // Lists the three slots with the socket manager (global slot 9). 1, or 0
@@ -164,6 +177,9 @@ private:
   bool AcceptHeaders(tagClientSocket* slot);
   void StartBlock(tagClientSocket* slot);
   void Retry(tagClientSocket* slot, int failure);
+  // A block is asked for: its time starts now.
+  void StartBlockTime(tagClientSocket* slot);
+  bool BlockTimeIsUp(tagClientSocket* slot) const;
   void Finish(tagClientSocket* slot);
   bool IsGatewayPage(tagClientSocket* slot) const;
   // Posts the request's one terminal message; closeAll closes every slot first.
@@ -198,6 +214,7 @@ private:
   int m_partial = 0;
   int m_progress = 0;
   int m_retryLimit = kRetryLimit;
+  std::atomic<unsigned> m_blockDeadlineMs{kDefaultBlockDeadlineMs};
   int m_redirects = 0;
   // The current request has had its terminal message (or was closed).
   bool m_finished = true;

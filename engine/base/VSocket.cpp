@@ -29,8 +29,9 @@ constexpr int kStoppedRoundMs = 100;
 
 // How long (ms) from now until the socket's state times out, or -1 when its
 // state has no time-out. A limit is passed once the time since the last
-// activity exceeds it.
-int MsUntilTimeOut(int state, unsigned elapsed, unsigned timeout) {
+// activity exceeds it; a state that waits for the peer also once the time
+// since the deadline's start exceeds the deadline's limit (0: none).
+int MsUntilTimeOut(int state, unsigned elapsed, unsigned timeout, unsigned sinceStart, unsigned deadline) {
   unsigned long long limit = 0;
   switch (state) {
     case kSockConnecting:
@@ -47,7 +48,16 @@ int MsUntilTimeOut(int state, unsigned elapsed, unsigned timeout) {
     default:
       return -1;
   }
-  return elapsed >= limit ? 0 : static_cast<int>(std::min<unsigned long long>(limit - elapsed, INT_MAX));
+  unsigned long long due = elapsed >= limit ? 0 : limit - elapsed;
+  if (deadline && state != kSockKeptAlive) {
+    due = std::min<unsigned long long>(due, sinceStart > deadline ? 0 : deadline + 1ULL - sinceStart);
+  }
+  return static_cast<int>(std::min<unsigned long long>(due, INT_MAX));
+}
+
+int MsUntilTimeOut(const CVSocket& socket, unsigned now, unsigned lastActivity, unsigned deadlineStart,
+                   unsigned deadline) {
+  return MsUntilTimeOut(socket.GetState(), now - lastActivity, socket.GetTimeout(), now - deadlineStart, deadline);
 }
 
 bool Resolve(const char* host, unsigned short port, unsigned int& address, unsigned short& netPort) {
@@ -94,6 +104,11 @@ void CVSocket::Queue(int command) {
 }
 
 void CVSocket::Touch() { m_lastActivity.store(GetRealTickCount()); }
+
+void CVSocket::SetDeadline(unsigned startTick, unsigned limitMs) {
+  m_deadlineStart.store(startTick);
+  m_deadline.store(limitMs);
+}
 
 void CVSocket::SetCallback(EventCallback callback, void* user) {
   std::lock_guard<std::mutex> lock(m_lock);
@@ -433,7 +448,8 @@ void CVSocketMan::Serve(std::vector<CVSocket*>& sockets) {
     if (fd < 0) {
       continue;
     }
-    const int due = MsUntilTimeOut(socket->GetState(), before - socket->m_lastActivity.load(), socket->GetTimeout());
+    const int due = MsUntilTimeOut(*socket, before, socket->m_lastActivity.load(), socket->m_deadlineStart.load(),
+                                   socket->m_deadline.load());
     if (due >= 0 && (wait < 0 || due < wait)) {
       wait = due;
     }
@@ -499,7 +515,8 @@ void CVSocketMan::Serve(std::vector<CVSocket*>& sockets) {
       continue;
     }
     int state = socket->GetState();
-    if (MsUntilTimeOut(state, now - socket->m_lastActivity.load(), socket->GetTimeout()) != 0) {
+    if (MsUntilTimeOut(*socket, now, socket->m_lastActivity.load(), socket->m_deadlineStart.load(),
+                       socket->m_deadline.load()) != 0) {
       continue;
     }
     int next = state;

@@ -80,6 +80,10 @@ public:
   // Stores the time-out in ms and returns the previous one.
   unsigned SetParam(unsigned timeoutMs) { return m_timeout.exchange(timeoutMs); }
   unsigned GetTimeout() const { return m_timeout.load(); }
+  // The bound of the exchange the socket serves, however steadily bytes
+  // move: from startTick (GetRealTickCount) on, a state that waits for the
+  // peer times out as an idle one would once limitMs have passed. 0: none.
+  void SetDeadline(unsigned startTick, unsigned limitMs);
   bool IsCloseRequested() const { return m_closeRequest.load() != 0; }
 
 private:
@@ -106,6 +110,8 @@ private:
   std::atomic<void*> m_user{nullptr};
   std::atomic<unsigned> m_timeout{kDefaultTimeoutMs};
   std::atomic<unsigned> m_lastActivity{0};  // GetRealTickCount
+  std::atomic<unsigned> m_deadlineStart{0};  // GetRealTickCount
+  std::atomic<unsigned> m_deadline{0};
   // Worker only: a connect was started on the descriptor, so it cannot be
   // connected again.
   bool m_connectStarted = false;

@@ -583,8 +583,17 @@ std::optional<CFStreamProxy> CFProxyFromString(const NSString& text)
         s.erase(0, sep + 3);
     }
     s = s.substr(0, s.find('/'));
-    size_t at = s.rfind('@');  // credentials in the text are not ours to use
-    if (at != std::string::npos) s.erase(0, at + 1);
+    // "user:password@" before the host, percent-encoded as in any URL: the
+    // proxy's credentials, as curl and the other programs of the desktop
+    // take them.
+    NSString username, password;
+    if (size_t at = s.rfind('@'); at != std::string::npos) {
+        if (auto withCredentials = NSURL::URLWithString(NSString("http://" + s.substr(0, at + 1) + "proxy"))) {
+            username = withCredentials->user();
+            password = withCredentials->password();
+        }
+        s.erase(0, at + 1);
+    }
     bool socks = strncasecmp(scheme.c_str(), "socks", 5) == 0;
     int port = socks ? 1080 : strcasecmp(scheme.c_str(), "https") == 0 ? 443 : 80;
     size_t colon = s.rfind(':');
@@ -593,7 +602,7 @@ std::optional<CFStreamProxy> CFProxyFromString(const NSString& text)
         s.erase(colon);
     }
     if (s.empty() || port <= 0 || port > 65535) return std::nullopt;
-    return CFStreamProxy{socks ? kCFProxyTypeSOCKS : kCFProxyTypeHTTP, NSString(s), port};
+    return CFStreamProxy{socks ? kCFProxyTypeSOCKS : kCFProxyTypeHTTP, NSString(s), port, username, password};
 }
 
 CFProxySettings CFNetworkCopySystemProxySettings()

@@ -21,8 +21,9 @@ struct CFProxySettings {
 CFProxySettings CFNetworkCopySystemProxySettings();
 
 // A proxy text as the variables hold it ("host:port", "http://host:port/",
-// "socks5://host:port"); nothing when it names no host. Without a port: 1080
-// for SOCKS, else the scheme's port.
+// "socks5://host:port", "http://user:password@host:port"); nothing when it
+// names no host. Without a port: 1080 for SOCKS, else the scheme's port. The
+// user and password (percent-decoded) answer the proxy's challenge.
 std::optional<CFStreamProxy> CFProxyFromString(const NSString& text);
 
 // The text of the script at a file, http or https URL; nil when it cannot be

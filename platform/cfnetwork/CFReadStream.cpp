@@ -430,8 +430,8 @@ public:
         // An empty proxy means none: the environment's proxy variables are not ours to follow.
         std::string proxy;
         if (!proxy_.host.isNil() && proxy_.port > 0)
-            proxy = (proxy_.type == kCFProxyTypeSOCKS ? "socks5://" : "http://") + proxy_.host.str() + ":" +
-                    std::to_string(proxy_.port);
+            proxy = (proxy_.type == kCFProxyTypeSOCKS ? "socks5://" : "http://") +
+                    NSURL::hostForURLString(proxy_.host).str() + ":" + std::to_string(proxy_.port);
         curl().easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
 
         const NSString& method = request_->method;

@@ -53,6 +53,10 @@ struct CFStreamProxy {
     NSString type;  // kCFProxyTypeHTTP, kCFProxyTypeHTTPS or kCFProxyTypeSOCKS
     NSString host;
     int port = 0;
+    // The credentials the proxy's setting names ("http://user:pass@host:port"),
+    // for the proxy's challenge; nil when it names none. Never logged.
+    NSString username{};
+    NSString password{};
 };
 
 class CFReadStream;

@@ -88,3 +88,9 @@ NSString NSURL::absoluteStringWithoutCredentials() const
     NSString stripped = u.part(CURLUPART_URL);
     return stripped.isNil() ? absolute_ : stripped;
 }
+
+NSString NSURL::hostForURLString(const NSString& host)
+{
+    if (host.isNil() || host.str().find(':') == std::string::npos || host.str().front() == '[') return host;
+    return NSString("[" + host.str() + "]");
+}

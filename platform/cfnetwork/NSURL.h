@@ -12,6 +12,9 @@ public:
     static std::shared_ptr<NSURL> URLWithString(const NSString& text);
     // Resolves `text` (absolute or relative) against `base`; nil when it cannot.
     static std::shared_ptr<NSURL> URLWithString(const NSString& text, const std::shared_ptr<NSURL>& base);
+    // A host as a URL's authority writes it: an IPv6 address in brackets
+    // ("::1" is "[::1]"), any other host (a bracketed one included) as it is.
+    static NSString hostForURLString(const NSString& host);
 
     const NSString& absoluteString() const { return absolute_; }
     const NSString& scheme() const { return scheme_; }

@@ -112,6 +112,32 @@ NSString userHomeFromPasswordDatabase()
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// "<path>.tmp-<pid>-<n>", a name never made before in this process, held
+// from now on so that no sweep takes it for a dead writer's.
+std::string holdTemporaryName(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string name = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    Temporaries& held = temporaries();
+    std::lock_guard lock(held.lock);
+    held.names.insert(fs::path(name).filename().string());
+    return name;
+}
+
+void releaseTemporaryName(const std::string& name)
+{
+    Temporaries& held = temporaries();
+    std::lock_guard lock(held.lock);
+    held.names.erase(fs::path(name).filename().string());
+}
+
+// Creates the file, never through anything planted at its name (a file, a
+// link): only this user reads it.
+int createExclusive(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 NSFileWriteHook gWriteHook = nullptr;
 
 void reportWriteStep()
@@ -206,15 +232,8 @@ bool NSDataWriteToFile(const NSData& data, const NSString& path, bool atomically
         reportWriteStep();
         return ::close(fd) == 0 && ok;
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = path.str() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const std::string tmpName = fs::path(tmp).filename().string();
-    {
-        Temporaries& held = temporaries();
-        std::lock_guard lock(held.lock);
-        held.names.insert(tmpName);
-    }
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string tmp = holdTemporaryName(path.str());
+    int fd = createExclusive(tmp);
     if (fd >= 0) reportWriteStep();
     bool ok = fd >= 0 && writeAll(fd, data) && ::fsync(fd) == 0;
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
@@ -232,10 +251,30 @@ bool NSDataWriteToFile(const NSData& data, const NSString& path, bool atomically
     } else if (fd >= 0) {
         ::unlink(tmp.c_str());
     }
-    Temporaries& held = temporaries();
-    std::lock_guard lock(held.lock);
-    held.names.erase(tmpName);
+    releaseTemporaryName(tmp);
     return ok;
+}
+
+NSTemporaryFile NSCreateTemporaryFile(const NSString& folder, const char* stem)
+{
+    // Something already at a name (a leftover, a planted link) is passed
+    // over for the next name, as mkstemp does.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = holdTemporaryName((fs::path(folder.str()) / stem).string());
+        const int fd = createExclusive(path);
+        if (fd >= 0) return {fd, NSString(path)};
+        const int error = errno;
+        releaseTemporaryName(path);
+        if (error != EEXIST) break;
+    }
+    return {};
+}
+
+void NSRemoveTemporaryFile(const NSString& path)
+{
+    if (path.isNil()) return;
+    ::unlink(path.UTF8String());
+    releaseTemporaryName(path.str());
 }
 
 void NSSetFileWriteHook(NSFileWriteHook hook) { gWriteHook = hook; }

@@ -99,8 +99,21 @@ void NSSetFileWriteHook(NSFileWriteHook hook);
 // Closes a file (0600) or folder (0700) of this user below the home folder
 // that others may read; nothing elsewhere.
 void NSMakePrivate(const NSString& path);
-// Removes from the folder the temporaries of atomic writes that a writer no
-// longer running left behind (one killed between write and rename).
+// A new file of this process's own in the folder, "<stem>.tmp-<pid>-<n>",
+// made with O_CREAT | O_EXCL | O_NOFOLLOW at mode 0600 (nothing planted at
+// a name, a file or a link, is ever written through: the next name is
+// taken), open for writing in `fd`; fd -1 and a nil path when it cannot be
+// made. It is held, as an atomic write's temporary is, until
+// NSRemoveTemporaryFile removes it.
+struct NSTemporaryFile {
+    int fd = -1;
+    NSString path;
+};
+NSTemporaryFile NSCreateTemporaryFile(const NSString& folder, const char* stem);
+void NSRemoveTemporaryFile(const NSString& path);
+// Removes from the folder the temporaries of atomic writes (and of
+// NSCreateTemporaryFile) that a process no longer running left behind (one
+// killed between write and rename).
 void NSRemoveLeftoverTemporaries(const NSString& folder);
 // Whether a file name has the shape of an atomic write's temporary
 // ("<file>.tmp-<pid>-<n>"), a running writer's or a dead one's.

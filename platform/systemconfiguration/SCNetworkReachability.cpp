@@ -5,6 +5,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -68,29 +69,45 @@ bool hasDefaultRoute()
     return false;
 }
 
-// Whether the kernel has a route to the address: connecting a UDP socket
-// picks the route without sending anything.
+// Whether the kernel has a route to the address (IPv4 or IPv6): connecting a
+// UDP socket picks the route without sending anything. An address of this
+// machine's own (a loopback one included) is also local and direct.
+std::optional<SCNetworkReachabilityFlags> routeFlags(const sockaddr* to, socklen_t length)
+{
+    int fd = socket(to->sa_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    SCNetworkReachabilityFlags flags = 0;
+    if (connect(fd, to, length) == 0) {
+        flags |= kSCNetworkReachabilityFlagsReachable;
+        sockaddr_storage local{};
+        socklen_t localLength = sizeof local;
+        bool own = false;
+        if (to->sa_family == AF_INET) {
+            const in_addr_t address = reinterpret_cast<const sockaddr_in*>(to)->sin_addr.s_addr;
+            own = (ntohl(address) >> 24) == 127 ||
+                  (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+                   reinterpret_cast<sockaddr_in*>(&local)->sin_addr.s_addr == address);
+        } else {
+            const in6_addr& address = reinterpret_cast<const sockaddr_in6*>(to)->sin6_addr;
+            own = IN6_IS_ADDR_LOOPBACK(&address) ||
+                  (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+                   IN6_ARE_ADDR_EQUAL(&reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr, &address));
+        }
+        if (own) flags |= kSCNetworkReachabilityFlagsIsLocalAddress | kSCNetworkReachabilityFlagsIsDirect;
+    }
+    close(fd);
+    return flags;
+}
+
 std::optional<SCNetworkReachabilityFlags> routeFlags(in_addr_t address)
 {
     if (address == htonl(INADDR_ANY))
         return hasDefaultRoute() ? kSCNetworkReachabilityFlagsReachable : SCNetworkReachabilityFlags{0};
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(9);
     to.sin_addr.s_addr = address;
-    SCNetworkReachabilityFlags flags = 0;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        flags |= kSCNetworkReachabilityFlagsReachable;
-        sockaddr_in local{};
-        socklen_t len = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 && local.sin_addr.s_addr == address)
-            flags |= kSCNetworkReachabilityFlagsIsLocalAddress | kSCNetworkReachabilityFlagsIsDirect;
-        if ((ntohl(address) >> 24) == 127) flags |= kSCNetworkReachabilityFlagsIsLocalAddress | kSCNetworkReachabilityFlagsIsDirect;
-    }
-    close(fd);
-    return flags;
+    return routeFlags(reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 // Flags from the kernel's routes and the resolver; interface, address and
@@ -129,14 +146,21 @@ public:
     std::optional<SCNetworkReachabilityFlags> flagsForTarget(const SCNetworkReachabilityTarget& target) override
     {
         if (target.address) return routeFlags(*target.address);
+        // A name, or an address of either family as a URL writes it ("[::1]").
+        std::string host = target.hostName.str();
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
         addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_DGRAM;
         addrinfo* found = nullptr;
-        if (getaddrinfo(target.hostName.str().c_str(), nullptr, &hints, &found) != 0 || !found) return SCNetworkReachabilityFlags{0};
-        in_addr_t address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+        if (getaddrinfo(host.c_str(), "9", &hints, &found) != 0 || !found) return SCNetworkReachabilityFlags{0};
+        // Reachable when any of its addresses is (a name may have an IPv6
+        // address this machine has no route for beside an IPv4 one it has).
+        std::optional<SCNetworkReachabilityFlags> flags;
+        for (const addrinfo* a = found; a && !(flags && (*flags & kSCNetworkReachabilityFlagsReachable)); a = a->ai_next)
+            flags = routeFlags(a->ai_addr, a->ai_addrlen);
         freeaddrinfo(found);
-        return routeFlags(address);
+        return flags;
     }
 
 private:

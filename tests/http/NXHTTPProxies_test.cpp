@@ -1,5 +1,6 @@
 // Requests through proxies over loopback: a SOCKS5 proxy, HTTP proxies named
-// by the environment, and proxies chosen by a PAC script.
+// by the environment (with the credentials they carry), and proxies chosen
+// by a PAC script.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 
 #include "http/NXHTTPRequest.h"
+#include "platform/foundation/NSLog.h"
+#include "tools/testserver/AuthenticatingProxy.h"
 #include "tools/testserver/Socks5Server.h"
 #include "tools/testserver/TestServer.h"
 
@@ -136,4 +139,39 @@ TEST(NXHTTPProxies, PACScriptChoosesTheProxy)
         EXPECT_EQ(fetch(r), NSString(c.expected));
     }
     std::filesystem::remove_all(dir);
+}
+
+// Credentials written into http_proxy ("http://user:password@host:port",
+// percent-encoded) answer the proxy's challenge, whichever scheme it asks
+// for, as curl and the desktop's other programs use them; wrong ones end in
+// an authentication failure, and neither ever reaches the log.
+TEST(NXHTTPProxies, CredentialsInTheEnvironmentAnswerTheProxy)
+{
+    std::vector<std::string> logged;
+    auto previous = nxlog::setSink([&](const std::string& line) { logged.push_back(line); });
+    struct Case {
+        const char* scheme;
+        const char* userinfo;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"Basic", "pr%40xy:p%3Ass%20w", true}, Case{"NTLM", "pr%40xy:p%3Ass%20w", true},
+                          Case{"Basic", "pr%40xy:wrong", false}}) {
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.userinfo);
+        NXHTTPRequest::clearSession();
+        testserver::AuthenticatingProxy proxy({c.scheme, "gateway", "pr@xy", "p:ss w"});
+        ScopedEnv env;
+        setenv("http_proxy", ("http://" + std::string(c.userinfo) + "@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+        auto r = NXHTTPRequest::requestWithURL(U("http://site.test/page"));
+        r->setShouldPresentProxyAuthenticationDialog(false);
+        if (c.accepted) {
+            EXPECT_EQ(fetch(r), "proxied site.test/page");
+        } else {
+            fetch(r);
+            ASSERT_TRUE(r->error());
+            EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
+        }
+    }
+    nxlog::setSink(previous);
+    for (const std::string& line : logged)
+        for (const char* secret : {"p:ss w", "p%3Ass", "wrong", "cHJAeHk6cDpzcyB3"}) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }

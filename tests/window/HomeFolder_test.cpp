@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kStartBound = 300;
-
 // A program started with changes to this process's environment (nullopt
 // unsets a variable), its standard error kept; as another user when one is
 // given.

@@ -25,20 +25,9 @@
 namespace windowtest {
 namespace {
 
-// Generous: the only real-clock tests, on machines shared with builds.
-constexpr double kBound = 60;
-// Starting, the demo client first reads the geography packages for its map
-// double: slow on a loaded machine under the sanitizers.
-constexpr double kStartBound = 300;
-
-// Points of the phone's screen the tests click (the help offer's buttons,
-// the login screen, the device chooser's first device, the PC set's map and
-// records tabs, the records tab's search button).
-constexpr CGPoint kShowMe{160, 265};
-constexpr CGPoint kNextTime{160, 310};
-constexpr CGPoint kAccountField{200, 113};
-constexpr CGPoint kPasswordField{200, 155};
-constexpr CGPoint kLogIn{87, 240};
+// Points of the phone's screen the tests click past the login (XSession.h
+// has those before it): the device chooser's first device, the PC set's map
+// and records tabs, the records tab's search button.
 constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kMapTab{224, 455};
 constexpr CGPoint kRecordsTab{160, 455};

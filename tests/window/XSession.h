@@ -19,6 +19,20 @@ namespace windowtest {
 // Polls the condition every 50 ms of real time up to the bound in seconds.
 bool waitUntil(const std::function<bool()>& done, double seconds);
 
+// Generous bounds: the only real-clock tests, on machines shared with builds.
+constexpr double kBound = 60;
+// Starting, the demo client first reads the geography packages for its map
+// double: slow on a loaded machine under the sanitizers.
+constexpr double kStartBound = 300;
+
+// Points of the phone's screen on the way to the device chooser: the help
+// offer's buttons, the login screen's fields and its button.
+constexpr CGPoint kShowMe{160, 265};
+constexpr CGPoint kNextTime{160, 310};
+constexpr CGPoint kAccountField{200, 113};
+constexpr CGPoint kPasswordField{200, 155};
+constexpr CGPoint kLogIn{87, 240};
+
 class XServer {
 public:
     // Starts Xvfb, which picks a free display number and reports it; throws

@@ -373,6 +373,17 @@ void ServiceDouble::handle(const testserver::Request& request, testserver::Conne
     std::string body = std::string(kSoapOpen) + "<" + operation + "Response xmlns=\"" + escaped(ns) + "\">" + element +
                        "</" + operation + "Response>" + kSoapClose;
     if (fault == Fault::NotUTF8Response) body.insert(body.find("<soap:Body>"), "\xff\xfe");
+    if (fault == Fault::Trickle) {
+        testserver::Response head;
+        head.headers = soapHeaders();
+        head.headers.add("Content-Length", std::to_string(body.size()));
+        c.writeHead(head);
+        for (char byte : body) {
+            c.write(std::string_view(&byte, 1));
+            if (!c.flush() || !c.delay(kTrickleGap)) return;
+        }
+        return;
+    }
     c.send(200, body, soapHeaders());
 }
 

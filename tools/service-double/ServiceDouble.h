@@ -35,7 +35,9 @@ enum class Fault {
     NotUTF8,          // the result deciphers to bytes that are not UTF-8
     NoBody,           // the inner reply has its HEAD but no BODY
     NotUTF8Response,  // the HTTP body, declared UTF-8, holds bytes that are not UTF-8
+    Trickle,          // the whole reply, one byte every kTrickleGap (a link that barely moves)
 };
+inline constexpr testserver::Millis kTrickleGap{100};
 
 // One exchange as the double saw it. Empty strings stand for absent values.
 struct Exchange {

@@ -39,9 +39,9 @@ uint16_t boundPort(int fd) {
     return ntohs(address.sin_port);
 }
 
-// A socket bound to 127.0.0.1 on the port (0: an ephemeral one).
-int bindLoopback(uint16_t port = 0) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket bound to 127.0.0.1 (or ::1) on the port (0: an ephemeral one).
+int bindLoopback(uint16_t port = 0, bool ipv6 = false) {
+    const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         throwErrno("socket");
     }
@@ -55,7 +55,13 @@ int bindLoopback(uint16_t port = 0) {
         throw std::system_error(error, std::generic_category(), "setsockopt");
     }
     const sockaddr_in address = loopback(port);
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_port = htons(port);
+    address6.sin6_addr = in6addr_loopback;
+    const bool bound = ipv6 ? bind(fd, reinterpret_cast<const sockaddr *>(&address6), sizeof address6) == 0
+                            : bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (!bound) {
         const int error = errno;
         ::close(fd);
         throw std::system_error(error, std::generic_category(), "bind");
@@ -320,7 +326,7 @@ Server::Server(Handler handler, Options options) : handler_(std::move(handler)),
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
     try {
-        listenFd_ = bindLoopback(options_.port);
+        listenFd_ = bindLoopback(options_.port, options_.ipv6);
         if (listen(listenFd_, SOMAXCONN) != 0) {
             throwErrno("listen");
         }
@@ -343,7 +349,7 @@ Server::~Server() {
 }
 
 std::string Server::url(std::string_view path) const {
-    std::string result = "http://127.0.0.1:" + std::to_string(port_);
+    std::string result = (options_.ipv6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(port_);
     if (path.empty() || path.front() != '/') {
         result += '/';
     }

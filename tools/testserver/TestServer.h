@@ -1,6 +1,6 @@
 #pragma once
 
-// A loopback HTTP/1.x server for tests. It binds 127.0.0.1 on an ephemeral
+// A loopback HTTP/1.x server for tests. It binds 127.0.0.1 (or ::1) on an ephemeral
 // (or a given) port, parses each request and hands it to a handler together
 // with a Connection that gives byte-exact control over the answer:
 // conveniently formed responses, raw bytes, pauses, stalls and early closes.
@@ -160,6 +160,8 @@ public:
         // 0: an ephemeral port. Another: that port, for a server that takes
         // over the port of one just stopped.
         uint16_t port = 0;
+        // Listens on the IPv6 loopback address ::1 instead of 127.0.0.1.
+        bool ipv6 = false;
     };
 
     // Binds and starts accepting at once; throws std::system_error when it cannot.
@@ -170,7 +172,8 @@ public:
     Server &operator=(const Server &) = delete;
 
     uint16_t port() const { return port_; }
-    // "http://127.0.0.1:PORT/path"; a leading "/" in path is not doubled.
+    // "http://127.0.0.1:PORT/path" ("http://[::1]:PORT/path" on IPv6); a
+    // leading "/" in path is not doubled.
     std::string url(std::string_view path = {}) const;
 
     // Closes the listener and every connection and joins every thread. Must

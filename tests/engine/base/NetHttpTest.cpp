@@ -479,6 +479,41 @@ TEST_F(NetHttp, SlowReplyWithinTheTimeoutCompletes) {
   EXPECT_EQ(owner.Data(), Pattern(900));
 }
 
+// Each block of a reply has its bound from when it is asked for, however
+// its bytes trickle in: a reply a byte every 50 ms (whose silences never
+// reach the idle time-out) ends there, never retried, while a download of
+// twelve blocks slower than the bound as a whole, whose every block comes
+// well within it, is taken whole.
+TEST_F(NetHttp, EachBlockEndsWithinItsBoundAndADownloadThatKeepsComingGoesOn) {
+  RelayServer::Resource trickle{Pattern(500), Mode::Trickle};
+  trickle.chunkSize = 1;
+  trickle.delay = Millis(50);
+  relay->add(kUrl, trickle);
+  const std::string large = Pattern(12 * CHttpClient::kBlockSize);
+  RelayServer::Resource steady{large, Mode::Trickle};
+  steady.chunkSize = CHttpClient::kBlockSize / 2;
+  steady.delay = Millis(400);
+  relay->add(kUrl + "steady", steady);
+  {
+    Owner owner(0, 256000, 3000);
+    owner.client.SetBlockDeadline(1000);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(owner.Get(kUrl), 1);
+    EXPECT_EQ(WaitTerminal(), kMsgHttpReceiveFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(relay->server().requestsServed(), 1u) << "a block past its bound was asked again";
+  }
+  {
+    Owner owner(0, 256000, 3000);
+    owner.client.SetBlockDeadline(1000);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(owner.Get(kUrl + "steady"), 1);
+    ASSERT_EQ(WaitTerminal(), kMsgHttpComplete);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "no slower than one bound";
+    EXPECT_EQ(owner.Data(), large);
+  }
+}
+
 TEST_F(NetHttp, RepeatOfTheRunningGetIsIgnored) {
   RelayServer::Resource slow{Pattern(100), Mode::Slow};
   slow.delay = Millis(500);
