@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display/NXFramePresent.h"
 #include "platform/display/NXPhoneScreen.h"
 #include "platform/display/NXWheel.h"
 #include "platform/display/NXXErrors.h"
@@ -31,26 +30,24 @@ bool NXWindowDisplay::open()
     const int scale = asked && std::string(asked) == "1" ? 1 : 2;
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the client's own end them (NXEndingSignals)
+    NXWindowSurface::withoutRenderer();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
     NXHandleLateXErrors();
     // The input method's table is read (see NXWindowApplicationMain): the
     // splash's text needs the faces, and scanning the font files takes a
     // few milliseconds that making the window and the launch run beside.
     NXOpenFacesAhead();
-    // Hidden until its renderer is made: a renderer may have to make the
-    // window again (one for OpenGL), and the desktop should see only that one.
+    // Hidden until its surface is made: the desktop sees the window once it
+    // can be drawn.
     window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kNXPhoneScreen.width) * scale,
                                static_cast<int>(kNXPhoneScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) return fail("no window");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return fail("no renderer");
     int pw = 0, ph = 0;
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     frame_ = std::make_unique<NXFrame>(kNXPhoneScreen, pw / kNXPhoneScreen.width);
+    surface_ = std::make_unique<NXWindowSurface>(window_);
+    if (!surface_->take()) return fail("no surface");
     placeFrame();
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_->width(), frame_->height());
-    if (!texture_) return fail("no texture");
     SDL_ShowWindow(window_);
     SDL_DisplayMode mode{};
     const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
@@ -67,8 +64,7 @@ bool NXWindowDisplay::open()
 
 NXWindowDisplay::~NXWindowDisplay()
 {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -105,16 +101,9 @@ bool NXWindowDisplay::fail(const char* what)
 void NXWindowDisplay::placeFrame()
 {
     int pw = 0, ph = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     SDL_GetWindowSize(window_, &ww, &wh);
     letterbox_.place(pw, ph, ww, frame_->width(), frame_->height());
-}
-
-void NXWindowDisplay::showAgain()
-{
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &letterbox_.shown());
-    SDL_RenderPresent(renderer_);
 }
 
 bool NXWindowDisplay::handle(const SDL_Event& e)
@@ -149,8 +138,12 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
     case SDL_KEYDOWN:
         return keys_.handle(e);
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) placeFrame();
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) showAgain();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            surface_->take();
+            placeFrame();
+        }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            surface_->showAgain(*frame_, letterbox_);
         return false;
     default:
         return false;
@@ -159,8 +152,7 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
 
 bool NXWindowDisplay::present(UIWindow& window)
 {
-    const bool drawn =
-        NXPresentFrame(*frame_, &window, renderer_, texture_, letterbox_.letterboxed() ? &letterbox_.shown() : nullptr);
+    const bool drawn = surface_->present(*frame_, window, letterbox_);
     trace_.looked(window, drawn, frame_->width() / kNXPhoneScreen.width);
     return drawn;
 }

@@ -12,12 +12,11 @@
 #include "platform/display/NXKeys.h"
 #include "platform/display/NXLetterbox.h"
 #include "platform/display/NXServerTime.h"
+#include "platform/display/NXWindowSurface.h"
 #include "platform/display/NXWindowTrace.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/NXFrame.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_Window;
 union SDL_Event;
 
@@ -33,15 +32,12 @@ public:
 private:
     bool fail(const char* what);
     void placeFrame();
-    // The last frame again, whole (the window was uncovered or resized).
-    void showAgain();
     bool handle(const SDL_Event& e);
     // Whether anything was drawn and presented.
     bool present(UIWindow& window);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<NXWindowSurface> surface_;
     std::unique_ptr<NXFrame> frame_;
     NXLetterbox letterbox_;
     std::unique_ptr<NXFramePacer> pacer_;
