@@ -1,6 +1,9 @@
 #include "platform/display/NXWindowDisplay.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -53,7 +56,13 @@ bool NXWindowDisplay::open()
     const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    wakeEvent_ = SDL_RegisterEvents(1);
+    x_ = NXXConnection(window_);
+    if (x_.open()) {
+        wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) return fail("no wake-up descriptor");
+    } else {
+        wakeEvent_ = SDL_RegisterEvents(1);
+    }
     // Text input stays on for the window's whole life: keys typed right
     // after the click that opens a field may be read from the display
     // before that click is handled, and must come as text then too.
@@ -64,6 +73,7 @@ bool NXWindowDisplay::open()
 
 NXWindowDisplay::~NXWindowDisplay()
 {
+    if (wakeFd_ >= 0) close(wakeFd_);
     surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -73,12 +83,45 @@ bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
 {
     seconds = pacer_->lookBeforeSleep(UIApplication::sharedApplication().keyWindow().get(), realNanoseconds(), seconds,
                                       [this](UIWindow& window) { return present(window); });
-    SDL_Event event;
-    bool handled = false;
     // Whole milliseconds, rounded up so that a timer is due on waking;
     // -1 waits without a time-out.
     const int ms = !std::isfinite(seconds) ? -1 : static_cast<int>(std::min(std::ceil(seconds * 1000), 1e9));
-    const bool came = ms <= 0 && ms != -1 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, ms) == 1;
+    if (!x_.open()) return waitInSDL(ms);
+    // Events already read wait in SDL's queue or in Xlib's, where a sleep on
+    // the socket would not see them. The socket is read once a wake, and
+    // only when the server sent something.
+    const bool waiting = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    if (x_.eventsQueued() || sleepOnServer(waiting ? 0 : ms)) SDL_PumpEvents();
+    SDL_Event event;
+    bool handled = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        handled |= handle(event);
+        requestsMayWait_ = true;
+    }
+    return handled;
+}
+
+bool NXWindowDisplay::sleepOnServer(int ms)
+{
+    // Xlib's flush also reads the socket: only after what may have left a
+    // request unsent (an event handled, a frame shown).
+    if (requestsMayWait_) x_.flush();
+    requestsMayWait_ = false;
+    pollfd fds[2] = {{x_.descriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    // A signal ends the sleep as a wake-up does.
+    const int ready = poll(fds, 2, ms);
+    if (fds[1].revents & POLLIN) {
+        uint64_t wakes = 0;
+        [[maybe_unused]] auto taken = read(wakeFd_, &wakes, sizeof wakes);
+    }
+    return ready > 0 && fds[0].revents != 0;
+}
+
+bool NXWindowDisplay::waitInSDL(int ms)
+{
+    SDL_Event event;
+    bool handled = false;
+    const bool came = ms == 0 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, ms) == 1;
     if (!came) return false;
     do handled |= handle(event);
     while (SDL_PollEvent(&event) == 1);
@@ -87,6 +130,11 @@ bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
 
 void NXWindowDisplay::wake()
 {
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
+        return;
+    }
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);
@@ -153,6 +201,7 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
 bool NXWindowDisplay::present(UIWindow& window)
 {
     const bool drawn = surface_->present(*frame_, window, letterbox_);
+    requestsMayWait_ |= drawn;
     trace_.looked(window, drawn, frame_->width() / kNXPhoneScreen.width);
     return drawn;
 }
