@@ -103,10 +103,13 @@ bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
 
 bool NXWindowDisplay::sleepOnServer(int ms)
 {
-    // Xlib's flush also reads the socket: only after what may have left a
-    // request unsent (an event handled, a frame shown).
-    if (requestsMayWait_) x_.flush();
-    requestsMayWait_ = false;
+    // Only after what may have left a request unsent or read events on the
+    // way (an event handled, a frame shown and its reply awaited): the flush
+    // reads the socket too, and events read then would wait unseen.
+    if (requestsMayWait_) {
+        requestsMayWait_ = false;
+        if (x_.flushAndLook()) return true;
+    }
     pollfd fds[2] = {{x_.descriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     // A signal ends the sleep as a wake-up does.
     const int ready = poll(fds, 2, ms);

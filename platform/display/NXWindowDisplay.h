@@ -35,7 +35,8 @@ private:
     bool fail(const char* what);
     void placeFrame();
     // Sleeps on the X server's socket at most `ms` (-1: without a time-out)
-    // until it has something to read or a wake-up comes; whether it has.
+    // until it has something to read or a wake-up comes; whether it has (or
+    // Xlib has events queued).
     bool sleepOnServer(int ms);
     // Off X11: the sleep in SDL's own event queue, woken by an event of ours.
     bool waitInSDL(int ms);

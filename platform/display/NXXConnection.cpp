@@ -34,9 +34,11 @@ bool NXXConnection::eventsQueued() const
 #endif
 }
 
-void NXXConnection::flush() const
+bool NXXConnection::flushAndLook() const
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    XFlush(display_);
+    return XEventsQueued(display_, QueuedAfterFlush) > 0;
+#else
+    return false;
 #endif
 }

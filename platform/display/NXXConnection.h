@@ -16,8 +16,11 @@ public:
     // Whether Xlib holds events it has read (no read of its own).
     bool eventsQueued() const;
     // What Xlib keeps to send is sent, so that the server has every request
-    // before the loop sleeps.
-    void flush() const;
+    // before the loop sleeps, and what the server sent meanwhile is taken
+    // into Xlib's queue (also events an earlier reply's wait read, which
+    // wait in XCB's queue where neither the socket nor eventsQueued shows
+    // them): whether events wait.
+    bool flushAndLook() const;
 
 private:
     _XDisplay* display_ = nullptr;
