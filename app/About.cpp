@@ -5,6 +5,10 @@
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIView.h"
 
 // Menus that are not in this library make it by name.
 NX_REGISTER_CLASS(About, [] { return UIViewController::init<About>(); });

@@ -3,8 +3,9 @@
 // lines, and a button that calls the service hotline once the parent agrees.
 
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
 
 class About : public UIViewController, public UIAlertViewDelegate {
 public:

@@ -2,7 +2,9 @@
 
 #include "app/PCTimeCommon.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 
 static const char* const kDayKeys[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/TimeHighSettingDataStruct.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIViewController.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIControl.h"
 
 inline NSString localized(const NSString& key) { return NSLocalizedString(key, ""); }
 // The text that follows a count: for exactly 1 the table's singular under

@@ -12,6 +12,8 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "ui/ProgressHUD.h"
 

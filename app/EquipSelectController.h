@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "app/EquipListViewController.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewController.h"
 
 class EquipSelectController;
 

@@ -6,7 +6,8 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/UserInfo.h"

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 
 void HomeDetailAlertInfoView::loadView()
 {

@@ -4,8 +4,10 @@
 
 #include <vector>
 
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/HomeInfo.h"
 
 class HomeDetailAlertInfoView : public UIViewController, public UITableViewDelegate, public UITableViewDataSource {

@@ -9,8 +9,10 @@
 #include "app/ScreenParts.h"
 #include "app/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 

@@ -5,6 +5,8 @@
 #include "app/ServiceFreeController.h"
 #include "app/ServiceSeniorController.h"
 #include "platform/foundation/NSClassRegistry.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 
 NX_REGISTER_CLASS(LoveHeartController, [] { return UIViewController::init<LoveHeartController>(); });
 

@@ -3,8 +3,8 @@
 // day, the black lists, the relatives' position map and the two service
 // package pages.
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
 
 class LoveHeartController : public UIViewController {
 public:

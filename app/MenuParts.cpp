@@ -7,6 +7,7 @@
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 #include "ui/ProgressHUD.h"
 
 void pushHidingTabBar(UIViewController* opener, const std::shared_ptr<UIViewController>& screen)

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
 
 // Opens the screen on the opener's navigation stack: the custom tab bar is
 // told to go ("hideCustomTabBar"), the screen hides the bottom bar when

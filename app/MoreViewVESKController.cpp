@@ -5,6 +5,7 @@
 #include "app/MenuParts.h"
 #include "app/UserInfoShowController.h"
 #include "platform/foundation/NSClassRegistry.h"
+#include "platform/uikit/UINib.h"
 
 NX_REGISTER_CLASS(MoreViewVESKController, [] { return UIViewController::init<MoreViewVESKController>(); });
 

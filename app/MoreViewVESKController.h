@@ -3,8 +3,8 @@
 // the invitation of friends and the protect mode, each pushed afresh on the
 // tab's navigation stack with the custom tab bar hidden.
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
 
 class MoreViewVESKController : public UIViewController {
 public:

@@ -2,6 +2,8 @@
 
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
 #include "protocol/Constant.h"
 
 void UINavigationBar_CustomImage_drawRect(UINavigationBar& bar, CGRect)

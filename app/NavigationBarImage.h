@@ -3,7 +3,7 @@
 // nothing but the black style while the full-screen photo viewer shows.
 // Installed once at launch through UINavigationBar::setDrawHook.
 
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationBar.h"
 
 void UINavigationBar_CustomImage_drawRect(UINavigationBar& bar, CGRect rect);
 

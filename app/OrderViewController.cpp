@@ -4,6 +4,7 @@
 #include "app/MenuParts.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // prepares a text message with the package's order code to the operator's
 // short number in the system composer. Nothing goes to the service.
 
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/UIAlertView.h"
 
 class OrderViewController : public UIViewController,

@@ -8,6 +8,10 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIView.h"
 #include "ui/NetworkActivity.h"
 
 // The more menu opens it by name.

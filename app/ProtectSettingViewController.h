@@ -3,7 +3,10 @@
 // does in forbidden time, cut the network, lock the screen, or both.
 
 #include "app/SendHold.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"
 #include "ui/LoadingBoxView.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/HelpViewController.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 
 class PushImageViewController : public UIViewController {
 public:

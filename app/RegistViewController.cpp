@@ -11,6 +11,8 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIView.h"
 #include "protocol/Constant.h"
 #include "protocol/ValidateCode.h"
 #include "protocol/WebService.h"

@@ -6,6 +6,8 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"

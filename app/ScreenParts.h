@@ -4,7 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 
 // The frame of a screen's view laid over another screen's view (the help, the

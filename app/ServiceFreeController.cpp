@@ -3,6 +3,8 @@
 #include "app/AppText.h"
 #include "app/MenuParts.h"
 #include "app/ScreenParts.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

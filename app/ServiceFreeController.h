@@ -2,7 +2,7 @@
 // The free service page: what the free service offers, as its interface file
 // shows it. It only goes back.
 
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 class ServiceFreeController : public UIViewController {
 public:

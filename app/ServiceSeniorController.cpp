@@ -3,6 +3,8 @@
 #include "app/AppText.h"
 #include "app/MenuParts.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 // text as a tall picture scrolling in a window under it. It only goes back;
 // the opener gives it its title.
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewController.h"
 
 class ServiceSeniorController : public UIViewController {
 public:

@@ -11,7 +11,10 @@
 #include "app/SendHold.h"
 #include "app/TimeHighSettingDataStruct.h"
 #include "app/TimeQuarterViews.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"
 #include "protocol/TimeSetting.h"
 

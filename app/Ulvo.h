@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 
 class Ulvo : public NSObject {

@@ -4,6 +4,9 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 

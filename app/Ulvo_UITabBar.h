@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/BadgeView.h"
 
 class Ulvo_UITabBar : public UITabBarController, public BadgeViewDelegate, public CAAnimationDelegate {

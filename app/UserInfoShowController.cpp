@@ -12,6 +12,8 @@
 #include "app/UserPassWordEditController.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 
 // Menus that are not in this library make it by name.
 NX_REGISTER_CLASS(UserInfoShowController, [] { return UIViewController::init<UserInfoShowController>(); });

@@ -4,8 +4,9 @@
 // parent opens the booked package page and the password change.
 
 #include "app/ReplyGate.h"
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/UserInfo.h"
 #include "ui/LoadingBoxView.h"
 

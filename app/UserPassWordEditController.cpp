@@ -4,6 +4,8 @@
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenParts.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "protocol/WebService.h"
 

@@ -6,10 +6,10 @@
 // service; the kept password follows the change.
 
 #include "app/ReplyGate.h"
-#include "app/SendHold.h"
 #include "app/ScreenParts.h"
-#include "platform/uikit/UINavigationController.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/LoadingBoxView.h"
 
 class UserPassWordEditController : public UIViewController, public UITextFieldDelegate {

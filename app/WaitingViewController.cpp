@@ -1,8 +1,9 @@
 #include "app/WaitingViewController.h"
 
 #include "app/ScreenParts.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // A waiting view that can be laid over any view (tag 2008).
 
+#include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 
 class WaitingViewController : public UIViewController {

@@ -4,6 +4,7 @@
 #include "appshell/nemkAppDelegate.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "ui/UIImageCategories.h"
 
 namespace {

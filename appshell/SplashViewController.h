@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIViewController.h"
 
 class SplashViewController : public UIViewController {

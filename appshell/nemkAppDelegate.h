@@ -14,6 +14,7 @@
 #include "appshell/SplashViewController.h"
 #include "http/Reachability.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
 
 class VIZGeneralDelegate;
 class VIZMapManager;

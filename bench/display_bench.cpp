@@ -16,7 +16,9 @@
 #include "bench/WindowMemcpy.h"
 #include "platform/display/NXFramePresent.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 
 namespace {
 

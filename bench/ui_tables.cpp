@@ -4,7 +4,9 @@
 // the 20 rows' time.
 #include <benchmark/benchmark.h>
 
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 
 #include <memory>
 
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 
 // Stretchable images and views from the SDK's bundle.
 class StretchImageUtil {

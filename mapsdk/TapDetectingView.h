@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "platform/foundation/NSTimer.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIView.h"
 
 class TapDetectingView;

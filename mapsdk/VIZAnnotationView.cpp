@@ -2,7 +2,8 @@
 
 #include "mapsdk/VIZBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIView.h"
 
 namespace {
 

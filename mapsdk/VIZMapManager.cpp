@@ -6,15 +6,16 @@
 #include "engine/base/VGlobalMan.h"
 #include "engine/base/VMem.h"
 #include "engine/data/AppLocation.h"
-#include "engine/root/EngineRoot.h"
 #include "engine/data/SearchMan.h"
+#include "engine/root/EngineRoot.h"
 #include "mapsdk/EngineMsgDispatcher.h"
+#include "mapsdk/ScreenMetrics.h"
 #include "mapsdk/VIZBundle.h"
 #include "mapsdk/VIZEngineHost.h"
-#include "mapsdk/ScreenMetrics.h"
 #include "mapsdk/VIZOfflineParts.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScreen.h"
 
 using namespace mapengine;
 

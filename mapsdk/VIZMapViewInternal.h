@@ -17,7 +17,7 @@
 #include "mapsdk/VIZMapView.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "platform/uikit/CoreGraphics.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
 
 // Shows the engine's bitmap, whose first row is the top of the map. The

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "engine/data/AppLocation.h"
-#include "engine/root/EngineRoot.h"
 #include "engine/data/GpsProviders.h"
+#include "engine/root/EngineRoot.h"
 #include "mapsdk/VIZBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIView.h"
 
 using namespace mapengine;
 

@@ -4,6 +4,7 @@
 #include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "protocol/UserRule.h"
 

@@ -6,9 +6,9 @@
 // for a program.
 
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 
 // The host of the address form: told of each address added and of the
 // form's closing.

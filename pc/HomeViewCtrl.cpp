@@ -13,6 +13,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
 
 NX_REGISTER_CLASS(HomeViewCtrl, [] { return UIViewController::init<HomeViewCtrl>(); });
 

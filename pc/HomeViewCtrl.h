@@ -5,7 +5,7 @@
 
 #include "app/EquipSelectController.h"
 #include "app/ReplyGate.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/HomeInfo.h"
 #include "ui/LoadingBoxView.h"
 

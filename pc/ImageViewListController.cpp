@@ -14,6 +14,7 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "ui/MonthCalendarView.h"
 #include "ui/ProgressHUD.h"

@@ -11,7 +11,7 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Property.h"
 #include "ui/PixImageView.h"

@@ -13,6 +13,8 @@
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
 #include "protocol/Internet.h"
 #include "protocol/MessageExchange.h"

@@ -20,10 +20,13 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Category.h"
 #include "ui/LoadingBoxView.h"
 

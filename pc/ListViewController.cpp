@@ -7,6 +7,8 @@
 #include "pc/PCRecordCommon.h"
 #include "pc/RecordDetailInfoView.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Analysis.h"
 #include "protocol/Internet.h"
 #include "ui/ProgressHUD.h"

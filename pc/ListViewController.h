@@ -15,8 +15,10 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Property.h"
 #include "ui/ProgressHUD.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIView.h"
 
 // Queues the HUD with the text onto the main thread (it shows once the

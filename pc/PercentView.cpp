@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

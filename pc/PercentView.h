@@ -4,7 +4,8 @@
 // colour and percent, then adds the view (which loads the interface file).
 // PercentWithLabel draws a comparable bar in code.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 
 class PercentView : public UIViewController {

@@ -8,6 +8,7 @@
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "protocol/ServiceConfig.h"

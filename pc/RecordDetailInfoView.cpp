@@ -7,6 +7,7 @@
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 #include "protocol/Category.h"
 
 void RecordDetailInfoView::loadView()

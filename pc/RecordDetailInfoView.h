@@ -3,7 +3,7 @@
 // time and count, and a button that puts the site or program on the PC's
 // black list.
 
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Property.h"
 #include "ui/PixImageView.h"
 

@@ -4,8 +4,11 @@
 #include "app/MenuParts.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Constant.h"
 
 namespace {

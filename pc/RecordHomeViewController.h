@@ -12,7 +12,9 @@
 #include "pc/RequestTimeSelect.h"
 #include "pc/StatisticsCommon.h"
 #include "pc/TypeStatisticsPage.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPageControl.h"
 
 class UrlRankingViewController;
 class GameRankingViewController;

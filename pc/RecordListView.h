@@ -11,9 +11,10 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableViewController.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/ProgressHUD.h"
 
 // What both pages share. One load runs per page at a time: the page asked is

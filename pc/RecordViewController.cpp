@@ -5,6 +5,8 @@
 #include "app/LoginViewController.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Analysis.h"
 #include "protocol/Constant.h"
 

@@ -6,8 +6,10 @@
 
 #include <vector>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 
 class RecordViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {

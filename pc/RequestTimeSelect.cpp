@@ -2,8 +2,10 @@
 
 #include "app/AppText.h"
 #include "app/Ulvo.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Constant.h"
 #include "protocol/ServiceTime.h"
 #include "ui/MonthCalendarView.h"

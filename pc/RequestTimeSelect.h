@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/foundation/CFGregorianDate.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/MonthCalendarView.h"
 

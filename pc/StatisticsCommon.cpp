@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/uikit/UIImage.h"
 #include "pc/PercentView.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 long long countValue(const NSString& text)
 {

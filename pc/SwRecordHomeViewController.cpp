@@ -11,7 +11,9 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 

@@ -3,8 +3,8 @@
 // records or screen captures and a day of the last three, then searches; a
 // link opens the black lists.
 
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIViewController.h"
 
 class SwRecordHomeViewController : public UIViewController {
 public:

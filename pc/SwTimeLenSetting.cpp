@@ -4,6 +4,9 @@
 
 #include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIToolbar.h"
 #include "protocol/TimeSettingConstant.h"
 
 namespace {

@@ -4,8 +4,10 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
 
 class SwTimeLenSetting : public UIView, public UIPickerViewDataSource, public UIPickerViewDelegate {

@@ -5,7 +5,11 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/PCTimeCommon.h"
+#include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIToolbar.h"
 #include "protocol/TimeInfo.h"
 #include "protocol/TimeSettingConstant.h"
 

@@ -7,9 +7,12 @@
 
 #include "app/AddTimeViewCtrl.h"
 #include "app/ReplyGate.h"
-#include "protocol/ProtectSetting.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewController.h"
+#include "protocol/ProtectSetting.h"
 
 class TimeHighSetting;
 

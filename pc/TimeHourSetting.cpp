@@ -4,7 +4,9 @@
 #include "app/PCTimeCommon.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 
 std::shared_ptr<TimeHourSetting> TimeHourSetting::initWithFrame(CGRect frame)
 {

@@ -7,7 +7,9 @@
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 class TimeLenSetting;
 

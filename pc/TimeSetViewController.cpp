@@ -5,6 +5,8 @@
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/TimeInfo.h"
 
 NX_REGISTER_CLASS(TimeSetViewController, [] { return UIViewController::init<TimeSetViewController>(); });

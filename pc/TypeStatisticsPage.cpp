@@ -10,6 +10,7 @@
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Internet.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "pc/StatisticsCommon.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Analysis.h"
 

@@ -9,6 +9,8 @@
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "ui/StringRegex.h"
 
 namespace {

@@ -4,11 +4,13 @@
 // after a long press and a confirmation.
 
 #include "app/ReplyGate.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/Family.h"
 
 class FamilyViewController : public UIViewController,

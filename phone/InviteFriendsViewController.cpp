@@ -13,6 +13,8 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "protocol/Constant.h"
 
 NX_REGISTER_CLASS(InviteFriendsViewController, [] { return UIViewController::init<InviteFriendsViewController>(); });

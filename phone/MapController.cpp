@@ -15,6 +15,8 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 
 NX_REGISTER_CLASS(MapController, [] { return UIViewController::init<MapController>(); });

@@ -20,6 +20,7 @@
 #include "phone/MapDatePickerView.h"
 #include "phone/MapPlaces.h"
 #include "phone/PosSelectViewController.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "protocol/HomeInfo.h"
 #include "protocol/Map.h"

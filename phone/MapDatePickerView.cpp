@@ -2,6 +2,7 @@
 
 #include "app/PCTimeCommon.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
 #include "protocol/Constant.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
 
 class MapDatePickerViewDelegate {

@@ -9,6 +9,7 @@
 #include "phone/PhoneParts.h"
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSClassRegistry.h"
+#include "platform/uikit/UINib.h"
 
 NX_REGISTER_CLASS(PhoneMoreViewController, [] { return UIViewController::init<PhoneMoreViewController>(); });
 

@@ -3,9 +3,9 @@
 // mode, family numbers, disclaimer and sync interval, each row pushing a
 // fresh screen; and the disclaimer it opens.
 
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewController.h"
 
 class PhoneMoreViewController : public UIViewController {
 public:

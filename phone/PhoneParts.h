@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIView.h"
 
 // Hides a shown HUD of the view after the delay, on the main run loop's clock,
 // while the view lives.

@@ -2,6 +2,11 @@
 
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIGeometry.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "phone/MapPointAnnotion.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewController.h"
 
 class PosSelectViewControllerDelegate {
 public:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Exchange.h"
 #include "app/AppText.h"
+#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/PCTimeCommon.h"
 #include "app/ScreenParts.h"
@@ -12,6 +12,8 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "ui/UIBarButtonItemTint.h"
 
 NX_REGISTER_CLASS(SwTimeHighSettingController, [] { return UIViewController::init<SwTimeHighSettingController>(); });

@@ -8,6 +8,8 @@
 #include "app/Ulvo.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "protocol/UserSetting.h"
 #include "ui/LoadingBoxView.h"
 

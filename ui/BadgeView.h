@@ -3,7 +3,7 @@
 // cells and tab buttons. A touch on it is passed to its delegate as the
 // selection of the tab whose button carries it.
 
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 class BadgeViewDelegate {
 public:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/uikit/CoreText.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 
 class DetailTextView : public UILabel {
 public:

@@ -5,7 +5,8 @@
 // and ends with a short flip transition that hides it.
 
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIStringDrawing.h"
 
 class LoadingBoxView : public UIView {
 public:

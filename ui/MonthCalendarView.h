@@ -5,7 +5,7 @@
 // other month; a tap on a day chooses it.
 
 #include "platform/foundation/CFGregorianDate.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 
 class MonthCalendarView;
 

@@ -1,7 +1,7 @@
 #pragma once
 // A button that carries the URL text of the picture it stands for.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIButton.h"
 
 class MyButton : public UIButton {
 public:

@@ -2,7 +2,7 @@
 // A zoomable scroll view around one aspect-fit image view; a pinch comes to
 // rest on a whole zoom step that the picture's width still allows.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
 
 class MyScrollView : public UIScrollView, public UIScrollViewDelegate {

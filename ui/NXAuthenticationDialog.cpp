@@ -5,7 +5,10 @@
 
 #include "http/NXHTTPRequest.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 // placeholder at once, the picture when the shared loader announces it for
 // their current URL (or at once when it is cached). Delegates are held weakly.
 
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 #include "ui/PixImageLoader.h"
 
 class PixImageView;

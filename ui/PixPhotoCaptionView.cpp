@@ -1,4 +1,5 @@
 #include "platform/uikit/CoreGraphics.h"
+#include "platform/uikit/UIDevice.h"
 #include "ui/PixPhotoViews.h"
 
 namespace {

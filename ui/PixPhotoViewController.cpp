@@ -6,7 +6,10 @@
 
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 const NSString kHideCustomTabBar = "hideCustomTabBar";

@@ -12,9 +12,11 @@
 
 #include <vector>
 
-#include "platform/uikit/MessageUI.h"
-#include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/MFMailComposeViewController.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/PixPhotoViews.h"
 
 class PixPhotoViewController : public UIViewController,

@@ -8,9 +8,11 @@
 // A page announces every outcome with "PixPhotoDidFinishLoading", whose
 // object is a dictionary box {"photo": the photo, "failed": NSBox<bool>}.
 
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 #include "ui/PixImageLoader.h"
 #include "ui/PixPhoto.h"

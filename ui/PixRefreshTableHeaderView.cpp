@@ -6,7 +6,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/CATransaction.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 

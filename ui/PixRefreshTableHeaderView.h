@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "platform/foundation/NSDate.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 
 class PixRefreshTableHeaderView;

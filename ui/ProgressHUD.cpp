@@ -6,6 +6,9 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "ui/NetworkActivity.h"
 
 namespace {

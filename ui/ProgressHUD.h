@@ -9,8 +9,9 @@
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIWindow.h"
 
 class ProgressHUD;
 

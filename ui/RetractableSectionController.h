@@ -6,6 +6,7 @@
 // and forwards the section's row count, cells and selections to it.
 
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 
 // What a view controller must offer to own retractable sections.

@@ -4,7 +4,8 @@
 // the view alive until cancelRun.
 
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UIView.h"
 
 class TextFlowView : public UIView {
 public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UIStringDrawing.h"
 
 std::shared_ptr<UIBarButtonItem> barButtonItemWithTint(const std::shared_ptr<UIColor>& tint, const NSString& title,
                                                        const id& target, SEL selector)

@@ -2,7 +2,8 @@
 // UIBarButtonItem(Tint): a tinted bar button made of a one-segment momentary
 // segmented control in the bar style.
 
-#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIColor.h"
 
 // The control sends the action to the target on value-changed.
 std::shared_ptr<UIBarButtonItem> barButtonItemWithTint(const std::shared_ptr<UIColor>& tint, const NSString& title,

@@ -3,8 +3,8 @@
 // cancel button, and a blank content view under it for a picker. Blank
 // buttons make the sheet about the height asked for.
 
-#include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIToolbar.h"
 
 class ZarpeActionSheet : public UIActionSheet {
 public:

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -200,6 +201,26 @@ int CVFile::Truncate(int length) {
   // past the new end.
   __fpurge(m_pFile);
   return ftruncate(fileno(m_pFile), length) == 0 && std::fseek(m_pFile, length, SEEK_SET) == 0 ? 1 : 0;
+}
+
+int CVFileLock::TryLock(const CVString& path) {
+  Unlock();
+  char bytes[kFilePathBytes];
+  if (!PathBytes(path, bytes, sizeof bytes)) {
+    return 0;
+  }
+  m_fd = open(bytes, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    Unlock();
+  }
+  return m_fd >= 0 ? 1 : 0;
+}
+
+void CVFileLock::Unlock() {
+  if (m_fd >= 0) {
+    close(m_fd);  // the hold goes with the descriptor
+    m_fd = -1;
+  }
 }
 
 int ListFolderFiles(CVString& folder, const CVString& filter, CVArray<CVString, CVString&>& names) {

@@ -55,6 +55,27 @@ private:
   FILE* m_pFile = nullptr;
 };
 
+// A hold on a file that one holder has at a time, in this process or
+// another: flock(2) on an open of the holder's own, so two holders in one
+// process exclude each other as two processes do, and the kernel lets the
+// hold go when its process ends however it ends. The file is made (empty,
+// the user's alone) when missing.
+class CVFileLock {
+public:
+  CVFileLock() = default;
+  ~CVFileLock() { Unlock(); }
+  CVFileLock(const CVFileLock&) = delete;
+  CVFileLock& operator=(const CVFileLock&) = delete;
+
+  // Takes the hold on the file, letting go of one held before; never waits.
+  // 1, or 0 when another holder has it or the file cannot be opened.
+  int TryLock(const CVString& path);
+  void Unlock();
+
+private:
+  int m_fd = -1;
+};
+
 // Called before every write of any CVFile with the bytes about to be written:
 // crash tests stop a child process at a chosen write. Null (the default) for
 // none; set it before the threads that write start.

@@ -53,12 +53,22 @@ int CGridDataFileCache::Open(const CVString& indexPath, const CVString& dataPath
     SaveIndex();
     m_lock.Lock();
   }
+  // One cache at a time has the files, in this process or another: two would
+  // each write by its own view of the free blocks, and a tile one of them
+  // put into blocks the other had just taken would join the other's chain
+  // (a tile of the same key and size then comes back with both one's and
+  // the other's bytes). Held until SaveIndex.
+  if (!m_filesLock.TryLock(dataPath)) {
+    m_lock.Unlock();
+    return 0;
+  }
   m_strIndexPath = indexPath;
   m_strDataPath = dataPath;
   if (!m_pBlock) {
     m_pBlock = static_cast<unsigned char*>(CVMem::Allocate(kBlockSize));
   }
   if (!m_pBlock || !m_entries.Allocate(capacity)) {
+    m_filesLock.Unlock();
     m_lock.Unlock();
     return 0;
   }
@@ -176,16 +186,17 @@ int CGridDataFileCache::ReadIndex() {
   return 1;
 }
 
-int CGridDataFileCache::Rebuild() {
+int CGridDataFileCache::Rebuild(bool anew) {
   m_nCount = 0;
   m_keys.RemoveAll();
   m_entries.Reset();
   m_freeBlocks.RemoveAll();
-  if (!m_data.IsOpened() && !OpenDataFile()) {
-    // Absent or not a whole number of blocks: both files start anew.
+  if (anew || (!m_data.IsOpened() && !OpenDataFile())) {
+    // Asked, absent or not a whole number of blocks: both files start anew.
+    // The data file is emptied where it is, never deleted: the hold on the
+    // files is on it.
     m_index.Close();
     RemoveFile(m_strIndexPath);
-    RemoveFile(m_strDataPath);
     std::memset(m_pBlock, 0, kBlockSize);
     if (!m_data.Open(m_strDataPath, kVFileReadWrite | kVFileCreate) || m_data.Write(m_pBlock, kBlockSize) != kBlockSize) {
       m_data.Close();
@@ -419,11 +430,7 @@ void CGridDataFileCache::Remove(const unsigned short* key) {
 }
 
 void CGridDataFileCache::ResetFiles() {
-  m_index.Close();
-  m_data.Close();
-  RemoveFile(m_strIndexPath);
-  RemoveFile(m_strDataPath);
-  Rebuild();
+  Rebuild(true);
   m_entries.LinkInOrder();
 }
 
@@ -471,6 +478,7 @@ void CGridDataFileCache::SaveIndex() {
     }
   }
   m_data.Close();
+  m_filesLock.Unlock();
   m_keys.RemoveAll();
   m_entries.Free();
   m_freeBlocks.RemoveAll();

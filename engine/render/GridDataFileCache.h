@@ -11,7 +11,9 @@
 // the bytes from 72, the others their bytes from 8. The size word of a
 // tile's first block is written last and zeroed first, so after a crash the
 // data file alone tells which tiles are whole: an index not closed properly
-// is rebuilt from it.
+// is rebuilt from it. One open cache at a time has the files (a hold on the
+// data file), so a second one, in this process or another, never writes by
+// a view of the blocks the first is changing.
 #pragma once
 
 #include <vector>
@@ -42,8 +44,10 @@ public:
   CGridDataFileCache(const CGridDataFileCache&) = delete;
   CGridDataFileCache& operator=(const CGridDataFileCache&) = delete;
 
-  // 1 when open; 0 for capacity 0 or less or when memory ran out. Saves a
-  // previously open index first.
+  // 1 when open; 0 for capacity 0 or less, when memory ran out or while
+  // another cache, in this process or another, has the files open (until its
+  // SaveIndex): this one then stays closed, storing and serving nothing.
+  // Saves a previously open index first.
   int Open(const CVString& indexPath, const CVString& dataPath, int capacity, int maxBytes);
   // A copy of the tile's bytes from CVMem::Allocate (the caller frees it)
   // and its size; the tile becomes the most recent. 0 when absent or
@@ -54,9 +58,10 @@ public:
   int Put(const unsigned short* key, const unsigned char* data, int size);
   // Frees the tile's blocks and forgets it.
   void Remove(const unsigned short* key);
-  // Deletes both files and starts empty. 1.
+  // Empties both files and starts anew. 1.
   int Reset();
-  // Writes the index (state flag 1010 last) and releases the entries.
+  // Writes the index (state flag 1010 last), releases the entries and lets
+  // the files go.
   void SaveIndex();
 
   int GetCount() const { return m_nCount; }
@@ -65,9 +70,10 @@ public:
 private:
   int ReadIndex();
   // Rebuilds the index from the data file alone: whole tiles in block order
-  // up to the capacity; every other block free. 0 when the data file cannot
-  // be made.
-  int Rebuild();
+  // up to the capacity; every other block free. Anew (or without a data file
+  // of whole blocks) both files start empty. 0 when the data file cannot be
+  // made.
+  int Rebuild(bool anew = false);
   void ResetFiles();
   int OpenDataFile();
   // Evicts the entry's tile: zeroes its size word and gathers its chain.
@@ -98,6 +104,8 @@ private:
   CVArray<unsigned, unsigned> m_freeBlocks;
   unsigned char* m_pBlock = nullptr;
   CVMutex m_lock;
+  // The hold on the files, on the data file, from Open to SaveIndex.
+  CVFileLock m_filesLock;
 };
 
 }  // namespace mapengine

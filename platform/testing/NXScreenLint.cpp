@@ -9,13 +9,18 @@
 #include <map>
 #include <typeinfo>
 
+#include "platform/uikit/NXButtonPanel.h"
 #include "platform/uikit/NXSnapshot.h"
-#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UITableViewParts.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/detail/NXText.h"

@@ -15,6 +15,7 @@
 
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 struct NXTableScroll {
     std::vector<std::string> rows;

@@ -6,8 +6,10 @@
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NXRandom.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 

@@ -5,15 +5,18 @@
 #include <functional>
 
 #include "platform/foundation/NSClock.h"
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/NXButtonPanel.h"
+#include "platform/uikit/NXComposeViewController.h"
 #include "platform/uikit/NXTouchScreen.h"
-#include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIControl.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 
 class NXUITestDriver {
 public:

@@ -1,9 +1,14 @@
+#include "platform/uikit/CALayer.h"
+
 // Layers that stand alone as sublayers of a view's layer: geometry, contents
-// with gravity and scale, an affine transform, and their drawing.
+// with gravity and scale, an affine transform, and their drawing; and the
+// animations any layer runs.
 
 #include <algorithm>
 
+#include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIView.h"
 
 const NSString kCAGravityResize = "resize";
@@ -128,4 +133,43 @@ void CALayer::render(CGContextRef c) const
     }
     renderSublayersInContext(c);
     CGContextRestoreGState(c);
+}
+
+void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& anim, const NSString& key)
+{
+    if (!anim) return;
+    if (!key.isNil()) removeAnimationForKey(key);
+    animations_.emplace_back(key, anim);
+    if (auto d = anim->delegate.lock()) d->animationDidStart(anim.get());
+    std::weak_ptr<CALayer> self = std::static_pointer_cast<CALayer>(shared_from_this());
+    nxuiAfterDelay(anim->duration, [self, anim] {
+        if (auto layer = self.lock()) layer->stop(anim, true);
+    });
+}
+
+std::shared_ptr<CAAnimation> CALayer::animationForKey(const NSString& key) const
+{
+    for (const auto& [k, a] : animations_)
+        if (!key.isNil() && k == key) return a;
+    return nullptr;
+}
+
+void CALayer::removeAnimationForKey(const NSString& key)
+{
+    if (auto a = animationForKey(key)) stop(a, false);
+}
+
+void CALayer::removeAllAnimations()
+{
+    auto all = animations_;
+    for (const auto& entry : all) stop(entry.second, false);
+}
+
+// Reports the end once: an animation already removed is not reported again.
+void CALayer::stop(const std::shared_ptr<CAAnimation>& anim, bool finished)
+{
+    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const auto& e) { return e.second == anim; });
+    if (it == animations_.end()) return;
+    if (!finished || anim->removedOnCompletion) animations_.erase(it);
+    if (auto d = anim->delegate.lock()) d->animationDidStop_finished(anim.get(), finished);
 }

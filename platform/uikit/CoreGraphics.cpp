@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIScreen.h"
 
 // ---- Images --------------------------------------------------------------------
 

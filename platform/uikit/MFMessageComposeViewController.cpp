@@ -1,7 +1,10 @@
+#include "platform/uikit/MFMessageComposeViewController.h"
+
 #include <atomic>
 #include <mutex>
 
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
 

@@ -17,7 +17,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
 
 class NXFrame {
 public:

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/uikit/UIView.h"
 #include "platform/foundation/NSString.h"
+#include "platform/uikit/UIView.h"
 
 // The view and its subviews at the scale (0: the main screen's), the view's
 // bounds filling the image; nil for a nil view or an empty bounds.

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
 
 class UIGestureRecognizer;
 

@@ -1,137 +1,12 @@
 #include "platform/uikit/UIApplication.h"
 
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIViewController.h"
-#include "platform/uikit/detail/NXDrawing.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXNamedImages.h"
 
 const NSString UIApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
-const NSString UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
-
-void UIWindow::makeKeyWindow() { UIApplication::sharedApplication().setKeyWindow(std::static_pointer_cast<UIWindow>(self())); }
-
-void UIWindow::makeKeyAndVisible()
-{
-    makeKeyWindow();
-    setHidden(false);
-}
-
-void UIWindow::setNeedsDisplayInWindowRect(CGRect rect)
-{
-    if (CGRectIsEmpty(rect)) return;
-    needingDisplay_ = CGRectUnion(needingDisplay_, rect);
-    const CGRect b = bounds(), r = needingDisplay_;
-    whole_ = whole_ || (r.origin.x <= b.origin.x && r.origin.y <= b.origin.y && CGRectGetMaxX(r) >= CGRectGetMaxX(b) &&
-                        CGRectGetMaxY(r) >= CGRectGetMaxY(b));
-}
-
-void UIWindow::moveContent(CGRect region, CGPoint by, UIView* layer)
-{
-    if (whole_ || (by.x == 0 && by.y == 0)) return;
-    if (contentMove_ && (!(contentMove_->region == region) || contentMove_->layer.lock().get() != layer)) {
-        setNeedsDisplayInWindowRect(region);
-        return;
-    }
-    if (layer) {
-        if (contentLayer() != layer) {
-            contentLayer_ = layer->self();
-            layerMarks_ = CGRectZero;
-        }
-    } else {
-        markUncovered(region, by);
-    }
-    const CGPoint before = contentMove_ ? contentMove_->by : CGPointZero;
-    contentMove_ = ContentMove{region, CGPointMake(before.x + by.x, before.y + by.y), layer != nullptr,
-                               layer ? layer->self() : nullptr};
-}
-
-void UIWindow::markUncovered(CGRect region, CGPoint by)
-{
-    // Stale pixels already marked travel with the content.
-    const CGRect marked = CGRectIntersection(needingDisplay_, region);
-    if (!CGRectIsEmpty(marked)) setNeedsDisplayInWindowRect(CGRectIntersection(CGRectOffset(marked, by.x, by.y), region));
-    // What no moved pixel covers: a strip along each edge the content left.
-    const CGFloat w = std::min(std::abs(by.x), region.size.width), h = std::min(std::abs(by.y), region.size.height);
-    const CGFloat x = by.x > 0 ? region.origin.x : CGRectGetMaxX(region) - w;
-    const CGFloat y = by.y > 0 ? region.origin.y : CGRectGetMaxY(region) - h;
-    setNeedsDisplayInWindowRect(CGRectMake(x, region.origin.y, w, region.size.height));
-    setNeedsDisplayInWindowRect(CGRectMake(region.origin.x, y, region.size.width, h));
-}
-
-std::optional<UIWindow::ContentMove> UIWindow::takeContentMove()
-{
-    auto move = std::exchange(contentMove_, std::nullopt);
-    if (whole_ || (move && move->by.x == 0 && move->by.y == 0)) return std::nullopt;
-    return move;
-}
-
-CGRect UIWindow::takeRectNeedingDisplay()
-{
-    const CGRect b = bounds();
-    std::string statusBar = isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden() ? NXStatusBarLook() : "";
-    if (statusBar != statusBarShown_) {
-        setNeedsDisplayInWindowRect(CGRectMake(b.origin.x, b.origin.y, b.size.width, kNXStatusBarHeight));
-        statusBarShown_ = std::move(statusBar);
-    }
-    CGRect r = whole_ ? b : needingDisplay_;
-    whole_ = false;
-    needingDisplay_ = CGRectZero;
-    const CGFloat left = std::max(r.origin.x, b.origin.x), top = std::max(r.origin.y, b.origin.y);
-    const CGFloat right = std::min(CGRectGetMaxX(r), CGRectGetMaxX(b)), bottom = std::min(CGRectGetMaxY(r), CGRectGetMaxY(b));
-    return right > left && bottom > top ? CGRectMake(left, top, right - left, bottom - top) : CGRectZero;
-}
-
-bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == this; }
-
-std::shared_ptr<UIView> UIWindow::visibleAlert() const
-{
-    // One on its way out is no longer showing (the window is in transition
-    // until it has gone).
-    for (auto it = shownAlerts_.rbegin(); it != shownAlerts_.rend(); ++it)
-        if (auto* panel = dynamic_cast<NXButtonPanel*>(it->get()); panel ? panel->visible() : (*it)->superview() != nullptr) return *it;
-    return nullptr;
-}
-
-void UIWindow::beginTransition(NSTimeInterval seconds)
-{
-    const NSClock::Ticks end = NSClock::monotonicTicks() + NSClock::ticks(seconds);
-    if (end <= transitionEnd_) return;
-    transitionEnd_ = end;
-    std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(seconds, [weak, end] {
-        auto window = std::static_pointer_cast<UIWindow>(weak.lock());
-        if (window && window->transitionEnd_ == end) window->transitionEnd_ = 0;
-    });
-}
-
-NSTimeInterval UIWindow::transitionTimeLeft() const
-{
-    return transitionRunning() ? NSClock::seconds(std::max<NSClock::Ticks>(transitionEnd_ - NSClock::monotonicTicks(), 0)) : 0;
-}
-
-UIView* UIWindow::hitTest(CGPoint p, UIEvent* event)
-{
-    if (transitionRunning()) return nullptr;
-    UIView* hit = UIView::hitTest(p, event);
-    const auto alert = visibleAlert();
-    if (!hit || !alert || alert->superview() != this) return hit;
-    // The window's own subview the hit lies in must be the alert or above it.
-    UIView* top = hit;
-    while (top->superview() && top->superview() != this) top = top->superview();
-    if (top == this) return nullptr;
-    const auto& layers = subviews();
-    const auto at = [&](const UIView* v) {
-        return std::find_if(layers.begin(), layers.end(), [&](const auto& s) { return s.get() == v; });
-    };
-    return at(top) >= at(alert.get()) ? hit : nullptr;
-}
 
 UIApplication& UIApplication::sharedApplication()
 {
@@ -184,26 +59,4 @@ void UIApplication::reset()
     mainInterfaceObjects.clear();
     UIDevice::currentDevice().resetOrientation();
     NXForgetNamedImages();
-}
-
-UIScreen& UIScreen::mainScreen()
-{
-    static UIScreen screen;
-    return screen;
-}
-
-UIScreenMode UIScreen::currentMode() const
-{
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    auto side = [&](const char* key, NSInteger fallback) {
-        NSInteger v = defaults->integerForKey(key);
-        return static_cast<CGFloat>(v > 0 && v <= 0xFFFF ? v : fallback);
-    };
-    return {CGSizeMake(side("EngineScreenWidth", 640), side("EngineScreenHeight", 960))};
-}
-
-UIDevice& UIDevice::currentDevice()
-{
-    static UIDevice device;
-    return device;
 }

@@ -7,7 +7,7 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UINib.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "platform/foundation/NSTimer.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIView.h"
 
 enum UIGestureRecognizerState : NSInteger {

@@ -15,8 +15,8 @@
 #include <jpeglib.h>
 
 #include "platform/foundation/NSBundle.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/detail/NXNamedImages.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/uikit/UIKeyboard.h"
 
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 
 const NSString UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";

@@ -1,6 +1,7 @@
 #include <mutex>
 
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UINavigationBar.h"
 
 namespace {
 

@@ -1,12 +1,16 @@
 #pragma once
-// The picker view (data source and delegate) and the date picker, drawn and
-// touched as on the device: a wheel per component, rows 44 points apart, a
+// The picker view with its data source and delegate, drawn and touched as
+// on the device: a wheel per component, rows 44 points apart, a
 // selection band across the middle, 216 points high.
 
-#include "platform/uikit/UIControl.h"
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UIView.h"
 
 class UIPickerView;
-class NXDateWheels;
 
 class UIPickerViewDataSource {
 public:
@@ -125,47 +129,4 @@ private:
     NSInteger componentAtX(CGFloat x) const;
     std::vector<Wheel> wheels_;
     Finger finger_;
-};
-
-enum UIDatePickerMode : NSInteger {
-    UIDatePickerModeTime = 0,
-    UIDatePickerModeDate = 1,
-    UIDatePickerModeDateAndTime = 2,
-    UIDatePickerModeCountDownTimer = 3,
-};
-
-// Dates are seconds since 1970 until the Foundation dates are here. The
-// wheels follow the mode, in the local time zone: date (month, day, year),
-// time (hour, minute, AM/PM), date and time (day, hour, minute, AM/PM),
-// count-down (hours, minutes). Month, day, hour and minute wheels go round
-// endlessly; minutes step by minuteInterval. A date the user turns to
-// outside the minimum or maximum date, or past the month's end, turns back
-// to the nearest it may be; value-changed follows each change.
-class UIDatePicker : public UIControl {
-public:
-    static std::shared_ptr<UIDatePicker> initWithFrame(CGRect frame) { return UIView::initWithFrame<UIDatePicker>(frame); }
-    UIDatePicker();
-    void setFrame(CGRect frame) override;
-    UIDatePickerMode datePickerMode = UIDatePickerModeDateAndTime;
-    NSTimeInterval date() const { return date_; }
-    // Kept within the minimum and maximum dates; in code no event is sent.
-    void setDate(NSTimeInterval date, bool animated = false);
-    std::optional<NSTimeInterval> minimumDate, maximumDate;
-    // Count-down mode: whole minutes below a day.
-    NSTimeInterval countDownDuration() const { return countDown_; }
-    void setCountDownDuration(NSTimeInterval seconds);
-    NSInteger minuteInterval = 1;
-    // The wheels (a picker view filling the date picker).
-    UIPickerView* wheels() const;
-    void layoutSubviews() override;
-
-    // Test driver: the user picks a date (or duration in count-down mode):
-    // value-changed follows.
-    void pick(NSTimeInterval value);
-
-private:
-    friend class NXDateWheels;
-    NSTimeInterval date_ = 0;
-    NSTimeInterval countDown_ = 0;
-    std::shared_ptr<NXDateWheels> wheels_;
 };

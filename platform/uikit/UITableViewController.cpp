@@ -1,6 +1,6 @@
 #include "platform/uikit/UITableViewController.h"
 
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
 
 UITableView* UITableViewController::tableView() { return static_cast<UITableView*>(view().get()); }
 

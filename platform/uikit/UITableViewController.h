@@ -2,7 +2,9 @@
 // A controller whose view is a table, with itself as the table's data source
 // and delegate.
 
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 
 class UITableViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {

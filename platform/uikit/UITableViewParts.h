@@ -5,6 +5,7 @@
 // finger where it is drawn.
 
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 
 // The disclosure indicator (a grey chevron), the detail-disclosure button (a
 // blue disc with a white chevron, which tells the table when tapped) and the

@@ -1,6 +1,6 @@
 #include "platform/uikit/UITextField.h"
 
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
 
 bool UITextField::becomeFirstResponder()
 {

@@ -3,6 +3,7 @@
 // first responder. Typing goes through the delegate's should-change.
 
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIStringDrawing.h"
 
 class UITextField;
 

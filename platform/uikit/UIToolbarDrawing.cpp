@@ -1,7 +1,8 @@
 // The faces of the toolbar and of the navigation bar: a vertical gradient in
 // the bar style's colours, or the tint's.
 
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UIToolbar.h"
 
 void NXDrawBarFace(CGRect b, UIBarStyle barStyle, const std::shared_ptr<UIColor>& tintColor, bool translucent)
 {

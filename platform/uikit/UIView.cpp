@@ -1,3 +1,6 @@
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXDrawing.h"
 
 NSString NSStringFromClass(const NSObject& object)
@@ -20,67 +24,6 @@ NSString NSStringFromClass(const NSObject& object)
     NSString result(status == 0 && name ? name : mangled);
     std::free(name);
     return result;
-}
-
-CGPoint UITouch::locationInView(const UIView* view) const
-{
-    if (!view) return point_;
-    return view->convertPointFromView(point_, nullptr);
-}
-
-// ---- Layer -----------------------------------------------------------------
-
-const NSString kCAFillModeForwards = "forwards";
-const NSString kCAMediaTimingFunctionEaseIn = "easeIn";
-const NSString kCAMediaTimingFunctionEaseOut = "easeOut";
-const NSString kCAMediaTimingFunctionEaseInEaseOut = "easeInEaseOut";
-const NSString kCAMediaTimingFunctionLinear = "linear";
-const NSString kCAFillModeBoth = "both";
-const NSString kCATransitionFade = "fade";
-const NSString kCATransitionPush = "push";
-const NSString kCATransitionMoveIn = "moveIn";
-const NSString kCATransitionFromLeft = "fromLeft";
-const NSString kCATransitionFromRight = "fromRight";
-const NSString kCATransitionFromTop = "fromTop";
-const NSString kCATransitionFromBottom = "fromBottom";
-
-void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& anim, const NSString& key)
-{
-    if (!anim) return;
-    if (!key.isNil()) removeAnimationForKey(key);
-    animations_.emplace_back(key, anim);
-    if (auto d = anim->delegate.lock()) d->animationDidStart(anim.get());
-    std::weak_ptr<CALayer> self = std::static_pointer_cast<CALayer>(shared_from_this());
-    nxuiAfterDelay(anim->duration, [self, anim] {
-        if (auto layer = self.lock()) layer->stop(anim, true);
-    });
-}
-
-std::shared_ptr<CAAnimation> CALayer::animationForKey(const NSString& key) const
-{
-    for (const auto& [k, a] : animations_)
-        if (!key.isNil() && k == key) return a;
-    return nullptr;
-}
-
-void CALayer::removeAnimationForKey(const NSString& key)
-{
-    if (auto a = animationForKey(key)) stop(a, false);
-}
-
-void CALayer::removeAllAnimations()
-{
-    auto all = animations_;
-    for (const auto& entry : all) stop(entry.second, false);
-}
-
-// Reports the end once: an animation already removed is not reported again.
-void CALayer::stop(const std::shared_ptr<CAAnimation>& anim, bool finished)
-{
-    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const auto& e) { return e.second == anim; });
-    if (it == animations_.end()) return;
-    if (!finished || anim->removedOnCompletion) animations_.erase(it);
-    if (auto d = anim->delegate.lock()) d->animationDidStop_finished(anim.get(), finished);
 }
 
 // ---- View --------------------------------------------------------------------

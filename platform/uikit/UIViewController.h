@@ -1,109 +1,20 @@
 #pragma once
-// View controllers, their navigation and tab bar items, bar button items and
-// the registry of interface files.
+// View controllers: their views, loaded when asked for and released on a
+// memory warning, their items, appearance and modal presentation.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
 
 class NXKeptControls;
 class UINavigationController;
 class UITabBarController;
-
-// ---- Interface files ---------------------------------------------------------
-
-// An interface file is C++ code registered under the file's name: it creates
-// the top-level objects, sets the owner's outlets (with their tags) and wires
-// the actions.
-class UINib {
-public:
-    using Builder = std::function<std::vector<id>(NSObject* owner)>;
-    static void registerNib(const NSString& name, Builder builder);
-    static bool exists(const NSString& name);
-    // The top-level objects of the file; empty when there is no such file.
-    static std::vector<id> loadNibNamed(const NSString& name, NSObject* owner);
-};
-
-// ---- Bar items ---------------------------------------------------------------
-
-enum UIBarButtonItemStyle : NSInteger { UIBarButtonItemStylePlain = 0, UIBarButtonItemStyleBordered = 1, UIBarButtonItemStyleDone = 2 };
-enum UIBarButtonSystemItem : NSInteger {
-    UIBarButtonSystemItemDone = 0,
-    UIBarButtonSystemItemCancel = 1,
-    UIBarButtonSystemItemEdit = 2,
-    UIBarButtonSystemItemSave = 3,
-    UIBarButtonSystemItemAdd = 4,
-    UIBarButtonSystemItemFlexibleSpace = 5,
-    UIBarButtonSystemItemFixedSpace = 6,
-    UIBarButtonSystemItemRefresh = 13,
-};
-
-class UIBarButtonItem : public NSObject {
-public:
-    static std::shared_ptr<UIBarButtonItem> initWithTitle(const NSString& title, UIBarButtonItemStyle style,
-                                                          const id& target, SEL action);
-    static std::shared_ptr<UIBarButtonItem> initWithImage(std::shared_ptr<UIImage> image, UIBarButtonItemStyle style,
-                                                          const id& target, SEL action);
-    static std::shared_ptr<UIBarButtonItem> initWithBarButtonSystemItem(UIBarButtonSystemItem item, const id& target,
-                                                                        SEL action);
-    static std::shared_ptr<UIBarButtonItem> initWithCustomView(std::shared_ptr<UIView> view);
-
-    NSString title;
-    std::shared_ptr<UIImage> image;
-    UIBarButtonItemStyle style = UIBarButtonItemStylePlain;
-    std::optional<UIBarButtonSystemItem> systemItem;
-    std::shared_ptr<UIView> customView;
-    CGFloat width = 0;
-    bool enabled = true;
-    NSInteger tag = 0;
-    std::weak_ptr<NSObject> target;
-    SEL action;
-
-    // What a tap does: the action goes to the target with the item as argument.
-    void sendAction();
-    // The view a bar shows for the item: the custom view, else a button that
-    // sends the action.
-    std::shared_ptr<UIView> barView();
-
-private:
-    std::shared_ptr<UIView> button_;
-};
-
-class UINavigationItem : public NSObject {
-public:
-    NSString title;
-    // A line above the title; a bar showing it is 30 points taller.
-    NSString prompt;
-    std::shared_ptr<UIView> titleView;
-    std::shared_ptr<UIBarButtonItem> leftBarButtonItem;
-    std::shared_ptr<UIBarButtonItem> rightBarButtonItem;
-    std::shared_ptr<UIBarButtonItem> backBarButtonItem;
-    bool hidesBackButton = false;
-    void setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated = false) { leftBarButtonItem = std::move(item); }
-    void setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated = false) { rightBarButtonItem = std::move(item); }
-    void setHidesBackButton(bool h, bool animated = false) { hidesBackButton = h; }
-};
-
-class UITabBarItem : public NSObject {
-public:
-    static std::shared_ptr<UITabBarItem> initWithTitle(const NSString& title, std::shared_ptr<UIImage> image, NSInteger tag)
-    {
-        auto item = std::make_shared<UITabBarItem>();
-        item->title = title;
-        item->image = std::move(image);
-        item->tag = tag;
-        return item;
-    }
-    NSString title;
-    std::shared_ptr<UIImage> image;
-    NSString badgeValue;
-    NSInteger tag = 0;
-};
-
-// ---- View controller -----------------------------------------------------------
 
 enum UIModalPresentationStyle : NSInteger {
     UIModalPresentationFullScreen = 0,

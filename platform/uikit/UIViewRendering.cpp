@@ -6,9 +6,19 @@
 #include <typeinfo>
 
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXText.h"
 

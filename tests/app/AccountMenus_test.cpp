@@ -24,6 +24,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/FullDisk.h"
+#include "platform/uikit/UIDevice.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 #include "tools/snapshot/Snapshot.h"

@@ -8,6 +8,7 @@
 
 #include "pc/HomeViewCtrl.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIView.h"
 #include "tests/app/AppFixture.h"
 
 namespace {

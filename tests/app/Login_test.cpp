@@ -7,6 +7,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 #include "ui/LoadingBoxView.h"

@@ -10,6 +10,7 @@
 #include "platform/systemconfiguration/SCNetworkReachability.h"
 #include "app/FindPassViewController.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/app/AppFixture.h"
 
 namespace {

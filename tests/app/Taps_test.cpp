@@ -43,7 +43,7 @@
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXDoubleClick.h"
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/NXComposeViewController.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 #include "tools/service-double/DemoAccount.h"

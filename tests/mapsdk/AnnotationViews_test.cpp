@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/UIDevice.h"
 
 namespace {
 

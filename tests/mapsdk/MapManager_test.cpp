@@ -6,8 +6,8 @@
 #include <cairo.h>
 
 #include "engine/base/HttpClient.h"
-#include "engine/base/VString.h"
 #include "engine/base/VFile.h"
+#include "engine/base/VString.h"
 #include "engine/data/SearchMan.h"
 #include "mapsdk/EngineMsgDispatcher.h"
 #include "mapsdk/ScreenMetrics.h"
@@ -16,6 +16,7 @@
 #include "mapsdk/VIZOfflineParts.h"
 #include "mapsdk/VIZSearch.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/mapsdk/MapViewFixture.h"
 
 using namespace mapengine;

@@ -6,6 +6,7 @@
 #include "app/PCTimeCommon.h"
 #include "pc/AddRuleViews.h"
 #include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 

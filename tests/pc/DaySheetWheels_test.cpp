@@ -3,6 +3,7 @@
 
 #include "app/PCTimeCommon.h"
 #include "pc/RecordListView.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIPickerView.h"
 #include "tests/pc/PCRecordFixture.h"
 

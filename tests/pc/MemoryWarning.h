@@ -12,6 +12,7 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "tools/snapshot/Snapshot.h"
 
 inline ::testing::AssertionResult comesBackAfterMemoryWarning(NXUITestDriver& driver, UIViewController* screen,

@@ -7,6 +7,7 @@
 #include "app/PCTimeCommon.h"
 #include "pc/ImageViewListController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
 #include "protocol/Constant.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tools/snapshot/Snapshot.h"

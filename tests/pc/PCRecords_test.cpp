@@ -11,6 +11,7 @@
 #include "pc/PCRecordCommon.h"
 #include "pc/RecordDetailInfoView.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "protocol/UserRule.h"

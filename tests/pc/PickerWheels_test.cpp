@@ -7,6 +7,7 @@
 #include "pc/SwRecordHomeViewController.h"
 #include "pc/TimeHourSetting.h"
 #include "pc/TimeSetViewController.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "tests/pc/PCTimeFixture.h"
 
 namespace {

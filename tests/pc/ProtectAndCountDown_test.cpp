@@ -9,6 +9,7 @@
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/FullDisk.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tools/snapshot/Snapshot.h"
 

@@ -8,8 +8,9 @@
 #include "pc/ListViewController.h"
 #include "pc/RecordListView.h"
 #include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UITableViewParts.h"
-#include "platform/uikit/UIPickerView.h"
 #include "protocol/Internet.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tools/snapshot/Snapshot.h"
@@ -87,8 +88,11 @@ TEST_F(RecordListViewTest, BothPagesLoadTheirDayAndTheMoreRowBringsTheNextPageOn
 TEST_F(RecordListViewTest, ADetailButtonPutsTheSiteOnTheBlackListAfterTheQuestion)
 {
     ASSERT_TRUE(open());
+    driver->advanceClock(2);  // the loading message has gone
     auto* web = screen->urlView();
-    web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(0, 0));
+    driver->layout();
+    auto cell = web->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(cell && driver->tap(cell->accessoryPart()));
     auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"site-001.example.com\"%@", L("urlviewctrl_willset"),

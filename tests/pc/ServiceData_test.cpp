@@ -98,6 +98,16 @@ protected:
         return table->cellForRowAtIndexPath(at);
     }
 
+    // The record list the records tab's Search opens, tapped as the parent does.
+    ListViewController* openRecordSearch()
+    {
+        if (!showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController") ||
+            !driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))))
+            return nullptr;
+        driver->advanceClock(1);
+        return top<ListViewController>();
+    }
+
     // ---- The home page -----------------------------------------------------
     bool showHome()
     {
@@ -461,17 +471,17 @@ TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
         EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << r;
         EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << r;
 
-        web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(static_cast<NSInteger>(r), 0));
-        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
-        if (named) {
-            ASSERT_NE(alert, nullptr) << r;
-            EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
-                                                                  L("urlviewctrl_toforbiddenlist")))
-                << r;
-        } else {
-            EXPECT_EQ(alert, nullptr) << r;
+        if (!named) {
+            EXPECT_EQ(cell->accessoryPart(), nullptr) << r;
+            continue;
         }
-        if (driver->visibleAlert()) driver->pressAlertButton(1);
+        ASSERT_TRUE(driver->tap(cell->accessoryPart())) << r;
+        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
+        ASSERT_NE(alert, nullptr) << r;
+        EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
+                                                              L("urlviewctrl_toforbiddenlist")))
+            << r;
+        driver->pressAlertButton(1);
         driver->advanceClock(1);
     }
 }
@@ -609,11 +619,7 @@ protected:
 // and none is left out; the refresh lists the new one too.
 TEST_F(ShiftingPages, TheRecordListListsEachVisitOnce)
 {
-    auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
-    ASSERT_NE(records, nullptr);
-    ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
-    driver->advanceClock(1);
-    auto* list = top<ListViewController>();
+    auto* list = openRecordSearch();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(driver->pumpUntil([&] { return list->list().size() == 20u; }, 10));
     shiftAfterTheFirstPage();
@@ -684,6 +690,48 @@ TEST_F(ShiftingPages, TheCapturesListEachCaptureOnce)
     pageToTheEnd(paged);
     expectEachOnce(paged.rows(), 45, "after the shift");
     settle();
+}
+
+// Two visits to one site at different times, counted alike, are two records:
+// each list of visits shows both, the record search with their times, also
+// when the list brings its rows again itself (a refresh).
+TEST_F(ServiceData, TwoVisitsToOneSiteAreBothListed)
+{
+    std::string reply = element("TotalRecord", "2");
+    for (const char* at : {"2026-12-07 09:15:00", "2026-12-07 17:40:00"})
+        reply += "<List>" + element("Url", "news.example.com") + element("Num", "3") + element("Allowed", "2") +
+                 element("VisitedTime", at) + "</List>";
+    answer("RQUrlAccess", reply);
+    // The rows a table shows, as "site | what the row tells of the visit".
+    const auto rowsOf = [](UITableView* table) {
+        std::vector<std::string> rows;
+        for (NSInteger r = 0; r < table->numberOfRowsInSection(0); ++r)
+            if (auto cell = std::dynamic_pointer_cast<ListViewCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(r, 0))))
+                rows.push_back(cell->titleLabel->text().str() + " |" + cell->percentLabel->text().str());
+        return rows;
+    };
+
+    auto* search = openRecordSearch();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !search->fetching() && !search->list().empty(); }, 10));
+    settle();
+    const std::vector<std::string> bothVisits{"news.example.com | 09:15:00", "news.example.com | 17:40:00"};
+    EXPECT_EQ(rowsOf(search->tableview.get()), bothVisits) << "the record search";
+    const size_t asked = sent("RQUrlAccess").size();
+    ASSERT_TRUE(tapItem(search->navigationItem()->rightBarButtonItem));
+    ASSERT_TRUE(waitFor("RQUrlAccess", asked + 1));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !search->fetching(); }, 10));
+    settle();
+    EXPECT_EQ(rowsOf(search->tableview.get()), bothVisits) << "the record search refreshed";
+
+    auto days = UIViewController::init<RecordListView>();
+    nav = UINavigationController::initWithRootViewController(days);
+    driver->show(nav);
+    auto* web = days->urlView();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && !web->list.empty(); }, 10));
+    settle();
+    EXPECT_EQ(rowsOf(web->tableView()), (std::vector<std::string>{"news.example.com |3", "news.example.com |3"})) << "the day's records";
 }
 
 // ---- The order replies come in -----------------------------------------------

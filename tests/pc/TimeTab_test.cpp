@@ -9,6 +9,8 @@
 #include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"

@@ -6,6 +6,7 @@
 #include "app/PCTimeCommon.h"
 #include "phone/MapDatePickerView.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIDatePicker.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "phone/PhoneParts.h"
 #include "phone/PosSelectViewController.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "tools/service-double/PhoneRecords.h"
 
 namespace {

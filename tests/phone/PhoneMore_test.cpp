@@ -10,7 +10,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "tests/phone/PhoneFixture.h"
 #include "ui/LoadingBoxView.h"
 

@@ -375,8 +375,10 @@ TEST_F(StoresTest, AFullDiskKeepsThePreviousVersionWhole)
         ASSERT_EQ(store.held(), 1);
         const int reported = exitOf(writer(store, 2, 1, nullptr, kFullDiskBytes));
         EXPECT_EQ(reported, store.reportsFailure ? 1 : 0);
-        EXPECT_EQ(store.held(), 1);
+        // Looked for before a reader starts: a store's start sweeps away the
+        // temporaries of writers no longer running.
         EXPECT_EQ(leftovers(), std::vector<std::string>());
+        EXPECT_EQ(store.held(), 1);
     }
 }
 
@@ -396,8 +398,9 @@ TEST_F(StoresTest, AFullDiskKeepsTheTilesTheCacheHad)
 }
 
 // Two clients store tiles in one cache at once, again and again, each new
-// tiles of several blocks that evict older ones: every tile a fresh reader
-// finds is one writer's whole tile.
+// tiles of several blocks that evict older ones: a client that finds the
+// cache open in the other is refused and says so, and every tile a fresh
+// reader finds is one writer's whole tile.
 TEST_F(StoresTest, TwoWritersAtOnceLeaveEveryTileWhole)
 {
     fs::create_directories(at("Library/Caches"));
@@ -418,8 +421,10 @@ TEST_F(StoresTest, TwoWritersAtOnceLeaveEveryTileWhole)
     const pid_t second = writer(tiles, 2, kRounds, gate);
     ::close(gate[0]);
     ::close(gate[1]);
-    EXPECT_EQ(exitOf(first), 0);
-    EXPECT_EQ(exitOf(second), 0);
+    for (const pid_t child : {first, second}) {
+        const int exit = exitOf(child);
+        EXPECT_TRUE(exit == 0 || exit == 1) << "a writer ended with " << exit;
+    }
     CGridDataFileCache cache;
     ASSERT_EQ(cache.Open(EnginePath(tileIndex()), EnginePath(tileData()), 50, 1 << 20), 1);
     int found = 0;

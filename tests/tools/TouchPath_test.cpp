@@ -21,7 +21,11 @@ namespace fs = std::filesystem;
 // A table's own selection step, called with the row alone (the driver's
 // tapRow takes the table first).
 const std::string kOwnRowStep = R"((->|\.)tapRow\(([^,(){}]|\([^()]*\)|\{[^{}]*\})*\))";
-const std::regex kRowByHand(kOwnRowStep + R"(|commitDelete\()");
+// A row's delegate step called on an object, as a table or a picker calls it
+// when a finger selects, deletes or opens a row (a delegate's own definition
+// of the step has no object before it).
+const std::string kRowDelegateStep = R"((->|\.)\w+_(didSelectRow|commitEditingStyle|accessoryButtonTapped)\w*\()";
+const std::regex kRowByHand(kOwnRowStep + "|" + kRowDelegateStep + R"(|commitDelete\(|tapAccessoryButton\()");
 
 // An action called with no sender, as a control's target is; the table's
 // own selection and deletion steps; the delegate steps a finger or a key
@@ -58,9 +62,9 @@ TEST(TouchPath, TheTourTouchesEveryControlAsAFingerDoes)
     EXPECT_TRUE(found.empty()) << "called by hand instead of touched:\n" << listed;
 }
 
-// A screen test taps and deletes a row as a person does; only the table's
-// own test calls its selection and deletion steps, and this file names them
-// as examples.
+// A screen test taps, deletes and opens a row as a person does, never
+// through the table's own steps or the delegate's; only the table's own test
+// calls those steps, and this file names them as examples.
 TEST(TouchPath, TheTestsTapRowsAsAFingerDoes)
 {
     const char* source = std::getenv("NX_SOURCE_DIR");
@@ -80,6 +84,17 @@ TEST(TouchPath, TheSearchTellsAHandMadeCallFromATouch)
                                "table->commitDelete(ip);",
                                "login->textFieldShouldReturn(field);", "b->sendActionsForControlEvents(e);"})
         EXPECT_TRUE(std::regex_search(std::string(byHand), kByHand)) << byHand;
+    for (const char* byHand : {"list->tableView_didSelectRowAtIndexPath(list->tableView(), {0, 2});",
+                               "screen.tableView_commitEditingStyle_forRowAtIndexPath(tv, UITableViewCellEditingStyleDelete, ip);",
+                               "records->tableView_accessoryButtonTappedForRowWithIndexPath(table, ip);",
+                               "web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(0, 0));",
+                               "picker->delegate()->pickerView_didSelectRow_inComponent(picker, 3, 0);"})
+        EXPECT_TRUE(std::regex_search(std::string(byHand), kRowByHand)) << byHand;
+    for (const char* own : {"void tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip) override",
+                            "void ListViewController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip)",
+                            "EXPECT_EQ(d->tableView_titleForFooterInSection(d->tableView(), 0), NSString());",
+                            "driver.tapRow(tv.get(), {0, 1})", "tour.driver.deleteRow(table, ip)"})
+        EXPECT_FALSE(std::regex_search(std::string(own), kRowByHand)) << own;
     for (const char* touch : {"tour.driver.tapRow(list->tableView(), NSIndexPath::indexPathForRow(row, 0))",
                               "driver.tapRow(tv.get(), {0, 1})", "tour.driver.deleteRow(table, ip)",
                               "driver.setFrameHook(nullptr);", "tour.driver.pressReturn(field);",

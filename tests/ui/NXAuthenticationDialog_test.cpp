@@ -7,6 +7,7 @@
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/http/ForgetCredentials.h"
 #include "tools/snapshot/Snapshot.h"
 #include "tools/testserver/AuthenticatingProxy.h"

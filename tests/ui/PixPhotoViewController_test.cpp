@@ -5,6 +5,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "tests/ui/ImageTestSupport.h"
 #include "tools/snapshot/Snapshot.h"

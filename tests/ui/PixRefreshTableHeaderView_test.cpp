@@ -13,7 +13,9 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/CATransaction.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "tools/snapshot/Snapshot.h"
 #include "ui/PixRefreshTableHeaderView.h"
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
 
 class NXUITestDriver;
 

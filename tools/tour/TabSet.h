@@ -17,6 +17,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
 #include "tools/tour/Tour.h"
 
 namespace tour {

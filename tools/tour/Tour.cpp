@@ -7,6 +7,7 @@
 #include "platform/testing/NXScreenLint.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "tools/tour/AppState.h"
 #include "tools/tour/MapRoad.h"

@@ -2,7 +2,9 @@
 // and the service order by SMS on the start set (after the logout), then the
 // PC set's more menu with the account, a password change and the about screen.
 
+#include "app/About.h"
 #include "app/AppText.h"
+#include "app/LoginViewController.h"
 #include "app/LoveHeartController.h"
 #include "app/MoreViewVESKController.h"
 #include "app/OrderViewController.h"
@@ -10,11 +12,9 @@
 #include "app/ServiceSeniorController.h"
 #include "app/UserInfoShowController.h"
 #include "app/UserPassWordEditController.h"
-#include "app/About.h"
-#include "app/LoginViewController.h"
 #include "appshell/nemkAppDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/uikit/MessageUI.h"
+#include "platform/uikit/NXComposeViewController.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/TabSet.h"
 #include "ui/ProgressHUD.h"

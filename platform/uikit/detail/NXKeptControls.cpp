@@ -3,6 +3,8 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 
 namespace {

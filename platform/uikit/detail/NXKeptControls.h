@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/uikit/CoreGraphics.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/NSIndexPath.h"
 
 class UIView;
 

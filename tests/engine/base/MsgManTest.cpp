@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -475,6 +476,27 @@ TEST_F(MsgManTest, OnTheRealClockTheTimerThreadSleepsUntilItsTimerIsDue) {
   ASSERT_TRUE(journal.WaitFor([&] { return !journal.timerIds.empty(); }));
   runtime.KillTimer(5);
   EXPECT_LE(runtime.GetTimerThreadWakes() - atRest, 2u);
+  runtime.StopTimerThread();
+}
+
+// Two timers on the real clock, as the map sets them (the location's tick
+// and a retry a minute away): told of a timer, the thread sleeps again; a
+// timer set while it sleeps wakes it; and it sleeps until the earlier timer
+// is due, so the tick fires again and again before the retry ever does.
+TEST_F(MsgManTest, OnTheRealClockTheEarlierOfTwoTimersWakesTheThread) {
+  constexpr int kRetry = 1, kTick = 2;
+  ASSERT_EQ(runtime.StartTimerThread(), 1);
+  ASSERT_EQ(runtime.SetHandlers(NormalHandler, PriorityHandler), 1);
+  runtime.SetTimer(kRetry, 60000);
+  ASSERT_TRUE(NXWaitUntilThreadsSleep("VMsgTimer")) << "the thread turns without sleeping";
+  runtime.SetTimer(kTick, 200);
+  ASSERT_TRUE(journal.WaitFor([&] { return journal.timerIds.size() >= 2; }))
+      << "the tick set while the thread slept does not fire";
+  {
+    std::lock_guard<std::mutex> l(journal.lock);
+    EXPECT_EQ(std::count(journal.timerIds.begin(), journal.timerIds.end(), kRetry), 0);
+  }
+  EXPECT_TRUE(NXWaitUntilThreadsSleep("VMsgTimer")) << "between the ticks the thread turns without sleeping";
   runtime.StopTimerThread();
 }
 

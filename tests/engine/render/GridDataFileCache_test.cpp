@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/VMem.h"
@@ -316,6 +317,49 @@ TEST_F(GridDataFileCacheTest, AChildKilledAtAnyWriteLeavesACacheThatServesWhatIt
     }
     ASSERT_EQ(status, -1);
   }
+}
+
+// A second cache over the same files, as a second client on the folder
+// opens them, put the same tile as the first while the first was writing it:
+// each took the same free blocks by its own view, and the tile came back with
+// the first one's first blocks and the second one's last. One cache at a
+// time has the files: the second is refused until the first has saved.
+constexpr int kSharedTile = 7, kSharedSize = 5000;  // three blocks
+CGridDataFileCache* g_second = nullptr;
+int g_writesBeforeSecond = 0;
+int g_secondPut = -1;
+void SecondPutsTheSameTile(unsigned) {
+  if (!g_second || --g_writesBeforeSecond != 0) {
+    return;
+  }
+  CGridDataFileCache* second = std::exchange(g_second, nullptr);
+  std::vector<unsigned char> bytes = TileBytes(2, kSharedSize);
+  g_secondPut = second->Put(TileKey(kSharedTile), bytes.data(), kSharedSize);
+}
+
+TEST_F(GridDataFileCacheTest, ASecondCacheOnTheSameFilesWaitsUntilTheFirstHasSaved) {
+  const std::vector<unsigned char> first = TileBytes(1, kSharedSize);
+  {
+    CGridDataFileCache one, two;
+    ASSERT_EQ(Open(one, 50), 1);
+    EXPECT_EQ(Open(two, 50), 0) << "the first cache has the files";
+    // The second one's Put comes once the first has written two blocks of three.
+    g_second = &two;
+    g_writesBeforeSecond = 3;
+    SetVFileWriteHook(SecondPutsTheSameTile);
+    EXPECT_EQ(one.Put(TileKey(kSharedTile), first.data(), kSharedSize), 1);
+    SetVFileWriteHook(nullptr);
+    EXPECT_EQ(g_secondPut, 0) << "a refused cache stores nothing";
+    one.SaveIndex();
+    EXPECT_EQ(Open(two, 50), 1) << "saved, the files are the next one's";
+  }
+  CGridDataFileCache reader;
+  ASSERT_EQ(Open(reader, 50), 1);
+  unsigned char* bytes = nullptr;
+  int size = 0;
+  ASSERT_EQ(reader.Get(TileKey(kSharedTile), &bytes, &size), 1);
+  EXPECT_TRUE(size == kSharedSize && std::memcmp(bytes, first.data(), first.size()) == 0) << "the tile mixes two writers";
+  CVMem::Deallocate(bytes);
 }
 
 }  // namespace

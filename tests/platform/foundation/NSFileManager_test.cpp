@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/NSFileManager.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -117,6 +118,13 @@ TEST(NSFileManager, DataFilesAtomicAndInPlace)
     // No temporary file stays behind.
     EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"data.bin"});
     EXPECT_FALSE(NSDataWriteToFile(bytes("x"), tmp / "missing/data.bin", true));
+    EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"data.bin"});
+    // A disk that fills up under the write: the old version stays, and no temporary.
+    {
+        const FullDisk full(1024);
+        EXPECT_FALSE(NSDataWriteToFile(big, file, true));
+    }
+    EXPECT_EQ(NSDataWithContentsOfFile(file), bytes("short"));
     EXPECT_EQ(*NSFileManager::defaultManager()->contentsOfDirectoryAtPath(tmp.path()), std::vector<NSString>{"data.bin"});
     EXPECT_FALSE(NSDataWithContentsOfFile(tmp / "nothing").has_value());
     EXPECT_FALSE(NSDataWithContentsOfFile(NSString()).has_value());

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/NXScreenLint.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UITableViewCell.h"
 
 namespace {
 

@@ -14,8 +14,11 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NXRandom.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 

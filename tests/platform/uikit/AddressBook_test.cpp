@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/uikit/AddressBook.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/testing/NXUITestDriver.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/testing/NXFrameDifference.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
 

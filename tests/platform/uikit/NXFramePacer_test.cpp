@@ -11,6 +11,7 @@
 #include "platform/foundation/NSClock.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/detail/NXDrawing.h"
 

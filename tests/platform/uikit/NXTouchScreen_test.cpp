@@ -2,6 +2,7 @@
 
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXTouchScreen.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScrollView.h"
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIPickerView.h"
 
 namespace {
@@ -12,6 +17,29 @@ struct AlertLog : UIAlertViewDelegate, UIActionSheetDelegate {
     void actionSheet_clickedButtonAtIndex(UIActionSheet*, NSInteger i) override { events.push_back("sheet " + std::to_string(i)); }
     void actionSheet_didDismissWithButtonIndex(UIActionSheet*, NSInteger i) override { events.push_back("sheet gone " + std::to_string(i)); }
 };
+
+// A button that counts its taps (its own target, so the target lives as long as it).
+std::shared_ptr<UIButton> countingButton(CGRect frame, int& taps)
+{
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(frame);
+    button->addTarget(button, SEL{"tapped", [&taps](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    return button;
+}
+
+// An alert (Cancel and OK) shown, or a sheet (One and Cancel) shown in the host.
+template <class Delegate>
+std::shared_ptr<NXButtonPanel> showPanel(bool sheet, const std::shared_ptr<Delegate>& delegate, UIView* host)
+{
+    if (sheet) {
+        auto s = UIActionSheet::initWithTitle("Title", delegate, "Cancel", NSString(), {"One"});
+        s->showInView(host);
+        return s;
+    }
+    auto a = UIAlertView::initWithTitle("Title", "Message", delegate, "Cancel", {"OK"});
+    a->show();
+    return a;
+}
 
 }  // namespace
 
@@ -75,10 +103,7 @@ TEST(UIAlertView, ATouchOutsideAShownAlertReachesNothingBelowIt)
 {
     NXUITestDriver driver;
     int taps = 0;
-    auto below = UIButton::buttonWithType(UIButtonTypeCustom);
-    below->setFrame(CGRectMake(0, 20, 320, 60));  // above the alert's box, which is centred
-    auto target = std::make_shared<NSObject>();
-    below->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto below = countingButton(CGRectMake(0, 20, 320, 60), taps);  // above the alert's box, which is centred
     auto host = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
     host->addSubview(below);
     driver.window()->addSubview(host);
@@ -87,16 +112,7 @@ TEST(UIAlertView, ATouchOutsideAShownAlertReachesNothingBelowIt)
     for (const bool sheet : {false, true}) {
         SCOPED_TRACE(sheet ? "sheet" : "alert");
         taps = 0;
-        std::shared_ptr<NXButtonPanel> panel;
-        if (sheet) {
-            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
-            s->showInView(host.get());
-            panel = s;
-        } else {
-            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
-            a->show();
-            panel = a;
-        }
+        const auto panel = showPanel(sheet, log, host.get());
         EXPECT_EQ(driver.window()->hitTest(onBelow, nullptr), nullptr);
         EXPECT_FALSE(driver.tap(below.get()));
         EXPECT_FALSE(driver.tapAt(onBelow));
@@ -120,25 +136,13 @@ TEST(UIAlertView, APanelGoingAwayTakesTheSecondTapOfADoubleTap)
 {
     NXUITestDriver driver;
     int taps = 0;
-    auto below = UIButton::buttonWithType(UIButtonTypeCustom);
-    below->setFrame(driver.window()->bounds());
-    auto target = std::make_shared<NSObject>();
-    below->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto below = countingButton(driver.window()->bounds(), taps);
     driver.window()->addSubview(below);
     auto log = std::make_shared<AlertLog>();
     for (const bool sheet : {false, true}) {
         SCOPED_TRACE(sheet ? "sheet" : "alert");
         log->events.clear();
-        std::shared_ptr<NXButtonPanel> panel;
-        if (sheet) {
-            auto s = UIActionSheet::initWithTitle("Title", log, "Cancel", NSString(), {"One"});
-            s->showInView(driver.window());
-            panel = s;
-        } else {
-            auto a = UIAlertView::initWithTitle("Title", "Message", log, "Cancel", {"OK"});
-            a->show();
-            panel = a;
-        }
+        const auto panel = showPanel(sheet, log, driver.window());
         const CGRect shown = panel->frame();
         UIButton* ok = panel->buttonAtIndex(sheet ? 0 : 1);
         const CGPoint p = ok->convertPoint(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr);
@@ -166,6 +170,77 @@ TEST(UIAlertView, APanelGoingAwayTakesTheSecondTapOfADoubleTap)
         EXPECT_EQ(log->events.back(), sheet ? "sheet gone 0" : "dismissed 1");
         EXPECT_TRUE(CGRectEqualToRect(panel->frame(), shown));
         EXPECT_EQ(panel->alpha(), 1);
+        EXPECT_TRUE(driver.tapAtWithoutWaiting(p));
+        EXPECT_EQ(taps, 1);
+        taps = 0;
+    }
+}
+
+// A panel lays over the screen, it does not take its place: around the alert
+// and above the sheet the screen is still there to see, and once the panel
+// has gone the screen is as it was.
+TEST(UIAlertView, APanelLaysOverTheScreenWhichStillShowsAroundIt)
+{
+    NXUITestDriver driver;
+    auto screen = UIView::initWithFrame(driver.window()->bounds());
+    screen->setBackgroundColor(UIColor::colorWithRed(0, 0.6, 0, 1));
+    driver.window()->addSubview(screen);
+    const CGPoint corner = CGPointMake(6, 60);  // left of the alert, above the sheet
+    const auto seen = [&] { return NXImagePixelAt(NXSnapshotImage(driver.window(), 1), corner); };
+    const NXPixel alone = seen();
+    ASSERT_GT(alone.g, alone.r + 100);
+    auto log = std::make_shared<AlertLog>();
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "alert");
+        const auto panel = showPanel(sheet, log, driver.window());
+        driver.layout();
+        const NXPixel over = seen();
+        EXPECT_GT(over.g, over.r + 50) << "the screen is no longer seen around the panel";
+        EXPECT_GT(over.g, over.b + 50);
+        ASSERT_TRUE(driver.tap(panel->buttonAtIndex(panel->cancelButtonIndex)));
+        driver.letTransitionsEnd();
+        EXPECT_EQ(seen(), alone);
+    }
+}
+
+// An answer that replaces the screen under the panel takes the panel away
+// with it (a choice that brings a new tab set empties the window): the window
+// still takes no touch for as long as the panel would have taken to go, so
+// the second click of a double click reaches nothing on the new screen.
+TEST(UIAlertView, AnAnswerThatReplacesTheScreenTakesTheSecondTapOfADoubleTap)
+{
+    NXUITestDriver driver;
+    int taps = 0;
+    auto next = countingButton(driver.window()->bounds(), taps);
+    struct NewScreen : UIAlertViewDelegate, UIActionSheetDelegate {
+        UIWindow* window = nullptr;
+        std::shared_ptr<UIView> screen;
+        void replace()
+        {
+            const auto views = window->subviews();
+            for (const auto& v : views) v->removeFromSuperview();
+            window->addSubview(screen);
+        }
+        void alertView_clickedButtonAtIndex(UIAlertView*, NSInteger) override { replace(); }
+        void actionSheet_clickedButtonAtIndex(UIActionSheet*, NSInteger) override { replace(); }
+    };
+    auto answer = std::make_shared<NewScreen>();
+    answer->window = driver.window();
+    answer->screen = next;
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "alert");
+        next->removeFromSuperview();
+        driver.window()->addSubview(UIView::initWithFrame(driver.window()->bounds()));  // the screen the panel is over
+        const auto panel = showPanel(sheet, answer, driver.window());
+        UIButton* ok = panel->buttonAtIndex(sheet ? 0 : 1);
+        const CGPoint p = ok->convertPoint(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr);
+        ASSERT_TRUE(driver.tapAt(p));
+        EXPECT_EQ(panel->superview(), nullptr);
+        ASSERT_EQ(next->superview(), driver.window());
+        driver.advanceClock(0.15);
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(p));
+        EXPECT_EQ(taps, 0);
+        driver.letTransitionsEnd();
         EXPECT_TRUE(driver.tapAtWithoutWaiting(p));
         EXPECT_EQ(taps, 1);
         taps = 0;

@@ -2,8 +2,13 @@
 
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UISwitch.h"
 #include "tools/snapshot/Snapshot.h"
 
 namespace {

@@ -7,12 +7,13 @@
 #include <cmath>
 
 #include "platform/foundation/NSClock.h"
-#include "platform/uikit/NXSnapshot.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
 
 namespace {
 

@@ -9,10 +9,18 @@
 #include <fstream>
 #include <limits>
 
-#include "platform/uikit/NXSnapshot.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/detail/NXText.h"
 #include "tools/imagefixtures/ImageFixtures.h"
 

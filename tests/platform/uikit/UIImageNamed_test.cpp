@@ -13,6 +13,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/detail/NXNamedImages.h"
 
 namespace {

@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 
-#include "platform/uikit/NXSnapshot.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIPickerView.h"
 
 namespace {

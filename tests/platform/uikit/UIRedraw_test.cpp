@@ -13,11 +13,19 @@
 
 #include "platform/testing/NXFrameDifference.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIImage.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIToolbar.h"
 
 namespace {
 

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/uikit/CATransaction.h"
-#include "platform/uikit/NXSnapshot.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/CATransaction.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIKeyboard.h"
-#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIToolbar.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 #include "platform/foundation/NSException.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITableViewParts.h"
 #include "tools/snapshot/Snapshot.h"
 

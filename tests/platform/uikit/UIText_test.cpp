@@ -11,10 +11,12 @@
 #include <string>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/detail/NXText.h"

@@ -4,10 +4,23 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIBarStyle.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIPickerView.h"
-#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStringDrawing.h"
+#include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UITabBarItem.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "platform/uikit/MessageUI.h"
-
-#include <atomic>
+#include "platform/uikit/NXComposeViewController.h"
 
 namespace {
 std::weak_ptr<NXComposeViewController>& shownComposer()
@@ -8,7 +6,6 @@ std::weak_ptr<NXComposeViewController>& shownComposer()
     static std::weak_ptr<NXComposeViewController> composer;  // main thread only
     return composer;
 }
-std::atomic<bool> gCanSendMail{true};
 }  // namespace
 
 std::shared_ptr<NXComposeViewController> NXComposeViewController::visibleComposer() { return shownComposer().lock(); }
@@ -31,21 +28,4 @@ void NXComposeViewController::viewDidDisappear(bool animated)
 {
     UINavigationController::viewDidDisappear(animated);
     if (shownComposer().lock().get() == this) shownComposer().reset();
-}
-
-const NSString MFMailComposeErrorDomain = "MFMailComposeErrorDomain";
-
-bool MFMailComposeViewController::canSendMail() { return gCanSendMail; }
-void MFMailComposeViewController::setCanSendMail(bool can) { gCanSendMail = can; }
-
-void MFMailComposeViewController::deliverOutcome(NXComposeOutcome outcome)
-{
-    MFMailComposeResult result = MFMailComposeResultCancelled;
-    std::shared_ptr<NSError> error;
-    if (outcome == NXComposeSent) result = MFMailComposeResultSent;
-    if (outcome == NXComposeFailed) {
-        result = MFMailComposeResultFailed;
-        error = NSError::errorWithDomain(MFMailComposeErrorDomain, MFMailComposeErrorCodeSendFailed, {});
-    }
-    if (auto d = mailComposeDelegate.lock()) d->mailComposeController_didFinishWithResult_error(this, result, error);
 }

@@ -1,3 +1,5 @@
+#include "platform/uikit/UIDatePicker.h"
+
 // The date picker: wheels for the mode's fields, in the local time zone.
 
 #include <algorithm>

@@ -1,5 +1,14 @@
+#include "platform/uikit/UIDevice.h"
+
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/uikit/UIApplication.h"
+
+const NSString UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+UIDevice& UIDevice::currentDevice()
+{
+    static UIDevice device;
+    return device;
+}
 
 UIDeviceOrientation UIDevice::orientation() const
 {
