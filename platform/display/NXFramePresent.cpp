@@ -1,4 +1,5 @@
 #include "platform/display/NXFramePresent.h"
+#include "platform/uikit/UIWindow.h"
 
 #include <SDL.h>
 

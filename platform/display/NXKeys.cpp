@@ -5,6 +5,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
 
 UITextField* NXEditedField()
 {

@@ -17,6 +17,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 

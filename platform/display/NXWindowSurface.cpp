@@ -4,6 +4,7 @@
 
 #include "platform/display/NXFramePresent.h"
 #include "platform/display/NXLetterbox.h"
+#include "platform/uikit/UIWindow.h"
 
 void NXWindowSurface::withoutRenderer() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
 
