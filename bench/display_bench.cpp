@@ -1,12 +1,11 @@
 // A frame of the client's window (320 x 480 points at scale 2) in which one
 // button changed: the part the button marked drawn again (the other views
-// skipped) and handed to SDL (SDL_UpdateTexture of that rectangle), against
-// the floor of a frame: a memcpy of the whole window's pixels. Goal: at most
-// 2x the memcpy, so that only what changed is drawn. Reported beside them:
-// the same frame also presented (SDL's copy of the whole texture to the
-// screen, done here by its software renderer on the CPU, where a desktop's
-// renderer hands it to the graphics card), and a full frame (every view drawn
-// and presented).
+// skipped) and copied into the window's pixels as the window presents it
+// (into a surface of the X server's 32-bit format, whose image the server
+// then copies to the screen), against the floor of a frame: a memcpy of the
+// whole window's pixels. Goal: at most 2x the memcpy, so that only what
+// changed is drawn and handed on. Reported beside them: a full frame (every
+// view drawn and copied).
 
 #define SDL_MAIN_HANDLED  // main is the benchmark's own
 #include <SDL.h>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "bench/WindowMemcpy.h"
-#include "platform/display/NXDisplay.h"
 #include "platform/display/NXFramePresent.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -49,22 +47,13 @@ std::shared_ptr<UIWindow> makeWindow(std::vector<std::shared_ptr<UIButton>>& but
 struct Screen {
     Screen()
         : surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreen.width * kScale), static_cast<int>(kScreen.height * kScale), 32,
-                                                 SDL_PIXELFORMAT_ARGB8888)),
-          renderer(SDL_CreateSoftwareRenderer(surface)),
-          texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h)),
+                                                 SDL_PIXELFORMAT_RGB888)),
           frame(kScreen, kScale), window(makeWindow(buttons))
     {
-        NXPresentFrame(frame, window.get(), renderer, texture);
+        NXDrawFrameInto(frame, window.get(), surface);
     }
-    ~Screen()
-    {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
+    ~Screen() { SDL_FreeSurface(surface); }
     SDL_Surface* surface;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
     NXFrame frame;
     std::vector<std::shared_ptr<UIButton>> buttons;
     std::shared_ptr<UIWindow> window;
@@ -77,22 +66,10 @@ void BM_FrameWithOneButtonChanged(benchmark::State& state)
     for (auto _ : state) {
         highlighted = !highlighted;
         screen.buttons[4]->setHighlighted(highlighted);
-        benchmark::DoNotOptimize(NXUpdateFrameTexture(screen.frame, screen.window.get(), screen.texture));
+        benchmark::DoNotOptimize(NXDrawFrameInto(screen.frame, screen.window.get(), screen.surface));
     }
 }
 BENCHMARK(BM_FrameWithOneButtonChanged)->Unit(benchmark::kMillisecond);
-
-void BM_FrameWithOneButtonChangedPresented(benchmark::State& state)
-{
-    Screen screen;
-    bool highlighted = false;
-    for (auto _ : state) {
-        highlighted = !highlighted;
-        screen.buttons[4]->setHighlighted(highlighted);
-        benchmark::DoNotOptimize(NXPresentFrame(screen.frame, screen.window.get(), screen.renderer, screen.texture));
-    }
-}
-BENCHMARK(BM_FrameWithOneButtonChangedPresented)->Unit(benchmark::kMillisecond);
 
 void BM_FullFrame(benchmark::State& state)
 {
@@ -101,7 +78,7 @@ void BM_FullFrame(benchmark::State& state)
     for (auto _ : state) {
         dark = !dark;
         screen.window->setBackgroundColor(UIColor::colorWithRed(dark ? 0.05 : 0.1, 0.3, 0.5, 1));
-        benchmark::DoNotOptimize(NXPresentFrame(screen.frame, screen.window.get(), screen.renderer, screen.texture));
+        benchmark::DoNotOptimize(NXDrawFrameInto(screen.frame, screen.window.get(), screen.surface));
     }
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // A large POI search reply into records against RapidJSON parsing the same
-// UTF-8 text alone (goal: at most 2x). Two roads are measured: the reply as
+// UTF-8 text alone (goal: at most 1.5x). Two roads are measured: the reply as
 // the JSON reader gets it (already GBK) through the reader, the POI parser
 // and freeing; and the whole road of the search dispatch, which first turns
 // the service's UTF-8 into GBK. The first is also timed against RapidJSON

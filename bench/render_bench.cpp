@@ -1,6 +1,7 @@
 // The renderer against pixman and cairo on the same work, and the decoding
-// glue against calling libpng and libjpeg directly. Each benchmark reports
-// its pixel rate (items are pixels), so ns per pixel = 1e9 / items_per_second.
+// glue against calling libpng and libjpeg directly (JPEG goal: at most
+// 1.05x, timed in alternating rounds). Each benchmark reports its pixel rate
+// (items are pixels), so ns per pixel = 1e9 / items_per_second.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <jpeglib.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/Interleaved.h"
 #include "engine/base/VGlobalMan.h"
 #include "engine/base/VMem.h"
 #include "engine/render/ImageDecode.h"
@@ -332,14 +334,45 @@ void BM_PngDecode_Libpng(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTile * kTile);
 }
 
+// Our decoder: the tile into a fresh buffer of engine pixels, freed again.
+void DecodeJpegOurs(const std::vector<uint8_t>& data) {
+  size_t len = data.size();
+  int w, h, bpp;
+  uint8_t* px = DecodeJpegTile(data.data(), &len, &w, &h, &bpp);
+  benchmark::DoNotOptimize(px);
+  CVMem::Deallocate(px);
+}
+
+// libjpeg alone: the same rows decoded into a fresh 32-bit buffer in the
+// same pixel order, freed again. The buffer starts on a cache line, as the
+// engine allocator's large blocks do: libjpeg-turbo writes rows that start
+// on 32 bytes with streaming stores and other rows with ordinary ones, which
+// differ by a tenth or more, so both sides must meet the same case (a plain
+// malloc would leave it to chance).
+void DecodeJpegLibjpeg(const std::vector<uint8_t>& data) {
+  auto* out = static_cast<uint8_t*>(aligned_alloc(64, kTile * kTile * 4));
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, data.data(), data.size());
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&c);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = &out[c.output_scanline * kTile * 4];
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  benchmark::DoNotOptimize(out);
+  free(out);
+}
+
 void BM_JpegDecode_Ours(benchmark::State& state) {
   auto data = jpegTile();
   for (auto _ : state) {
-    size_t len = data.size();
-    int w, h, bpp;
-    uint8_t* px = DecodeJpegTile(data.data(), &len, &w, &h, &bpp);
-    benchmark::DoNotOptimize(px);
-    CVMem::Deallocate(px);
+    DecodeJpegOurs(data);
   }
   state.SetItemsProcessed(state.iterations() * kTile * kTile);
 }
@@ -347,25 +380,26 @@ void BM_JpegDecode_Ours(benchmark::State& state) {
 void BM_JpegDecode_Libjpeg(benchmark::State& state) {
   auto data = jpegTile();
   for (auto _ : state) {
-    auto* out = static_cast<uint8_t*>(malloc(kTile * kTile * 4));
-    jpeg_decompress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, data.data(), data.size());
-    jpeg_read_header(&c, TRUE);
-    c.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&c);
-    while (c.output_scanline < c.output_height) {
-      JSAMPROW row = &out[c.output_scanline * kTile * 4];
-      jpeg_read_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-    benchmark::DoNotOptimize(out);
-    free(out);
+    DecodeJpegLibjpeg(data);
   }
   state.SetItemsProcessed(state.iterations() * kTile * kTile);
+}
+
+// The two decoders in alternating rounds (see Interleaved.h), eight tiles a
+// pass: the counter "ratio" holds on a busy machine, where the two
+// benchmarks above, run one after the other, may meet different loads.
+void BM_JpegDecodeVsLibjpeg(benchmark::State& state) {
+  constexpr int kTilesPerPass = 8;
+  auto data = jpegTile();
+  bench::RunInterleaved(
+      state,
+      [&] {
+        for (int i = 0; i < kTilesPerPass; ++i) DecodeJpegOurs(data);
+      },
+      [&] {
+        for (int i = 0; i < kTilesPerPass; ++i) DecodeJpegLibjpeg(data);
+      });
+  state.SetItemsProcessed(state.iterations() * kTilesPerPass * kTile * kTile);
 }
 
 }  // namespace
@@ -384,6 +418,7 @@ BENCHMARK(BM_PngDecode_Ours);
 BENCHMARK(BM_PngDecode_Libpng);
 BENCHMARK(BM_JpegDecode_Ours);
 BENCHMARK(BM_JpegDecode_Libjpeg);
+BENCHMARK(BM_JpegDecodeVsLibjpeg);
 
 int main(int argc, char** argv) {
   if (!CreateGlobalMan()) {

@@ -1,5 +1,6 @@
 // The engine's JSON reader on search and service replies: the text is handed
 // over zero-terminated in a buffer of exactly its size, and the tree walked.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -8,11 +9,17 @@
 
 namespace {
 
+// Every string keeps its length in the byte before it: readers copy and
+// compare by that length, so it must be the string's own.
 void Walk(const mapengine::VJson* node)
 {
     for (; node; node = node->next) {
-        if (node->valuestring) (void)std::strlen(node->valuestring);
-        if (node->name) (void)std::strlen(node->name);
+        if (node->valuestring && mapengine::VJson_StringLength(node) != std::strlen(node->valuestring)) {
+            std::abort();
+        }
+        if (node->name && mapengine::VJson_NameLength(node) != std::strlen(node->name)) {
+            std::abort();
+        }
         (void)mapengine::VJson_GetArraySize(node);
         Walk(node->child);
     }

@@ -14,6 +14,7 @@
 #include "mapsdk/VIZNotifier.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
 
 using namespace mapengine;
@@ -66,7 +67,9 @@ std::shared_ptr<EngineMsgDispatcher> EngineMsgDispatcher::getInstance()
     if (!instance) {
         instance = std::make_shared<EngineMsgDispatcher>();
         instance->registerNotification();
-        instance->createNetStatusMonitorTimer();
+        // The activity poll starts with the first download (and with one
+        // already running).
+        if (HttpClientMapIsBusy()) instance->createNetStatusMonitorTimer();
         instance->startReachabilityMonitor();
     }
     return instance;
@@ -80,6 +83,7 @@ void EngineMsgDispatcher::releaseInstance()
     if (!instance) return;
     if (instance->netStatusTimer_) instance->netStatusTimer_->invalidate();
     instance->netStatusTimer_.reset();
+    activityWatched_ = false;
     instance->unRegisterNotification();
     instance->stopReachabilityMonitor();
 }
@@ -154,22 +158,57 @@ void EngineMsgDispatcher::moveSmooth()
 
 void EngineMsgDispatcher::createNetStatusMonitorTimer()
 {
+    if (watchingNetworkActivity()) return;
+    activityWatched_ = true;
     netStatusTimer_ = NSTimer::scheduledTimerWithTimeInterval(
         kNetStatusInterval, shared_from_this(), NX_SEL0(EngineMsgDispatcher, onNetStatusMonitorTimer), nullptr, true);
+}
+
+void EngineMsgDispatcher::networkActivityBegan()
+{
+    if (activityWatched_.exchange(true)) return;
+    NSThread::performBlockOnMainThread(
+        [] {
+            if (auto dispatcher = sharedDispatcher())
+                dispatcher->createNetStatusMonitorTimer();
+            else
+                activityWatched_ = false;
+        },
+        false);
+}
+
+bool EngineMsgDispatcher::stopWatchingUnlessBusy()
+{
+    // Cleared before the look: a download that begins from now on asks for
+    // the poll again, and one that began before is seen busy here.
+    activityWatched_ = false;
+    if (HttpClientMapIsBusy()) {
+        activityWatched_ = true;
+        return false;
+    }
+    netStatusTimer_->invalidate();
+    netStatusTimer_.reset();
+    return true;
 }
 
 void EngineMsgDispatcher::onNetStatusMonitorTimer()
 {
     CVGlobalMan* man = GetGlobalMan();
-    if (!man || !man->GetSlot(kSlotHttpClients)) return;
+    if (!man || !man->GetSlot(kSlotHttpClients)) {
+        stopWatchingUnlessBusy();
+        return;
+    }
     UIApplication& application = UIApplication::sharedApplication();
     if (HttpClientMapIsBusy()) {
         showingIndicator_ = true;
         application.setNetworkActivityIndicatorVisible(true);
-    } else if (showingIndicator_) {
+        return;
+    }
+    if (showingIndicator_) {
         showingIndicator_ = false;
         if (!NXHTTPRequest::isNetworkActivityIndicatorVisible()) application.setNetworkActivityIndicatorVisible(false);
     }
+    stopWatchingUnlessBusy();
 }
 
 int VIZApiMessageForResultType(int resultType)

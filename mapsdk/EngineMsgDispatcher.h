@@ -8,6 +8,7 @@
 // engine's downloads, and tells the engine when the network is reachable
 // again.
 
+#include <atomic>
 #include <memory>
 
 #include "platform/foundation/NSTimer.h"
@@ -30,11 +31,21 @@ public:
     void dispatchMessage();
     // One step of the map's smooth move.
     void moveSmooth();
+    // The activity poll: a repeating timer of kNetStatusInterval on the
+    // current run loop, unless one runs.
     void createNetStatusMonitorTimer();
     // Shows the indicator while an engine download runs. It hides only the
     // indicator it showed itself, and not while the application's own HTTP
-    // requests show it, so the screens' indicator stays theirs.
+    // requests show it, so the screens' indicator stays theirs. With no
+    // download running and nothing of its own shown, the poll stops until
+    // the next download begins: a client at rest has no timer to wake for.
     void onNetStatusMonitorTimer();
+    // Any thread: an engine download began connecting. The poll starts on
+    // the main thread unless it runs, so the indicator shows within one
+    // interval of the download's start, as ever.
+    static void networkActivityBegan();
+    // Whether the poll runs.
+    bool watchingNetworkActivity() const { return netStatusTimer_ && netStatusTimer_->isValid(); }
     // Watches the internet connection on the main run loop; each report of
     // it reachable has the engine ask its missing tiles at once. The handle
     // reports to the dispatcher alone: a monitor's changed notification
@@ -48,6 +59,12 @@ public:
     static constexpr NSTimeInterval kSmoothMoveDelay = 0.01;
 
 private:
+    // Stops the poll unless a download runs; whether it stopped.
+    bool stopWatchingUnlessBusy();
+
+    // Set while the poll runs or is on its way to start: a download that
+    // begins meanwhile asks for nothing.
+    static inline std::atomic<bool> activityWatched_{false};
     std::shared_ptr<NSTimer> netStatusTimer_;
     bool showingIndicator_ = false;
     SCNetworkReachabilityRef reachabilityRef_;

@@ -1,6 +1,7 @@
 #include "mapsdk/VIZEngineHost.h"
 
 #include "engine/render/VWnd.h"
+#include "mapsdk/EngineMsgDispatcher.h"
 #include "mapsdk/IphoneGPSMan.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSClockFollower.h"
@@ -50,6 +51,8 @@ void VIZEngineHost::MapImageChanged()
 {
     NSNotificationCenter::defaultCenter()->postNotificationName(mapengine::kMainMapPaintNotification, nullptr);
 }
+
+void VIZEngineHost::NetworkActivityBegan() { EngineMsgDispatcher::networkActivityBegan(); }
 
 std::string VIZEngineHost::StringSetting(const char* key)
 {

@@ -27,6 +27,7 @@ public:
 
     void WakeMainThread() override;
     void MapImageChanged() override;
+    void NetworkActivityBegan() override;
     std::string StringSetting(const char* key) override;
     long IntegerSetting(const char* key) override;
     bool IsMainThread() override;

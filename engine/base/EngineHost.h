@@ -47,6 +47,9 @@ public:
   virtual void WakeMainThread() = 0;
   // The map's image was redrawn and should be shown.
   virtual void MapImageChanged() = 0;
+  // An engine download began connecting: whatever shows the network's
+  // activity should look again. Any thread.
+  virtual void NetworkActivityBegan() {}
   // A stored setting as UTF-8; empty (or 0) when it is not set.
   virtual std::string StringSetting(const char* key) = 0;
   virtual long IntegerSetting(const char* key) = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/EngineHost.h"
 #include "engine/base/GzipDecoder.h"
 #include "engine/base/Markup.h"
 #include "engine/base/VCMMap.h"
@@ -435,6 +436,9 @@ void CHttpClient::ConnectSlot(tagClientSocket* slot) {
   CVString host = colon >= 0 ? m_connectTo.Left(colon) : m_connectTo;
   int port = colon >= 0 ? wide_atoi(m_connectTo.GetBuffer() + colon + 1) : 80;
   slot->Connect(host, static_cast<unsigned short>(port));
+  if (EngineHost* engineHost = GetEngineHost()) {
+    engineHost->NetworkActivityBegan();
+  }
 }
 
 void CHttpClient::ResetReply(tagClientSocket* slot) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/base/VCMMap.h"
+#include "engine/base/VMem.h"
 
 namespace mapengine {
 
@@ -29,9 +30,29 @@ void SystemDelete(void* p) {
 CVMemData::CVMemData() : m_pMutex(&m_mutex) { std::memset(m_bookkeeping, 0, sizeof m_bookkeeping); }
 CVMemData::~CVMemData() = default;
 
-void* CVMemData::Alloc(size_t size) { return std::malloc(size); }
+namespace {
+// How far into its line-aligned allocation a large block starts: its header
+// ends on the line.
+constexpr size_t kLineOffset = CVMemData::kCacheLine - CVMem::kHeaderSize;
+}  // namespace
 
-void CVMemData::Free(void* block, size_t) { std::free(block); }
+void* CVMemData::Alloc(size_t size) {
+  if (size < kLineAlignedBlock) {
+    return std::malloc(size);
+  }
+  void* base = nullptr;
+  if (size > SIZE_MAX - kLineOffset || posix_memalign(&base, kCacheLine, size + kLineOffset) != 0) {
+    return nullptr;
+  }
+  return static_cast<unsigned char*>(base) + kLineOffset;
+}
+
+void CVMemData::Free(void* block, size_t size) {
+  if (block && size >= kLineAlignedBlock) {
+    block = static_cast<unsigned char*>(block) - kLineOffset;
+  }
+  std::free(block);
+}
 
 CVAllocData::CVAllocData() : m_pListHead(&m_listHead) {}
 

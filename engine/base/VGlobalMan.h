@@ -30,13 +30,21 @@ enum : int {
   kSlotCount = 16
 };
 
-// The allocator's memory source: the system allocator.
+// The allocator's memory source: the system allocator. A block of
+// kLineAlignedBlock bytes or more is placed so that the bytes after its
+// header start on a cache line: pixel rows written by SIMD code (the JPEG
+// decoder's colour conversion takes its aligned, streaming stores only then)
+// and arena runs never straddle lines at their start.
 class CVMemData {
 public:
+  static constexpr size_t kCacheLine = 64;
+  static constexpr size_t kLineAlignedBlock = 4096;
+
   CVMemData();
   ~CVMemData();
+  // A block of size bytes whose first kHeaderSize bytes are the header.
   static void* Alloc(size_t size);
-  // The size is not needed by the system allocator.
+  // Frees a block from Alloc, given the size it was asked with.
   static void Free(void* block, size_t size);
 
 private:

@@ -202,11 +202,18 @@ private:
     return static_cast<size_t>(m_end - p) >= n && std::memcmp(p, word, n) == 0;
   }
 
-  // A string after its opening quote, copied into the tree as it is read;
-  // null when the text ends before the closing quote or memory ran out.
+  // A string after its opening quote, copied into the tree as it is read
+  // after the byte that keeps its length (see VJson.h); null when the text
+  // ends before the closing quote or memory ran out.
   char* ParseString(const unsigned char*& p) {
     unsigned char* start = m_arena.StringStart();
     unsigned char* out = start;
+    // The length byte is written once the string is read, so its place is
+    // taken in the chunk the string starts in.
+    if (!m_arena.Room(start, out, 1)) {
+      return nullptr;
+    }
+    ++out;
     for (;;) {
       // Room for eight bytes of a plain run, or the longest other step (3
       // bytes of a \u escape) and the terminator.
@@ -215,7 +222,8 @@ private:
       }
       // Plain bytes go eight at a time while the text has eight more; all
       // eight are stored, and the bytes past the plain ones are written over
-      // by what follows. The step after a plain run gets room of its own.
+      // by what follows. The step after a plain run gets room of its own,
+      // unless it is the closing quote, which needs only the terminator's.
       if (m_end - p >= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -223,6 +231,12 @@ private:
         int plain = PlainPrefix(w);
         out += plain;
         p += plain;
+        if (plain == 8) {
+          continue;
+        }
+        if (static_cast<unsigned char>(w >> (8 * plain)) == '"') {
+          break;
+        }
         if (plain > 0) {
           continue;
         }
@@ -294,9 +308,11 @@ private:
       }
     }
     ++p;  // the closing quote
+    const size_t length = static_cast<size_t>(out - start) - 1;
+    *start = static_cast<unsigned char>(length < kVJsonLongString ? length : kVJsonLongString);
     *out++ = 0;
     m_arena.StringEnd(out);
-    return reinterpret_cast<char*>(start);
+    return reinterpret_cast<char*>(start + 1);
   }
 
   static const unsigned char* ParseNumber(VJson* item, const unsigned char* p) {
@@ -464,8 +480,12 @@ VJson* VJson_GetObjectItem(const VJson* node, const char* name) {
   if (!node || !name) {
     return nullptr;
   }
+  // Names equal ignoring case are as long as each other: only those are
+  // compared, exactly first.
+  const size_t length = std::strlen(name);
   for (VJson* c = node->child; c; c = c->next) {
-    if (c->name && strcasecmp(c->name, name) == 0) {
+    if (c->name && VJson_NameLength(c) == length &&
+        (std::memcmp(c->name, name, length) == 0 || strcasecmp(c->name, name) == 0)) {
       return c;
     }
   }

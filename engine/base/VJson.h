@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace mapengine {
 
@@ -20,6 +21,9 @@ enum {
 
 // Deepest nesting of arrays and objects the reader accepts.
 constexpr int kVJsonMaxDepth = 512;
+// The length byte in front of every string of a tree holds at most this; a
+// string of that length or longer is measured.
+constexpr size_t kVJsonLongString = 255;
 
 struct VJson {
   VJson* next;
@@ -60,5 +64,15 @@ int VJson_GetArraySize(const VJson* node);
 VJson* VJson_GetArrayItem(const VJson* node, int index);
 // The first child whose name equals the given one ignoring ASCII case.
 VJson* VJson_GetObjectItem(const VJson* node, const char* name);
+
+// The byte length of a string of a parsed tree (a value string or a member's
+// name). The reader keeps it in the byte before the string, so readers copy
+// and compare strings without measuring them first.
+inline size_t VJson_TreeStringLength(const char* text) {
+  const auto kept = static_cast<unsigned char>(text[-1]);
+  return kept < kVJsonLongString ? kept : kVJsonLongString + std::strlen(text + kVJsonLongString);
+}
+inline size_t VJson_NameLength(const VJson* member) { return VJson_TreeStringLength(member->name); }
+inline size_t VJson_StringLength(const VJson* string) { return VJson_TreeStringLength(string->valuestring); }
 
 }  // namespace mapengine

@@ -53,7 +53,7 @@ struct BlockCache {
       while (head) {
         Free* next = head->next;
         VMEM_UNPOISON(head, ClassSize(cls));
-        CVMemData::Free(head, 0);
+        CVMemData::Free(head, ClassSize(cls));
         head = next;
       }
       counts[cls] = 0;

@@ -2,6 +2,7 @@
 // word holds the size of the whole allocation (header included), so the block
 // itself is aligned for any type and the size word sits right in front of it.
 // The header's first word belongs to the allocator (the allocating thread).
+// Blocks of 4 KB and more (header included) start on a 64-byte cache line.
 #pragma once
 
 #include <cstddef>

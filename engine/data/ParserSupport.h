@@ -1,6 +1,8 @@
 // Helpers shared by the reply parsers.
 #pragma once
 
+#include <string_view>
+
 #include "engine/base/VArray.h"
 #include "engine/base/VJson.h"
 #include "engine/base/VString.h"
@@ -43,8 +45,9 @@ int ParseEach(const VJson* array, CVArray<T>* out, Parse parse, int size = -1) {
 
 // Finds the members named by keys in one walk over an object's members: the
 // first member of each name, ignoring ASCII case, as VJson_GetObjectItem
-// would find it; null where there is none.
-void FindMembers(const VJson* object, const char* const* keys, int count, const VJson** found);
+// would find it; null where there is none. No two keys may be equal ignoring
+// case (a name then matches one key at most, whichever is tried first).
+void FindMembers(const VJson* object, const std::string_view* keys, int count, const VJson** found);
 
 // The readers of VJsonResultParser for a node already found.
 int ReadInt(const VJson* node, int* out);

@@ -26,7 +26,7 @@ int VJsonResultParser::ParsePoiInfo(const VJson* node, tag_PoiInfo* poi) {
   }
   // Every page holds many POIs: their members are found in one walk.
   enum { kGeo, kPoiType, kName, kUid, kDis, kAddr, kTel, kDetail, kKeys };
-  static const char* const kNames[kKeys] = {"geo", "poiType", "name", "uid", "dis", "addr", "tel", "detail"};
+  static constexpr std::string_view kNames[kKeys] = {"geo", "poiType", "name", "uid", "dis", "addr", "tel", "detail"};
   const VJson* member[kKeys];
   FindMembers(node, kNames, kKeys, member);
   ReadGeo(member[kGeo], &poi->point);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,20 +112,39 @@ int VJsonResultParser::GetArrayInt(const VJson* array, int index, int* out) {
 
 namespace {
 
-// Copies whole GBK characters of text into a field of width bytes, leaving
-// room for the terminator, and terminates it. A lead byte without its second
-// byte is left out.
-void CopyWholeCharacters(char* out, int width, const char* text) {
+// How many bytes of text's first `length` make whole GBK characters that fit
+// `room` bytes: a byte of 0x80 or more leads a two-byte character, and a lead
+// byte without its second byte is left out. Eight bytes all below 0x80, or
+// all of 0x80 or more (four whole pairs), are taken at once.
+size_t WholeCharacterBytes(const char* text, size_t length, size_t room) {
+  constexpr uint64_t kHighs = 0x8080808080808080u;
   auto* s = reinterpret_cast<const unsigned char*>(text);
-  int n = 0;
-  while (s[n]) {
-    int size = s[n] >= 0x80 ? 2 : 1;
-    if ((size == 2 && !s[n + 1]) || n + size > width - 1) {
+  const size_t limit = length < room ? length : room;
+  size_t n = 0;
+  while (n + 8 <= limit) {
+    uint64_t word;
+    std::memcpy(&word, s + n, 8);
+    const uint64_t highs = word & kHighs;
+    if (highs != 0 && highs != kHighs) {
+      break;
+    }
+    n += 8;
+  }
+  while (n < limit) {
+    const size_t size = s[n] >= 0x80 ? 2 : 1;
+    if (n + size > limit) {
       break;
     }
     n += size;
   }
-  std::memcpy(out, text, static_cast<size_t>(n));
+  return n;
+}
+
+// Copies whole GBK characters of text (length bytes) into a field of width
+// bytes, leaving room for the terminator, and terminates it.
+void CopyWholeCharacters(char* out, int width, const char* text, size_t length) {
+  const size_t n = WholeCharacterBytes(text, length, static_cast<size_t>(width) - 1);
+  std::memcpy(out, text, n);
   out[n] = 0;
 }
 
@@ -134,19 +154,20 @@ int ReadString(const VJson* node, char* out, int width, int collapse) {
   if (!IsString(node) || !out || width < 2) {
     return 0;
   }
-  if (!collapse || !std::strchr(node->valuestring, ';')) {
-    CopyWholeCharacters(out, width, node->valuestring);
+  const char* text = node->valuestring;
+  const size_t length = VJson_StringLength(node);
+  if (!collapse || !std::memchr(text, ';', length)) {
+    CopyWholeCharacters(out, width, text, length);
     return 1;
   }
-  size_t length = std::strlen(node->valuestring);
   char local[256];
   char* copy = length < sizeof local ? local : static_cast<char*>(CVMem::Allocate(length + 1));
   if (!copy) {
     return 0;
   }
-  std::memcpy(copy, node->valuestring, length + 1);
+  std::memcpy(copy, text, length + 1);
   VJsonResultParser::RemoveRepeatedItems(copy);
-  CopyWholeCharacters(out, width, copy);
+  CopyWholeCharacters(out, width, copy, std::strlen(copy));
   if (copy != local) {
     CVMem::Deallocate(copy);
   }
@@ -175,7 +196,7 @@ int ReadGeo(const VJson* node, CComplexPt* out) {
     return 0;
   }
   const char* text = node->valuestring;
-  size_t length = std::strlen(text);
+  const size_t length = VJson_StringLength(node);
   int kind = 0;
   if (length == 15) {
     kind = 1;
@@ -191,41 +212,72 @@ int ReadGeo(const VJson* node, CComplexPt* out) {
 
 namespace {
 
-bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (static_cast<unsigned>(x - 'A') < 26u) {
-      x = static_cast<unsigned char>(x + 32);
+template <class Word>
+Word Load(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The first `length` bytes of a and b are equal. Short names are compared in
+// two overlapping words instead of byte by byte.
+bool SameBytes(const char* a, const char* b, size_t length) {
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8) {
+      if (Load<uint64_t>(a + i) != Load<uint64_t>(b + i)) {
+        return false;
+      }
     }
-    if (static_cast<unsigned>(y - 'A') < 26u) {
-      y = static_cast<unsigned char>(y + 32);
+    return Load<uint64_t>(a + length - 8) == Load<uint64_t>(b + length - 8);
+  }
+  if (length >= 4) {
+    return Load<uint32_t>(a) == Load<uint32_t>(b) && Load<uint32_t>(a + length - 4) == Load<uint32_t>(b + length - 4);
+  }
+  if (length >= 2) {
+    return Load<uint16_t>(a) == Load<uint16_t>(b) && Load<uint16_t>(a + length - 2) == Load<uint16_t>(b + length - 2);
+  }
+  return length == 0 || a[0] == b[0];
+}
+
+// Equal bytes, ASCII letters taken without their case.
+bool EqualsIgnoringAsciiCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] == b[i]) {
+      continue;
     }
-    if (x != y) {
+    const unsigned lower = static_cast<unsigned char>(a[i]) | 0x20u;
+    if (lower != (static_cast<unsigned char>(b[i]) | 0x20u) || lower - 'a' >= 26u) {
       return false;
     }
-    if (!x) {
-      return true;
-    }
   }
+  return true;
 }
 
 }  // namespace
 
-void FindMembers(const VJson* object, const char* const* keys, int count, const VJson** found) {
+void FindMembers(const VJson* object, const std::string_view* keys, int count, const VJson** found) {
   for (int k = 0; k < count; ++k) {
     found[k] = nullptr;
   }
   if (!IsObject(object)) {
     return;
   }
-  for (const VJson* member = object->child; member; member = member->next) {
+  int left = count;
+  int next = 0;  // replies give the members in the keys' order: try the key after the last found first
+  for (const VJson* member = object->child; member && left > 0; member = member->next) {
     const char* name = member->name;
     if (!name) {
       continue;
     }
-    for (int k = 0; k < count; ++k) {
-      if (!found[k] && EqualsIgnoringAsciiCase(name, keys[k])) {
+    // Only a key of the name's length can match; a reply spells it as the
+    // key does, so the exact comparison nearly always settles it.
+    const size_t length = VJson_NameLength(member);
+    for (int tried = 0, k = next; tried < count; ++tried, k = k + 1 < count ? k + 1 : 0) {
+      if (!found[k] && keys[k].size() == length &&
+          (SameBytes(name, keys[k].data(), length) || EqualsIgnoringAsciiCase(name, keys[k].data(), length))) {
         found[k] = member;
+        --left;
+        next = k + 1 < count ? k + 1 : 0;
         break;
       }
     }

@@ -1,6 +1,7 @@
 #include "engine/model/ComplexPt.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/base/VMem.h"
 #include "engine/model/Projection.h"
@@ -11,16 +12,19 @@ CComplexPt::CComplexPt() = default;
 
 CComplexPt::CComplexPt(int x, int y) : m_nType(kPoint) {
   m_rcBound.SetRect(x, y, x, y);
-  Part point;
-  point.Add(_VPoint{x, y});
-  AddPart(&point);
+  if (m_first.Add(_VPoint{x, y}) >= 0) {
+    m_bHasFirst = true;
+  }
 }
 
 CComplexPt::CComplexPt(const CComplexPt& other) : m_nType(other.m_nType), m_rcBound(other.m_rcBound) {
-  for (int i = 0; i < other.m_arrPart.GetSize(); ++i) {
-    AddPart(other.m_arrPart[i]);
-  }
+  AddPartsOf(other);
 }
+
+CComplexPt::CComplexPt(CComplexPt&& other) noexcept
+    : m_nType(std::exchange(other.m_nType, kEmpty)), m_rcBound(std::exchange(other.m_rcBound, _VRect{})),
+      m_bHasFirst(std::exchange(other.m_bHasFirst, false)), m_first(std::move(other.m_first)),
+      m_arrPart(std::move(other.m_arrPart)) {}
 
 CComplexPt& CComplexPt::operator=(const CComplexPt& other) {
   if (this == &other) {
@@ -29,19 +33,34 @@ CComplexPt& CComplexPt::operator=(const CComplexPt& other) {
   RemoveAll();
   m_nType = other.m_nType;
   m_rcBound = other.m_rcBound;
-  for (int i = 0; i < other.m_arrPart.GetSize(); ++i) {
-    AddPart(other.m_arrPart[i]);
-  }
+  AddPartsOf(other);
   return *this;
 }
 
 CComplexPt::~CComplexPt() { RemoveAll(); }
 
-void CComplexPt::RemoveAll() {
-  for (int i = 0; i < m_arrPart.GetSize(); ++i) {
-    VDelete(m_arrPart[i]);
+int CComplexPt::AddPartsOf(const CComplexPt& other) {
+  for (int i = 0; i < other.GetPartSize(); ++i) {
+    if (!AddPart(other.GetPart(i))) {
+      return 0;
+    }
   }
-  m_arrPart.RemoveAll();
+  return 1;
+}
+
+void CComplexPt::RemoveAll() {
+  // Only parts hold memory: a geometry without any (a fresh one about to be
+  // parsed) has nothing to free.
+  if (m_bHasFirst) {
+    m_first.SetSize(0, 0);  // back to the default growth, as a part made afresh
+    m_bHasFirst = false;
+  }
+  if (m_arrPart.GetSize() > 0) {
+    for (int i = 0; i < m_arrPart.GetSize(); ++i) {
+      VDelete(m_arrPart[i]);
+    }
+    m_arrPart.RemoveAll();
+  }
   m_nType = kEmpty;
   m_rcBound = _VRect{};
 }
@@ -53,7 +72,10 @@ void CComplexPt::GetBound(_VRect* bound) const {
 }
 
 CVArray<_VPoint, _VPoint>* CComplexPt::GetPart(int part) const {
-  return part >= 0 && part < m_arrPart.GetSize() ? m_arrPart[part] : nullptr;
+  if (part < 0 || part >= GetPartSize()) {
+    return nullptr;
+  }
+  return part == 0 ? &m_first : m_arrPart[part - 1];
 }
 
 int CComplexPt::GetPartPointCount(int part) const {
@@ -72,6 +94,13 @@ _VPoint CComplexPt::GetPoint(int part, int index) const {
 int CComplexPt::AddPart(const CVArray<_VPoint, _VPoint>* points) {
   if (!points) {
     return 0;
+  }
+  if (!m_bHasFirst) {
+    if (!m_first.Copy(*points)) {
+      return 0;
+    }
+    m_bHasFirst = true;
+    return 1;
   }
   Part* copy = VNew<Part>();
   if (!copy || !copy->Copy(*points) || m_arrPart.Add(copy) < 0) {
@@ -104,14 +133,14 @@ int CComplexPt::ParseGeoString(const char* text, int kind) {
   int count = 0;
   const char* start = text;
   while (count < 4) {
-    const char* bar = std::strchr(start, '|');
+    const char* end = strchrnul(start, '|');
     fields[count] = start;
-    lengths[count] = bar ? static_cast<size_t>(bar - start) : std::strlen(start);
+    lengths[count] = static_cast<size_t>(end - start);
     ++count;
-    if (!bar) {
+    if (!*end) {
       break;
     }
-    start = bar + 1;
+    start = end + 1;
   }
 
   if (count == 3) {
@@ -128,12 +157,11 @@ int CComplexPt::ParseGeoString(const char* text, int kind) {
   }
   if (count == 1 && kind == kPoint) {
     _VPoint point;
-    if (!DecodeCorner(fields[0], lengths[0], &point)) {
+    if (!DecodeCorner(fields[0], lengths[0], &point) || m_first.Add(point) < 0) {
       return 0;
     }
-    Part run;
-    run.Add(point);
-    return AddPart(&run);
+    m_bHasFirst = true;
+    return 1;
   }
   return 0;
 }

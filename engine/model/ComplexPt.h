@@ -15,6 +15,8 @@ public:
   CComplexPt();
   CComplexPt(int x, int y);
   CComplexPt(const CComplexPt& other);
+  // Takes other's parts; other is left empty.
+  CComplexPt(CComplexPt&& other) noexcept;
   CComplexPt& operator=(const CComplexPt& other);
   virtual ~CComplexPt();
 
@@ -24,7 +26,7 @@ public:
   // The bounding rectangle: first corner (left, top), second corner (right,
   // bottom), as the producer gave them.
   void GetBound(_VRect* bound) const;
-  int GetPartSize() const { return m_arrPart.GetSize(); }
+  int GetPartSize() const { return (m_bHasFirst ? 1 : 0) + m_arrPart.GetSize(); }
   // The part's points; null when the index is out of range.
   CVArray<_VPoint, _VPoint>* GetPart(int part) const;
   int GetPartPointCount(int part) const;
@@ -40,8 +42,17 @@ public:
 private:
   using Part = CVArray<_VPoint, _VPoint>;
 
+  // Appends the other geometry's parts as copies; 0 when memory ran out.
+  int AddPartsOf(const CComplexPt& other);
+
   int m_nType = kEmpty;
   _VRect m_rcBound;
+  // The first part lives in the geometry itself, so a point (a search
+  // result's most common shape) costs one allocation; the parts after it
+  // are allocated one by one and stay where they are as more are added.
+  // GetPart hands every part out for writing, the first one too.
+  bool m_bHasFirst = false;
+  mutable Part m_first;
   CVArray<Part*> m_arrPart;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/model/Projection.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -280,24 +281,24 @@ int SimplifyForLevel(const CComplexPt* src, int level, CComplexPt* dst) {
   return dst->GetPartSize();
 }
 
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') {
-    return c - 'A';
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Every byte's Base64 value, -1 for a byte that is no Base64 character: a
+// search page decodes a dozen digits for each of its points.
+constexpr std::array<signed char, 256> kBase64Values = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int v = 0; v < 64; ++v) {
+    values[static_cast<unsigned char>(kBase64Digits[v])] = static_cast<signed char>(v);
   }
-  if (c >= 'a' && c <= 'z') {
-    return c - 'a' + 26;
-  }
-  if (c >= '0' && c <= '9') {
-    return c - '0' + 52;
-  }
-  if (c == '+') {
-    return 62;
-  }
-  if (c == '/') {
-    return 63;
-  }
-  return -1;
-}
+  return values;
+}();
+
+}  // namespace
+
+int Base64Value(char c) { return kBase64Values[static_cast<unsigned char>(c)]; }
 
 namespace {
 
@@ -412,7 +413,6 @@ int Base64Encode(char* out, size_t capacity, const char* text) {
   if (!out || !text) {
     return -1;
   }
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const size_t length = std::strlen(text);
   const size_t needed = (length + 2) / 3 * 4 + 1;
   if (capacity < needed || needed > static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -428,10 +428,10 @@ int Base64Encode(char* out, size_t capacity, const char* text) {
     if (i + 2 < length) {
       v |= bytes[i + 2];
     }
-    out[o++] = kAlphabet[(v >> 18) & 63];
-    out[o++] = kAlphabet[(v >> 12) & 63];
-    out[o++] = i + 1 < length ? kAlphabet[(v >> 6) & 63] : '=';
-    out[o++] = i + 2 < length ? kAlphabet[v & 63] : '=';
+    out[o++] = kBase64Digits[(v >> 18) & 63];
+    out[o++] = kBase64Digits[(v >> 12) & 63];
+    out[o++] = i + 1 < length ? kBase64Digits[(v >> 6) & 63] : '=';
+    out[o++] = i + 2 < length ? kBase64Digits[v & 63] : '=';
   }
   out[o] = 0;
   return static_cast<int>(o);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/display/NXPhoneScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 

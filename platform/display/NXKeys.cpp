@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
 
 UITextField* NXEditedField()
 {

@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 

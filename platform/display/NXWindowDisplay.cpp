@@ -1,6 +1,9 @@
 #include "platform/display/NXWindowDisplay.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -8,14 +11,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display/NXFramePresent.h"
 #include "platform/display/NXPhoneScreen.h"
 #include "platform/display/NXWheel.h"
 #include "platform/display/NXXErrors.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -32,32 +34,36 @@ bool NXWindowDisplay::open()
     const int scale = asked && std::string(asked) == "1" ? 1 : 2;
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the client's own end them (NXEndingSignals)
+    NXWindowSurface::withoutRenderer();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
     NXHandleLateXErrors();
     // The input method's table is read (see NXWindowApplicationMain): the
     // splash's text needs the faces, and scanning the font files takes a
     // few milliseconds that making the window and the launch run beside.
     NXOpenFacesAhead();
-    // Hidden until its renderer is made: a renderer may have to make the
-    // window again (one for OpenGL), and the desktop should see only that one.
+    // Hidden until its surface is made: the desktop sees the window once it
+    // can be drawn.
     window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kNXPhoneScreen.width) * scale,
                                static_cast<int>(kNXPhoneScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) return fail("no window");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return fail("no renderer");
     int pw = 0, ph = 0;
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     frame_ = std::make_unique<NXFrame>(kNXPhoneScreen, pw / kNXPhoneScreen.width);
+    surface_ = std::make_unique<NXWindowSurface>(window_);
+    if (!surface_->take()) return fail("no surface");
     placeFrame();
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_->width(), frame_->height());
-    if (!texture_) return fail("no texture");
     SDL_ShowWindow(window_);
     SDL_DisplayMode mode{};
     const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    wakeEvent_ = SDL_RegisterEvents(1);
+    x_ = NXXConnection(window_);
+    if (x_.open()) {
+        wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) return fail("no wake-up descriptor");
+    } else {
+        wakeEvent_ = SDL_RegisterEvents(1);
+    }
     // Text input stays on for the window's whole life: keys typed right
     // after the click that opens a field may be read from the display
     // before that click is handled, and must come as text then too.
@@ -68,8 +74,8 @@ bool NXWindowDisplay::open()
 
 NXWindowDisplay::~NXWindowDisplay()
 {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (wakeFd_ >= 0) close(wakeFd_);
+    surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -78,12 +84,48 @@ bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
 {
     seconds = pacer_->lookBeforeSleep(UIApplication::sharedApplication().keyWindow().get(), realNanoseconds(), seconds,
                                       [this](UIWindow& window) { return present(window); });
-    SDL_Event event;
-    bool handled = false;
     // Whole milliseconds, rounded up so that a timer is due on waking;
     // -1 waits without a time-out.
     const int ms = !std::isfinite(seconds) ? -1 : static_cast<int>(std::min(std::ceil(seconds * 1000), 1e9));
-    const bool came = ms <= 0 && ms != -1 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, ms) == 1;
+    if (!x_.open()) return waitInSDL(ms);
+    // Events already read wait in SDL's queue or in Xlib's, where a sleep on
+    // the socket would not see them. The socket is read once a wake, and
+    // only when the server sent something.
+    const bool waiting = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    if (x_.eventsQueued() || sleepOnServer(waiting ? 0 : ms)) SDL_PumpEvents();
+    SDL_Event event;
+    bool handled = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        handled |= handle(event);
+        requestsMayWait_ = true;
+    }
+    return handled;
+}
+
+bool NXWindowDisplay::sleepOnServer(int ms)
+{
+    // Only after what may have left a request unsent or read events on the
+    // way (an event handled, a frame shown and its reply awaited): the flush
+    // reads the socket too, and events read then would wait unseen.
+    if (requestsMayWait_) {
+        requestsMayWait_ = false;
+        if (x_.flushAndLook()) return true;
+    }
+    pollfd fds[2] = {{x_.descriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    // A signal ends the sleep as a wake-up does.
+    const int ready = poll(fds, 2, ms);
+    if (fds[1].revents & POLLIN) {
+        uint64_t wakes = 0;
+        [[maybe_unused]] auto taken = read(wakeFd_, &wakes, sizeof wakes);
+    }
+    return ready > 0 && fds[0].revents != 0;
+}
+
+bool NXWindowDisplay::waitInSDL(int ms)
+{
+    SDL_Event event;
+    bool handled = false;
+    const bool came = ms == 0 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, ms) == 1;
     if (!came) return false;
     do handled |= handle(event);
     while (SDL_PollEvent(&event) == 1);
@@ -92,6 +134,11 @@ bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
 
 void NXWindowDisplay::wake()
 {
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
+        return;
+    }
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);
@@ -106,16 +153,9 @@ bool NXWindowDisplay::fail(const char* what)
 void NXWindowDisplay::placeFrame()
 {
     int pw = 0, ph = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     SDL_GetWindowSize(window_, &ww, &wh);
     letterbox_.place(pw, ph, ww, frame_->width(), frame_->height());
-}
-
-void NXWindowDisplay::showAgain()
-{
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &letterbox_.shown());
-    SDL_RenderPresent(renderer_);
 }
 
 bool NXWindowDisplay::handle(const SDL_Event& e)
@@ -150,8 +190,12 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
     case SDL_KEYDOWN:
         return keys_.handle(e);
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) placeFrame();
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) showAgain();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            surface_->take();
+            placeFrame();
+        }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            surface_->showAgain(*frame_, letterbox_);
         return false;
     default:
         return false;
@@ -160,8 +204,8 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
 
 bool NXWindowDisplay::present(UIWindow& window)
 {
-    const bool drawn =
-        NXPresentFrame(*frame_, &window, renderer_, texture_, letterbox_.letterboxed() ? &letterbox_.shown() : nullptr);
+    const bool drawn = surface_->present(*frame_, window, letterbox_);
+    requestsMayWait_ |= drawn;
     trace_.looked(window, drawn, frame_->width() / kNXPhoneScreen.width);
     return drawn;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The desktop window as the main run loop's waiter: the loop sleeps in the
-// window's event queue until its next timer or an event, so a client at rest
-// takes no CPU; before each sleep a frame is shown when one is due on the
-// display's refresh, and the events that came are handed on: the pointer to
-// the finger, the wheel, the keys, a close to the application.
+// The desktop window as the main run loop's waiter: the loop sleeps on the X
+// server's socket until its next timer, an event or a wake-up from another
+// thread, so a client at rest takes no CPU, and reads the socket once a
+// wake; before each sleep a frame is shown when one is due on the display's
+// refresh, and the events that came are handed on: the pointer to the
+// finger, the wheel, the keys, a close to the application.
 
 #include <cstdint>
 #include <memory>
@@ -12,12 +13,12 @@
 #include "platform/display/NXKeys.h"
 #include "platform/display/NXLetterbox.h"
 #include "platform/display/NXServerTime.h"
+#include "platform/display/NXWindowSurface.h"
 #include "platform/display/NXWindowTrace.h"
+#include "platform/display/NXXConnection.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/NXFrame.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_Window;
 union SDL_Event;
 
@@ -33,19 +34,25 @@ public:
 private:
     bool fail(const char* what);
     void placeFrame();
-    // The last frame again, whole (the window was uncovered or resized).
-    void showAgain();
+    // Sleeps on the X server's socket at most `ms` (-1: without a time-out)
+    // until it has something to read or a wake-up comes; whether it has (or
+    // Xlib has events queued).
+    bool sleepOnServer(int ms);
+    // Off X11: the sleep in SDL's own event queue, woken by an event of ours.
+    bool waitInSDL(int ms);
     bool handle(const SDL_Event& e);
     // Whether anything was drawn and presented.
     bool present(UIWindow& window);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<NXWindowSurface> surface_;
+    NXXConnection x_;
+    int wakeFd_ = -1;  // on X11: a wake-up from another thread
+    bool requestsMayWait_ = true;  // Xlib may hold requests not yet sent
     std::unique_ptr<NXFrame> frame_;
     NXLetterbox letterbox_;
     std::unique_ptr<NXFramePacer> pacer_;
-    uint32_t wakeEvent_ = 0;
+    uint32_t wakeEvent_ = 0;  // off X11
     NXWindowTrace trace_;
     NXFinger finger_;
     NXKeys keys_;

@@ -7,9 +7,9 @@
 #include "platform/display/NXKeys.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 

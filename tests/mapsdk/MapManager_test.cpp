@@ -5,6 +5,7 @@
 // and the map image across a resize of the engine window.
 #include <cairo.h>
 
+#include "engine/base/HttpClient.h"
 #include "engine/base/VFile.h"
 #include "engine/base/VString.h"
 #include "engine/data/SearchMan.h"
@@ -258,6 +259,42 @@ TEST_F(MapManagerTest, TheIndicatorPollLeavesTheScreensIndicatorAlone)
     application.setNetworkActivityIndicatorVisible(false);
     driver.advanceClock(EngineMsgDispatcher::kNetStatusInterval);
     EXPECT_FALSE(application.networkActivityIndicatorVisible());
+}
+
+// The activity poll runs while an engine download does and sleeps
+// otherwise: the indicator shows within one interval of a slow search's
+// start and goes within one of its end, and a map at rest keeps no timer
+// that would wake the client.
+TEST_F(MapManagerTest, TheIndicatorPollRunsOnlyWhileAnEngineDownloadRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    ASSERT_TRUE(driver.pumpUntil([] { return !HttpClientMapIsBusy(); }, 20));
+    auto dispatcher = EngineMsgDispatcher::getInstance();
+    UIApplication& application = UIApplication::sharedApplication();
+    driver.advanceClock(EngineMsgDispatcher::kNetStatusInterval);
+    EXPECT_FALSE(dispatcher->watchingNetworkActivity());
+    EXPECT_FALSE(application.networkActivityIndicatorVisible());
+
+    struct Results : VIZSearchDelegate {
+        void onGetPoiResult_searchType_errorCode(const VIZPoiResultList&, int, int error) override { errors.push_back(error); }
+        std::vector<int> errors;
+    };
+    auto results = std::make_shared<Results>();
+    auto search = VIZSearch::init();
+    ASSERT_NE(search, nullptr);
+    search->setDelegate(results);
+    // Answered after three seconds of real time: the download runs while
+    // the clock moves on.
+    service->pushFault({mapdouble::Fault::Kind::Delay, 0, 3000});
+    ASSERT_TRUE(search->poiSearchInCity("北京", "故宫", 0));
+    ASSERT_TRUE(driver.pumpUntil([&] { return dispatcher->watchingNetworkActivity(); }, 1));
+    driver.advanceClock(EngineMsgDispatcher::kNetStatusInterval);
+    EXPECT_TRUE(application.networkActivityIndicatorVisible());
+    ASSERT_TRUE(driver.pumpUntil([&] { return !results->errors.empty(); }, 20));
+    ASSERT_TRUE(driver.pumpUntil([] { return !HttpClientMapIsBusy(); }, 20));
+    driver.advanceClock(EngineMsgDispatcher::kNetStatusInterval);
+    EXPECT_FALSE(application.networkActivityIndicatorVisible());
+    EXPECT_FALSE(dispatcher->watchingNetworkActivity());
 }
 
 TEST_F(MapManagerTest, TheShownImageKeepsItsPixelsWhenTheEngineReplacesItsBitmap)

@@ -456,6 +456,16 @@ TEST_F(WindowTest, TheSplashShowsWithoutTheNetworkLibraryAndTheLoginLoadsIt)
     EXPECT_TRUE(client->hasMapped("libcurl"));
 }
 
+// The window hands its frames to the X server itself: no graphics driver is
+// loaded, whichever SDL would choose for a renderer on this machine (Mesa's
+// OpenGL on its software rasteriser where no GPU driver is installed).
+TEST_F(WindowTest, TheWindowLoadsNoGraphicsDriver)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+    for (const char* library : {"libGL", "libEGL", "libLLVM", "_dri.so"}) EXPECT_FALSE(client->hasMapped(library)) << library;
+}
+
 TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
 {
     reachLogin();

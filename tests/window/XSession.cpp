@@ -155,13 +155,6 @@ ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string
     environment["NX_WINDOW_TRACE"] = trace_;
     environment["NX_WINDOW_SCALE"] = std::to_string(kScale);
     environment["LSAN_OPTIONS"] = "suppressions=" NX_CLIENT_LSAN_SUPPRESSIONS;
-    // SDL's own software renderer, and no OpenGL context to weigh one against
-    // it: the X server's OpenGL is a software driver that SDL unloads before
-    // the process ends, so its allocations left at exit could be neither
-    // named nor suppressed in the leak report. The frame is drawn in
-    // software either way; only its hand-over to the window differs.
-    environment["SDL_RENDER_DRIVER"] = "software";
-    environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {

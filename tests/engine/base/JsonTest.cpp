@@ -64,6 +64,7 @@ TEST_F(JsonTest, StringsKeepGbkPairsAndDecodeEscapes) {
     ASSERT_NE(t.root, nullptr) << c.json;
     EXPECT_EQ(t.root->type, VJson_String);
     EXPECT_EQ(std::string(t.root->valuestring), c.value) << c.json;
+    EXPECT_EQ(VJson_StringLength(t.root), c.value.size()) << c.json;  // the bytes kept, escapes decoded
   }
 }
 
@@ -295,6 +296,40 @@ TEST_F(JsonTest, PlainRunsFollowedByMultiByteStepsNeverWritePastTheirBlock) {
       ASSERT_EQ(std::string(t.root->child->valuestring), expected) << lead;
       ASSERT_EQ(std::string(t.root->child->next->valuestring), expected) << lead;
     }
+  }
+}
+
+TEST_F(JsonTest, StringsKnowTheirLengthAndStayInsideTheirBlocks) {
+  // Members without string values lie back to back in a block; a leading
+  // string of every length up to 80 shifts them so that, in some text, a
+  // member's node ends exactly at the end of a block and its name (with the
+  // length byte in front) must start in the next.
+  for (size_t lead = 0; lead <= 80; ++lead) {
+    std::string json = "{\"lead\":\"" + std::string(lead, 'x') + "\"";
+    std::vector<std::string> names;
+    for (int i = 0; json.size() < 2 * CVMem::kRunSize / 6; ++i) {
+      names.push_back(std::string(1 + i % 9, static_cast<char>('a' + i % 26)) + std::to_string(i));
+      json += ",\"" + names.back() + "\":" + std::to_string(i);
+    }
+    json += "}";
+    Tree t(json);
+    ASSERT_NE(t.root, nullptr) << lead;
+    EXPECT_EQ(VJson_StringLength(t.root->child), lead);
+    const VJson* member = t.root->child->next;
+    for (size_t i = 0; i < names.size(); ++i, member = member->next) {
+      ASSERT_EQ(std::string(member->name), names[i]) << lead;
+      ASSERT_EQ(VJson_NameLength(member), names[i].size()) << lead;
+    }
+  }
+  // Lengths the length byte cannot hold are measured.
+  for (size_t length : {size_t{254}, size_t{255}, size_t{256}, size_t{4000}}) {
+    const std::string name(length, 'N');
+    Tree t("{\"" + name + "\":\"" + name + "\",\"" + name + "x\":2}");
+    ASSERT_NE(t.root, nullptr) << length;
+    EXPECT_EQ(VJson_NameLength(t.root->child), length);
+    EXPECT_EQ(VJson_StringLength(t.root->child), length);
+    EXPECT_EQ(VJson_NameLength(t.root->child->next), length + 1);
+    EXPECT_EQ(VJson_GetObjectItem(t.root, (std::string(length, 'n') + "X").c_str())->valueint, 2) << length;
   }
 }
 

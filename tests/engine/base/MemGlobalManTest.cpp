@@ -169,4 +169,27 @@ TEST_F(AllocatorTest, BlocksFreedOnAnotherThreadBecomeReusable) {
   EXPECT_LT(heapInUse(), before + (size_t{1} << 20));
 }
 
+// Large blocks (decoded pictures, bitmaps, arena runs) start on a cache line
+// however they are freed: here, on another thread, or kept in a thread's cache
+// and released when the thread ends.
+TEST_F(AllocatorTest, LargeBlocksStartOnACacheLine) {
+  constexpr size_t kLine = 64;
+  const size_t firstLarge = 4096 - CVMem::kHeaderSize;
+  for (size_t n : {firstLarge, firstLarge + 1, size_t{256} * 256 * 4, CVMem::kRunSize, size_t{3} << 20}) {
+    void* p = CVMem::Allocate(n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kLine, 0u) << n;
+    EXPECT_EQ(CVMem::BlockSize(p), n + CVMem::kHeaderSize) << n;
+    std::memset(p, 0xAB, n);
+    CVMem::Deallocate(p);
+  }
+  Freer freer;
+  freer.Free({CVMem::Allocate(firstLarge), CVMem::Allocate(CVMem::kRunSize)});
+  std::thread([] {
+    void* run = CVMem::Allocate(CVMem::kRunSize);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(run) % kLine, 0u);
+    CVMem::Deallocate(run);  // kept in this thread's cache until it ends
+  }).join();
+}
+
 }  // namespace mapengine::test

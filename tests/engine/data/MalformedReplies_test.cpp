@@ -34,8 +34,11 @@ void ForEachNode(VJson* node, const std::function<void(VJson*)>& visit) {
 }
 
 TEST_F(MalformedRepliesTest, EveryNodeOfEveryReplyInEveryWrongKind) {
-  char empty[] = "";
-  char odd[] = "\xB0";  // half a GBK character
+  // Strings as the reader leaves them in a tree: the length byte first.
+  char emptyText[] = "\0";
+  char oddText[] = "\1\xB0";  // half a GBK character
+  char* empty = emptyText + 1;
+  char* odd = oddText + 1;
   for (const std::string& text : DemoReplies()) {
     Reply reply(text);
     ASSERT_NE(reply.root(), nullptr) << text;

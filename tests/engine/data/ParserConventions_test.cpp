@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/data/VJsonResultParser.h"
 #include "engine/model/ComplexPt.h"
@@ -122,6 +124,45 @@ TEST_F(ParserConventionsTest, StringsAreCutOnWholeGbkCharacters) {
   EXPECT_EQ(P::GetString(reply.root(), "cn", kept, 1), 0);
   EXPECT_EQ(P::GetString(reply.root(), "cn", nullptr, 8), 0);
   EXPECT_STREQ(kept, "kept");
+}
+
+TEST_F(ParserConventionsTest, WholeCharactersAreCutAlikeWhateverMixOfBytesLeadsUpToTheCut) {
+  // Texts made of ASCII, GBK pairs (one with an ASCII second byte) and
+  // escapes whose UTF-8 bytes pair up differently, cut at every width: the
+  // field holds the longest run of whole characters, read one by one from
+  // the start, that leaves room for the terminator.
+  const char* const pieces[] = {"a", "bcdefghi", "\xB1\xB2", "\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA", "\xB1" "a",
+                                "\\u4e2d", "\\u00e9"};
+  auto expected = [](const std::string& text, size_t width) {
+    size_t n = 0;
+    while (n < text.size()) {
+      const size_t size = static_cast<unsigned char>(text[n]) >= 0x80 ? 2 : 1;
+      if (n + size > text.size() || n + size > width - 1) {
+        break;
+      }
+      n += size;
+    }
+    return text.substr(0, n);
+  };
+  unsigned seed = 1;
+  for (int t = 0; t < 300; ++t) {
+    std::string json = "{\"s\":\"";
+    for (int k = static_cast<int>(seed % 9); k > 0; --k) {
+      seed = seed * 1103515245u + 12345u;
+      json += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    seed = seed * 1103515245u + 12345u;
+    json += "\"}";
+    VJson* root = VJson_Parse(json.c_str());
+    ASSERT_NE(root, nullptr) << json;
+    const std::string text = root->child->valuestring;
+    for (int width = 2; width <= static_cast<int>(text.size()) + 2; ++width) {
+      std::vector<char> field(static_cast<size_t>(width), 0);
+      ASSERT_EQ(P::GetString(root, "s", field.data(), width), 1);
+      ASSERT_EQ(std::string(field.data()), expected(text, static_cast<size_t>(width))) << json << " " << width;
+    }
+    VJson_Delete(root);
+  }
 }
 
 TEST_F(ParserConventionsTest, RepeatedItemsCollapseOnlyBetweenNeighbours) {

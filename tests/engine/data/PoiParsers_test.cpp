@@ -93,6 +93,39 @@ TEST_F(PoiParsersTest, PoiElementsKeepDefaultsForMissingKeys) {
   EXPECT_EQ(result.pois[1].detail, 0);
 }
 
+TEST_F(PoiParsersTest, PoiMembersAreFoundInAnyOrderAndCaseTheFirstOfEachName) {
+  // The first element spells every name in another case, gives "name" twice
+  // (the first counts, whatever its case) and mixes in a member no key
+  // names; the second lists the members backwards.
+  Reply reply(R"({"result":{"type":21},"content":[)"
+              R"({"TEL":"123","Name":"first","name":"second","x":1,"UID":"u1","poitype":2,"Dis":7.5,)"
+              R"("ADDR":"a;a","Detail":1,"GEO":".=BAAAAACAAAAA;"},)"
+              R"({"detail":1,"tel":"9","addr":"b","dis":3,"uid":"u2","name":"n","poiType":4,"geo":".=BAAAAACAAAAA;"}]})");
+  tag_PoiResult result;
+  ASSERT_EQ(parser.ParsePoiListInBounds(reply.root(), &result), 1);
+  ASSERT_EQ(result.pois.GetSize(), 2);
+  const struct {
+    const char* tel;
+    const char* name;
+    const char* uid;
+    int poiType;
+    int distance;
+    const char* addr;
+  } expected[] = {{"123", "first", "u1", 2, 7, "a"}, {"9", "n", "u2", 4, 3, "b"}};
+  for (int i = 0; i < 2; ++i) {
+    const tag_PoiInfo& poi = result.pois[i];
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(poi.tel, expected[i].tel);
+    EXPECT_STREQ(poi.name, expected[i].name);
+    EXPECT_STREQ(poi.uid, expected[i].uid);
+    EXPECT_EQ(poi.poiType, expected[i].poiType);
+    EXPECT_EQ(poi.distance, expected[i].distance);
+    EXPECT_STREQ(poi.addr, expected[i].addr);
+    EXPECT_EQ(poi.detail, 1);
+    EXPECT_EQ(poi.point.GetPartSize(), 1);
+  }
+}
+
 TEST_F(PoiParsersTest, MultiKeywordSearchKeepsOneListPerKeyword) {
   Reply reply(mapdemo::MultiPoiReply({"天安门", "前门", "没有"}));
   tag_MultiPoiRst result;

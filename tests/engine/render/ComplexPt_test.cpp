@@ -141,3 +141,35 @@ TEST(ComplexPtTest, ParseGeoString) {
   CComplexPt lenient;
   EXPECT_EQ(lenient.ParseGeoString((low.substr(0, 14) + "|" + high + "|" + shape).c_str(), CComplexPt::kLine), 1);
 }
+
+TEST(ComplexPtTest, AMovedGeometryTakesItsPartsAndLeavesItsSourceEmpty) {
+  // Arrays of records move their geometry when they grow: the parts go
+  // along as they are, never copied.
+  CComplexPt source(7, 8);
+  auto run = PointRun({{1, 1}, {2, 2}});
+  source.AddPart(&run);
+  const auto* first = source.GetPart(0)->GetData();
+  const auto* second = source.GetPart(1);
+  CComplexPt moved(std::move(source));
+  EXPECT_EQ(moved.GetType(), CComplexPt::kPoint);
+  ASSERT_EQ(moved.GetPartSize(), 2);
+  EXPECT_EQ(moved.GetPart(0)->GetData(), first);
+  EXPECT_EQ(moved.GetPart(1), second);
+  EXPECT_EQ(moved.GetPoint(1, 1), (_VPoint{2, 2}));
+  EXPECT_EQ(source.GetType(), CComplexPt::kEmpty);  // what a move leaves behind is part of its contract
+  EXPECT_EQ(source.GetPartSize(), 0);
+
+  // Growing an array of geometries again and again keeps every one whole.
+  CVArray<CComplexPt> shapes;
+  for (int i = 0; i < 200; ++i) {
+    CComplexPt shape(i, -i);
+    if (i % 3 == 0) {
+      shape.AddPart(&run);
+    }
+    ASSERT_GE(shapes.Add(shape), 0);
+  }
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(shapes[i].GetPartSize(), i % 3 == 0 ? 2 : 1) << i;
+    EXPECT_EQ(shapes[i].GetPoint(0, 0), (_VPoint{i, -i})) << i;
+  }
+}

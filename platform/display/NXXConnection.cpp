@@ -1,0 +1,44 @@
+#include "platform/display/NXXConnection.h"
+
+#include <SDL.h>
+
+// Last: with the X11 driver it brings Xlib and its macros.
+#include <SDL_syswm.h>
+
+NXXConnection::NXXConnection(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) display_ = info.info.x11.display;
+#else
+    (void)window;
+#endif
+}
+
+int NXXConnection::descriptor() const
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return ConnectionNumber(display_);
+#else
+    return -1;
+#endif
+}
+
+bool NXXConnection::eventsQueued() const
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return XEventsQueued(display_, QueuedAlready) > 0;
+#else
+    return false;
+#endif
+}
+
+bool NXXConnection::flushAndLook() const
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return XEventsQueued(display_, QueuedAfterFlush) > 0;
+#else
+    return false;
+#endif
+}

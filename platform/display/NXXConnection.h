@@ -1,0 +1,27 @@
+#pragma once
+// The window's connection to the X server, for a loop that sleeps on it
+// itself: its descriptor, and whether events already read from it wait in
+// Xlib's queue, where a sleep on the descriptor would not see them. Closed
+// off the X11 driver.
+
+struct SDL_Window;
+struct _XDisplay;
+
+class NXXConnection {
+public:
+    NXXConnection() = default;
+    explicit NXXConnection(SDL_Window* window);
+    bool open() const { return display_ != nullptr; }
+    int descriptor() const;
+    // Whether Xlib holds events it has read (no read of its own).
+    bool eventsQueued() const;
+    // What Xlib keeps to send is sent, so that the server has every request
+    // before the loop sleeps, and what the server sent meanwhile is taken
+    // into Xlib's queue (also events an earlier reply's wait read, which
+    // wait in XCB's queue where neither the socket nor eventsQueued shows
+    // them): whether events wait.
+    bool flushAndLook() const;
+
+private:
+    _XDisplay* display_ = nullptr;
+};
