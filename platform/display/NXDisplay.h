@@ -8,17 +8,23 @@
 // display refresh, and only the changed rectangle is handed to SDL.
 //
 // The parts, a file each: the loop (NXWindowDisplay), where the frame shows
-// (NXLetterbox) and how it is presented (NXFramePresent), the pointer
-// (NXFinger, NXServerTime), the wheel (NXWheel), the keys (NXKeys), the
+// (NXLetterbox) and how it is presented (NXFramePresent), its scale
+// (NXWindowScale), the pointer (NXFinger, NXServerTime, NXLostFinger), the
+// wheel (NXWheel), the keys (NXKeys), the
 // ending signals (NXEndingSignals), the trace (NXWindowTrace) and Xlib's
 // errors (NXXErrors).
 
-// Runs UIApplicationMain in a desktop window of 320 x 480 points at the
-// scale of NX_WINDOW_SCALE (1 or 2, 2 by default) times the desktop's own
-// HiDPI factor; resized, it shows the phone at its aspect between black bars.
-// Closing the window, SIGTERM, SIGINT and SIGHUP end the application as the
-// user ends it (NXApplicationWillTerminate). Returns the application's
-// status, or 1 with a line on stderr when no window can be opened.
+// Runs UIApplicationMain in a desktop window of 320 x 480 points at twice
+// the desktop's own HiDPI factor, lowered until the whole phone screen fits
+// the display's usable area (NXWindowScale.h; NX_WINDOW_SCALE forces a
+// scale); the window manager may resize it (down to half the phone's
+// points), and it shows the phone at its aspect between black bars. When the
+// window loses the focus, is minimised or hidden, or another program takes
+// the pointer, a finger down is cancelled (NXLostFinger.h). Closing the
+// window, SIGTERM, SIGINT and SIGHUP end the application as the user ends it
+// (NXApplicationWillTerminate); the home folder's lock (NXTakeHomeForLife)
+// goes with the window. Returns the application's status, or 1 with a line
+// on stderr when no window can be opened.
 //
 // With NX_WINDOW_TRACE naming a file, each frame shown appends a line "frame
 // N" followed by the controllers whose views are on screen and the

@@ -46,7 +46,11 @@ struct Step {
 
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
+    // On a screen of the size in pixels.
+    explicit WindowTest(int screenWidth = 1280, int screenHeight = 1024) : x(screenWidth, screenHeight)
+    {
+        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
+    }
     // A failed test tells what the client reported.
     void TearDown() override
     {
@@ -58,7 +62,7 @@ protected:
     {
         environment["NX_SERVICE_HOST"] = "127.0.0.1";
         environment["NX_SERVICE_PORT"] = std::to_string(service.port());
-        environment["NX_APP_HOME"] = home.path().str();
+        environment.try_emplace("NX_APP_HOME", home.path().str());
         client = std::make_unique<ClientProcess>(x, environment, (home / "trace").str(), program);
         ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
     }
@@ -198,7 +202,8 @@ protected:
     // tests that serve it; it outlives the service that answers from it).
     servicedouble::PCModel busyPC;
     servicedouble::ServiceDouble service;
-    // What the client starts with besides the service's address and its home.
+    // What the client starts with besides the service's address (and its
+    // home, unless it names one).
     std::map<std::string, std::string> environment;
     std::unique_ptr<ClientProcess> client;
 };
@@ -511,9 +516,7 @@ namespace {
 
 // The chooser's add button and the OK of the alert it brings while the demo
 // account has all the home devices it may have; its log out button and the
-// No of the question it asks (over the third device); the help offer's "next
-// time" where a window resized to 1280 x 960 pixels shows it (points of the
-// phone's screen, the phone 160 points in from the window's left edge).
+// No of the question it asks (over the third device).
 constexpr CGPoint kAddDevice{250, 405};
 constexpr CGPoint kLimitOK{160, 290};
 constexpr CGPoint kLogOut{36, 42};
@@ -735,9 +738,141 @@ TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictu
         return true;
     };
     EXPECT_TRUE(waitUntil(letterboxed, kBound)) << "the picture is not the phone's between black bars";
-    ASSERT_TRUE(client->clickAt(kNextTime.x + 160, kNextTime.y));
+    ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
     EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
 }
+
+// Resized to half its height, the window shows the whole phone at half its
+// size between black bars, and the clicks of a login and of the chooser's
+// corner control land where the picture shows them.
+TEST_F(WindowTest, AWindowResizedToHalfItsHeightTakesALoginAndTheChoosersCorners)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(client->resize(640, 480));
+    ClientProcess::Geometry g;
+    ASSERT_TRUE(waitUntil([&] { return client->geometry(g) && g.width == 640 && g.height == 480; }, kBound));
+    ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
+    ASSERT_TRUE(client->clickAt(kLogOutNo.x, kLogOutNo.y));
+    EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+}
+
+// A desktop's screen and its scale: the window opens at twice the desktop's
+// factor, lowered until the whole phone screen fits the screen, never below
+// one pixel a point. Every corner of the phone is then on the screen and
+// takes a click: the chooser's log out at the top left, the tab bar's first
+// and last tabs at the bottom.
+struct Desktop {
+    const char* name;
+    int width, height;
+    int dots;             // Xft.dpi, 0 for none
+    const char* gdkScale;  // GDK_SCALE, nullptr for none
+    int scale;             // the window's pixels a point
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+class DesktopTest : public WindowTest, public ::testing::WithParamInterface<Desktop> {
+protected:
+    DesktopTest() : WindowTest(GetParam().width, GetParam().height) {}
+};
+
+// The PC's first and last tabs.
+constexpr Step kPCHomeTab{{32, 455}, "HomeViewCtrl"};
+constexpr Step kPCMoreTab{{288, 455}, "MoreViewVESKController"};
+
+TEST_P(DesktopTest, TheWindowFitsTheScreenAtTheDesktopsScaleAndEveryCornerTakesAClick)
+{
+    const Desktop& desktop = GetParam();
+    if (desktop.dots) {
+        ASSERT_TRUE(x.setResourceDots(desktop.dots));
+    }
+    environment["NX_WINDOW_SCALE"] = "";
+    if (desktop.gdkScale) environment["GDK_SCALE"] = desktop.gdkScale;
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ClientProcess::Geometry g;
+    ASSERT_TRUE(client->geometry(g));
+    EXPECT_EQ(g.width, 320 * desktop.scale);
+    EXPECT_EQ(g.height, 480 * desktop.scale);
+    EXPECT_TRUE(g.left >= 0 && g.top >= 0 && g.left + g.width <= g.screenWidth && g.top + g.height <= g.screenHeight)
+        << g.width << "x" << g.height << " at " << g.left << "," << g.top;
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
+    ASSERT_TRUE(client->clickAt(kLogOutNo.x, kLogOutNo.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow(kPCMoreTab));
+    ASSERT_NO_FATAL_FAILURE(follow(kPCHomeTab));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopTest,
+                         ::testing::Values(Desktop{"Screen1280x720", 1280, 720, 0, nullptr, 1},
+                                           Desktop{"Screen1280x720At200", 1280, 720, 192, nullptr, 1},
+                                           Desktop{"Screen1366x768", 1366, 768, 96, nullptr, 1},
+                                           Desktop{"Screen1366x768At200ByGdk", 1366, 768, 0, "2", 1},
+                                           Desktop{"Screen3840x2160", 3840, 2160, 0, nullptr, 2},
+                                           Desktop{"Screen3840x2160At200", 3840, 2160, 192, nullptr, 4},
+                                           Desktop{"Screen3840x2160At200ByGdk", 3840, 2160, 0, "2", 4}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// A button held on a device while the system takes the window from it is no
+// press: minimised (the button let go once it is back), another window
+// raised over it (the button let go there), or a window switcher taking the
+// keyboard. Neither the device's sheet (a hold) nor its screen (a tap)
+// opens, and the next hold on it, the click that brings the window back,
+// opens the sheet. The client is stopped meanwhile, so that it reads the
+// press and the loss together, as a busy client would.
+enum class Loss { Minimised, OtherWindowRaised, SwitcherShown };
+
+class LostFingerTest : public WindowTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(screenMatchesSnapshot());
+    ASSERT_TRUE(client->stop());
+    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+    {
+        std::unique_ptr<OtherWindow> other;
+        if (GetParam() == Loss::Minimised) {
+            ASSERT_TRUE(client->minimise());
+        } else {
+            other = std::make_unique<OtherWindow>(x, GetParam() == Loss::SwitcherShown);
+        }
+        ASSERT_TRUE(!other || other->shown());
+        ASSERT_TRUE(client->resume());
+        // Longer than a hold takes.
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        // Minimised, the button is let go once the window is back.
+        if (GetParam() == Loss::Minimised) {
+            ASSERT_TRUE(client->restore());
+        }
+        ASSERT_TRUE(client->release());
+        ASSERT_TRUE(resting()) << client->lastFrame();
+    }
+    EXPECT_FALSE(client->everShowed("ZarpeActionSheet")) << "a hold opened the sheet";
+    EXPECT_FALSE(client->everShowed("HomeViewCtrl")) << "a tap chose the device";
+
+    ASSERT_TRUE(screenMatchesSnapshot());
+    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+    EXPECT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->release());
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostFingerTest, ::testing::Values(Loss::Minimised, Loss::OtherWindowRaised, Loss::SwitcherShown),
+                         [](const ::testing::TestParamInfo<Loss>& info) {
+                             switch (info.param) {
+                             case Loss::Minimised: return std::string("Minimised");
+                             case Loss::OtherWindowRaised: return std::string("OtherWindowRaised");
+                             case Loss::SwitcherShown: return std::string("SwitcherShown");
+                             }
+                             return std::string();
+                         });
+
 
 }  // namespace
 }  // namespace windowtest
