@@ -102,10 +102,6 @@ private:
     bool ended_ = false;
 };
 
-// A client's end once its window has gone: its last steps, the sanitizers'
-// leak check among them. Reading the map double's geography takes longer.
-constexpr double kEndBound = 10;
-
 // Every name below the folder with its mode and size: what a refused start
 // must leave as it was.
 std::map<std::string, std::pair<unsigned, long>> entriesBelow(const fs::path& folder)
@@ -148,8 +144,8 @@ TEST(HomeFolder, ASecondStartOnTheFolderOfARunningClientIsRefused)
 
 // The demo client closed as soon as its window shows, its map double's
 // geography still being read: the home folder goes with the window, so a
-// start on it right after shows its window, and the first client ends on
-// its own, waiting for nothing.
+// start on it right after shows its window however long the first takes to
+// end (it is stopped meanwhile), and the first then ends on its own.
 TEST(HomeFolder, AStartRightAfterACloseTakesTheFolder)
 {
     XServer x;
@@ -158,12 +154,14 @@ TEST(HomeFolder, AStartRightAfterACloseTakesTheFolder)
     ASSERT_TRUE(first.waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
     ASSERT_TRUE(first.requestClose());
     ASSERT_TRUE(first.waitForWindowGone(kBound));
+    ASSERT_TRUE(first.stop());
     ClientProcess second(x, {{"NX_APP_HOME", home.path().str()}}, (traces / "second").str(), NX_DEMO_CLIENT_PROGRAM);
     const std::string refused = "already running";
     ASSERT_TRUE(waitUntil([&] { return second.waitForWindow(0) || second.errors().find(refused) != std::string::npos; }, kStartBound))
         << "the second client shows no window on " << x.display();
     EXPECT_EQ(second.errors().find(refused), std::string::npos) << second.errors();
-    EXPECT_EQ(first.waitForExit(kEndBound), std::optional<int>(0)) << first.errors();
+    ASSERT_TRUE(first.resume());
+    EXPECT_EQ(first.waitForExit(kBound), std::optional<int>(0)) << first.errors();
 }
 
 // The environments a login may bring: the client starts (its window shows)
