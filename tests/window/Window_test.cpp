@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -873,6 +881,80 @@ INSTANTIATE_TEST_SUITE_P(Losses, LostFingerTest, ::testing::Values(Loss::Minimis
                              return std::string();
                          });
 
+// A file system of the test's own, `bytes` large, on a folder: a tmpfs in a
+// mount namespace of this test program's own, which the client it starts
+// shares and the rest of the machine never sees.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, size_t bytes) : folder_(folder)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string size = "size=" + std::to_string(bytes);
+        mounted_ = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    // What room is left taken by one file; whether the disk is then full.
+    bool fill() const
+    {
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const std::vector<char> block(4096);
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The file's bytes, nullopt when there is none.
+std::optional<std::string> contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The OK of the alert that says a login will not be remembered.
+constexpr CGPoint kNotRememberedOK{160, 287};
+
+// The home folder's disk fills up while the login screen shows: the login the
+// service accepts still lets the parent in for the session, and one alert
+// says it will not be remembered. The settings file stays as it was, and the
+// session goes on without the disk: a device opens.
+TEST_F(WindowTest, ALoginOnAFullDiskLetsTheParentInForTheSession)
+{
+    SmallDisk disk((home / "disk").str(), 4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    environment["NX_APP_HOME"] = (home / "disk").str();
+    environment["NX_LOG_STDERR"] = "1";
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    const std::string settings = (home / "disk/Library/Preferences/ParentalControlClient.plist").str();
+    const auto before = contentsOf(settings);
+    ASSERT_TRUE(disk.fill());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+    EXPECT_TRUE(waitUntil([&] { return client->errors().find("login not saved: login_notremembered") != std::string::npos; }, kBound))
+        << client->errors();
+    EXPECT_EQ(contentsOf(settings), before);
+
+    ASSERT_TRUE(client->clickAt(kNotRememberedOK.x, kNotRememberedOK.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    EXPECT_FALSE(client->lastFrame().find("UIAlertView") != std::string::npos) << "said more than once";
+    EXPECT_EQ(contentsOf(settings), before);
+}
 
 }  // namespace
 }  // namespace windowtest
