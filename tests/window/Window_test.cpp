@@ -750,12 +750,19 @@ TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictu
     EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
 }
 
-// Resized to half its height, the window shows the whole phone at half its
+// The window lets a window manager resize it, down to half the phone's
+// points. Resized to half its height, it shows the whole phone at half its
 // size between black bars, and the clicks of a login and of the chooser's
 // corner control land where the picture shows them.
 TEST_F(WindowTest, AWindowResizedToHalfItsHeightTakesALoginAndTheChoosersCorners)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
+    ClientProcess::SizeBounds bounds;
+    ASSERT_TRUE(client->sizeBounds(bounds));
+    EXPECT_EQ(bounds.minWidth, 160);
+    EXPECT_EQ(bounds.minHeight, 240);
+    EXPECT_TRUE(bounds.maxWidth == 0 || bounds.maxWidth > 640) << bounds.maxWidth;
+    EXPECT_TRUE(bounds.maxHeight == 0 || bounds.maxHeight > 960) << bounds.maxHeight;
     ASSERT_TRUE(client->resize(640, 480));
     ClientProcess::Geometry g;
     ASSERT_TRUE(waitUntil([&] { return client->geometry(g) && g.width == 640 && g.height == 480; }, kBound));

@@ -313,6 +313,17 @@ bool ClientProcess::geometry(Geometry& g) const
     return true;
 }
 
+bool ClientProcess::sizeBounds(SizeBounds& b) const
+{
+    auto display = openDisplay(x_.display());
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!display || !window_ || !XGetWMNormalHints(display.get(), window_, &hints, &supplied)) return false;
+    if (hints.flags & PMinSize) b = {hints.min_width, hints.min_height, 0, 0};
+    if (hints.flags & PMaxSize) b.maxWidth = hints.max_width, b.maxHeight = hints.max_height;
+    return hints.flags & (PMinSize | PMaxSize);
+}
+
 bool ClientProcess::clickAt(double x, double y, int clicks, int apartMs) const
 {
     Geometry g;

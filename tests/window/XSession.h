@@ -102,6 +102,12 @@ public:
         int width = 0, height = 0, left = 0, top = 0, screenWidth = 0, screenHeight = 0;
     };
     bool geometry(Geometry& g) const;
+    // The smallest and largest sizes the window lets a window manager give
+    // it (0 where it sets no bound); false when it sets neither.
+    struct SizeBounds {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+    bool sizeBounds(SizeBounds& b) const;
     // A left click (or quick clicks, `apartMs` apart) at a point of the
     // phone's screen (in points), wherever the window shows it at its size:
     // the phone at its aspect, as large as fits, centred.
