@@ -19,8 +19,8 @@
 // the display's usable area (NXWindowScale.h; NX_WINDOW_SCALE forces a
 // scale); the window manager may resize it (down to half the phone's
 // points), and it shows the phone at its aspect between black bars. When the
-// window loses the focus, is minimised or hidden, or another program takes
-// the pointer, a finger down is cancelled (NXLostFinger.h). Closing the
+// window loses the focus (or another program takes the keyboard), is
+// minimised or hidden, a finger down is cancelled (NXLostFinger.h). Closing the
 // window, SIGTERM, SIGINT and SIGHUP end the application as the user ends it
 // (NXApplicationWillTerminate); the home folder's lock (NXTakeHomeForLife)
 // goes with the window. Returns the application's status, or 1 with a line

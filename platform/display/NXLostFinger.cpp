@@ -7,16 +7,16 @@
 
 namespace {
 
-// What SDL does not pass on: a grab by another program. SDL drops the
-// focus and crossing events a grab brings, as a window switcher's.
+// What SDL does not pass on: the keyboard taken by another program, as a
+// window switcher takes it (SDL drops the focus events a grab brings).
+// Pointer grabs are no sign: SDL itself grabs the pointer while a button is
+// down, and the crossing events that brings are the window's own.
 bool grabbedAway(const SDL_SysWMmsg* msg)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& x = msg->msg.x11.event;
-    if (x.type == FocusOut) return x.xfocus.mode == NotifyGrab;
-    if (x.type == LeaveNotify) return x.xcrossing.mode == NotifyGrab;
-    return false;
+    return x.type == FocusOut && x.xfocus.mode == NotifyGrab;
 #else
     (void)msg;
     return false;
