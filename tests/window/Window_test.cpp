@@ -873,6 +873,12 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
     EXPECT_FALSE(client->everShowed("HomeViewCtrl")) << "a tap chose the device";
 
     ASSERT_TRUE(screenMatchesSnapshot());
+    // A person clicks the window to take it back before holding a row
+    // again: where the button went up over another window, SDL may still
+    // count it down and drop that first press. The status bar's click
+    // chooses nothing either way.
+    ASSERT_TRUE(client->clickAt(160, 10));
+    ASSERT_TRUE(resting()) << client->lastFrame();
     ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
     EXPECT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
     ASSERT_TRUE(client->release());
