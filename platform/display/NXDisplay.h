@@ -30,9 +30,11 @@
 // N" followed by the controllers whose views are on screen and the
 // descriptions of the views there that describe themselves (a map:
 // "VIZMapView(zoom=N)", " scale=S" added while a pinch runs, " drawing"
-// while it takes no touch before its new picture shows), the alert's class when one shows, "keyboard" while a field edits, with "editing:" and its
-// text unless it is a secure one, and "transition" while a screen slides
-// (touches reach nothing then; its end writes a line too), after writing the
-// client's own snapshot of that frame beside it ("<file>.png"), for the
-// window tests.
+// while it takes no touch before its new picture shows, " loading" while
+// its tiles are on their way), the alert's class when one shows, "keyboard"
+// while a field edits, with "editing:" and its text unless it is a secure
+// one, and "transition" while a screen slides (touches reach nothing then),
+// after writing the client's own snapshot of that frame beside it
+// ("<file>.png"), for the window tests. A change of these with no frame (a
+// slide's end, a map's last tile) writes a line too.
 int NXWindowApplicationMain(int argc, char** argv);

@@ -165,13 +165,14 @@ protected:
         ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
     }
 
-    // The client has come to rest: a second passes without a frame.
+    // The client has come to rest: a second passes without a frame, and no
+    // map waits for its tiles.
     bool resting() const
     {
         return waitUntil([&] {
             const long seen = client->frames();
             waitUntil([] { return false; }, 1);
-            return client->frames() == seen;
+            return client->frames() == seen && client->lastFrame().find(" loading") == std::string::npos;
         }, kBound);
     }
 
