@@ -1088,8 +1088,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
         if (stop == Stop::PhoneTime) return follow(kPhoneTimeTab);
         if (stop == Stop::LocationMap) {
-            // The page's loading box, which takes touches, has gone.
-            ASSERT_TRUE(resting()) << client->lastFrame();
+            // The page's loading box, which takes the touches on it (the
+            // location button's among them), has gone.
+            ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
             ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
             ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
             ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
