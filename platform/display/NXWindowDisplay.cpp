@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/display/NXDesktopClipboard.h"
 #include "platform/display/NXPhoneScreen.h"
 #include "platform/display/NXWheel.h"
 #include "platform/display/NXXErrors.h"
@@ -36,6 +37,7 @@ bool NXWindowDisplay::open()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the client's own end them (NXEndingSignals)
     NXWindowSurface::withoutRenderer();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+    NXUseDesktopClipboard();
     NXHandleLateXErrors();
     // The input method's table is read (see NXWindowApplicationMain): the
     // splash's text needs the faces, and scanning the font files takes a
@@ -77,6 +79,7 @@ NXWindowDisplay::~NXWindowDisplay()
     if (wakeFd_ >= 0) close(wakeFd_);
     surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
+    NXLeaveDesktopClipboard();
     SDL_Quit();
 }
 

@@ -381,6 +381,13 @@ bool NXUITestDriver::pressReturn(UITextField* field)
     return true;
 }
 
+void NXUITestDriver::pressKey(UIKeyboardHIDUsage key, NSInteger modifierFlags)
+{
+    UIPressesEvent event({std::make_shared<UIPress>(std::make_shared<UIKey>(key, modifierFlags))});
+    window_->sendEvent(event);
+    showFrame();
+}
+
 NXButtonPanel* NXUITestDriver::visibleAlert() const
 {
     return dynamic_cast<NXButtonPanel*>(window_->visibleAlert().get());
