@@ -7,6 +7,7 @@
 #include "platform/display/NXKeys.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -45,6 +46,11 @@ void NXWindowTrace::write(UIWindow& window, CGFloat scale)
     controllersOnScreen(window, names);
     if (auto alert = window.visibleAlert()) names += " " + NSStringFromClass(*alert).str();
     if (auto* field = NXEditedField()) names += field->secureTextEntry ? " keyboard" : " keyboard editing:" + field->text().str();
+    if (UIView* menu = UIMenuController::sharedMenuController().menuView()) {
+        names += " editmenu";
+        for (const auto& item : menu->subviews())
+            if (auto* button = dynamic_cast<UIButton*>(item.get())) names += ":" + button->currentTitle().str();
+    }
     tracedTransition_ = window.transitionRunning();
     if (tracedTransition_) names += " transition";
     std::ofstream(file_, std::ios::app) << "frame " << frames_ << names << "\n";

@@ -388,6 +388,14 @@ void NXUITestDriver::pressKey(UIKeyboardHIDUsage key, NSInteger modifierFlags)
     showFrame();
 }
 
+bool NXUITestDriver::turnWheel(CGPoint windowPoint, CGPoint notches)
+{
+    UIScrollEvent event(windowPoint, notches);
+    const bool reached = window_->sendEvent(event);
+    showFrame();
+    return reached;
+}
+
 NXButtonPanel* NXUITestDriver::visibleAlert() const
 {
     return dynamic_cast<NXButtonPanel*>(window_->visibleAlert().get());

@@ -1,10 +1,12 @@
 #pragma once
-// Whatever takes touches and keys: unhandled ones travel up the responder
-// chain. The standard editing actions (the edit menu's and the keyboard
+// Whatever takes touches, keys and the wheel: unhandled ones travel up the
+// responder chain. The standard editing actions (the edit menu's and the keyboard
 // shortcuts') are asked of the first responder.
 
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIKey.h"
+
+class UIScrollEvent;
 
 class UIResponder : public NSObject {
 public:
@@ -14,8 +16,9 @@ public:
     virtual void touchesMoved(const NSSetOfTouches& t, UIEvent* e) { if (auto* n = nextResponder()) n->touchesMoved(t, e); }
     virtual void touchesEnded(const NSSetOfTouches& t, UIEvent* e) { if (auto* n = nextResponder()) n->touchesEnded(t, e); }
     virtual void touchesCancelled(const NSSetOfTouches& t, UIEvent* e) { if (auto* n = nextResponder()) n->touchesCancelled(t, e); }
-    // So do unhandled key presses.
+    // So do unhandled key presses and turns of the wheel.
     virtual void pressesBegan(const NSSetOfPresses& p, UIPressesEvent* e) { if (auto* n = nextResponder()) n->pressesBegan(p, e); }
+    virtual void scrollWheel(UIScrollEvent* e) { if (auto* n = nextResponder()) n->scrollWheel(e); }
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool becomeFirstResponder() { return false; }
     virtual bool resignFirstResponder() { return true; }

@@ -1,6 +1,7 @@
 // The text field's caret and selection, its keys and its editing actions.
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -149,13 +150,16 @@ void UITextField::focusNeighbour(int way)
 {
     UIWindow* w = window();
     if (!w) return;
-    // Every field a person sees on the window, top to bottom and left to
-    // right.
+    // This field and every other a person could tap now (not hidden,
+    // covered, under an alert or disabled), top to bottom and left to right.
     std::vector<std::pair<CGPoint, UITextField*>> fields;
     std::function<void(UIView*)> gather = [&](UIView* v) {
-        if (v->hidden() || v->alpha() <= 0) return;
-        if (auto* field = dynamic_cast<UITextField*>(v); field && field->enabled())
-            fields.push_back({field->convertRect(field->bounds(), nullptr).origin, field});
+        if (v->hidden()) return;
+        if (auto* field = dynamic_cast<UITextField*>(v); field && field->enabled()) {
+            const CGRect r = field->convertRect(field->bounds(), nullptr);
+            if (field == this || w->hitTest(CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r)), nullptr) == field)
+                fields.push_back({r.origin, field});
+        }
         for (const auto& sub : v->subviews()) gather(sub.get());
     };
     gather(w);

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UIScrollEvent.h"
 #include "platform/uikit/UIView.h"
 
 // How long a screen takes to slide in or out.
@@ -50,6 +51,9 @@ public:
     // Text typed on a hardware keyboard (an input method's included): into
     // the first responder when it takes text, one character at a time.
     void sendText(const NSString& text);
+    // A turn of the wheel: to the view under the pointer and up the
+    // responder chain from there; false when the pointer is over nothing.
+    bool sendEvent(UIScrollEvent& event);
 
     // What must be drawn again, in window points: the union of the views'
     // changes since the last take, with the status bar's strip when what it

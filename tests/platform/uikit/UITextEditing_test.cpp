@@ -268,7 +268,8 @@ TEST(TextEditing, APressAndHoldShowsTheEditMenuWhoseButtonsAct)
 
 // Tab goes to the next field of the screen in reading order (top to bottom,
 // left to right, whatever the views' order), Shift+Tab to the previous,
-// round the screen; hidden and disabled fields are passed over.
+// round the screen; fields a finger could not reach now (hidden, disabled,
+// covered) are passed over.
 TEST(TextEditing, TabGoesThroughTheFieldsInReadingOrder)
 {
     NXUITestDriver driver;
@@ -278,9 +279,10 @@ TEST(TextEditing, TabGoesThroughTheFieldsInReadingOrder)
         return f;
     };
     auto bottom = field(20, 300), topRight = field(180, 60), topLeft = field(20, 60), middle = field(20, 180);
-    auto hidden = field(180, 180), disabled = field(20, 240);
+    auto hidden = field(180, 180), disabled = field(20, 240), covered = field(180, 240);
     hidden->setHidden(true);
     disabled->setEnabled(false);
+    driver.window()->addSubview(UIView::initWithFrame(CGRectMake(150, 230, 170, 50)));
     ASSERT_TRUE(driver.type(topLeft.get(), ""));
     const std::vector<std::pair<Key, UITextField*>> steps = {
         {kTab, topRight.get()}, {kTab, middle.get()},        {kTab, bottom.get()},
