@@ -148,21 +148,21 @@ void UITextField::showEditMenu()
 
 void UITextField::focusNeighbour(int way)
 {
-    UIWindow* w = window();
-    if (!w) return;
-    // This field and every other a person could tap now (not hidden,
-    // covered, under an alert or disabled), top to bottom and left to right.
+    if (!window()) return;
+    // The screen: the view of the nearest controller holding the field, or
+    // the window's own subview it lies in (an alert's fields).
+    UIView* screen = this;
+    while (!screen->viewController() && screen->superview() && screen->superview() != window()) screen = screen->superview();
+    // Its fields a person could tap (not hidden, not disabled), top to
+    // bottom and left to right.
     std::vector<std::pair<CGPoint, UITextField*>> fields;
     std::function<void(UIView*)> gather = [&](UIView* v) {
         if (v->hidden()) return;
-        if (auto* field = dynamic_cast<UITextField*>(v); field && field->enabled()) {
-            const CGRect r = field->convertRect(field->bounds(), nullptr);
-            if (field == this || w->hitTest(CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r)), nullptr) == field)
-                fields.push_back({r.origin, field});
-        }
+        if (auto* field = dynamic_cast<UITextField*>(v); field && field->enabled())
+            fields.push_back({field->convertRect(field->bounds(), nullptr).origin, field});
         for (const auto& sub : v->subviews()) gather(sub.get());
     };
-    gather(w);
+    gather(screen);
     std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
         return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
     });

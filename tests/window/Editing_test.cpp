@@ -168,6 +168,10 @@ TEST_F(EditingTest, TabGoesThroughTheFieldsOfTheLoginAndTheSignUp)
     ASSERT_TRUE(editingSecurely()) << client->lastFrame();
     keys("shift+Tab");
     ASSERT_TRUE(editing("138")) << client->lastFrame();
+    // Return in the password field ends the editing and brings the screen
+    // back down under the Sign up button.
+    keys("Tab");
+    ASSERT_TRUE(editingSecurely()) << client->lastFrame();
     keys("Return");
     ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
 

@@ -10,6 +10,7 @@
 #include "platform/uikit/UIKey.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIViewController.h"
 #include "tools/snapshot/Snapshot.h"
 
 namespace {
@@ -268,21 +269,27 @@ TEST(TextEditing, APressAndHoldShowsTheEditMenuWhoseButtonsAct)
 
 // Tab goes to the next field of the screen in reading order (top to bottom,
 // left to right, whatever the views' order), Shift+Tab to the previous,
-// round the screen; fields a finger could not reach now (hidden, disabled,
-// covered) are passed over.
+// round the screen; hidden and disabled fields and those of another screen
+// are passed over.
 TEST(TextEditing, TabGoesThroughTheFieldsInReadingOrder)
 {
     NXUITestDriver driver;
+    auto screen = UIViewController::init();
+    driver.show(screen);
     auto field = [&](CGFloat x, CGFloat y) {
         auto f = UITextField::initWithFrame(CGRectMake(x, y, 120, 31));
-        driver.window()->addSubview(f);
+        screen->view()->addSubview(f);
         return f;
     };
     auto bottom = field(20, 300), topRight = field(180, 60), topLeft = field(20, 60), middle = field(20, 180);
-    auto hidden = field(180, 180), disabled = field(20, 240), covered = field(180, 240);
+    auto hidden = field(180, 180), disabled = field(20, 240);
     hidden->setHidden(true);
     disabled->setEnabled(false);
-    driver.window()->addSubview(UIView::initWithFrame(CGRectMake(150, 230, 170, 50)));
+    // The fields of another screen on the window are not this one's.
+    auto other = UIViewController::init();
+    other->view()->setFrame(CGRectMake(0, 400, 320, 80));
+    other->view()->addSubview(UITextField::initWithFrame(CGRectMake(20, 10, 120, 31)));
+    driver.window()->addSubview(other->view());
     ASSERT_TRUE(driver.type(topLeft.get(), ""));
     const std::vector<std::pair<Key, UITextField*>> steps = {
         {kTab, topRight.get()}, {kTab, middle.get()},        {kTab, bottom.get()},
