@@ -381,6 +381,21 @@ bool NXUITestDriver::pressReturn(UITextField* field)
     return true;
 }
 
+void NXUITestDriver::pressKey(UIKeyboardHIDUsage key, NSInteger modifierFlags)
+{
+    UIPressesEvent event({std::make_shared<UIPress>(std::make_shared<UIKey>(key, modifierFlags))});
+    window_->sendEvent(event);
+    showFrame();
+}
+
+bool NXUITestDriver::turnWheel(CGPoint windowPoint, CGPoint notches)
+{
+    UIScrollEvent event(windowPoint, notches);
+    const bool reached = window_->sendEvent(event);
+    showFrame();
+    return reached;
+}
+
 NXButtonPanel* NXUITestDriver::visibleAlert() const
 {
     return dynamic_cast<NXButtonPanel*>(window_->visibleAlert().get());

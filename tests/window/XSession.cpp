@@ -169,6 +169,19 @@ std::optional<std::string> XServer::xdotool(const std::string& arguments) const
     return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);
 }
 
+bool XServer::setClipboard(const std::string& text) const
+{
+    // xclip stays behind to hand the text out: its output must not hold
+    // the pipe open.
+    return run("printf '%s' '" + text + "' | DISPLAY=" + display_ + " xclip -selection clipboard -i >/dev/null 2>&1")
+        .has_value();
+}
+
+std::optional<std::string> XServer::clipboard() const
+{
+    return run("DISPLAY=" + display_ + " timeout 30 xclip -selection clipboard -o 2>/dev/null");
+}
+
 ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
                              const char* program)
     : x_(x), trace_(tracePath)

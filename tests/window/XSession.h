@@ -57,6 +57,11 @@ public:
     // Runs xdotool with the arguments against this server; its output, or
     // nullopt when it failed.
     std::optional<std::string> xdotool(const std::string& arguments) const;
+    // The desktop's clipboard as another program holds it (xclip, which
+    // keeps it until something else copies): set to the text, and read
+    // back (nullopt when nothing holds any).
+    bool setClipboard(const std::string& text) const;
+    std::optional<std::string> clipboard() const;
 
 private:
     pid_t pid_ = -1;
