@@ -148,7 +148,8 @@ TEST(UIDeviceLook, AnAlertWithoutButtonsIsAsHighAsItsText)
     // With a button the text keeps its room above it.
     auto ok = UIAlertView::initWithTitle("Please wait", "Sending", nullptr, "OK", {});
     ok->show();
-    EXPECT_EQ(ok->frame().size.height, 144);
+    EXPECT_EQ(ok->buttonAtIndex(0)->frame().origin.y, 100);
+    EXPECT_EQ(ok->frame().size.height, 150);
 }
 
 TEST(UIDeviceLook, AFlungScrollViewGlidesOnTheClockSlowingByItsRate)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/foundation/NSNotificationCenter.h"
@@ -65,6 +66,9 @@ TEST_F(NavigationAppearance, PushAndPopCallTheScreensInOrder)
     EXPECT_EQ(lines, (std::vector<std::string>{"A.load", "A.willAppear", "A.didAppear"}));
     lines.clear();
     nav->pushViewController(b, true);
+    // Animated, the did- calls come once the new screen has slid into place.
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.willDisappear", "B.load", "B.willAppear"}));
+    driver.letTransitionsEnd();
     EXPECT_EQ(lines, (std::vector<std::string>{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear", "B.didAppear"}));
     EXPECT_EQ(b->navigationController(), nav.get());
     EXPECT_EQ(nav->navigationBar()->topItem()->title, "B");
@@ -74,6 +78,7 @@ TEST_F(NavigationAppearance, PushAndPopCallTheScreensInOrder)
     auto popped = nav->popToRootViewControllerAnimated(true);
     ASSERT_EQ(popped.size(), 2u);
     EXPECT_EQ(popped[0], b);
+    driver.letTransitionsEnd();
     EXPECT_EQ(lines, (std::vector<std::string>{"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
     EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // the root stays
     EXPECT_EQ(c->navigationController(), nullptr);
@@ -228,6 +233,66 @@ TEST_F(NavigationAppearance, ATouchWhileAScreenSlidesReachesNothing)
             EXPECT_EQ(taps.size(), 1u) << "only the screen in front is tapped";
         }
     }
+}
+
+// A push slides the new screen in from the right over the old one, a pop
+// slides it back out over the one under it: each step on the display's
+// refresh, eased at both ends, halfway in the middle, the old one taken away
+// once the slide has ended.
+TEST_F(NavigationAppearance, APushSlidesTheNewScreenInFromTheRightAndAPopSlidesItBack)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), b = screen("B");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    const auto left = [](const std::shared_ptr<Screen>& s) { return s->view()->convertPoint(CGPointMake(0, 0), nullptr).x; };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::shared_ptr<Screen> moving, still;
+        std::vector<CGFloat> lefts;  // the moving screen's left edge at 0, 1/3 and 2/3 of the slide
+    } cases[] = {
+        // Eased: a third of the time covers 7/27 of the way, two thirds 20/27.
+        {"push", [&] { nav->pushViewController(b, true); }, b, a, {320, 237, 83}},
+        {"pop", [&] { nav->popViewControllerAnimated(true); }, b, a, {0, 83, 237}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        // A third of the slide is 7 frames of the display's 60 a second;
+        // the clock is looked at a moment after the frame.
+        driver.advanceClock(0.001);
+        for (size_t third = 0; third < c.lefts.size(); ++third) {
+            EXPECT_NEAR(left(c.moving), c.lefts[third], 1) << "at third " << third;
+            EXPECT_EQ(left(c.still), 0);
+            EXPECT_EQ(c.still->view()->window(), driver.window()) << "the screen under it shows";
+            driver.advanceClock(7.0 / 60);
+        }
+        EXPECT_EQ(left(c.moving), 0);
+        EXPECT_FALSE(driver.window()->transitionRunning());
+    }
+    EXPECT_EQ(b->view()->window(), nullptr) << "popped, the screen leaves the window";
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
+// A new push while one slides ends the first where it was going.
+TEST_F(NavigationAppearance, APushDuringASlideEndsTheFirstInPlace)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), b = screen("B"), c = screen("C");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    nav->pushViewController(b, true);
+    driver.advanceClock(0.1);
+    lines.clear();
+    nav->pushViewController(c, true);
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.didDisappear", "B.didAppear", "B.willDisappear", "C.load", "C.willAppear"}));
+    EXPECT_EQ(a->view()->window(), nullptr);
+    EXPECT_EQ(b->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
+    driver.letTransitionsEnd();
+    EXPECT_EQ(b->view()->window(), nullptr);
+    EXPECT_EQ(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
+    EXPECT_TRUE(c->isVisible());
 }
 
 // The driver's taps are a user's who waits for the screen to rest.
