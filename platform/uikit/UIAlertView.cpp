@@ -41,8 +41,9 @@ void UIAlertView::show()
 
 CGFloat UIAlertView::buttonsTop() const
 {
-    CGFloat top = textHeight() + kContentGap;
-    for (NSInteger i = 0; i < numberOfButtons(); ++i) top = std::max(top, buttonAtIndex(i)->frame().origin.y);
+    CGFloat laid = bounds().size.height;
+    for (NSInteger i = 0; i < numberOfButtons(); ++i) laid = std::min(laid, buttonAtIndex(i)->frame().origin.y);
+    CGFloat top = std::max(textHeight() + kContentGap, laid);
     for (const auto& v : subviews())
         if (!isOwnButton(v.get())) top = std::max(top, CGRectGetMaxY(v->frame()) + kContentGap);
     return top;

@@ -174,6 +174,7 @@ public:
     void grantCountDown(UIView* row)
     {
         EXPECT_TRUE(driver.tap(row));
+        driver.letTransitionsEnd();  // the picker has slid in
         auto* picker = top<TimeSelectViewController>();
         ASSERT_NE(picker, nullptr);
         UIPickerView* wheels =
