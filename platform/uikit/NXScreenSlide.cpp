@@ -40,6 +40,7 @@ NXScreenSlide::NXScreenSlide(UIWindow& window, std::shared_ptr<UIView> moving, W
 // Gone with its controller: the views go back in place, nobody is told.
 NXScreenSlide::~NXScreenSlide()
 {
+    if (!ended_) return;
     ended_ = nullptr;
     if (frames_) frames_->invalidate();
     moving_->setTransform(rest_);
@@ -61,6 +62,8 @@ void NXScreenSlide::finish()
     if (frames_) frames_->invalidate();
     frames_.reset();
     moving_->setTransform(rest_);
+    // Ended, it holds nothing: a screen popped goes with its views.
+    moving_.reset();
     if (barBefore_) barBefore_->removeFromSuperview();
     barBefore_.reset();
     std::exchange(ended_, nullptr)();
