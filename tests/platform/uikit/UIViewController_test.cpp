@@ -603,3 +603,32 @@ TEST(MemoryWarning, AReleasedViewComesBackWithWhatItsControlsShowed)
     EXPECT_EQ(page->picker->selectedRowInComponent(1), 19);
     EXPECT_EQ(page->segments->selectedSegmentIndex(), 2);
 }
+
+// After a pop has slid back, the screen under it takes taps again, and the
+// next push slides in as the first did.
+TEST_F(NavigationAppearance, AfterAPopTheScreenUnderItTakesTapsAndTheNextPushComes)
+{
+    NXUITestDriver driver;
+    auto a = screen("A");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(a->view()->bounds());
+    button->addTarget(button, SEL{"tapped", [&](NSObject*, const id&) {
+                                      ++taps;
+                                      nav->pushViewController(screen("B"), true);
+                                  }},
+                      UIControlEventTouchUpInside);
+    a->view()->addSubview(button);
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        EXPECT_TRUE(driver.tapAt(CGPointMake(160, 240)));
+        EXPECT_EQ(taps, visit + 1);
+        driver.letTransitionsEnd();
+        ASSERT_EQ(nav->viewControllers().size(), 2u);
+        nav->popViewControllerAnimated(true);
+        driver.letTransitionsEnd();
+        EXPECT_EQ(a->view()->window(), driver.window());
+    }
+}
