@@ -332,9 +332,11 @@ void UINavigationController::showTop(bool animated)
             if (slides) {
                 const bool pushedOver = pushed || !oldView;
                 showBar();
+                // A popped screen is held until it has slid away: it draws
+                // itself (its list's rows) on the way out and hears did-disappear.
                 slide_ = std::make_unique<NXScreenSlide>(
                     *window, pushedOver ? top->view() : oldView, pushedOver ? NXScreenSlide::Way::In : NXScreenSlide::Way::Out,
-                    bar_.get(), std::move(barBefore), [this, oldView, going, coming] {
+                    bar_.get(), std::move(barBefore), [this, old, oldView, going, coming] {
                         UIViewController::endAppearanceTransitions(going);
                         if (oldView && oldView->superview() == content_.get() && (!shown_ || oldView != shown_->view()))
                             oldView->removeFromSuperview();

@@ -188,6 +188,9 @@ protected:
     // link ends, so the clock below starts from the same point on a busy machine.
     void settle()
     {
+        // A screen that has slid in or back hears did-appear at the slide's
+        // end, and may start a worker then.
+        driver.letTransitionsEnd();
         for (int link = 0; link < 3; ++link) {
             NSThread::joinDetachedThreads(10);
             driver.pumpUntil([] { return false; }, 0.05);

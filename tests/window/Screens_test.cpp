@@ -25,6 +25,8 @@ namespace {
 constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kRecordsTab{160, 455};
 constexpr CGPoint kSearchRecords{160, 379};
+// The navigation bar's Back (left, below the status bar).
+constexpr CGPoint kBack{30, 42};
 
 class ScreensTest : public ::testing::Test {
 protected:
@@ -125,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Window, HelpOfferTest,
                          ::testing::Values(OfferAnswer{"ShowMe", kShowMe, true}, OfferAnswer{"NextTime", kNextTime, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A push slides the new screen in over the one it leaves: while the screen
-// slides, the window draws frames in which both screens show, and the slide
-// ends in the screen it brings alone.
-TEST_F(ScreensTest, APushSlidesTheNewScreenInOverTheOldOne)
+// A push slides the new screen in over the one it leaves, and Back slides
+// it out again: while the screen slides, the window draws frames in which
+// both screens show, and the slide ends in the screen it brings alone.
+TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(logInRightAfterTheOffer());
@@ -141,6 +143,7 @@ TEST_F(ScreensTest, APushSlidesTheNewScreenInOverTheOldOne)
         const char* leaves;
     } slides[] = {
         {"push", kSearchRecords, "ListViewController", "SwRecordHomeViewController"},
+        {"pop", kBack, "SwRecordHomeViewController", "ListViewController"},
     };
     for (const auto& slide : slides) {
         SCOPED_TRACE(slide.name);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIApplication.h"
@@ -293,6 +294,68 @@ TEST_F(NavigationAppearance, APushDuringASlideEndsTheFirstInPlace)
     EXPECT_EQ(b->view()->window(), nullptr);
     EXPECT_EQ(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
     EXPECT_TRUE(c->isVisible());
+}
+
+// Back slides the popped screen out whole, though nothing but the
+// navigation controller held it: it hears did-disappear once it has left,
+// and goes then.
+TEST_F(NavigationAppearance, APoppedScreenSlidesAwayWholeAndGoesOnceItHasLeft)
+{
+    NXUITestDriver driver;
+    auto a = screen("A");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    std::weak_ptr<Screen> b;
+    {
+        auto pushed = screen("B");
+        b = pushed;
+        nav->pushViewController(pushed, true);
+    }
+    driver.letTransitionsEnd();
+    lines.clear();
+    ASSERT_TRUE(driver.tap(driver.buttonWithTitle("A")));  // the back button
+    driver.advanceClock(kNXTransitionSeconds / 2);
+    ASSERT_FALSE(b.expired()) << "the screen sliding away is gone";
+    EXPECT_EQ(b.lock()->view()->window(), driver.window());
+    const CGFloat left = b.lock()->view()->convertPoint(CGPointMake(0, 0), nullptr).x;
+    EXPECT_TRUE(left > 100 && left < 220) << "halfway out, at " << left;
+    EXPECT_EQ(lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear"}));
+    driver.letTransitionsEnd();
+    EXPECT_EQ(lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+    EXPECT_TRUE(b.expired()) << "the popped screen stays after its slide";
+}
+
+// A push that comes while Back's slide runs (a reply's, on a timer) ends the
+// pop where it was going, then slides its screen in for the whole slide's
+// time, touches held until then: one transition at a time.
+TEST_F(NavigationAppearance, APushDuringAPopsSlideEndsThePopAndSlidesInWhole)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), c = screen("C");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    std::weak_ptr<Screen> b;
+    {
+        auto pushed = screen("B");
+        b = pushed;
+        nav->pushViewController(pushed, true);
+    }
+    driver.letTransitionsEnd();
+    ASSERT_TRUE(driver.tap(driver.buttonWithTitle("A")));  // the back button
+    lines.clear();
+    constexpr NSTimeInterval kPushAfter = 0.1;
+    auto reply = NSTimer::scheduledTimerWithTimeInterval(kPushAfter, false, [&](NSTimer&) { nav->pushViewController(c, true); });
+    driver.advanceClock(kPushAfter);
+    EXPECT_EQ(lines, (std::vector<std::string>{"B.didDisappear", "A.didAppear", "A.willDisappear", "C.load", "C.willAppear"}));
+    EXPECT_TRUE(b.expired()) << "the pop ended";
+    EXPECT_NEAR(driver.window()->transitionTimeLeft(), kNXTransitionSeconds, 1e-6) << "the push slides for its whole time";
+    EXPECT_EQ(a->view()->window(), driver.window()) << "the push slides over the screen the pop brought";
+    EXPECT_NEAR(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 320, 1);
+    driver.letTransitionsEnd();
+    EXPECT_EQ(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
+    EXPECT_EQ(a->view()->window(), nullptr);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<UIViewController>>{a, c}));
 }
 
 // The driver's taps are a user's who waits for the screen to rest.
