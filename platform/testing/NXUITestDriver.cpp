@@ -403,6 +403,8 @@ NXButtonPanel* NXUITestDriver::visibleAlert() const
 
 bool NXUITestDriver::pressAlertButton(NSInteger index)
 {
+    // A user looks first: an alert a screen shows once it has slid in is there.
+    letTransitionsEnd();
     auto* alert = visibleAlert();
     if (!alert || !alert->buttonAtIndex(index)) return false;
     alert->pressButtonAtIndex(index);

@@ -527,9 +527,9 @@ namespace {
 // account has all the home devices it may have; its log out button and the
 // No of the question it asks (over the third device).
 constexpr CGPoint kAddDevice{250, 405};
-constexpr CGPoint kLimitOK{160, 290};
+constexpr CGPoint kLimitOK{160, 285};
 constexpr CGPoint kLogOut{36, 42};
-constexpr CGPoint kLogOutNo{160, 310};
+constexpr CGPoint kLogOutNo{228, 285};
 
 // The chooser lists forty phones more than the demo account's devices: a
 // quick drag up its list lets it glide on. A click while it glides stops it
@@ -579,7 +579,7 @@ TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
 constexpr CGPoint kSheetCancel{280, 218};
 constexpr CGPoint kSheetRename{165, 268};
 constexpr CGPoint kSheetRemove{165, 318};
-constexpr CGPoint kRenameOK{160, 205};
+constexpr CGPoint kRenameOK{92, 225};
 
 // A double click on a dialog's or sheet's button answers it, and it goes as
 // the phone's do; the second click reaches nothing under it: no device of

@@ -28,9 +28,10 @@ constexpr double kBound = 60;
 constexpr double kStartBound = 300;
 
 // Points of the phone's screen on the way to the device chooser: the help
-// offer's buttons, the login screen's fields and its button.
-constexpr CGPoint kShowMe{160, 265};
-constexpr CGPoint kNextTime{160, 310};
+// offer's buttons (side by side, "Show me" on the left), the login screen's
+// fields and its button.
+constexpr CGPoint kShowMe{92, 285};
+constexpr CGPoint kNextTime{228, 285};
 constexpr CGPoint kAccountField{200, 113};
 constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
