@@ -850,6 +850,8 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_TRUE(screenMatchesSnapshot());
+    // The home page under the login, seen as the login slid in, is no tap.
+    const size_t beforePress = client->tracedLines();
     ASSERT_TRUE(client->stop());
     ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
     {
@@ -870,8 +872,8 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
         ASSERT_TRUE(client->release());
         ASSERT_TRUE(resting()) << client->lastFrame();
     }
-    EXPECT_FALSE(client->everShowed("ZarpeActionSheet")) << "a hold opened the sheet";
-    EXPECT_FALSE(client->everShowed("HomeViewCtrl")) << "a tap chose the device";
+    EXPECT_FALSE(client->everShowed("ZarpeActionSheet", beforePress)) << "a hold opened the sheet";
+    EXPECT_FALSE(client->everShowed("HomeViewCtrl", beforePress)) << "a tap chose the device";
 
     ASSERT_TRUE(screenMatchesSnapshot());
     // A person clicks the window to take it back before holding a row

@@ -459,12 +459,21 @@ bool ClientProcess::minimise() const { return x_.xdotool("windowunmap --sync " +
 
 bool ClientProcess::restore() const { return x_.xdotool("windowmap --sync " + std::to_string(window_)).has_value(); }
 
-bool ClientProcess::everShowed(const std::string& text) const
+bool ClientProcess::everShowed(const std::string& text, size_t since) const
 {
     std::ifstream in(trace_);
+    size_t at = 0;
     for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos) return true;
+        if (at++ >= since && line.find(text) != std::string::npos) return true;
     return false;
+}
+
+size_t ClientProcess::tracedLines() const
+{
+    std::ifstream in(trace_);
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
 }
 
 OtherWindow::OtherWindow(const XServer& x, bool switcher) : display_(openDisplay(x.display()).release())

@@ -157,8 +157,11 @@ public:
     // (unmapped), and brought back.
     bool minimise() const;
     bool restore() const;
-    // Whether any frame the client showed held the text.
-    bool everShowed(const std::string& text) const;
+    // Whether any frame the client showed held the text, of the frames
+    // after the first `since` lines of its trace.
+    bool everShowed(const std::string& text, size_t since = 0) const;
+    // How many lines the client's trace holds so far.
+    size_t tracedLines() const;
 
 private:
     const XServer& x_;
