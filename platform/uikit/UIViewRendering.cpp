@@ -104,6 +104,16 @@ void drawTop(UIView& view, CGContextRef c)
 
 bool renderTree(UIView& view, CGContextRef c, const UIView* stop);
 
+// From the view's bounds' coordinates into its subview's.
+void enterSubview(CGContextRef c, const UIView& sub)
+{
+    const CGRect sb = sub.bounds();
+    CGContextTranslateCTM(c, sub.center().x, sub.center().y);
+    CGContextConcatCTM(c, sub.transform());
+    CGContextConcatCTM(c, CATransform3DGetAffineTransform(sub.layer()->transform()));
+    CGContextTranslateCTM(c, -sb.size.width / 2 - sb.origin.x, -sb.size.height / 2 - sb.origin.y);
+}
+
 // The view's subviews in order, each in its own place; false once `stop` is
 // met, which is left out with everything drawn after it.
 bool renderSubviews(UIView& view, CGContextRef c, const UIView* stop)
@@ -112,16 +122,69 @@ bool renderSubviews(UIView& view, CGContextRef c, const UIView* stop)
         if (sub.get() == stop) return false;
         if (!visible(*sub)) continue;
         CGContextSaveGState(c);
-        const CGRect sb = sub->bounds();
-        CGContextTranslateCTM(c, sub->center().x, sub->center().y);
-        CGContextConcatCTM(c, sub->transform());
-        CGContextConcatCTM(c, CATransform3DGetAffineTransform(sub->layer()->transform()));
-        CGContextTranslateCTM(c, -sb.size.width / 2 - sb.origin.x, -sb.size.height / 2 - sb.origin.y);
+        enterSubview(c, *sub);
         const bool on = renderTree(*sub, c, stop);
         CGContextRestoreGState(c);
         if (!on) return false;
     }
     return true;
+}
+
+// Device pixels, as a box that rectangles in user space are added to.
+struct DeviceBox {
+    double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+    void add(cairo_t* cr, CGRect r)
+    {
+        for (double x : {CGRectGetMinX(r), CGRectGetMaxX(r)})
+            for (double y : {CGRectGetMinY(r), CGRectGetMaxY(r)}) {
+                double dx = x, dy = y;
+                cairo_user_to_device(cr, &dx, &dy);
+                x1 = std::min(x1, dx), y1 = std::min(y1, dy), x2 = std::max(x2, dx), y2 = std::max(y2, dy);
+            }
+    }
+};
+
+// Adds to `box` where the view's drawing can reach: its bounds, and its
+// subviews' reach where it does not clip them. False when a standalone
+// sublayer, which may draw anywhere, leaves the reach unknown.
+bool addReach(UIView& view, CGContextRef c, DeviceBox& box)
+{
+    view.layoutIfNeeded();  // as drawing it would, first
+    const CALayer& layer = *view.layer();
+    box.add(c->cairo(), view.bounds());
+    if (layer.masksToBounds) return true;
+    if (!layer.sublayers().empty()) return false;
+    for (const auto& sub : view.subviews()) {
+        if (!visible(*sub)) continue;
+        CGContextSaveGState(c);
+        enterSubview(c, *sub);
+        const bool known = addReach(*sub, c, box);
+        CGContextRestoreGState(c);
+        if (!known) return false;
+    }
+    return true;
+}
+
+// A translucent view is drawn into a group the size of the clip, which is
+// cleared, filled and blended whole: clipped first to the whole pixels its
+// drawing can reach, a fading label costs a label's pixels, not the frame's.
+// The clip holds all the view draws, so no pixel changes.
+void clipToReach(UIView& view, CGContextRef c)
+{
+    DeviceBox box;
+    if (!addReach(view, c, box) || !(box.x1 < box.x2 && box.y1 < box.y2)) return;
+    cairo_t* cr = c->cairo();
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    const double x = std::floor(box.x1), y = std::floor(box.y1);
+    cairo_rectangle(cr, x, y, std::ceil(box.x2) - x, std::ceil(box.y2) - y);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &matrix);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
 }
 
 // The view and its subviews; false once `stop` is met (see renderSubviews).
@@ -136,9 +199,13 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
     if (!shows && layer.masksToBounds) return true;
     CGContextSaveGState(c);
     const bool translucent = view.alpha() < 1;
-    if (translucent) cairo_push_group(cr);
+    if (translucent) {
+        clipToReach(view, c);
+        cairo_push_group(cr);
+    }
     if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
     if (shows) drawBody(view, c);
+    else layer.renderSublayersInContext(c);  // standalone layers may reach beyond the bounds
     // Content drawn as one layer, then laid over what is under it, as a
     // frame that keeps the layer apart lays it.
     const bool asLayer = NXContentIsLayer(view);

@@ -510,6 +510,52 @@ TEST(UIDrawing, SnapshotsOfViewTrees)
     EXPECT_EQ(NXSnapshotImage(nullptr), nullptr);
 }
 
+// A translucent view is blended as one: everything it draws is in the blend,
+// what its subviews and layers draw beyond its bounds too, turned or not,
+// and whatever part of the window a frame draws.
+TEST(UIDrawing, ATranslucentViewBlendsAllItDrawsOutsideItsBoundsToo)
+{
+    NXUITestDriver driver;
+    auto root = UIView::initWithFrame(CGRectMake(0, 0, 100, 100));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto faint = UIView::initWithFrame(CGRectMake(10, 10, 20, 20));
+    faint->setBackgroundColor(UIColor::blackColor());
+    faint->setAlpha(0.5);
+    auto beyond = UIView::initWithFrame(CGRectMake(30, 30, 20, 20));  // reaches 40..60 in the root
+    beyond->setBackgroundColor(UIColor::blackColor());
+    auto turned = UIView::initWithFrame(CGRectMake(-10, 20, 60, 4));
+    turned->setBackgroundColor(UIColor::blackColor());
+    turned->setTransform(CGAffineTransformMakeRotation(M_PI / 2));  // upright: 58..62 across, 32..92 down in the root
+    beyond->addSubview(turned);
+    faint->addSubview(beyond);
+    auto layered = UIView::initWithFrame(CGRectMake(70, 10, 10, 10));
+    layered->setAlpha(0.5);
+    auto sublayer = CALayer::layer();
+    sublayer->setFrame(CGRectMake(0, 60, 20, 20));  // 70..90 across, 70..90 down in the root
+    sublayer->contents = solidImage(CGSizeMake(20, 20), UIColor::blackColor());
+    layered->layer()->addSublayer(sublayer);
+    root->addSubview(faint);
+    root->addSubview(layered);
+    driver.window()->addSubview(root);
+
+    const NXPixel grey{128, 128, 128, 255};
+    auto whole = NXSnapshotImage(root.get());
+    ASSERT_TRUE(whole);
+    for (auto [x, y] : {std::pair{20, 20}, {50, 50}, {60, 85}, {80, 80}}) {
+        SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+        EXPECT_TRUE(near(at(whole, x, y), grey, 2));
+    }
+    EXPECT_EQ(at(whole, 5, 5), kWhite);
+    EXPECT_EQ(at(whole, 50, 70), kWhite);
+
+    // Drawn a part at a time, as a frame draws what changed: the same.
+    auto part = drawn(CGSizeMake(100, 100), [&](CGContextRef c) { NXSnapshotDraw(root.get(), c, CGRectMake(45, 45, 50, 50)); });
+    for (auto [x, y] : {std::pair{50, 50}, {60, 85}, {80, 80}}) {
+        SCOPED_TRACE(testing::Message() << "part at " << x << "," << y);
+        EXPECT_TRUE(near(at(part, x, y), grey, 2));
+    }
+}
+
 TEST(UIDrawing, ButtonsAndImageViewsDrawTheirContent)
 {
     NXUITestDriver driver;
