@@ -15,9 +15,12 @@
 //   between passes of the run loop; each thread's voluntary context
 //   switches): goal none but due timers and the clock's minute;
 // - the resident memory the client holds once launched, before its first
-//   screen is drawn (the bench's process, with the doubles in it).
+//   screen is drawn (the bench's process, with the doubles in it);
+// - the heap's growth over rounds of use (logins, both kinds of device, the
+//   location map): goal none.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -99,6 +102,15 @@ public:
     Home& operator=(const Home&) = delete;
     const std::filesystem::path path = std::filesystem::temp_directory_path() / ("bench-client-" + std::to_string(getpid()));
 };
+
+// The doubles keep their latest exchanges only, filled within the first
+// rounds of use: the heap's growth over more rounds is then the client's.
+testserver::Server::Options shortRecord()
+{
+    testserver::Server::Options options;
+    options.recordLimit = 64;
+    return options;
+}
 
 class Client {
 public:
@@ -197,7 +209,7 @@ private:
     Home home_;
 
 public:
-    servicedouble::ServiceDouble service;
+    servicedouble::ServiceDouble service{shortRecord()};
     NXUITestDriver driver;
     tour::Tour road{driver, service, home_.path / "pictures", tour::ListedFindings{}};
     // Resident once launched, before the first screen is drawn.
@@ -331,6 +343,39 @@ void BM_ResidentMemoryBeforeTheFirstScreen(benchmark::State& state)
     state.counters["resident_MiB"] = static_cast<double>(c.launchedResidentKiB) / 1024;
 }
 BENCHMARK(BM_ResidentMemoryBeforeTheFirstScreen)->Iterations(1);
+
+// The heap in use after each round of use: log in, the PC's tab set, back,
+// the phone's home page and its location map, back to the login. The first
+// rounds fill what is kept on purpose (named images, the tile cache, the
+// connections, the doubles' short records); after them, what a round leaves
+// behind is growth: goal none.
+void BM_HeapOverRoundsOfUse(benchmark::State& state)
+{
+    Client& c = client();
+    auto round = [&] {
+        tour::chooseDevice(c.road, c.chooser(), kDemoPC);
+        tour::settle(c.road, 0.05);
+        tour::chooseDevice(c.road, c.chooser(), tour::kDemoPhone);
+        tour::settle(c.road, 0.05);
+        tour::openLocationMap(c.road, 0.05);
+        tour::backToLogin(c.road);
+        c.declineHelp();
+        tour::settle(c.road, 0.05);
+        NSThread::joinDetachedThreads(10);
+        return mallinfo2().uordblks;
+    };
+    constexpr int kWarmRounds = 12;
+    for (int warm = 0; warm < kWarmRounds; ++warm) round();
+    const size_t warmed = round();
+    size_t rounds = 0, last = warmed;
+    for (auto _ : state) {
+        last = round();
+        ++rounds;
+    }
+    state.counters["heap_after_warm_KiB"] = static_cast<double>(warmed) / 1024;
+    state.counters["growth_per_round_KiB"] = (static_cast<double>(last) - static_cast<double>(warmed)) / 1024 / static_cast<double>(rounds);
+}
+BENCHMARK(BM_HeapOverRoundsOfUse)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

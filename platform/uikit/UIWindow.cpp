@@ -88,9 +88,19 @@ std::shared_ptr<UIView> UIWindow::visibleAlert() const
 {
     // One on its way out is no longer showing (the window is in transition
     // until it has gone).
-    for (auto it = shownAlerts_.rbegin(); it != shownAlerts_.rend(); ++it)
-        if (auto* panel = dynamic_cast<NXButtonPanel*>(it->get()); panel ? panel->visible() : (*it)->superview() != nullptr) return *it;
+    for (auto it = shownAlerts_.rbegin(); it != shownAlerts_.rend(); ++it) {
+        auto alert = it->lock();
+        if (!alert) continue;
+        if (auto* panel = dynamic_cast<NXButtonPanel*>(alert.get()); panel ? panel->visible() : alert->superview() != nullptr) return alert;
+    }
     return nullptr;
+}
+
+void UIWindow::recordShownAlert(const std::shared_ptr<UIView>& alert)
+{
+    std::erase_if(shownAlerts_, [&](const std::weak_ptr<UIView>& shown) { return shown.expired() || shown.lock() == alert; });
+    shownAlerts_.push_back(alert);
+    ++alertsShown_;
 }
 
 void UIWindow::beginTransition(NSTimeInterval seconds)

@@ -25,11 +25,14 @@ public:
     void makeKeyAndVisible();
     void makeKeyWindow();
     bool isKeyWindow() const;
-    // Alert views and action sheets shown on this window, in the order shown.
-    std::vector<std::shared_ptr<UIView>> shownAlerts() const { return shownAlerts_; }
+    // How many alert views and action sheets were shown on this window.
+    NSUInteger alertsShown() const { return alertsShown_; }
     // The alert or sheet on top that is still showing, or nullptr.
     std::shared_ptr<UIView> visibleAlert() const;
-    void recordShownAlert(const std::shared_ptr<UIView>& alert) { shownAlerts_.push_back(alert); }
+    // An alert or sheet shown on this window. Only its place on the window
+    // keeps it: once it has gone it is freed, however many a long session
+    // shows.
+    void recordShownAlert(const std::shared_ptr<UIView>& alert);
     // An alert or sheet is modal: under it lies a dimming layer that takes
     // every touch outside it, so until it goes nothing below it is reached.
     // It draws nothing here. While a screen slides in or out, no touch
@@ -99,7 +102,8 @@ public:
 private:
     // Marks what a move of the region's pixels leaves stale.
     void markUncovered(CGRect region, CGPoint by);
-    std::vector<std::shared_ptr<UIView>> shownAlerts_;
+    std::vector<std::weak_ptr<UIView>> shownAlerts_;
+    NSUInteger alertsShown_ = 0;
     CGRect needingDisplay_{};
     std::optional<ContentMove> contentMove_;
     std::weak_ptr<UIView> contentLayer_;

@@ -40,9 +40,9 @@ TEST_F(HelpTest, PagesNamedByThePrefixAndTheEndComesOncePastTheLastPage)
     EXPECT_FALSE(help->view()->superview());
     EXPECT_TRUE(alertSays("helpviewctrl_info"));
     // The pull goes on: no second end, one closing message.
-    const size_t shown = driver.window()->shownAlerts().size();
+    const size_t shown = driver.window()->alertsShown();
     driver.scrollTo(pages, CGPointMake(width * 6 + 150, 0));
-    EXPECT_EQ(driver.window()->shownAlerts().size(), shown);
+    EXPECT_EQ(driver.window()->alertsShown(), shown);
     driver.advanceClock(1.0);
     EXPECT_EQ(driver.visibleAlert(), nullptr);
     EXPECT_EQ(help->theEndAlert(), nullptr);
@@ -137,9 +137,9 @@ TEST_F(AppTest, GuideTurnsOnSwipesAcrossTheMiddleAndEndsOnce)
     driver.swipe(CGPointMake(250, 320), CGPointMake(140, 320));
     EXPECT_TRUE(guide->ended());
     EXPECT_TRUE(alertSays("感谢您支持本产品!"));
-    const size_t shown = driver.window()->shownAlerts().size();
+    const size_t shown = driver.window()->alertsShown();
     guide->touchesEnded({}, nullptr);
-    EXPECT_EQ(driver.window()->shownAlerts().size(), shown);
+    EXPECT_EQ(driver.window()->alertsShown(), shown);
     EXPECT_FALSE(guide->view()->superview());
 }
 

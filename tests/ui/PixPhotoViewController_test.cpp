@@ -309,11 +309,11 @@ TEST_F(PhotoViewerTest, SaveCopyAndMailTheShownPicture)
         EXPECT_EQ(composer->attachments()[0].mimeType, NSString("png"));
         EXPECT_EQ(composer->attachments()[0].fileName, NSString("Photo.png"));
         EXPECT_TRUE(UIImage::imageWithData(composer->attachments()[0].data));
-        const size_t alertsBefore = driver.window()->shownAlerts().size();
+        const size_t alertsBefore = driver.window()->alertsShown();
         ASSERT_TRUE(driver.finishComposer(outcome));
         EXPECT_FALSE(NXComposeViewController::visibleComposer());
         EXPECT_FALSE(viewer->modalViewController());
-        const bool alerted = driver.window()->shownAlerts().size() > alertsBefore;
+        const bool alerted = driver.window()->alertsShown() > alertsBefore;
         EXPECT_EQ(alerted, outcome == NXComposeFailed);
         if (alerted) {
             auto* alert = dynamic_cast<UIAlertView*>(driver.visibleAlert());

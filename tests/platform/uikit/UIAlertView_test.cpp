@@ -55,7 +55,7 @@ TEST(UIAlertView, CancelIsIndexZeroAndPressesReachTheDelegate)
     auto field = UITextField::initWithFrame(CGRectMake(12, 45, 260, 25));
     alert->addSubview(field);
     alert->show();
-    EXPECT_EQ(driver.window()->shownAlerts().size(), 1u);
+    EXPECT_EQ(driver.window()->alertsShown(), 1u);
     EXPECT_EQ(driver.visibleAlert(), alert.get());
     EXPECT_EQ(driver.viewWithTag(58001), alert.get());
     EXPECT_TRUE(driver.type(field.get(), "new name"));
@@ -75,9 +75,27 @@ TEST(UIAlertView, CancelIsIndexZeroAndPressesReachTheDelegate)
     noCancel->dismissWithClickedButtonIndex(0, true);
     driver.letTransitionsEnd();
     EXPECT_EQ(log->events, (std::vector<std::string>{"dismissed 0"}));
-    EXPECT_EQ(driver.window()->shownAlerts().size(), 2u);
+    EXPECT_EQ(driver.window()->alertsShown(), 2u);
 }
 
+
+// A window shown for hours keeps no alert that has gone: each one answered
+// is freed once its way out ends.
+TEST(UIAlertView, AnAlertThatHasGoneIsFreed)
+{
+    NXUITestDriver driver;
+    std::vector<std::weak_ptr<UIAlertView>> shown;
+    for (int i = 0; i < 3; ++i) {
+        auto alert = UIAlertView::initWithTitle("Title", "Message", nullptr, "Cancel", {"OK"});
+        alert->show();
+        shown.push_back(alert);
+        alert.reset();
+        ASSERT_TRUE(driver.pressAlertButton(1));
+        driver.letTransitionsEnd();
+    }
+    for (const auto& alert : shown) EXPECT_TRUE(alert.expired());
+    EXPECT_EQ(driver.window()->alertsShown(), 3u);
+}
 TEST(UIAlertView, SheetPutsDestructiveFirstAndCancelLast)
 {
     NXUITestDriver driver;
