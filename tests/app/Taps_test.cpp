@@ -17,7 +17,7 @@
 #include "app/FindPassViewController.h"
 #include "app/MoreViewVESKController.h"
 #include "app/OrderViewController.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/RegistViewController.h"
 #include "app/UserInfoShowController.h"
