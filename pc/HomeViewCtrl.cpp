@@ -186,7 +186,7 @@ void HomeViewCtrl::initData()
                   if (readSucceeded(reply))
                       screen.updateView(reply);
                   else
-                      flash(screen.view().get(), failureText("homeviewctrl_loadfail"), kMessageShown);
+                      showMessage(screen.view(), failureText("homeviewctrl_loadfail"));
               });
 }
 
@@ -348,21 +348,21 @@ void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
     auto info = HomeInfo::init();
     auto status = waitOnMainThread(*this, [&] { return info->homeInfo(); });
     if (status && status->isOnline() == "0") {
-        flash(view().get(), L("homeviewctrl_offTip"), kMessageShown);
+        showMessage(view(), L("homeviewctrl_offTip"));
         return;
     }
     std::shared_ptr<MessageInfo> reply = waitOnMainThread(*this, [&] {
         return isLock ? (flag ? info->cancelLockQuick() : info->lockQuick()) : (flag ? info->cancelCutQuick() : info->cutQuick());
     });
     if (!commandSucceeded(reply)) {
-        flash(view().get(), failureText("serviceBackMessage_failed"), kMessageShown);
+        showMessage(view(), failureText("serviceBackMessage_failed"));
         return;
     }
     static const char* const success[2][2] = {{"homeviewctrl_setsuccesstouncutnet", "homeviewctrl_setsuccesstounrecovernet"},
                                               {"homeviewctrl_setsuccesstolock", "homeviewctrl_setsuccesstounlock"}};
     static const char* const titles[2][2] = {{"homeviewctrl_recovernet", "homeviewctrl_cutnet"},
                                              {"homeviewctrl_unlockscreen", "homeviewctrl_lockscreen"}};
-    flash(view().get(), L(success[isLock][flag]), kMessageShown);
+    showMessage(view(), L(success[isLock][flag]));
     setButton(button, titles[isLock][flag], !flag);
     flag = !flag;
 }

@@ -259,12 +259,12 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
         return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule);
     });
     if (succeeded(reply)) {
-        flash(view().get(), L("LimitViewctrl_deletesuccess"), kMessageShown);
+        showMessage(view(), L("LimitViewctrl_deletesuccess"));
         list.rules.erase(list.rules.begin() + ip.row);
         list.gate.supersede();  // a page asked for before the deletion still holds the rule
         tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
     } else {
-        flash(view().get(), failureText("serviceBackMessage_failed"), kMessageShown);
+        showMessage(view(), failureText("serviceBackMessage_failed"));
     }
     NX_LOG("＝＝＝＝＝＝ 从服务器删除黑名单 ＝＝＝＝＝＝＝＝＝");
     NX_LOG(softShown() ? "删除软件" : "删除网页");
@@ -318,11 +318,11 @@ void LimitViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NSI
 void LimitViewController::addWebRule(const NSString& typed)
 {
     if (!isMatchedByRegex(typed, "([\\w-]+\\.)+[\\w-]+(/[\\w- ./?%&=]*)?")) {
-        flash(view().get(), L("LimitViewctrl_urlerr"), kMessageShown);
+        showMessage(view(), L("LimitViewctrl_urlerr"));
         return;
     }
     if (namesOwnDomain(typed)) {
-        flash(view().get(), L("LimitViewctrl_notsetblackname"), kMessageShown);
+        showMessage(view(), L("LimitViewctrl_notsetblackname"));
         return;
     }
     const NSString address = typed.lowercaseString().stringByReplacingOccurrencesOfString("www.", "");
@@ -338,16 +338,16 @@ void LimitViewController::addWebRule(const NSString& typed)
         rule->setTypeName(address);
         web_.rules.push_back(rule);
         web_.gate.supersede();  // a page asked for before the addition lacks the rule
-        flash(view().get(), L("LimitViewctrl_addwebblacklistsuccess"), kMessageShown);
+        showMessage(view(), L("LimitViewctrl_addwebblacklistsuccess"));
     } else {
-        flash(view().get(), failureText("serviceBackMessage_failed"), kMessageShown);
+        showMessage(view(), failureText("serviceBackMessage_failed"));
     }
 }
 
 void LimitViewController::delAllUrlOrSoft(const id&)
 {
     if (shown().rules.empty()) {
-        flash(view().get(), L("LimitViewctrl_nodatatodel"), kMessageShown);
+        showMessage(view(), L("LimitViewctrl_nodatatodel"));
         return;
     }
     auto alert = UIAlertView::initWithTitle(L("LimitViewctrl_infotitle"), L("LimitViewctrl_suretodeleteall"), strong(),
@@ -393,13 +393,13 @@ void LimitViewController::deleteAll()
     list.cursor.pulled();
     if (done) {
         list.loadingRow = false;
-        flash(view().get(), L("LimitViewctrl_deletesuccess"), kMessageShown);
+        showMessage(view(), L("LimitViewctrl_deletesuccess"));
     } else {
         // Stopped part way: the list shows what is left, as far as it was
         // read; the loading row brings the rest.
         list.loadingRow = true;
         if (left) append(list, left, soft);
-        flash(view().get(), failureText("serviceBackMessage_failed"), kMessageShown);
+        showMessage(view(), failureText("serviceBackMessage_failed"));
     }
     reloadTableSoon();
 }

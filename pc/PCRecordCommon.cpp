@@ -9,6 +9,13 @@
 #include "protocol/Constant.h"
 #include "protocol/ServiceConfig.h"
 
+void showMessage(const std::shared_ptr<UIView>& view, const NSString& text)
+{
+    const Later<UIView> shown(view);
+    shown.soon([text](UIView& v) { addHud(&v, text); });
+    shown.after(kMessageShown, [](UIView& v) { hideHUD(&v); });
+}
+
 std::shared_ptr<UILabel> titleLabel(const NSString& text)
 {
     auto label = whiteLabel(CGRectMake(0, 0, 200, 44), 12);

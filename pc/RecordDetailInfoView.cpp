@@ -90,7 +90,7 @@ void RecordDetailInfoView::submissionBtnCallBack()
     std::shared_ptr<MessageInfo> reply;
     if (mDataStruct->logo_or() == "url") {
         if (namesOwnDomain(mDataStruct->ename())) {
-            flash(view().get(), L("LimitViewctrl_notsetblackname"), kMessageShown);
+            showMessage(view(), L("LimitViewctrl_notsetblackname"));
             return;
         }
         reply = waitOnMainThread(*this, [&] { return Category::init()->ADUrlTypeForSite(mDataStruct->ename()); });
@@ -100,7 +100,7 @@ void RecordDetailInfoView::submissionBtnCallBack()
             Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
         reply = waitOnMainThread(*this, [&] { return Category::init()->ADGameType(body); });
     }
-    flash(view().get(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"), kMessageShown);
+    showMessage(view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
 }
 
 void RecordDetailInfoView::backBtnCallBack(const id&)
