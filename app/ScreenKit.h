@@ -26,10 +26,9 @@ inline NSString L(const char* key) { return localized(key); }
 void addHud(UIView* view, const NSString& text);
 // Hides the view's HUD, animated.
 void hideHUD(UIView* view);
-// A passing message, the one way to tell the person something in passing:
-// the view's HUD shows the text (any earlier one goes at once) and fades
-// after `seconds` on the run loop's clock, while the view lives; at once
-// for none.
+// A passing message, shown at once: the view's HUD shows the text (any
+// earlier one goes at once) and fades after `seconds` on the run loop's
+// clock, while the view lives; at once for none.
 void flash(UIView* view, const NSString& text, NSTimeInterval seconds = 0);
 // The key window: where the screens laid over the login tell the person.
 UIView* keyWindow();
