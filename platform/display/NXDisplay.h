@@ -1,8 +1,9 @@
 #pragma once
 // The key window in a desktop window: the views drawn as the snapshots draw
 // them, the left button as one finger (with Alt held, two: the second
-// mirrored about the screen's centre, pinching as they move), the wheel as a
-// finger on the scroll view under the pointer, the keyboard as the phone's. The main run loop
+// mirrored about the screen's centre, pinching as they move), the wheel as
+// scroll events to the view under the pointer, the keyboard as a hardware
+// keyboard on the phone, the desktop's clipboard as its pasteboard. The main run loop
 // sleeps in the window's event queue (NSRunLoopWaiter), so a client at rest
 // takes no CPU; a frame is drawn only when something changed, at most once a
 // display refresh, and only the changed rectangle is handed to SDL.
@@ -10,7 +11,7 @@
 // The parts, a file each: the loop (NXWindowDisplay), where the frame shows
 // (NXLetterbox) and how it is presented (NXFramePresent), its scale
 // (NXWindowScale), the pointer (NXFinger, NXServerTime, NXLostFinger), the
-// wheel (NXWheel), the keys (NXKeys), the
+// wheel (NXWheel), the keys (NXKeys), the clipboard (NXDesktopClipboard), the
 // ending signals (NXEndingSignals), the trace (NXWindowTrace) and Xlib's
 // errors (NXXErrors).
 

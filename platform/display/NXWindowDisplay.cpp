@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/display/NXDesktopClipboard.h"
 #include "platform/display/NXLostFinger.h"
 #include "platform/display/NXPhoneScreen.h"
 #include "platform/display/NXWheel.h"
@@ -38,6 +39,7 @@ bool NXWindowDisplay::open()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     NXWindowSurface::withoutRenderer();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+    NXUseDesktopClipboard();
     NXHandleLateXErrors();
     // The input method's table is read (see NXWindowApplicationMain): the
     // splash's text needs the faces, and scanning the font files takes a
@@ -86,6 +88,7 @@ NXWindowDisplay::~NXWindowDisplay()
     if (wakeFd_ >= 0) close(wakeFd_);
     surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
+    NXLeaveDesktopClipboard();
     SDL_Quit();
 }
 

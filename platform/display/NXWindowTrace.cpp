@@ -7,6 +7,7 @@
 #include "platform/display/NXKeys.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -46,6 +47,11 @@ std::string NXWindowTrace::describe(UIWindow& window)
     controllersOnScreen(window, names);
     if (auto alert = window.visibleAlert()) names += " " + NSStringFromClass(*alert).str();
     if (auto* field = NXEditedField()) names += field->secureTextEntry ? " keyboard" : " keyboard editing:" + field->text().str();
+    if (UIView* menu = UIMenuController::sharedMenuController().menuView()) {
+        names += " editmenu";
+        for (const auto& item : menu->subviews())
+            if (auto* button = dynamic_cast<UIButton*>(item.get())) names += ":" + button->currentTitle().str();
+    }
     if (window.transitionRunning()) names += " transition";
     return names;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIScrollEvent.h"
 
 // How long a scrolling animation takes before its end is reported.
 static constexpr NSTimeInterval kScrollAnimationDuration = 0.3;
@@ -167,6 +168,12 @@ void UIScrollView::scrollBy(CGPoint translation)
     beginDragging();
     dragTo(CGPointMake(began.x - translation.x, began.y - translation.y));
     endDragging(began, CGPointZero);
+}
+
+void UIScrollView::scrollWheel(UIScrollEvent* e)
+{
+    if (!scrollEnabled) return UIView::scrollWheel(e);
+    scrollBy(CGPointMake(-e->notches().x * UIScrollEvent::kNotchStep, e->notches().y * UIScrollEvent::kNotchStep));
 }
 
 void UIScrollView::beginDragging()

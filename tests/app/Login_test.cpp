@@ -22,7 +22,9 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     driver.advanceClock(3.0);
     LoginViewController* screen = login();
     ASSERT_NE(screen, nullptr);
-    // The help offer shows at the first appearance; "next time" keeps it coming.
+    // The help offer shows at the first appearance, once the login has slid
+    // in; "next time" keeps it coming.
+    driver.letTransitionsEnd();
     ASSERT_TRUE(alertSays("login_suretoshowhelp"));
     driver.pressAlertButton(1);
     EXPECT_FALSE(Constant::isNotHelp());

@@ -527,9 +527,9 @@ namespace {
 // account has all the home devices it may have; its log out button and the
 // No of the question it asks (over the third device).
 constexpr CGPoint kAddDevice{250, 405};
-constexpr CGPoint kLimitOK{160, 290};
+constexpr CGPoint kLimitOK{160, 285};
 constexpr CGPoint kLogOut{36, 42};
-constexpr CGPoint kLogOutNo{160, 310};
+constexpr CGPoint kLogOutNo{228, 285};
 
 // The chooser lists forty phones more than the demo account's devices: a
 // quick drag up its list lets it glide on. A click while it glides stops it
@@ -579,7 +579,7 @@ TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
 constexpr CGPoint kSheetCancel{280, 218};
 constexpr CGPoint kSheetRename{165, 268};
 constexpr CGPoint kSheetRemove{165, 318};
-constexpr CGPoint kRenameOK{160, 205};
+constexpr CGPoint kRenameOK{92, 225};
 
 // A double click on a dialog's or sheet's button answers it, and it goes as
 // the phone's do; the second click reaches nothing under it: no device of
@@ -850,6 +850,8 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_TRUE(screenMatchesSnapshot());
+    // The home page under the login, seen as the login slid in, is no tap.
+    const size_t beforePress = client->tracedLines();
     ASSERT_TRUE(client->stop());
     ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
     {
@@ -870,8 +872,8 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
         ASSERT_TRUE(client->release());
         ASSERT_TRUE(resting()) << client->lastFrame();
     }
-    EXPECT_FALSE(client->everShowed("ZarpeActionSheet")) << "a hold opened the sheet";
-    EXPECT_FALSE(client->everShowed("HomeViewCtrl")) << "a tap chose the device";
+    EXPECT_FALSE(client->everShowed("ZarpeActionSheet", beforePress)) << "a hold opened the sheet";
+    EXPECT_FALSE(client->everShowed("HomeViewCtrl", beforePress)) << "a tap chose the device";
 
     ASSERT_TRUE(screenMatchesSnapshot());
     // A person clicks the window to take it back before holding a row
@@ -1088,8 +1090,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
         if (stop == Stop::PhoneTime) return follow(kPhoneTimeTab);
         if (stop == Stop::LocationMap) {
-            // The page's loading box, which takes touches, has gone.
-            ASSERT_TRUE(resting()) << client->lastFrame();
+            // The page's loading box, which takes the touches on it (the
+            // location button's among them), has gone.
+            ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
             ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
             ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
             ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();

@@ -169,6 +169,19 @@ std::optional<std::string> XServer::xdotool(const std::string& arguments) const
     return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);
 }
 
+bool XServer::setClipboard(const std::string& text) const
+{
+    // xclip stays behind to hand the text out: its output must not hold
+    // the pipe open.
+    return run("printf '%s' '" + text + "' | DISPLAY=" + display_ + " xclip -selection clipboard -i >/dev/null 2>&1")
+        .has_value();
+}
+
+std::optional<std::string> XServer::clipboard() const
+{
+    return run("DISPLAY=" + display_ + " timeout 30 xclip -selection clipboard -o 2>/dev/null");
+}
+
 ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
                              const char* program)
     : x_(x), trace_(tracePath)
@@ -446,12 +459,21 @@ bool ClientProcess::minimise() const { return x_.xdotool("windowunmap --sync " +
 
 bool ClientProcess::restore() const { return x_.xdotool("windowmap --sync " + std::to_string(window_)).has_value(); }
 
-bool ClientProcess::everShowed(const std::string& text) const
+bool ClientProcess::everShowed(const std::string& text, size_t since) const
 {
     std::ifstream in(trace_);
+    size_t at = 0;
     for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos) return true;
+        if (at++ >= since && line.find(text) != std::string::npos) return true;
     return false;
+}
+
+size_t ClientProcess::tracedLines() const
+{
+    std::ifstream in(trace_);
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
 }
 
 OtherWindow::OtherWindow(const XServer& x, bool switcher) : display_(openDisplay(x.display()).release())

@@ -28,9 +28,10 @@ constexpr double kBound = 60;
 constexpr double kStartBound = 300;
 
 // Points of the phone's screen on the way to the device chooser: the help
-// offer's buttons, the login screen's fields and its button.
-constexpr CGPoint kShowMe{160, 265};
-constexpr CGPoint kNextTime{160, 310};
+// offer's buttons (side by side, "Show me" on the left), the login screen's
+// fields and its button.
+constexpr CGPoint kShowMe{92, 285};
+constexpr CGPoint kNextTime{228, 285};
 constexpr CGPoint kAccountField{200, 113};
 constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
@@ -57,6 +58,11 @@ public:
     // Runs xdotool with the arguments against this server; its output, or
     // nullopt when it failed.
     std::optional<std::string> xdotool(const std::string& arguments) const;
+    // The desktop's clipboard as another program holds it (xclip, which
+    // keeps it until something else copies): set to the text, and read
+    // back (nullopt when nothing holds any).
+    bool setClipboard(const std::string& text) const;
+    std::optional<std::string> clipboard() const;
 
 private:
     pid_t pid_ = -1;
@@ -151,8 +157,11 @@ public:
     // (unmapped), and brought back.
     bool minimise() const;
     bool restore() const;
-    // Whether any frame the client showed held the text.
-    bool everShowed(const std::string& text) const;
+    // Whether any frame the client showed held the text, of the frames
+    // after the first `since` lines of its trace.
+    bool everShowed(const std::string& text, size_t since = 0) const;
+    // How many lines the client's trace holds so far.
+    size_t tracedLines() const;
 
 private:
     const XServer& x_;
