@@ -1,6 +1,6 @@
 #include "app/AddTimeViewCtrl.h"
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"

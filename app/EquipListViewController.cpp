@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSLog.h"
@@ -251,12 +252,14 @@ void EquipListViewController::deletOneEquip()
     deleteListItemByListIndex(longPressIndex_);
 }
 
-void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& item,
+void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& item, SendHold::Request values,
                                          std::function<std::shared_ptr<MessageInfo>(const EquipList&)> request,
                                          const NSString& successKey, const NSString& failureKey)
 {
     const NSString rowUserID = item->userID();
+    values.insert(values.begin(), rowUserID);
     Exchange(strong())
+        .holding(&EquipListViewController::updating_, std::move(values))
         .closing([](EquipListViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send(
             [rowUserID, request] {
@@ -267,8 +270,7 @@ void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& ite
             },
             [successKey, failureKey](EquipListViewController& screen, bool ok) {
                 if (!ok || !successKey.isNil()) {
-                    screen.addHud(ok ? localized(successKey) : failureText(failureKey));
-                    screen.hideHUD();
+                    flash(keyWindow(), ok ? localized(successKey) : failureText(failureKey));
                 }
                 if (ok) screen.reload();
             });
@@ -287,17 +289,16 @@ void EquipListViewController::alertView_clickedButtonAtIndex(UIAlertView* alert,
     const NSString typed = equiNickName_->text().stringByReplacingOccurrencesOfString(" ", "");
     if (alert->tag() == kRenameTag) {
         if (stringLengthCount(typed) > kNickLimit) {
-            addHud(localized("equiplist_devicenickNametoolong"));
-            hideHUD();
+            flash(keyWindow(), localized("equiplist_devicenickNametoolong"));
             return;
         }
         // Typed text goes through the writer, which escapes markup characters.
         const NSString body = EquipList::nickBody(item->typeName(), typed);
-        sendUpdate(item, [body](const EquipList& e) { return e.RQEditEquipNick(body); }, "serviceBackMessage_ok",
+        sendUpdate(item, {"nick", typed}, [body](const EquipList& e) { return e.RQEditEquipNick(body); }, "serviceBackMessage_ok",
                    "serviceBackMessage_failed");
     } else if (alert->tag() == kNumberTag) {
         const NSString body = EquipList::newIdBody(item->typeName(), typed);
-        sendUpdate(item, [body](const EquipList& e) { return e.UDEquip(body); }, "serviceBackMessage_ok",
+        sendUpdate(item, {"number", typed}, [body](const EquipList& e) { return e.UDEquip(body); }, "serviceBackMessage_ok",
                    "serviceBackMessage_failed");
     }
 }
@@ -311,7 +312,7 @@ void EquipListViewController::deleteListItemByListIndex(int index)
         Constant_alert(localized("equiplist_shouldnotdeleteself"), nullptr);
         return;
     }
-    sendUpdate(item, [number](const EquipList& e) { return e.RQDELdevice(number); }, NSString(),
+    sendUpdate(item, {"removal", number}, [number](const EquipList& e) { return e.RQDELdevice(number); }, NSString(),
                "equipListView_failed");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UITextField.h"
@@ -79,10 +80,11 @@ private:
     void downList();
     void buildSheet();
     void showDialog(NSInteger tag, const NSString& caption, const NSString& text);
-    // Sends an update for a row on a worker, signed with that row's user ID;
-    // flashes the outcome (nothing on success when successKey is nil) and
-    // refetches on success.
-    void sendUpdate(const std::shared_ptr<EquipTempVO>& item,
+    // Sends an update for a row on a worker, signed with that row's user ID
+    // and held while the same update (`values`) is on its way; flashes the
+    // outcome (nothing on success when successKey is nil) and refetches on
+    // success.
+    void sendUpdate(const std::shared_ptr<EquipTempVO>& item, SendHold::Request values,
                     std::function<std::shared_ptr<MessageInfo>(const EquipList&)> request, const NSString& successKey,
                     const NSString& failureKey);
     void postChosen() const;
@@ -90,6 +92,7 @@ private:
 
     std::vector<std::shared_ptr<EquipTempVO>> list_;
     ReplyGate fetches_;  // a newer fetch makes the list of an older one stale
+    SendHold updating_;  // a row's rename, new number or removal
     int currentPage_ = 1;
     int pageSize_ = 20;
     bool isEditing_ = false;

@@ -5,6 +5,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/LoginViewController.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSLog.h"
@@ -202,6 +203,7 @@ void EquipSelectController::addEquip(const id& sender)
 void EquipSelectController::sendAddEquip(const NSString& number)
 {
     Exchange(std::static_pointer_cast<EquipSelectController>(shared_from_this()))
+        .holding(&EquipSelectController::adding_, {number})
         .closing([](EquipSelectController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send(
             [number] {
@@ -209,8 +211,7 @@ void EquipSelectController::sendAddEquip(const NSString& number)
                 return reply && reply->code() == "0";
             },
             [](EquipSelectController& screen, bool ok) {
-                screen.addHud(ok ? localized("equipselect_requestsend") : failureText("serviceBackMessage_failed"));
-                screen.hideHUD();
+                flash(screen.view().get(), ok ? localized("equipselect_requestsend") : failureText("serviceBackMessage_failed"));
                 if (ok) screen.reload(nullptr);
             });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/EquipListViewController.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<EquipListViewController> gameView_;
     std::shared_ptr<UIViewController> login_;  // keeps the laid-over login screen's controller
     bool mEditTag_ = false;
+    SendHold adding_;  // the device number sent to be added
 };
 
 // A device row with its user ID and nickname labels; kept for the interface

@@ -16,7 +16,16 @@
 // then (`whenGone`). One request may answer several gates, each taking its
 // part of the reply (`answering`: one read of two lists); and a request that
 // a step of the person's comes before (the SMS composer) is reserved at the
-// tap, its hold spanning that step, and sent or cancelled at its end.
+// tap, its hold spanning that step, and sent or cancelled at its end. A list
+// whose page did not come asks again after its cursor's back-off, while the
+// screen is still there (`retrying`: the step tells the cursor it `failed`).
+//
+// A screen's own later steps (the next pass of the main loop, a timer) hold
+// it the same way, weakly: `soon` and `after` run while the screen is there.
+//
+// The reply's type is what the request returns; every step that takes it
+// (the step, `answering`, `telling`, `whenGone`) is checked against it when
+// the exchange is built, so a step that takes another type does not compile.
 //
 //     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
 //         .closing([](Screen& s) { s.hideHUD(); })
@@ -33,94 +42,206 @@
 //
 // Main thread only (the worker aside).
 
-#include <any>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
+#include "app/ListPaging.h"
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSTimer.h"
 #include "protocol/RequestWay.h"
 #include "protocol/ServiceFailure.h"
 
+namespace exchangesteps {
+
+// What a request is sent with, whatever its reply.
 template <class Screen>
+struct Settings {
+    std::shared_ptr<Screen> screen;
+    std::function<ReplyGate*(Screen&)> gate;
+    SendHold Screen::*hold = nullptr;
+    SendHold::Request values;
+    bool reserved = false;
+    std::function<void(Screen&, bool newest)> close;
+    std::function<PageCursor&(Screen&)> cursor;
+    std::function<void(Screen&)> askAgain;
+};
+
+// The steps that take the reply, each kept with its own type.
+template <class Screen, class Take>
+struct Part {
+    std::function<ReplyGate*(Screen&)> gate;
+    Take take;
+};
+template <class Tell>
+struct Told {
+    Tell tell;
+};
+template <class Keep>
+struct Gone {
+    Keep keep;
+};
+
+template <class T>
+struct IsPart : std::false_type {};
+template <class Screen, class Take>
+struct IsPart<Part<Screen, Take>> : std::true_type {};
+template <class T>
+struct IsTold : std::false_type {};
+template <class Tell>
+struct IsTold<Told<Tell>> : std::true_type {};
+template <class T>
+struct IsGone : std::false_type {};
+template <class Keep>
+struct IsGone<Gone<Keep>> : std::true_type {};
+
+// Whether a step takes what the request returns.
+template <class Screen, class Reply, class Step>
+constexpr bool takes()
+{
+    if constexpr (IsPart<Step>::value)
+        return std::is_invocable_v<decltype(std::declval<Step&>().take)&, Screen&, const Reply&>;
+    else if constexpr (IsTold<Step>::value)
+        return std::is_invocable_v<decltype(std::declval<Step&>().tell)&, Screen&, const Reply&>;
+    else
+        return std::is_invocable_v<decltype(std::declval<Step&>().keep)&, const Reply&>;
+}
+
+// Runs `each(step, index)` for the steps in order.
+template <class Tuple, class Each, std::size_t... I>
+void forEachStep(Tuple& steps, Each&& each, std::index_sequence<I...>)
+{
+    (each(std::get<I>(steps), I), ...);
+}
+template <class... Steps, class Each>
+void forEachStep(std::tuple<Steps...>& steps, Each&& each)
+{
+    forEachStep(steps, each, std::index_sequence_for<Steps...>{});
+}
+
+// A request whose reply goes only to its parts and its close step.
+struct NoStep {
+    template <class Screen, class Reply>
+    void operator()(Screen&, const Reply&) const
+    {
+    }
+};
+
+}  // namespace exchangesteps
+
+// A screen's own later steps, holding it weakly as a reply does, run while
+// it is still there. Copied into a worker, it hops back to the main thread.
+template <class Screen>
+class Later {
+public:
+    explicit Later(std::weak_ptr<Screen> screen) : screen_(std::move(screen)) {}
+
+    // On the main loop's next pass.
+    void soon(std::function<void(Screen&)> step) const
+    {
+        NSThread::performBlockOnMainThread(whileThere(std::move(step)), false);
+    }
+    // After `seconds` (and every `seconds`, repeated): the timer, to stop it earlier.
+    std::shared_ptr<NSTimer> after(NSTimeInterval seconds, std::function<void(Screen&)> step, bool repeats = false) const
+    {
+        return NSTimer::scheduledTimerWithTimeInterval(seconds, repeats,
+                                                       [step = whileThere(std::move(step))](NSTimer&) { step(); });
+    }
+
+private:
+    std::function<void()> whileThere(std::function<void(Screen&)> step) const
+    {
+        return [screen = screen_, step = std::move(step)] {
+            if (auto there = screen.lock()) step(*there);
+        };
+    }
+
+    std::weak_ptr<Screen> screen_;
+};
+
+template <class Screen, class... Steps>
 class Exchange {
 public:
     // The screen, and whether the reply is the newest (always, without a gate).
     using Close = std::function<void(Screen&, bool newest)>;
 
-    explicit Exchange(std::shared_ptr<Screen> screen) : screen_(std::move(screen)) {}
+    explicit Exchange(std::shared_ptr<Screen> screen) { settings_.screen = std::move(screen); }
 
     // The gate that tells this reply from a newer request's: the screen's
     // own, or one its owner shares with it.
     Exchange& through(ReplyGate Screen::*gate)
     {
-        gate_ = [gate](Screen& screen) { return &(screen.*gate); };
+        settings_.gate = [gate](Screen& screen) { return &(screen.*gate); };
         return *this;
     }
     Exchange& through(std::shared_ptr<ReplyGate> gate)
     {
-        if (gate) gate_ = [gate](Screen&) { return gate.get(); };
+        if (gate) settings_.gate = [gate](Screen&) { return gate.get(); };
         return *this;
     }
     // One of several the screen keeps (a gate per list it shows).
     Exchange& through(std::function<ReplyGate&(Screen&)> gate)
     {
-        gate_ = [gate = std::move(gate)](Screen& screen) { return &gate(screen); };
+        settings_.gate = [gate = std::move(gate)](Screen& screen) { return &gate(screen); };
         return *this;
     }
     // The control's hold, and the values the request sends.
     Exchange& holding(SendHold Screen::*hold, SendHold::Request values)
     {
-        hold_ = hold;
-        values_ = std::move(values);
-        return *this;
-    }
-    // A part of the reply that another gate of the screen keeps, taken only
-    // while that gate's request is the newest: `Reply` is what the request
-    // returns. The parts go in order, before the close step and the step.
-    template <class Reply>
-    Exchange& answering(std::function<ReplyGate&(Screen&)> gate, std::function<void(Screen&, const Reply&)> part)
-    {
-        parts_.push_back({[gate = std::move(gate)](Screen& screen) { return &gate(screen); },
-                          [part = std::move(part)](Screen& screen, const std::any& reply) {
-                              part(screen, *std::any_cast<const Reply*>(reply));
-                          }});
+        settings_.hold = hold;
+        settings_.values = std::move(values);
         return *this;
     }
     // What the request opened, closed for every reply, stale ones included.
     Exchange& closing(std::function<void(Screen&)> close)
     {
-        close_ = [close = std::move(close)](Screen& screen, bool) { close(screen); };
+        settings_.close = [close = std::move(close)](Screen& screen, bool) { close(screen); };
         return *this;
     }
     Exchange& closing(Close close)
     {
-        close_ = std::move(close);
+        settings_.close = std::move(close);
         return *this;
     }
-    // A close step that tells what came, for every reply: `Reply` is what
-    // the request returns (`closing<bool>(...)`).
-    template <class Reply>
-    Exchange& closing(std::function<void(Screen&, const Reply&)> close)
+    // The list's cursor, and how the screen asks for the page again: when
+    // the step tells the cursor the page did not come (`failed`), the page
+    // is asked again after the back-off, while the screen is still there.
+    Exchange& retrying(std::function<PageCursor&(Screen&)> cursor, std::function<void(Screen&)> askAgain)
     {
-        told_ = [close = std::move(close)](Screen& screen, const std::any& reply) {
-            close(screen, *std::any_cast<const Reply*>(reply));
-        };
+        settings_.cursor = std::move(cursor);
+        settings_.askAgain = std::move(askAgain);
         return *this;
+    }
+
+    // A part of the reply that another gate of the screen keeps, taken only
+    // while that gate's request is the newest: `part(screen, reply)`. The
+    // parts go in order, before the close step and the step.
+    template <class Take>
+    auto answering(std::function<ReplyGate&(Screen&)> gate, Take part) const
+    {
+        return with(exchangesteps::Part<Screen, Take>{[gate = std::move(gate)](Screen& screen) { return &gate(screen); },
+                                                 std::move(part)});
+    }
+    // A close step that tells what came, for every reply, stale ones
+    // included: `tell(screen, reply)`, after the close step.
+    template <class Tell>
+    auto telling(Tell tell) const
+    {
+        return with(exchangesteps::Told<Tell>{std::move(tell)});
     }
     // What must still be done with the reply when the screen is gone (a
-    // change the service took is kept): `Reply` is what the request returns.
-    template <class Reply>
-    Exchange& whenGone(std::function<void(const Reply&)> keep)
+    // change the service took is kept): `keep(reply)`.
+    template <class Keep>
+    auto whenGone(Keep keep) const
     {
-        gone_ = [keep = std::move(keep)](const std::any& reply) { keep(*std::any_cast<const Reply*>(reply)); };
-        return *this;
+        return with(exchangesteps::Gone<Keep>{std::move(keep)});
     }
 
     // The tap of a control whose request goes only once a step of the
@@ -128,24 +249,32 @@ public:
     // spans the step, so taps meanwhile bring no second step. False while the
     // same request is held. The step's end sends it (`reserved().send(...)`)
     // or, when nothing is to go, cancels it, and the control works again.
-    bool reserve() { return screen_ && hold_ && ((*screen_).*hold_).take(values_); }
+    bool reserve() { return settings_.screen && settings_.hold && hold().take(settings_.values); }
     void cancel()
     {
-        if (screen_ && hold_) ((*screen_).*hold_).letGo(values_);
+        if (settings_.screen && settings_.hold) hold().letGo(settings_.values);
     }
     // The hold was taken by `reserve`: the request carries it, and lets it
     // go on its answer.
     Exchange& reserved()
     {
-        reserved_ = true;
+        settings_.reserved = true;
         return *this;
+    }
+
+    // The screen's own later steps (see `Later`).
+    Later<Screen> later() const { return Later<Screen>(settings_.screen); }
+    void soon(std::function<void(Screen&)> step) const { later().soon(std::move(step)); }
+    std::shared_ptr<NSTimer> after(NSTimeInterval seconds, std::function<void(Screen&)> step, bool repeats = false) const
+    {
+        return later().after(seconds, std::move(step), repeats);
     }
 
     // A request whose reply goes only to its parts and its close step.
     template <class Request>
     bool send(Request request)
     {
-        return send(std::move(request), [](Screen&, const auto&) {});
+        return send(std::move(request), exchangesteps::NoStep{});
     }
     // Sends unless the control's hold keeps this tap back; whether it went.
     // `step(screen, reply)` takes the newest reply on the main thread.
@@ -153,69 +282,100 @@ public:
     bool send(Request request, Step step)
     {
         using Reply = std::decay_t<std::invoke_result_t<Request&>>;
-        if (!screen_) return false;
-        if (hold_ && !reserved_ && !((*screen_).*hold_).take(values_)) return false;
-        const ReplyGate::Ticket ticket = gate_ ? gate_(*screen_)->open() : 0;
-        std::vector<ReplyGate::Ticket> partTickets;
-        for (const Part& part : parts_) partTickets.push_back(part.gate(*screen_)->open());
-        std::weak_ptr<Screen> weak = screen_;
-        NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step), gate = gate_,
-                                            hold = hold_, values = values_, parts = parts_,
-                                            partTickets = std::move(partTickets), close = close_, told = told_,
-                                            gone = gone_, ticket]() mutable {
+        static_assert(std::is_invocable_v<Step&, Screen&, const Reply&>, "the step takes what the request returns");
+        static_assert((exchangesteps::takes<Screen, Reply, Steps>() && ...), "a step takes what the request returns");
+        const exchangesteps::Settings<Screen>& s = settings_;
+        if (!s.screen) return false;
+        if (s.hold && !s.reserved && !hold().take(s.values)) return false;
+        std::weak_ptr<Screen> weak = s.screen;
+        if (s.cursor)
+            s.cursor(*s.screen).askAgainWith([weak, askAgain = s.askAgain] {
+                if (auto screen = weak.lock()) askAgain(*screen);
+            });
+        const ReplyGate::Ticket ticket = s.gate ? s.gate(*s.screen)->open() : 0;
+        std::array<ReplyGate::Ticket, sizeof...(Steps)> partTickets{};
+        exchangesteps::forEachStep(steps_, [&](auto& each, std::size_t i) {
+            if constexpr (exchangesteps::IsPart<std::decay_t<decltype(each)>>::value) partTickets[i] = each.gate(*s.screen)->open();
+        });
+        // The worker and the reply hold the screen only weakly.
+        exchangesteps::Settings<Screen> settings = s;
+        settings.screen.reset();
+        NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step),
+                                            settings = std::move(settings), steps = steps_, partTickets,
+                                            ticket]() mutable {
             Reply reply = [&] {
                 RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen));
                 return request();
             }();
             const ServiceFailure failure = ServiceFailures::latest();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), failure, step = std::move(step),
-                                                gate = std::move(gate), hold, values = std::move(values),
-                                                parts = std::move(parts), partTickets = std::move(partTickets),
-                                                close = std::move(close), told = std::move(told),
-                                                gone = std::move(gone), ticket] {
+                                                settings = std::move(settings), steps = std::move(steps), partTickets,
+                                                ticket]() mutable {
                 // The reply is taken knowing why its request failed, if it did.
                 ServiceFailures::Scope failed(failure);
-                auto screen = weak.lock();
-                if (!screen) {
-                    if (gone) gone(std::any(&reply));
-                    return;
-                }
-                if (hold) ((*screen).*hold).letGo(values);
-                for (std::size_t i = 0; i < parts.size(); ++i)
-                    parts[i].gate(*screen)->answer(partTickets[i], [&] { parts[i].take(*screen, std::any(&reply)); });
-                ReplyGate* replies = gate ? gate(*screen) : nullptr;
-                auto closeAll = [&] {
-                    if (close) close(*screen, !replies || replies->isNewest(ticket));
-                    if (told) told(*screen, std::any(&reply));
-                };
-                auto apply = [&] { step(*screen, reply); };
-                if (replies) {
-                    replies->answer(ticket, closeAll, apply);
-                    return;
-                }
-                closeAll();
-                apply();
+                answer(weak.lock(), reply, step, settings, steps, partTickets, ticket);
             }, false);
         });
         return true;
     }
 
 private:
-    struct Part {
-        std::function<ReplyGate*(Screen&)> gate;
-        std::function<void(Screen&, const std::any&)> take;
-    };
+    template <class, class...>
+    friend class Exchange;
 
-    std::shared_ptr<Screen> screen_;
-    std::function<ReplyGate*(Screen&)> gate_;
-    SendHold Screen::*hold_ = nullptr;
-    SendHold::Request values_;
-    bool reserved_ = false;
-    std::vector<Part> parts_;
-    Close close_;
-    std::function<void(Screen&, const std::any&)> told_;
-    std::function<void(const std::any&)> gone_;
+    Exchange(exchangesteps::Settings<Screen> settings, std::tuple<Steps...> steps)
+        : settings_(std::move(settings)), steps_(std::move(steps))
+    {
+    }
+
+    template <class Step>
+    Exchange<Screen, Steps..., Step> with(Step step) const
+    {
+        return {settings_, std::tuple_cat(steps_, std::tuple<Step>(std::move(step)))};
+    }
+
+    SendHold& hold() const { return (*settings_.screen).*settings_.hold; }
+
+    // The reply on the main thread: the hold let go first, whichever reply
+    // is the newest, then the parts, the close steps and the step.
+    template <class Reply, class Step>
+    static void answer(const std::shared_ptr<Screen>& screen, const Reply& reply, Step& step,
+                       const exchangesteps::Settings<Screen>& settings, std::tuple<Steps...>& steps,
+                       const std::array<ReplyGate::Ticket, sizeof...(Steps)>& partTickets, ReplyGate::Ticket ticket)
+    {
+        if (!screen) {
+            exchangesteps::forEachStep(steps, [&](auto& gone, std::size_t) {
+                if constexpr (exchangesteps::IsGone<std::decay_t<decltype(gone)>>::value) gone.keep(reply);
+            });
+            return;
+        }
+        if (settings.hold) ((*screen).*settings.hold).letGo(settings.values);
+        exchangesteps::forEachStep(steps, [&](auto& part, std::size_t i) {
+            if constexpr (exchangesteps::IsPart<std::decay_t<decltype(part)>>::value)
+                part.gate(*screen)->answer(partTickets[i], [&] { part.take(*screen, reply); });
+        });
+        ReplyGate* replies = settings.gate ? settings.gate(*screen) : nullptr;
+        auto closeAll = [&] {
+            if (settings.close) settings.close(*screen, !replies || replies->isNewest(ticket));
+            exchangesteps::forEachStep(steps, [&](auto& told, std::size_t) {
+                if constexpr (exchangesteps::IsTold<std::decay_t<decltype(told)>>::value) told.tell(*screen, reply);
+            });
+        };
+        auto apply = [&] { step(*screen, reply); };
+        if (replies) {
+            replies->answer(ticket, closeAll, apply);
+            return;
+        }
+        closeAll();
+        apply();
+    }
+
+    exchangesteps::Settings<Screen> settings_;
+    std::tuple<Steps...> steps_;
 };
+
+template <class Screen>
+Exchange(std::shared_ptr<Screen>) -> Exchange<Screen>;
 
 // Runs the request at once on the main thread and answers its reply: the way
 // of a screen that waits for its reply inside the tap (see above). `screen`

@@ -1,6 +1,6 @@
 #include "app/HomeDetailAlertInfoView.h"
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/uikit/UIImage.h"

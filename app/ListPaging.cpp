@@ -19,7 +19,7 @@ void PageCursor::arrived()
     waiting_ = false;
 }
 
-NSTimeInterval PageCursor::failed(std::function<void()> askAgain)
+NSTimeInterval PageCursor::failed()
 {
     stopTimer();
     NSTimeInterval delay = kFirstDelay;
@@ -27,12 +27,13 @@ NSTimeInterval PageCursor::failed(std::function<void()> askAgain)
     delay = std::min(delay, kLongestDelay);
     ++failures_;
     waiting_ = true;
-    // The block holds no owner: the screen's own weak reference inside
-    // `askAgain` decides whether anyone is still there to ask.
-    retry_ = NSTimer::scheduledTimerWithTimeInterval(delay, false, [this, askAgain = std::move(askAgain)](NSTimer&) {
+    // The block holds no owner: the exchange's weak reference inside
+    // `askAgain_` decides whether anyone is still there to ask.
+    retry_ = NSTimer::scheduledTimerWithTimeInterval(delay, false, [this](NSTimer&) {
         waiting_ = false;
         retry_.reset();
-        if (askAgain) askAgain();
+        // Asking again sends anew, which sets the asker anew: call a copy.
+        if (auto askAgain = askAgain_) askAgain();
     });
     return delay;
 }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
@@ -70,9 +71,12 @@ public:
         arrived();
         lastCame_ = page;
     }
-    // No page came: `askAgain` runs on the main thread after the back-off,
+    // How the page is asked again, set by the exchange that asks for it
+    // (app/Exchange.h, `retrying`), which holds the screen only weakly.
+    void askAgainWith(std::function<void()> askAgain) { askAgain_ = std::move(askAgain); }
+    // No page came: it is asked again on the main thread after the back-off,
     // unless a page comes or the parent pulls first. The delay chosen.
-    NSTimeInterval failed(std::function<void()> askAgain);
+    NSTimeInterval failed();
     // The parent pulled (a refresh): the next ask goes at once, and the list
     // starts again from its first page.
     void pulled()
@@ -88,4 +92,5 @@ private:
     int lastCame_ = 0;
     bool waiting_ = false;
     std::shared_ptr<NSTimer> retry_;
+    std::function<void()> askAgain_;
 };

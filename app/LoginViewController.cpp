@@ -8,11 +8,11 @@
 #include "app/FindPassViewController.h"
 #include "app/HelpViewController.h"
 #include "app/RegistViewController.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -214,11 +214,9 @@ void LoginViewController::login(const id& sender)
     textFieldShouldReturn(passwordTextField.get());
     const NSString name = userNameTextField->text(), pass = passwordTextField->text();
     const bool remember = autoLoginButton->selected();
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    Exchange(self)
-        .holding(&LoginViewController::sending_, {name, pass})
-        .send([screen = std::weak_ptr<LoginViewController>(self), name, pass,
-               remember] { return loginWith(screen, name, pass, remember); },
+    Exchange exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()));
+    exchange.holding(&LoginViewController::sending_, {name, pass})
+        .send([screen = exchange.later(), name, pass, remember] { return loginWith(screen, name, pass, remember); },
               std::mem_fn(&LoginViewController::show));
 }
 
@@ -231,16 +229,14 @@ NSString LoginViewController::checkCredentials(const NSString& name, const NSStr
     return NSString();
 }
 
-LoginViewController::Outcome LoginViewController::loginWith(const std::weak_ptr<LoginViewController>& screen,
+LoginViewController::Outcome LoginViewController::loginWith(const Later<LoginViewController>& screen,
                                                            const NSString& typedName, const NSString& typedPass,
                                                            bool rememberPass)
 {
     if (!Ulvo::isExistenceNetwork()) return {Outcome::NoNetwork, "login_connectfail"};
     const NSString name = withoutBlanks(typedName), pass = withoutBlanks(typedPass);
     if (const NSString failure = checkCredentials(name, pass); !failure.isNil()) return {Outcome::Invalid, failure};
-    NSThread::performBlockOnMainThread([screen] {
-        if (auto self = screen.lock()) self->addHud(localized("login_login"));
-    }, false);
+    screen.soon([](LoginViewController& self) { self.addHud(localized("login_login")); });
     const NSString result = WebService::loginByUserName(typedName, typedPass);
     const bool accepted = result == "0" || result == "-2";
     if (accepted) {
@@ -278,8 +274,7 @@ void LoginViewController::show(const Outcome& outcome)
         return;
     case Outcome::Refused:
         hideHUD();
-        addHud(localized(outcome.text));
-        hideHUD();
+        flash(view().get(), localized(outcome.text));
         return;
     }
 }

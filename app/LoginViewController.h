@@ -16,6 +16,9 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
+template <class Screen>
+class Later;
+
 class EquipSelectController;
 class FindPassViewController;
 class HelpViewController;
@@ -86,7 +89,7 @@ private:
     };
     // The exchange on the worker, with the texts as they were at the tap: a
     // login the service took is stored whatever became of the screen.
-    static Outcome loginWith(const std::weak_ptr<LoginViewController>& screen, const NSString& typedName,
+    static Outcome loginWith(const Later<LoginViewController>& screen, const NSString& typedName,
                              const NSString& typedPass, bool rememberPass);
     void show(const Outcome& outcome);
     void showOver(const std::shared_ptr<UIViewController>& screen);

@@ -2,7 +2,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
@@ -105,11 +105,7 @@ void ProtectSettingViewController::updateView(const std::shared_ptr<ProtectSetti
 void ProtectSettingViewController::saveSettings(const id&)
 {
     if (!isNetStop && !isScreenHold) {
-        addHud(view().get(), L("protectsettingviewctrl_limitonemode"));
-        std::weak_ptr<ProtectSettingViewController> weak = strong();
-        NSTimer::scheduledTimerWithTimeInterval(0.5, false, [weak](NSTimer&) {
-            if (auto screen = weak.lock()) hideHUD(screen->view().get());
-        });
+        flash(view().get(), L("protectsettingviewctrl_limitonemode"), 0.5);
         return;
     }
     // The choice is read here, on the main thread, before the worker starts.

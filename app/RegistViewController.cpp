@@ -4,6 +4,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -125,19 +126,13 @@ void RegistViewController::viewWillDisappear(bool animated)
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false);
 }
 
-void RegistViewController::flash(const NSString& key)
-{
-    addHud(localized(key));
-    hideHUD();
-}
-
 void RegistViewController::sendRandomNumber(const id& sender)
 {
     if (lastTextField_) textFieldShouldReturn(lastTextField_);
     const int code = drawCode();
     const NSString number = username->text();
-    if (number.isNil() || number.length() == 0) return flash("signup_phoneempty");
-    if (!isPhoneNumber(number)) return flash("signup_phonerexerr");
+    if (number.isNil() || number.length() == 0) return flash(keyWindow(), localized("signup_phoneempty"));
+    if (!isPhoneNumber(number)) return flash(keyWindow(), localized("signup_phonerexerr"));
     if (!Ulvo::isExistenceNetwork()) {
         addHud(localized("signup_connectneedcheak"));
         performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
@@ -153,8 +148,7 @@ void RegistViewController::sendRandomNumber(const id& sender)
         outcome = resetMode() ? localized("signup_phoneneverregisted") : NSString("");
     else
         outcome = signUpMode() ? localized("signup_hasaccount") : failureText("serviceBackMessage_failed");
-    addHud(outcome);
-    hideHUD();
+    flash(keyWindow(), outcome);
     Constant::setVerificationCode(NSString::stringWithFormat("%d", code));
 }
 
@@ -162,23 +156,23 @@ void RegistViewController::regist(const id& sender)
 {
     if (lastTextField_) textFieldShouldReturn(lastTextField_);
     const NSString number = username->text(), pass = password->text(), again = password1->text();
-    if (withoutBlanks(number).length() == 0) return flash("signup_phoneempty");
+    if (withoutBlanks(number).length() == 0) return flash(keyWindow(), localized("signup_phoneempty"));
     if (!isPhoneNumber(number)) {
-        flash("signup_phonerexerr");
+        flash(keyWindow(), localized("signup_phonerexerr"));
         username->becomeFirstResponder();
         return;
     }
     const NSString bare = withoutBlanks(pass);
-    if (bare.length() == 0) return flash("signup_passempty");
-    if (bare.length() < 6 || bare.length() > 16) return flash("signup_passlength");
-    if (!pass.isEqualToString(again)) return flash("signup_passdif");
+    if (bare.length() == 0) return flash(keyWindow(), localized("signup_passempty"));
+    if (bare.length() < 6 || bare.length() > 16) return flash(keyWindow(), localized("signup_passlength"));
+    if (!pass.isEqualToString(again)) return flash(keyWindow(), localized("signup_passdif"));
     if (!Ulvo::isExistenceNetwork()) {
         addHud(localized("signup_connectneedcheak"));
         performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
         return;
     }
     // No code was asked yet while the stored one is nil: nil never matches.
-    if (!randomNumber->text().isEqualToString(Constant::verificationCode())) return flash("signup_validatecodeerr");
+    if (!randomNumber->text().isEqualToString(Constant::verificationCode())) return flash(keyWindow(), localized("signup_validatecodeerr"));
 
     // The button takes the same form again after every reply, and a screen
     // left since hears nothing.
@@ -194,21 +188,21 @@ void RegistViewController::regist(const id& sender)
                                     : (code == "0" ? localized("signup_passeditsuccesses") : code);
             },
             [](RegistViewController& screen, const NSString& text) { screen.showResetPasswordResult(text); });
-        if (sent) flash("signup_resetting");
+        if (sent) flash(keyWindow(), localized("signup_resetting"));
         return;
     }
     const NSString body = UserInfo::signUpBody(number, pass);
     if (!exchange.send([body] { return UserInfo::init()->ADUserInfo(body); }, std::mem_fn(&RegistViewController::endRegist)))
         return;
     phone->setText(number);
-    flash("signup_regist");
+    flash(keyWindow(), localized("signup_regist"));
 }
 
 void RegistViewController::endRegist(const std::shared_ptr<UserInfoReturnMessage>& reply)
 {
-    if (!reply) return flash("signup_netlinkexception");
-    if (reply->code() != "0") return flash("signup_registfail");
-    flash("signup_registsuccesses");
+    if (!reply) return flash(keyWindow(), localized("signup_netlinkexception"));
+    if (reply->code() != "0") return flash(keyWindow(), localized("signup_registfail"));
+    flash(keyWindow(), localized("signup_registsuccesses"));
     Constant::setLogined(false);
     performSelector(NX_SEL0(RegistViewController, reset), nullptr, 2.0);
 }

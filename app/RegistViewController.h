@@ -54,7 +54,6 @@ public:
                                                                                   const NSString& string) override;
 
 private:
-    void flash(const NSString& key);
     UITextField* lastTextField_ = nullptr;
     SendHold sending_;   // the OK button's
     ReplyGate replies_;  // Cancel makes the reply on its way stale

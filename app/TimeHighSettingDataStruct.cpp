@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include "app/ScreenParts.h"
 #include "protocol/TimeInfo.h"
+
+std::shared_ptr<TimeHighSettingDataStruct> TimeHighSettingDataStruct::fromPeriod(const TimePeriod& period)
+{
+    auto record = std::make_shared<TimeHighSettingDataStruct>();
+    record->setTitleStr(shownText(period.sttm()));
+    record->setTitleStr_1(shownText(period.edtm()));
+    record->setDetailStr(shownText(period.week()));
+    record->setType(shownText(period.type()));
+    record->setRemark(shownText(period.remark()));
+    record->setHoliday(shownText(period.holiday()));
+    return record;
+}
 
 bool TimeHighSettingDataStruct::sameAs(const TimeHighSettingDataStruct& other) const
 {

@@ -8,6 +8,8 @@
 #include "platform/foundation/NSString.h"
 #include "protocol/Property.h"
 
+class TimePeriod;
+
 // One weekly period: start and end "HH:mm", day numbers 1 (Monday) ... 7
 // joined by "," in ascending order, type ("0" for periods made here).
 class TimeHighSettingDataStruct : public NSObject {
@@ -18,6 +20,8 @@ class TimeHighSettingDataStruct : public NSObject {
     NX_PROPERTY(NSString, remark, setRemark);
     NX_PROPERTY(NSString, holiday, setHoliday);
 public:
+    // The period as the period list's reply names it, nil texts as "".
+    static std::shared_ptr<TimeHighSettingDataStruct> fromPeriod(const TimePeriod& period);
     bool sameAs(const TimeHighSettingDataStruct& other) const;
 };
 

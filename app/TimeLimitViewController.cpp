@@ -3,12 +3,10 @@
 #include <functional>
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLog.h"
-#include "platform/foundation/NSThread.h"
-#include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -160,10 +158,7 @@ void TimeLimitViewController::viewDidLoad()
     labExactTime->textAlignment = UITextAlignmentCenter;
     labExactTime->adjustsFontSizeToFitWidth = true;
     view()->addSubview(labExactTime);
-    std::weak_ptr<TimeLimitViewController> weak = strong();
-    NSTimer::scheduledTimerWithTimeInterval(5.0, false, [weak](NSTimer&) {
-        if (auto screen = weak.lock()) screen->removeLabTime();
-    });
+    Exchange(strong()).after(5.0, [](TimeLimitViewController& screen) { screen.removeLabTime(); });
 }
 
 void TimeLimitViewController::buildToolbar()
@@ -234,13 +229,10 @@ void TimeLimitViewController::loadDataFinished(const std::shared_ptr<TimeSetting
     daySelected->setSelectedSegmentIndex(chosenDay_.value_or(today.weekday() - 1));
     updateDisableTimeView();
     // The HUD stays until the protect mode has been read.
-    std::weak_ptr<TimeLimitViewController> weak = strong();
-    NSThread::performBlockOnMainThread([weak] {
-        if (auto screen = weak.lock()) {
-            screen->needLoadSchoolSetting();
-            screen->notifyDelegate();
-        }
-    }, false);
+    Exchange(strong()).soon([](TimeLimitViewController& screen) {
+        screen.needLoadSchoolSetting();
+        screen.notifyDelegate();
+    });
 }
 
 void TimeLimitViewController::notifyDelegate()
@@ -314,8 +306,7 @@ void TimeLimitViewController::prepareCommit(const id&) { commit(); }
 
 void TimeLimitViewController::commit()
 {
-    addHud(view().get(), L("timelimitviewctrl_submitting"));
-    hideHUD(view().get());
+    flash(view().get(), L("timelimitviewctrl_submitting"));
     if (limitTimeList.size() < kWeekHours) return;
     // Everything the worker needs is read here, on the main thread.
     const NSString week = weekString(limitTimeList);
@@ -341,7 +332,7 @@ void TimeLimitViewController::weekAnswered(bool saved, const NSString& week, boo
     if (!saved) {
         // A week the service did not take is told, sync or not, and never
         // ends with the protect mode's "ok".
-        flashHud(view().get(), resultText(false));
+        flash(view().get(), resultText(false));
         return;
     }
     if (!synced) return weekSaved();
@@ -365,20 +356,15 @@ void TimeLimitViewController::weekSaved()
 
 void TimeLimitViewController::updateCommit()
 {
-    std::weak_ptr<TimeLimitViewController> weak = strong();
     if (!modeKnown_) {
         // A mode the screen never received is not the parent's choice: the
-        // week goes alone, and the service keeps the mode it has.
-        NSTimer::scheduledTimerWithTimeInterval(0.5, false, [weak](NSTimer&) {
-            if (auto screen = weak.lock()) hideHUD(screen->view().get());
-        });
+        // week goes alone, and the service keeps the mode it has; the
+        // week's outcome passes.
+        Exchange(strong()).after(0.5, [](TimeLimitViewController& screen) { hideHUD(screen.view().get()); });
     } else if (btnNet->selected() || btnScr->selected()) {
         uploadProtectSet((btnNet->selected() ? 1 : 0) + (btnScr->selected() ? 2 : 0) - 1);
     } else {
-        addHud(view().get(), L("protectsettingviewctrl_limitonemode"));
-        NSTimer::scheduledTimerWithTimeInterval(0.5, false, [weak](NSTimer&) {
-            if (auto screen = weak.lock()) hideHUD(screen->view().get());
-        });
+        flash(view().get(), L("protectsettingviewctrl_limitonemode"), 0.5);
     }
     notifyDelegate();
 }
@@ -490,14 +476,7 @@ void TimeLimitViewController::getSchoolData()
             if (auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList()) {
                 for (const auto& period : reply->list()) {
                     if (period->type() != "1") continue;
-                    auto record = std::make_shared<TimeHighSettingDataStruct>();
-                    record->setTitleStr(shownText(period->sttm()));
-                    record->setTitleStr_1(shownText(period->edtm()));
-                    record->setDetailStr(shownText(period->week()));
-                    record->setType(shownText(period->type()));
-                    record->setRemark(shownText(period->remark()));
-                    record->setHoliday(shownText(period->holiday()));
-                    school.push_back(record);
+                    school.push_back(TimeHighSettingDataStruct::fromPeriod(*period));
                 }
             }
             return school;

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIImage.h"

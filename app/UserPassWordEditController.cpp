@@ -3,6 +3,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -87,7 +88,7 @@ void UserPassWordEditController::commitEditPassword()
         Exchange(std::static_pointer_cast<UserPassWordEditController>(shared_from_this()))
         .through(&UserPassWordEditController::changes_)
         .holding(&UserPassWordEditController::sending_, {oldPassword, repeated})
-        .whenGone<Change>([repeated](const Change& change) {
+        .whenGone([repeated](const Change& change) {
             if (change.taken) Constant::storePassword(repeated);
         })
         .send([oldPassword, repeated] { return commitPassword(oldPassword, repeated); },
@@ -121,8 +122,7 @@ UserPassWordEditController::Change UserPassWordEditController::commitPassword(co
 
 void UserPassWordEditController::showInfo(const NSString& text)
 {
-    addHud(text);
-    hideHUD();
+    flash(view().get(), text);
 }
 
 void UserPassWordEditController::addHud(const NSString& text) { addViewHud(view().get(), text); }

@@ -2,7 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
@@ -122,10 +122,7 @@ void AddUrlViewController::addUrl(const id&)
 
 void AddUrlViewController::goBack(const id&)
 {
-    std::weak_ptr<AddUrlViewControllerDelegate> host = delegate;
-    NSThread::performBlockOnMainThread([host] {
-        if (auto h = host.lock()) h->reload(nullptr);
-    }, false);
+    Exchange(delegate.lock()).soon([](AddUrlViewControllerDelegate& host) { host.reload(nullptr); });
     view()->removeFromSuperview();
 }
 

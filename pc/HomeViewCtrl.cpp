@@ -5,7 +5,7 @@
 #include "app/Exchange.h"
 #include "app/ScreenParts.h"
 #include "app/HomeDetailAlertInfoView.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -186,7 +186,7 @@ void HomeViewCtrl::initData()
                   if (readSucceeded(reply))
                       screen.updateView(reply);
                   else
-                      showMessageForTwoSeconds(screen.view(), failureText("homeviewctrl_loadfail"));
+                      showMessage(screen.view(), failureText("homeviewctrl_loadfail"));
               });
 }
 
@@ -348,21 +348,21 @@ void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
     auto info = HomeInfo::init();
     auto status = waitOnMainThread(*this, [&] { return info->homeInfo(); });
     if (status && status->isOnline() == "0") {
-        showMessageForTwoSeconds(view(), L("homeviewctrl_offTip"));
+        showMessage(view(), L("homeviewctrl_offTip"));
         return;
     }
     std::shared_ptr<MessageInfo> reply = waitOnMainThread(*this, [&] {
         return isLock ? (flag ? info->cancelLockQuick() : info->lockQuick()) : (flag ? info->cancelCutQuick() : info->cutQuick());
     });
     if (!commandSucceeded(reply)) {
-        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText("serviceBackMessage_failed"));
         return;
     }
     static const char* const success[2][2] = {{"homeviewctrl_setsuccesstouncutnet", "homeviewctrl_setsuccesstounrecovernet"},
                                               {"homeviewctrl_setsuccesstolock", "homeviewctrl_setsuccesstounlock"}};
     static const char* const titles[2][2] = {{"homeviewctrl_recovernet", "homeviewctrl_cutnet"},
                                              {"homeviewctrl_unlockscreen", "homeviewctrl_lockscreen"}};
-    showMessageForTwoSeconds(view(), L(success[isLock][flag]));
+    showMessage(view(), L(success[isLock][flag]));
     setButton(button, titles[isLock][flag], !flag);
     flag = !flag;
 }

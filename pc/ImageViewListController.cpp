@@ -6,7 +6,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/NavigationBarImage.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/cfnetwork/NSURL.h"
@@ -107,7 +107,7 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                   // load-more button stays for the next tap.
                   const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
                   if (!came) {
-                      flashHud(screen.view().get(), failureText("imageviewlistctrl_loadfail"));
+                      flash(screen.view().get(), failureText("imageviewlistctrl_loadfail"));
                       return;
                   }
                   screen.setCurrentPage(page);

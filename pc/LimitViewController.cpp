@@ -7,7 +7,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/TimeLimitViewController.h"
 #include "pc/PCRecordCommon.h"
@@ -112,8 +112,8 @@ void LimitViewController::downList()
     // the last one on its way.
     Exchange(strong())
         .through(&LimitViewController::lists_)
-        .answering<Pages>(gateOf(false), fillOf(false))
-        .answering<Pages>(gateOf(true), fillOf(true))
+        .answering(gateOf(false), fillOf(false))
+        .answering(gateOf(true), fillOf(true))
         .closing([](LimitViewController& screen) { screen.reloadData(); })
         .send([webPage, softPage] {
             auto category = Category::init();
@@ -167,6 +167,10 @@ void LimitViewController::downMore(bool soft)
         .closing([](LimitViewController& screen, bool newest) {
             if (!newest) screen.reloadData();
         })
+        .retrying([soft](LimitViewController& screen) -> PageCursor& { return screen.list(soft).cursor; },
+                  [soft](LimitViewController& screen) {
+                      if (screen.list(soft).loadingRow && !screen.list(soft).gate.busy()) screen.downMore(soft);
+                  })
         .send([soft, page] { return soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page); },
               [soft, page](LimitViewController& screen, const std::shared_ptr<CategoryVO>& reply) {
                   RuleList& into = screen.list(soft);
@@ -176,11 +180,7 @@ void LimitViewController::downMore(bool soft)
                       append(into, reply, soft);
                   } else {
                       // No reply keeps the loading row; the page is asked again after a while.
-                      std::weak_ptr<LimitViewController> weak = screen.strong();
-                      into.cursor.failed([weak, soft] {
-                          auto again = weak.lock();
-                          if (again && again->list(soft).loadingRow && !again->list(soft).gate.busy()) again->downMore(soft);
-                      });
+                      into.cursor.failed();
                   }
                   screen.reloadData();
               });
@@ -259,12 +259,12 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
         return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule);
     });
     if (succeeded(reply)) {
-        showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
+        showMessage(view(), L("LimitViewctrl_deletesuccess"));
         list.rules.erase(list.rules.begin() + ip.row);
         list.gate.supersede();  // a page asked for before the deletion still holds the rule
         tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
     } else {
-        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText("serviceBackMessage_failed"));
     }
     NX_LOG("＝＝＝＝＝＝ 从服务器删除黑名单 ＝＝＝＝＝＝＝＝＝");
     NX_LOG(softShown() ? "删除软件" : "删除网页");
@@ -309,10 +309,7 @@ void LimitViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NSI
         const NSString typed = addField_ ? addField_->text() : NSString();
         addField_ = nullptr;
         if (index == 0) addWebRule(typed.isNil() ? NSString("") : typed);
-        std::weak_ptr<LimitViewController> weak = strong();
-        NSThread::performBlockOnMainThread([weak] {
-            if (auto s = weak.lock()) s->myTableview->reloadData();
-        }, false);
+        reloadTableSoon();
     } else if (alert->tag() == kDeleteAllAlertTag && index == 0) {
         deleteAll();
     }
@@ -321,11 +318,11 @@ void LimitViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NSI
 void LimitViewController::addWebRule(const NSString& typed)
 {
     if (!isMatchedByRegex(typed, "([\\w-]+\\.)+[\\w-]+(/[\\w- ./?%&=]*)?")) {
-        showMessageForTwoSeconds(view(), L("LimitViewctrl_urlerr"));
+        showMessage(view(), L("LimitViewctrl_urlerr"));
         return;
     }
     if (namesOwnDomain(typed)) {
-        showMessageForTwoSeconds(view(), L("LimitViewctrl_notsetblackname"));
+        showMessage(view(), L("LimitViewctrl_notsetblackname"));
         return;
     }
     const NSString address = typed.lowercaseString().stringByReplacingOccurrencesOfString("www.", "");
@@ -341,16 +338,16 @@ void LimitViewController::addWebRule(const NSString& typed)
         rule->setTypeName(address);
         web_.rules.push_back(rule);
         web_.gate.supersede();  // a page asked for before the addition lacks the rule
-        showMessageForTwoSeconds(view(), L("LimitViewctrl_addwebblacklistsuccess"));
+        showMessage(view(), L("LimitViewctrl_addwebblacklistsuccess"));
     } else {
-        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText("serviceBackMessage_failed"));
     }
 }
 
 void LimitViewController::delAllUrlOrSoft(const id&)
 {
     if (shown().rules.empty()) {
-        showMessageForTwoSeconds(view(), L("LimitViewctrl_nodatatodel"));
+        showMessage(view(), L("LimitViewctrl_nodatatodel"));
         return;
     }
     auto alert = UIAlertView::initWithTitle(L("LimitViewctrl_infotitle"), L("LimitViewctrl_suretodeleteall"), strong(),
@@ -396,18 +393,20 @@ void LimitViewController::deleteAll()
     list.cursor.pulled();
     if (done) {
         list.loadingRow = false;
-        showMessageForTwoSeconds(view(), L("LimitViewctrl_deletesuccess"));
+        showMessage(view(), L("LimitViewctrl_deletesuccess"));
     } else {
         // Stopped part way: the list shows what is left, as far as it was
         // read; the loading row brings the rest.
         list.loadingRow = true;
         if (left) append(list, left, soft);
-        showMessageForTwoSeconds(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText("serviceBackMessage_failed"));
     }
-    std::weak_ptr<LimitViewController> weak = strong();
-    NSThread::performBlockOnMainThread([weak] {
-        if (auto s = weak.lock()) s->myTableview->reloadData();
-    }, false);
+    reloadTableSoon();
+}
+
+void LimitViewController::reloadTableSoon()
+{
+    Exchange(strong()).soon([](LimitViewController& screen) { screen.myTableview->reloadData(); });
 }
 
 void LimitViewController::webOrSoftValueChanged(const id&)

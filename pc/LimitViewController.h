@@ -98,6 +98,8 @@ private:
     static void fillFirstPage(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft);
     static bool sameRule(const CategoryTempVO& a, const CategoryTempVO& b, bool soft);
     void reloadData();
+    // The table drawn again on the main loop's next pass.
+    void reloadTableSoon();
     void setEditTitle();
     void addWebRule(const NSString& typed);
     void deleteAll();

@@ -1,7 +1,7 @@
 #include "pc/ListViewController.h"
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -109,7 +109,7 @@ void ListViewController::askNextPage()
     const int next = cursor_.next(list_.size(), pageNum());
     const int limit = totalRecord() / pageNum();
     if (next > limit + 1) {
-        flashHud(view().get(), L("listviewctrl_nomoredata"));
+        flash(view().get(), L("listviewctrl_nomoredata"));
         return;
     }
     setCurrentPage(next);
@@ -188,6 +188,10 @@ void ListViewController::downMore(std::shared_ptr<ProgressHUD> hud)
     Exchange(strong())
         .through(&ListViewController::gate_)
         .closing([hud](ListViewController&) { closeRequestHud(hud); })
+        .retrying([](ListViewController& screen) -> PageCursor& { return screen.cursor_; },
+                  [](ListViewController& screen) {
+                      if (screen.moreRow_) screen.askNextPage();
+                  })
         .send([t, page, size, day] { return fetch(t, day, page, size); },
               [page](ListViewController& screen, const Page& result) { screen.merge(page, result); });
 }
@@ -222,10 +226,7 @@ void ListViewController::merge(int page, Page result)
 {
     if (!result.answered && page > 1) {
         // The rows and the more row stay; the same page is asked again after a while.
-        std::weak_ptr<ListViewController> weak = strong();
-        cursor_.failed([weak] {
-            if (auto again = weak.lock(); again && again->moreRow_) again->askNextPage();
-        });
+        cursor_.failed();
         updateView();
         return;
     }

@@ -1,25 +1,19 @@
 #include "pc/PCRecordCommon.h"
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "pc/RequestTimeSelect.h"
 #include "protocol/AnalysisReturnMessage.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Internet.h"
-#include "platform/foundation/NSThread.h"
-#include "platform/foundation/NSTimer.h"
 #include "protocol/Constant.h"
 #include "protocol/ServiceConfig.h"
 
-void showMessageForTwoSeconds(const std::shared_ptr<UIView>& view, const NSString& text)
+void showMessage(const std::shared_ptr<UIView>& view, const NSString& text)
 {
-    std::weak_ptr<UIView> weak = view;
-    NSThread::performBlockOnMainThread([weak, text] {
-        if (auto v = weak.lock()) addHud(v.get(), text);
-    }, false);
-    NSTimer::scheduledTimerWithTimeInterval(2.0, false, [weak](NSTimer&) {
-        if (auto v = weak.lock()) hideHUD(v.get());
-    });
+    const Later<UIView> shown(view);
+    shown.soon([text](UIView& v) { addHud(&v, text); });
+    shown.after(kMessageShown, [](UIView& v) { hideHUD(&v); });
 }
 
 std::shared_ptr<UILabel> titleLabel(const NSString& text)

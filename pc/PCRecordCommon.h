@@ -1,6 +1,6 @@
 #pragma once
-// What the home page, the record screens and the black lists share: the
-// message shown for two seconds, the title label of a day's list, the day
+// What the home page, the record screens and the black lists share: their
+// passing message, the title label of a day's list, the day
 // window of the records and the service's own domain test.
 
 #include <algorithm>
@@ -11,9 +11,13 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIView.h"
 
-// Queues the HUD with the text onto the main thread (it shows once the
-// running handler returns) and hides it two seconds later, while the view lives.
-void showMessageForTwoSeconds(const std::shared_ptr<UIView>& view, const NSString& text);
+// A passing message of these screens stays this long.
+constexpr NSTimeInterval kMessageShown = 2.0;
+
+// The passing message of these screens: the view's HUD shows the text on the
+// main loop's next pass, after what the tap itself changed, and goes
+// kMessageShown after the call, while the view lives.
+void showMessage(const std::shared_ptr<UIView>& view, const NSString& text);
 
 // The navigation bar's title view of a list: white system font 12, centred,
 // on a clear background, 200 x 44.

@@ -1,7 +1,7 @@
 #include "pc/RecordDetailInfoView.h"
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/cfnetwork/NSURL.h"
@@ -90,7 +90,7 @@ void RecordDetailInfoView::submissionBtnCallBack()
     std::shared_ptr<MessageInfo> reply;
     if (mDataStruct->logo_or() == "url") {
         if (namesOwnDomain(mDataStruct->ename())) {
-            showMessageForTwoSeconds(view(), L("LimitViewctrl_notsetblackname"));
+            showMessage(view(), L("LimitViewctrl_notsetblackname"));
             return;
         }
         reply = waitOnMainThread(*this, [&] { return Category::init()->ADUrlTypeForSite(mDataStruct->ename()); });
@@ -100,7 +100,7 @@ void RecordDetailInfoView::submissionBtnCallBack()
             Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
         reply = waitOnMainThread(*this, [&] { return Category::init()->ADGameType(body); });
     }
-    showMessageForTwoSeconds(view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
+    showMessage(view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
 }
 
 void RecordDetailInfoView::backBtnCallBack(const id&)

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"
@@ -109,6 +109,10 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
     Exchange(strong())
         .through(&RecordPageController::gate_)
         .closing([hud](RecordPageController&) { closeRequestHud(hud); })
+        .retrying([](RecordPageController& self) -> PageCursor& { return self.cursor_; },
+                  [](RecordPageController& self) {
+                      if (self.marker) self.nextPage(nullptr);
+                  })
         .send([fetch = pageRequest(), day, page, size] { return fetch(day, page, size); },
               [page](RecordPageController& self, const std::optional<std::vector<id>>& records) {
                   // No reply leaves the list and its marker, and the same page is
@@ -121,10 +125,7 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
                       const size_t added = appendUnlisted(self.list, *records, sameRecord);
                       self.marker = added > 0 && records->size() >= size_t(self.pageSize);
                   } else if (self.marker) {
-                      std::weak_ptr<RecordPageController> weak = self.strong();
-                      self.cursor_.failed([weak] {
-                          if (auto again = weak.lock(); again && again->marker) again->nextPage(nullptr);
-                      });
+                      self.cursor_.failed();
                   }
                   self.tableView()->reloadData();
               });
@@ -181,7 +182,9 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
     // list while the add runs.
     const id record = list[static_cast<size_t>(selectedIndex->row)];
     ProgressHUD::showHUDAddedTo(view().get(), true, text("adding"));
-    Exchange(strong()).send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
+    Exchange(strong())
+        .holding(&RecordPageController::blackListing_, {nameOf(record)})
+        .send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
 }
 
 void RecordPageController::finishAddToBlackList(bool added)

@@ -11,6 +11,7 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
@@ -63,6 +64,7 @@ private:
     void finishAddToBlackList(bool added);
 
     ReplyGate gate_;  // a reload makes the load under way stale
+    SendHold blackListing_;  // the record sent to the black list
     PageCursor cursor_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIToolbar.h"
@@ -181,11 +181,8 @@ void SwTimeLenSetting::switchValueChanged(const id&)
     isSwitchOn = !isSwitchOn;
     // A refused change puts the switch back to the rule the service kept.
     const bool wasOn = !isSwitchOn;
-    std::weak_ptr<SwTimeLenSetting> weak = strong();
-    sendTimeTypeSwitch(strong(), switchGate_, 0, isSwitchOn, [weak, wasOn] {
-        auto page = weak.lock();
-        if (!page) return;
-        page->isSwitchOn = wasOn;
-        page->switchBtn_->setOn(wasOn);
+    sendTimeTypeSwitch<SwTimeLenSetting>(strong(), switchGate_, 0, isSwitchOn, [wasOn](SwTimeLenSetting& page) {
+        page.isSwitchOn = wasOn;
+        page.switchBtn_->setOn(wasOn);
     });
 }

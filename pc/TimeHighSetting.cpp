@@ -4,7 +4,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -125,19 +125,19 @@ bool TimeHighSetting::submissionBtnCallBack()
     const NSString body = getSubmissionStr();
     auto reply = waitOnMainThread(*this, [&] { return TimeInfo::shareTimeInfo()->ADTimePeriod(body); });
     const bool succeeded = commandSucceeded(reply);
-    if (!succeeded) flashHud(this, resultText(false));
+    if (!succeeded) flash(this, resultText(false));
     return succeeded;
 }
 
 bool TimeHighSetting::submissionDeletInfo(const NSString& body)
 {
     if (body.isNil() || body.length() == 0) {
-        flashHud(this, L("timehighsetting_nodata"));
+        flash(this, L("timehighsetting_nodata"));
         return false;
     }
     const bool succeeded =
         commandSucceeded(waitOnMainThread(*this, [&] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); }));
-    if (!succeeded) flashHud(this, resultText(false));
+    if (!succeeded) flash(this, resultText(false));
     return succeeded;
 }
 
@@ -167,12 +167,9 @@ void TimeHighSetting::switchValueChanged(const id&)
     isSwitchOn = !isSwitchOn;
     // A refused change puts the switch back to the rule the service kept, so
     // the next tap asks for what the switch then shows.
-    std::weak_ptr<TimeHighSetting> weak = strong();
-    sendTimeTypeSwitch(strong(), switchGate_, 2, isSwitchOn, [weak, wasOn] {
-        auto page = weak.lock();
-        if (!page) return;
-        page->isSwitchOn = wasOn;
-        page->switchBtn_->setOn(wasOn);
+    sendTimeTypeSwitch<TimeHighSetting>(strong(), switchGate_, 2, isSwitchOn, [wasOn](TimeHighSetting& page) {
+        page.isSwitchOn = wasOn;
+        page.switchBtn_->setOn(wasOn);
     });
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyList.h"
@@ -170,7 +170,7 @@ void TimeLenSetting::sendTimedLock(const NSString& dueTime, bool add)
     Exchange(strong())
         .through(&TimeLenSetting::locks_)
         .holding(&TimeLenSetting::sending_, {dueTime, add ? "ADCmd" : "DLCmd"})
-        .closing<bool>([](TimeLenSetting& view, const bool& succeeded) { flashHud(&view, resultText(succeeded)); })
+        .telling([](TimeLenSetting& view, bool succeeded) { flash(&view, resultText(succeeded)); })
         .send(
             [dueTime, add] {
                 auto info = TimeInfo::init();
@@ -233,10 +233,7 @@ void TimeLenSetting::tellDelegate(bool counting)
 void TimeLenSetting::addCountDownTime()
 {
     deleteCountDownTime();
-    std::weak_ptr<TimeLenSetting> weak = strong();
-    mCountDownTimer = NSTimer::scheduledTimerWithTimeInterval(60, true, [weak](NSTimer&) {
-        if (auto view = weak.lock()) view->reduceCountDownTimeValue();
-    });
+    mCountDownTimer = Exchange(strong()).after(60, [](TimeLenSetting& view) { view.reduceCountDownTimeValue(); }, true);
 }
 
 void TimeLenSetting::deleteCountDownTime()

@@ -1,7 +1,7 @@
 #include "pc/TimeSetViewController.h"
 
 #include "app/Exchange.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
@@ -123,11 +123,7 @@ void TimeSetViewController::showHightSetting()
     addHud(view().get(), L("timesetviewctrl_loading"));
     if (auto periods = waitOnMainThread(*this, [] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); })) {
         for (const auto& period : periods->list()) {
-            auto record = std::make_shared<TimeHighSettingDataStruct>();
-            record->setTitleStr(shownText(period->sttm()));
-            record->setTitleStr_1(shownText(period->edtm()));
-            record->setDetailStr(shownText(period->week()));
-            record->setType(shownText(period->type()));
+            auto record = TimeHighSettingDataStruct::fromPeriod(*period);
             list->addTableViewDataByDataStruct(record, false);
             NX_LOG("%@  %@ , %d", record->titleStr(), record->detailStr(), static_cast<int>(list->getTableViewDataCount()));
         }

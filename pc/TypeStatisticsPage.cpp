@@ -238,12 +238,9 @@ void UrlTypeViewController::setPageTitle(const NSString& title) { navigationItem
 void UrlTypeViewController::askForDay(NSInteger row)
 {
     mCurSelelectIndex = row;
-    std::weak_ptr<UrlTypeViewController> weak = std::static_pointer_cast<UrlTypeViewController>(strong());
-    NSThread::performBlockOnMainThread([weak] {
-        auto page = weak.lock();
-        if (!page) return;
-        if (auto d = page->delegate.lock()) d->showTimeSelectView(page);
-    }, false);
+    Exchange(std::static_pointer_cast<UrlTypeViewController>(strong())).soon([](UrlTypeViewController& page) {
+        if (auto d = page.delegate.lock()) d->showTimeSelectView(page.strong());
+    });
 }
 
 void GameTypeViewController::askForDay(NSInteger row)

@@ -4,7 +4,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSDateFormatter.h"
@@ -227,8 +227,7 @@ void FamilyViewController::addRecord()
     else if (name.isNil() || name.length() == 0)
         refusal = "familyviewctrl_nameempty";
     if (refusal) {
-        addHud(L(refusal));
-        hideHUDAfter(view(), kRefusalShown);
+        flash(view().get(), L(refusal), kRefusalShown);
         return;
     }
     addHud(L("familyviewctrl_sending"));
@@ -238,7 +237,7 @@ void FamilyViewController::addRecord()
 
 void FamilyViewController::upload(bool add, const NSString& body)
 {
-    Exchange(strong()).send(
+    Exchange(strong()).holding(&FamilyViewController::changing_, {add ? "add" : "delete", body}).send(
         [add, body] {
             auto family = Family::init();
             return body.isNil() ? nullptr : add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
@@ -252,8 +251,7 @@ void FamilyViewController::refresh(const std::shared_ptr<MessageInfo>& reply)
         addHud(L("familyviewctrl_loading"));
         reload();
     } else {
-        addHud(failureText("serviceBackMessage_failed"));
-        hideHUD();
+        flash(view().get(), failureText("serviceBackMessage_failed"));
     }
 }
 

@@ -4,6 +4,7 @@
 // after a long press and a confirmation.
 
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -69,4 +70,5 @@ private:
     // Every read of the list takes a ticket: the one after a change is newer
     // than any read still on its way, whose list may lack the change.
     ReplyGate reads_;
+    SendHold changing_;  // a number added or deleted
 };

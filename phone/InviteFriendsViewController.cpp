@@ -5,7 +5,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "phone/PhoneParts.h"
@@ -120,8 +120,8 @@ void uploadRecord(Exchange<T> exchange, const NSString& number, const NSString& 
 bool composerSent(UIViewController* screen, MessageComposeResult result)
 {
     screen->dismissModalViewControllerAnimated(true);
-    if (result == MessageComposeResultCancelled) flashHud(screen->view().get(), L("inviteviewctrl_sendcancel"));
-    if (result == MessageComposeResultFailed) flashHud(screen->view().get(), L("inviteviewctrl_sendfail"));
+    if (result == MessageComposeResultCancelled) flash(screen->view().get(), L("inviteviewctrl_sendcancel"));
+    if (result == MessageComposeResultFailed) flash(screen->view().get(), L("inviteviewctrl_sendfail"));
     return result == MessageComposeResultSent;
 }
 
@@ -174,6 +174,8 @@ void InviteFriendsViewController::load(const NSString& segment, int page)
             Ulvo::setNetworkActivityIndicatorVisible(false);
             if (!screen.lists_.busy()) screen.updateView();
         })
+        .retrying([](InviteFriendsViewController& screen) -> PageCursor& { return screen.pages_; },
+                  [](InviteFriendsViewController& screen) { screen.table->reloadData(); })
         .send([segment, page, size = pageNum] { return Invite::init()->RQShareFriend(segment, page, size); },
               [page](InviteFriendsViewController& screen, const std::shared_ptr<InviteReturnMessage>& reply) {
                   if (reply) {
@@ -182,10 +184,7 @@ void InviteFriendsViewController::load(const NSString& segment, int page)
                       screen.updateView(reply, page);
                   } else if (screen.hasPlaceholder()) {
                       // The page is asked again after a while, or on the next pull.
-                      std::weak_ptr<InviteFriendsViewController> again = screen.strong();
-                      screen.pages_.failed([again] {
-                          if (auto s = again.lock()) s->table->reloadData();
-                      });
+                      screen.pages_.failed();
                   }
               });
 }
@@ -221,7 +220,7 @@ void InviteFriendsViewController::nextPage(bool checkLast)
     if (lists_.busy() || !pages_.mayAsk()) return;
     const long long lastPage = total_ / pageNum + 1;
     if (checkLast && currentPage > lastPage) {
-        flashHud(view().get(), L("inviteviewctrl_nomoredata"));
+        flash(view().get(), L("inviteviewctrl_nomoredata"));
         return;
     }
     loading->startAnimating();
@@ -288,7 +287,7 @@ void InviteFriendsViewController::inviteBtnClick(const id&)
 void InviteFriendsViewController::addByTelephone()
 {
     if (!MFMessageComposeViewController::canSendText()) {
-        flashHud(view().get(), L("inviteviewctrl_cannotsendsms"));
+        flash(view().get(), L("inviteviewctrl_cannotsendsms"));
         return;
     }
     auto picker = ABPeoplePickerNavigationController::init();
@@ -323,10 +322,9 @@ bool InviteFriendsViewController::peoplePickerNavigationController_shouldContinu
     NX_LOG("phoneSelected %@", phoneSelected);
     NX_LOG("friendSelected %@", friendSelected);
     if (auto* nav = navigationController()) nav->dismissModalViewControllerAnimated(false);
-    std::weak_ptr<InviteFriendsViewController> weak = strong();
-    NSThread::performBlockOnMainThread([weak] {
-        if (auto screen = weak.lock()) screen->sendSMS();
-    }, false);
+    // One composer for the number, one record for its SMS.
+    if (!invitationRecord().reserve()) return false;
+    Exchange(strong()).soon([](InviteFriendsViewController& screen) { screen.sendSMS(); });
     return false;
 }
 
@@ -346,16 +344,24 @@ void InviteFriendsViewController::sendSMS()
 void InviteFriendsViewController::messageComposeViewController_didFinishWithResult(MFMessageComposeViewController*,
                                                                                    MessageComposeResult result)
 {
-    if (!composerSent(this, result)) return;
-    uploadRecord(Exchange(strong()), phoneSelected, friendSelected);
+    if (!composerSent(this, result)) {
+        invitationRecord().cancel();
+        return;
+    }
+    uploadRecord(invitationRecord().reserved(), phoneSelected, friendSelected);
     loading->setTitle(L("inviteviewctrl_loading"));
     loading->stopAnimating();
+}
+
+Exchange<InviteFriendsViewController> InviteFriendsViewController::invitationRecord()
+{
+    return Exchange(strong()).holding(&InviteFriendsViewController::inviting_, {phoneSelected});
 }
 
 void InviteFriendsViewController::refresh(const std::shared_ptr<MessageInfo>& reply)
 {
     if (!commandSucceeded(reply)) {
-        flashHud(view().get(), failureText("serviceBackMessage_failed"));
+        flash(view().get(), failureText("serviceBackMessage_failed"));
         return;
     }
     currentPage = 1;
@@ -410,10 +416,8 @@ void InviteFriendByManualController::add(const id&)
     // One composer for the taps before it shows, one record for its SMS.
     if (!invitationRecord().reserve()) return;
     phoneSelected = typed;
-    std::weak_ptr<UIViewController> weak = std::static_pointer_cast<UIViewController>(shared_from_this());
-    NSThread::performBlockOnMainThread([weak] {
-        if (auto screen = std::static_pointer_cast<InviteFriendByManualController>(weak.lock())) screen->sendSMS();
-    }, false);
+    Exchange(std::static_pointer_cast<InviteFriendByManualController>(shared_from_this()))
+        .soon([](InviteFriendByManualController& screen) { screen.sendSMS(); });
 }
 
 void InviteFriendByManualController::sendSMS()
@@ -445,7 +449,7 @@ void InviteFriendByManualController::refresh(const std::shared_ptr<MessageInfo>&
     showInfo(resultText(commandSucceeded(reply)));
 }
 
-void InviteFriendByManualController::showInfo(const NSString& text) { flashHud(view().get(), text); }
+void InviteFriendByManualController::showInfo(const NSString& text) { flash(view().get(), text); }
 
 void InviteFriendByManualController::backgroundTap(const id&) { textNumber->resignFirstResponder(); }
 

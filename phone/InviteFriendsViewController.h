@@ -98,6 +98,9 @@ private:
     // Asks for the page of the segment; `currentPage` becomes it when it came.
     void load(const NSString& segment, int page);
     NSString segmentText() const { return currentSeg == 1 ? "1" : "0"; }
+    // The record of the SMS to the contact's number: reserved when the
+    // contact is chosen, sent once its composer has sent the SMS, else cancelled.
+    Exchange<InviteFriendsViewController> invitationRecord();
 
     std::shared_ptr<LoadingBoxView> loading;
     // The invitations' total: the latest list reply's, never fewer than those listed.
@@ -107,6 +110,7 @@ private:
     // built again after a memory warning shows the panel as it was left.
     bool panelOpen_ = false;
     PageCursor pages_;  // when a page that did not come is asked again
+    SendHold inviting_;  // the contact's composer, then the record of its SMS
 };
 
 class InviteFriendByManualController : public UIViewController, public MFMessageComposeViewControllerDelegate {

@@ -4,7 +4,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "mapsdk/VIZGeometry.h"
 #include "mapsdk/VIZPinAnnotationView.h"
@@ -113,7 +113,7 @@ MapController::MapController(Variant variant) : variant_(variant), _search(VIZSe
 void MapController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    bPress = true;
+    pressGate().cancel();
     _verPanelOpt->setBackgroundColor(UIColor::blackColor());
     _verPanelLoc->setBackgroundColor(UIColor::clearColor());
     _verPanelList->setBackgroundColor(UIColor::clearColor());
@@ -221,17 +221,11 @@ void MapController::modeCommanded(const std::shared_ptr<MessageInfo>& reply, boo
     if (ok) showMode(switchedOn);
     const NSString outcome = resultText(ok);
     if (variant_ == Variant::PCTab) {
-        addHud(outcome);
-        hideHUD();
+        flash(view().get(), outcome);
         return;
     }
-    std::weak_ptr<MapController> weak = strong();
-    NSTimer::scheduledTimerWithTimeInterval(kOutcomeShownAfter, false, [weak, outcome](NSTimer&) {
-        if (auto screen = weak.lock()) screen->addHud(outcome);
-    });
-    NSTimer::scheduledTimerWithTimeInterval(kOutcomeHiddenAfter, false, [weak](NSTimer&) {
-        if (auto screen = weak.lock()) screen->hideHUD();
-    });
+    Exchange(strong()).after(kOutcomeShownAfter, [outcome](MapController& screen) { screen.addHud(outcome); });
+    Exchange(strong()).after(kOutcomeHiddenAfter, [](MapController& screen) { screen.hideHUD(); });
 }
 
 // ---- Device position
@@ -240,13 +234,11 @@ void MapController::desLocationClicked(const id&)
 {
     const NSString kind = NSUserDefaults::standardUserDefaults()->stringForKey("DeviceType");
     if (kind == NSString("PC")) {
-        addHud(L("mapctrl_pccannotgetpos"));
-        hideHUDAfter(view(), kMessageShown);
+        flash(view().get(), L("mapctrl_pccannotgetpos"), kMessageShown);
         return;
     }
     if (!_isOpening) {
-        addHud(L("mapctrl_willopenmode"));
-        hideHUDAfter(view(), kMessageShown);
+        flash(view().get(), L("mapctrl_willopenmode"), kMessageShown);
         sendCmd("4");
         return;
     }
@@ -276,7 +268,7 @@ void MapController::latestPositionCame(const std::shared_ptr<MapReturnMessage>& 
 {
     const MapPlaceList placeable = reply ? placeablePositions(reply->list()) : MapPlaceList();
     if (reply && placeable.empty()) {
-        flash("mapctrl_nowgetpos");
+        flash(view().get(), L("mapctrl_nowgetpos"));
     } else if (reply) {
         const auto& latest = placeable.front();
         auto annotation = pin(latest->latitude(), latest->longitude(), latest->address(), L("mapctrl_desloc"), kLatestPinTag);
@@ -288,8 +280,7 @@ void MapController::latestPositionCame(const std::shared_ptr<MapReturnMessage>& 
 
 void MapController::checkIsOnline()
 {
-    addHud(L("mapController_offline"));
-    hideHUDAfter(view(), kMessageShown);
+    flash(view().get(), L("mapController_offline"), kMessageShown);
 }
 
 // ---- Own position
@@ -335,22 +326,18 @@ void MapController::onGetAddrResult_errorCode(const std::shared_ptr<VIZAddrInfo>
 
 bool MapController::passPressGate()
 {
-    flash("mapctrl_location");
-    if (!bPress) return false;
-    bPress = false;
+    flash(view().get(), L("mapctrl_location"));
+    if (!pressGate().reserve()) return false;
     cleanScroll();
     return true;
 }
 
 void MapController::checkPressState()
 {
-    std::weak_ptr<MapController> weak = strong();
-    NSTimer::scheduledTimerWithTimeInterval(kGateClosed, false, [weak](NSTimer&) {
-        if (auto screen = weak.lock()) screen->checkState();
-    });
+    Exchange(strong()).after(kGateClosed, [](MapController& screen) { screen.pressGate().cancel(); });
 }
 
-void MapController::checkState() { bPress = true; }
+Exchange<MapController> MapController::pressGate() { return Exchange(strong()).holding(&MapController::pressing_, {}); }
 
 // ---- A chosen day
 
@@ -411,8 +398,7 @@ void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)
     // A day that did not come is not a day without places: the parent is
     // told, and chooses it again.
     if (!reply) {
-        addHud(failureText("serviceBackMessage_failed"));
-        hideHUD();
+        flash(view().get(), failureText("serviceBackMessage_failed"));
         return;
     }
     _desLocationList = placeablePositions(reply->list());
@@ -424,7 +410,7 @@ void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)
     addQuickBtns(*_desLocationList);
 }
 
-void MapController::showHistoryResult() { flash("mapctrl_nohis"); }
+void MapController::showHistoryResult() { flash(view().get(), L("mapctrl_nohis")); }
 
 void MapController::addAnnotation(const MapPlaceList& positions)
 {
@@ -508,7 +494,7 @@ void MapController::colourPlaces(const std::function<bool(const NSString& key)>&
 void MapController::timeClicked(const id&)
 {
     if (!_timePosDic || _timePosDic->empty()) {
-        flash("mapctrl_searchhisfirst");
+        flash(view().get(), L("mapctrl_searchhisfirst"));
         return;
     }
     timeListShow();
@@ -517,7 +503,7 @@ void MapController::timeClicked(const id&)
 void MapController::posClicked(const id&)
 {
     if (!_timePosDic || _timePosDic->empty()) {
-        flash("mapctrl_searchhisfirst");
+        flash(view().get(), L("mapctrl_searchhisfirst"));
         return;
     }
     std::vector<std::shared_ptr<MapPointAnnotion>> pins;
@@ -641,12 +627,6 @@ void MapController::showRegionAround(const CLLocationCoordinate2D& centre)
     region.center = centre;
     region.span = {kSpan, kSpan};
     _mapView->setRegion(region);
-}
-
-void MapController::flash(const char* key)
-{
-    addHud(L(key));
-    hideHUD();
 }
 
 void MapController::addHud(const NSString& text) { ::addHud(view().get(), text); }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "app/Exchange.h"
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "mapsdk/VIZMapView.h"
@@ -88,8 +89,10 @@ public:
     // Both position buttons say they locate; while the gate is closed that is
     // all, otherwise the gate closes and the screen is cleared for the answer.
     bool passPressGate();
+    // Opens the gate again a while after the operation ended.
     void checkPressState();
-    void checkState();
+    // The gate: held from a press until a while after its operation ended.
+    Exchange<MapController> pressGate();
     void addHud(const NSString& text);
     void hideHUD();
 
@@ -131,7 +134,6 @@ private:
     void removeAllAnnotations();
     void addPin(const std::shared_ptr<VIZAnnotation>& annotation);
     void showMapType();
-    void flash(const char* key);
     void showRegionAround(const CLLocationCoordinate2D& centre);
     // The map brought round the pins of a day's places, all in sight.
     void showPlaces();
@@ -170,7 +172,7 @@ private:
     std::optional<VIZMapRect> regionToShow_;
     // The pin whose callout opens again once its view is made.
     std::shared_ptr<VIZAnnotation> calloutToOpen_;
-    bool bPress = true;
+    SendHold pressing_;
     NSString reuseIdentifier_;  // made for the first pin view, kept for all
 };
 

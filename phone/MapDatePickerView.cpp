@@ -1,6 +1,6 @@
 #include "phone/MapDatePickerView.h"
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"

@@ -6,7 +6,7 @@
 #include "app/Exchange.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "phone/MapController.h"
 #include "phone/PhoneParts.h"
@@ -418,8 +418,7 @@ void PhoneHomeViewCtrl::updateView()
 
 void PhoneHomeViewCtrl::showLoadFailure()
 {
-    addHud(failureText("homeviewctrl_loadfail"));
-    hideHUDAfter(view(), kLoadFailureHud);
+    flash(view().get(), failureText("homeviewctrl_loadfail"), kLoadFailureHud);
 }
 
 void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&)
@@ -471,34 +470,26 @@ void PhoneHomeViewCtrl::showInfo(const std::shared_ptr<MessageInfo>& reply)
     // turns it back (each failure undoes its own turn), so it never shows a
     // mode the phone is not in while the service cannot be read either.
     if (!succeeded) setRestrictState(!isSwitchOn);
-    addHud(resultText(succeeded));
-    hideHUD();
+    flash(view().get(), resultText(succeeded));
     initData();
 }
 
 void PhoneHomeViewCtrl::oneKey(OneKey which)
 {
     const bool lock = which == OneKey::Lock;
-    auto page = strong();
-    // The outcome reaches the screen through the main run loop; its hiding
-    // follows it there, so it never runs ahead of the showing.
-    auto flash = [page](const NSString& text, NSTimeInterval hideAfter) {
-        NSThread::performBlockOnMainThread([page, text] { page->addHud(text); }, false);
-        NSThread::performBlockOnMainThread([page, hideAfter] {
-            if (hideAfter > 0)
-                hideHUDAfter(page->view(), hideAfter);
-            else
-                page->hideHUD();
-        }, false);
+    // The outcome reaches the screen through the main run loop, after the
+    // page's read that follows the command shows its own box.
+    auto tell = [this](const NSString& text, NSTimeInterval seconds) {
+        Exchange(strong()).soon([text, seconds](PhoneHomeViewCtrl& page) { flash(page.view().get(), text, seconds); });
     };
     if (!isSwitchOn) {
-        flash(failureText("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
+        tell(failureText("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
         return;
     }
     auto home = HomeInfo::init();
     auto status = waitOnMainThread(*this, [&] { return home->homeInfo(); });
     if (status && is(status->isOnline(), "0")) {
-        flash(L("phomeviewctrl_offTip"), kOneKeyHud);
+        tell(L("phomeviewctrl_offTip"), kOneKeyHud);
         return;
     }
     const bool active = lock ? mIsLock : mIsCut;
@@ -509,14 +500,14 @@ void PhoneHomeViewCtrl::oneKey(OneKey which)
     if (commandSucceeded(reply)) {
         const char* text = lock ? (active ? "phomeviewctrl_setsuccesstounlock" : "phomeviewctrl_setsuccesstolock")
                                 : (active ? "phomeviewctrl_setsuccesstounrecovernet" : "phomeviewctrl_setsuccesstouncutnet");
-        flash(L(text), kOneKeyHud);
+        tell(L(text), kOneKeyHud);
         if (lock)
             setLockState(!active);
         else
             setNetState(!active);
     } else {
         // The lock's failure stays as long as its other messages; the cut's goes at once.
-        flash(failureText("serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
+        tell(failureText("serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
     }
     initData();
 }

@@ -1,7 +1,7 @@
 #include "phone/PhoneMoreViewController.h"
 
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/ScreenParts.h"
 #include "phone/FamilyViewController.h"

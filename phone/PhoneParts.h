@@ -5,10 +5,6 @@
 
 #include "platform/uikit/UIView.h"
 
-// Hides a shown HUD of the view after the delay, on the main run loop's clock,
-// while the view lives.
-void hideHUDAfter(const std::shared_ptr<UIView>& view, NSTimeInterval delay);
-
 // The service's "yyyy-MM-dd HH:mm:ss" written as "yyyy-MM-dd", as the service
 // wrote it (no zone conversion); empty when it does not read.
 NSString dayOf(const NSString& time);

@@ -1,7 +1,7 @@
 #include "phone/PosSelectViewController.h"
 
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIGeometry.h"

@@ -5,7 +5,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -185,10 +185,7 @@ void SwTimeHighSettingController::refreshTimeHighSetting()
         reloadTableViewData();
         getData();
         // The protect mode follows a moment later, on the run loop's clock.
-        std::weak_ptr<SwTimeHighSettingController> weak = strong();
-        NSTimer::scheduledTimerWithTimeInterval(kSchoolModeDelay, false, [weak](NSTimer&) {
-            if (auto screen = weak.lock()) screen->getSchoolModeSetting();
-        });
+        Exchange(strong()).after(kSchoolModeDelay, [](SwTimeHighSettingController& screen) { screen.getSchoolModeSetting(); });
         return;
     }
     if (UIView* old = setHomeView->viewWithTag(kTimeLimitTag)) old->removeFromSuperview();
@@ -229,14 +226,7 @@ void SwTimeHighSettingController::showPeriods(const std::shared_ptr<TiemPeriodVo
             if (!p) continue;
             NX_LOG("sttm:%@ week:%@ , count:%d\n", p->sttm(), p->week(), static_cast<int>(reply->list().size()));
             if ((p->type() == NSString("1")) != school) continue;
-            auto period = std::make_shared<TimeHighSettingDataStruct>();
-            period->setTitleStr(shownText(p->sttm()));
-            period->setTitleStr_1(shownText(p->edtm()));
-            period->setDetailStr(shownText(p->week()));
-            period->setType(shownText(p->type()));
-            period->setRemark(shownText(p->remark()));
-            period->setHoliday(shownText(p->holiday()));
-            addTableViewDataByDataStruct(period, false);
+            addTableViewDataByDataStruct(TimeHighSettingDataStruct::fromPeriod(*p), false);
         }
     }
     dispatchData();
@@ -389,9 +379,9 @@ void SwTimeHighSettingController::AddTimeViewCtrl_addTimeViewCallBack(AddTimeVie
 
 void SwTimeHighSettingController::addData(const NSString& body)
 {
-    std::weak_ptr<SwTimeHighSettingController> weak = strong();
-    const ReplyGate::Ticket mark = periodsGate_.supersede();
-    Exchange(strong()).send(
+    // The list's mark as the addition goes (a held tap changes nothing).
+    auto mark = std::make_shared<ReplyGate::Ticket>();
+    const bool sent = Exchange(strong()).holding(&SwTimeHighSettingController::adding_, {body}).send(
         [body] {
             auto reply = body.isNil() ? nullptr : TimeInfo::shareTimeInfo()->ADTimePeriod(body);
             const bool added = commandSucceeded(reply);
@@ -402,15 +392,16 @@ void SwTimeHighSettingController::addData(const NSString& body)
             // A list read while the addition was on its way (the refresh when
             // the editor goes) may predate it: the side is read again. A
             // refused addition changed nothing, so that read stands.
-            if (added && !screen.periodsGate_.isNewest(mark) && screen.showsSchool()) {
+            if (added && !screen.periodsGate_.isNewest(*mark) && screen.showsSchool()) {
                 screen.periodsGate_.supersede();
                 screen.destroyTableViewDataArray();
                 screen.reloadTableViewData();
                 screen.getData();
             }
             // The outcome last, over the read's loading HUD, so that it is seen.
-            flashHud(screen.view().get(), resultText(added));
+            flash(screen.view().get(), resultText(added));
         });
+    if (sent) *mark = periodsGate_.supersede();
 }
 
 void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(getSubmissionStr()); }
@@ -459,7 +450,7 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
 {
     NX_LOG("deleteData info: %@", body);
     if (body.isNil() || body.length() == 0) {
-        flashHud(view().get(), L("timehightctrl_nodata"));
+        flash(view().get(), L("timehightctrl_nodata"));
         return;
     }
     // The same periods deleted again while their deletion is on its way
@@ -476,7 +467,7 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
                               [completion = std::move(completion)](SwTimeHighSettingController& screen, bool deleted) {
                                   // A deletion the service did not take keeps the table's rows, and says so.
                                   if (deleted) completion(screen);
-                                  flashHud(screen.view().get(), resultText(deleted));
+                                  flash(screen.view().get(), resultText(deleted));
                               });
     if (sent) periodsGate_.supersede();
 }

@@ -144,6 +144,7 @@ private:
     // ends the loading HUD.
     ReplyGate periodsGate_;
     SendHold deleting_;  // the deletions' (all, or one period)
+    SendHold adding_;    // the period added
     // The home side's hour grid: its controller loads and edits what its view
     // shows, so it lives as long as that view is in the container.
     std::shared_ptr<TimeLimitViewController> homeGrid_;

@@ -4,7 +4,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSLog.h"
@@ -102,8 +102,7 @@ void UserSettingController::saveSetting(const id&)
     // The field is read here, on the main thread.
     const NSString minutes = textTime->text();
     if (minutes.isNil() || minutes.length() == 0 || minutes == NSString("0")) {
-        addHud(L(minutes == NSString("0") ? "sysSetting_nozero" : "sysSetting_warn"));
-        hideHUDAfter(view(), kRefusalShown);
+        flash(view().get(), L(minutes == NSString("0") ? "sysSetting_nozero" : "sysSetting_warn"), kRefusalShown);
         return;
     }
     reSaveSetting(minutes);
@@ -123,8 +122,7 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
 void UserSettingController::showInfo(const std::shared_ptr<MessageInfo>& reply)
 {
     // The service's word alone does not make a success: the code must say so too.
-    addHud(resultText(timeConfigSucceeded(reply)));
-    hideHUD();
+    flash(view().get(), resultText(timeConfigSucceeded(reply)));
 }
 
 void UserSettingController::viewWillDisappear(bool animated)

@@ -6,13 +6,17 @@
 // the screens' sources are read too, so that a gate or a hold made by hand,
 // which sends nothing, fails here. What a request says is written by the
 // catalogue in protocol/, so a screen that writes a message body of its own
-// fails here too.
+// fails here too. A screen's own later steps go the exchange's way as well
+// (`soon`, `after`, holding the screen weakly): a hop to the main thread, a
+// timer or a weak pointer to a screen made by hand is how a step came to
+// hold its page strongly, or to run on one gone.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,14 +44,26 @@ bool isTheOneWay(const std::string& file)
     return file == "app/Exchange.h" || file == "app/ReplyGate.h" || file == "app/SendHold.h";
 }
 
+// A screen's later step made by hand: a hop to the main thread, a timer, a
+// weak pointer made of a strong one.
+const std::regex kLaterByHand(R"(performBlockOnMainThread|[tT]imerWithTimeInterval|weak_ptr<\w+>(\s+\w+\s*=|\())");
+
+// Made by hand for a reason, with the reason.
+const std::map<std::string, std::string> kLaterByHandAllowed = {
+    // The back-off's timer holds no screen: the asker the exchange gives the
+    // cursor (`retrying`) holds it weakly and decides whether anyone asks.
+    {"app/ListPaging.cpp", "the page cursor's back-off"},
+};
+
 // A message body's own tag, opening or closing.
 const std::regex kBody(R"(</?BODY)");
 
 // Per source file of the screens, the lines that match.
-std::map<std::string, int> screenLinesMatching(const fs::path& root, const std::regex& pattern)
+std::map<std::string, int> screenLinesMatching(const fs::path& root, const std::regex& pattern,
+                                               std::initializer_list<const char*> folders = {"app", "pc", "phone", "appshell"})
 {
     std::map<std::string, int> found;
-    for (const char* folder : {"app", "pc", "phone", "appshell"}) {
+    for (const char* folder : folders) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
@@ -78,6 +94,16 @@ TEST(OneExchange, NoScreenTalksToTheServiceOutsideTheOneExchange)
     const fs::path source = sourceDir();
     ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
     EXPECT_EQ(exchangesByHand(source), (std::map<std::string, int>{})) << "a screen sends outside app/Exchange.h";
+}
+
+TEST(OneExchange, NoScreenMakesALaterStepByHand)
+{
+    const fs::path source = sourceDir();
+    ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
+    auto found = screenLinesMatching(source, kLaterByHand, {"app", "pc", "phone"});
+    std::erase_if(found, [](const auto& entry) { return isTheOneWay(entry.first) || kLaterByHandAllowed.count(entry.first) > 0; });
+    EXPECT_EQ(found, (std::map<std::string, int>{}))
+        << "a screen hops, times or holds itself weakly by hand: use the exchange's soon or after";
 }
 
 TEST(OneExchange, NoScreenWritesAMessageBody)

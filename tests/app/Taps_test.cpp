@@ -17,7 +17,7 @@
 #include "app/FindPassViewController.h"
 #include "app/MoreViewVESKController.h"
 #include "app/OrderViewController.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/RegistViewController.h"
 #include "app/UserInfoShowController.h"
@@ -321,6 +321,20 @@ public:
         driver.type(driver.find<UITextField>([](UITextField& f) { return f.placeholder == "www.example.com"; }),
                     "news.example.org");
         return alertButton(0);
+    }
+    void daysRecords()
+    {
+        onTab<SwRecordHomeViewController, Device::PC>();
+        pushDaysRecords();
+        settle();
+        ASSERT_NE(top<RecordListView>(), nullptr);
+    }
+    // The question a site's detail button asks, for the day's first site.
+    UIView* recordBlackListQuestion()
+    {
+        driver.layout();
+        auto cell = top<RecordListView>()->urlView()->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+        return cell && driver.tap(cell->accessoryPart()) ? alertButton(0) : nullptr;
     }
     void familyNumbers()
     {
@@ -844,6 +858,8 @@ const Sender kSenders[] = {
      .again = &Road::addDeviceDialog},
     {.name = "black list add", .type = "ADUrlRuleSelf", .reach = &Road::opened<&Road::blackLists, &Road::blackListAddDialog>,
      .again = &Road::blackListAddDialog, .waits = true},
+    {.name = "record to black list", .type = "ADUrlRuleSelf",
+     .reach = &Road::opened<&Road::daysRecords, &Road::recordBlackListQuestion>, .again = &Road::recordBlackListQuestion},
     {.name = "family number add", .type = "ADFamilyPhone",
      .reach = &Road::opened<&Road::familyNumbers, &Road::familyNumberAddDialog>, .stays = Sender::AfterAFailure,
      .again = &Road::familyNumberAddDialog},

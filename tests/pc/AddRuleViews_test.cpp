@@ -3,7 +3,7 @@
 // it before the question whether to add another.
 #include <gtest/gtest.h>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/AddRuleViews.h"
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <future>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/TimeLimitViewController.h"
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"

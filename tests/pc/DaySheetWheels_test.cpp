@@ -1,7 +1,7 @@
 // The record list's day sheet chosen through the picker's wheels.
 #include <gtest/gtest.h>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/RecordListView.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIPickerView.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "app/ListPaging.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "platform/testing/NXTableScroll.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"

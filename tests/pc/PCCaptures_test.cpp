@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/ImageViewListController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIView.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/HomeDetailAlertInfoView.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/HomeViewCtrl.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSThread.h"

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AddTimeViewCtrl.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "pc/TimeHourSetting.h"
 #include "pc/TimeSetViewController.h"

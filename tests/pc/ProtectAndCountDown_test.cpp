@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSPropertyList.h"

@@ -1,7 +1,7 @@
 // The ranking's day chosen through the date view's wheels.
 #include <gtest/gtest.h>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/RankingPage.h"
 #include "pc/RecordViewController.h"
 #include "tests/pc/StatisticsFixture.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordListView.h"
 #include "platform/testing/NXDoubleClick.h"

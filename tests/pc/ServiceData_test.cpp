@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/TimeLimitViewController.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/ImageViewListController.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "pc/SwTimeLenSetting.h"
 #include "pc/TimeHighSetting.h"

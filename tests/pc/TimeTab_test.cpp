@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSClock.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/EquipSelectController.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"

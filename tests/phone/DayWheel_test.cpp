@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "phone/MapDatePickerView.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIDatePicker.h"

@@ -6,7 +6,7 @@
 // offline phone, an empty day and a denied location, the positioning mode,
 // and a screen that leaves nothing behind once popped.
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "mapsdk/IphoneGPSMan.h"
 #include "mapsdk/Paopao.h"
 #include "mapsdk/VIZPinAnnotationView.h"

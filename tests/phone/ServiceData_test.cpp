@@ -8,7 +8,7 @@
 
 #include "app/AppText.h"
 #include "app/HomeDetailAlertInfoView.h"
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "app/UserInfoShowController.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"

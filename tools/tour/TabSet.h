@@ -81,7 +81,11 @@ inline void runQueuedBlocks(NXUITestDriver& driver, const std::function<bool()>&
 // and activity indicator) depends on how fast the doubles answered. A
 // hand-back may start the next exchange of a chain, which may end before it
 // is looked at, its own hand-backs still queued: the loop ends only after a
-// round of hand-backs that started no worker, none running.
+// round of hand-backs that started no worker, none running. A hand-back may
+// also leave a step of its screen for the loop's next pass (a hop), which
+// starts the next exchange only then: the round runs the hops its hand-backs
+// queued too, so that whether one ran does not depend on how soon the worker
+// behind its hand-back was looked at as ended.
 inline void letExchangesEnd(NXUITestDriver& driver, const std::function<bool()>& done = [] { return false; })
 {
     const NSTimeInterval deadline = NSClock::realMonotonic() + 10;
@@ -89,6 +93,7 @@ inline void letExchangesEnd(NXUITestDriver& driver, const std::function<bool()>&
     for (;;) {
         driver.pumpUntil(ended, 10);
         const unsigned long started = NSThread::detachedThreadCount();
+        runQueuedBlocks(driver, done);
         runQueuedBlocks(driver, done);
         if (ended() && (NSThread::detachedThreadCount() == started || NSClock::realMonotonic() > deadline)) return;
     }

@@ -2,7 +2,7 @@
 // a record's detail put on the black list, the black lists with the add
 // dialog, and the screen captures with their day picker and viewer.
 
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 #include "pc/AddRuleViews.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/ImageViewListController.h"

@@ -1,5 +1,6 @@
 #pragma once
-// What the time-rule screens share: texts, the HUD pair, reply judgements and
+// The screens' kit: texts, how the person is told (a request's HUD, a
+// passing message), reply judgements, the time configuration's requests and
 // bar buttons in the application's style.
 
 #include <functional>
@@ -20,12 +21,17 @@
 // The strings table's text for a key (the application's localized()).
 inline NSString L(const char* key) { return localized(key); }
 
-// The HUD of a view: any earlier one goes at once, the new one shows the text.
+// The HUD of a view that stays until it is hidden (a request's box): any
+// earlier one goes at once, the new one shows the text.
 void addHud(UIView* view, const NSString& text);
 // Hides the view's HUD, animated.
 void hideHUD(UIView* view);
-// Shows the text and hides it again at once.
-void flashHud(UIView* view, const NSString& text);
+// A passing message, shown at once: the view's HUD shows the text (any
+// earlier one goes at once) and fades after `seconds` on the run loop's
+// clock, while the view lives; at once for none.
+void flash(UIView* view, const NSString& text, NSTimeInterval seconds = 0);
+// The key window: where the screens laid over the login tell the person.
+UIView* keyWindow();
 
 // A command or update went through: code "0".
 bool commandSucceeded(const std::shared_ptr<MessageInfo>& reply);
@@ -71,7 +77,7 @@ bool sendTimeConfig(Exchange<Screen>& exchange, const NSString& body, std::funct
 {
     return exchange.send([body] { return timeConfigSucceeded(ProtectSetting::init()->UDTimeConfig(body)); },
                          [done = std::move(done)](Screen& screen, bool succeeded) {
-                             flashHud(viewOf(screen), resultText(succeeded));
+                             flash(viewOf(screen), resultText(succeeded));
                              if (done) done(screen, succeeded);
                          });
 }
@@ -79,9 +85,17 @@ bool sendTimeConfig(Exchange<Screen>& exchange, const NSString& body, std::funct
 // A switch that turns the device's time rule ("TimeType") on or off: the rule
 // it turns to is stored at once, so a second tap while the first is on its
 // way builds on what the switch shows; a refusal of the newest tap puts the
-// rule and the switch back as they were before it.
+// rule and the switch back as they were before it (`putSwitchBack`, while
+// the page is there).
 void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
-                        NSInteger switchOfSetting, bool on, std::function<void()> putSwitchBack);
+                        NSInteger switchOfSetting, bool on, std::function<void(UIView&)> putSwitchBack);
+template <class Page>
+void sendTimeTypeSwitch(const std::shared_ptr<Page>& page, const std::shared_ptr<ReplyGate>& gate,
+                        NSInteger switchOfSetting, bool on, std::function<void(Page&)> putSwitchBack)
+{
+    sendTimeTypeSwitch(std::static_pointer_cast<UIView>(page), gate, switchOfSetting, on,
+                       [putSwitchBack = std::move(putSwitchBack)](UIView& view) { putSwitchBack(static_cast<Page&>(view)); });
+}
 
 // A tinted bar button (UIBarButtonItem(Tint)), bordered, of the given width.
 std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, const NSString& title, const id& target,

@@ -1,5 +1,6 @@
-#include "app/PCTimeCommon.h"
+#include "app/ScreenKit.h"
 
+#include "platform/uikit/UIApplication.h"
 #include "protocol/TimeSettingConstant.h"
 #include "ui/ProgressHUD.h"
 #include "ui/UIBarButtonItemTint.h"
@@ -16,11 +17,17 @@ void hideHUD(UIView* view)
     if (view) ProgressHUD::hideHUDForView(view, true);
 }
 
-void flashHud(UIView* view, const NSString& text)
+void flash(UIView* view, const NSString& text, NSTimeInterval seconds)
 {
     addHud(view, text);
-    hideHUD(view);
+    if (!view || seconds <= 0) {
+        hideHUD(view);
+        return;
+    }
+    Later<NSObject>(view->weak_from_this()).after(seconds, [](NSObject& shown) { hideHUD(static_cast<UIView*>(&shown)); });
 }
+
+UIView* keyWindow() { return UIApplication::sharedApplication().keyWindow().get(); }
 
 bool commandSucceeded(const std::shared_ptr<MessageInfo>& reply) { return reply && reply->code() == "0"; }
 
@@ -32,7 +39,7 @@ bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply)
 NSString resultText(bool succeeded) { return succeeded ? L("serviceBackMessage_ok") : failureText("serviceBackMessage_failed"); }
 
 void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
-                        NSInteger switchOfSetting, bool on, std::function<void()> putSwitchBack)
+                        NSInteger switchOfSetting, bool on, std::function<void(UIView&)> putSwitchBack)
 {
     const NSString before = TimeSettingConstant::timeType();
     NSString type = TimeSettingConstant::nextTimeType(before, switchOfSetting);
@@ -40,10 +47,10 @@ void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_p
     TimeSettingConstant::setTimeType(type);
     Exchange<UIView> exchange(view);
     sendTimeConfig<UIView>(exchange.through(gate), ProtectSetting::timeTypeBody(type),
-                           [before, putSwitchBack = std::move(putSwitchBack)](UIView&, bool taken) {
+                           [before, putSwitchBack = std::move(putSwitchBack)](UIView& view, bool taken) {
                                if (taken) return;
                                TimeSettingConstant::setTimeType(before);
-                               putSwitchBack();
+                               putSwitchBack(view);
                            });
 }
 

@@ -1,0 +1,301 @@
+// The exchange's own rules, each setting alone and together: which reply is
+// taken, what is closed for every reply, when a control's hold is let go,
+// what is kept with the screen gone, the order the parts of one reply go in,
+// a request reserved before a step of the person's, and a page asked again.
+// The requests run on the exchange's own workers; each waits until the test
+// lets its reply go, so the replies come in the order a case names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Exchange.h"
+#include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSRunLoop.h"
+
+// A screen with one of everything an exchange is given.
+struct ExchangeScreen {
+    ReplyGate gate, firstList, secondList;
+    SendHold sending;
+    PageCursor cursor;
+    std::vector<std::string> log;
+};
+
+namespace {
+
+// Bounds every wait for a worker or a reply (real seconds).
+constexpr NSTimeInterval kBound = 10;
+
+// The replies the test lets go, one request at a time.
+class Valve {
+public:
+    void open(const std::string& name)
+    {
+        std::lock_guard hold(lock_);
+        opened_.insert(name);
+        changed_.notify_all();
+    }
+    // On the worker: waits until `name` may answer.
+    void waitFor(const std::string& name)
+    {
+        std::unique_lock hold(lock_);
+        changed_.wait_for(hold, std::chrono::seconds(int(kBound)), [&] { return opened_.count(name) > 0; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::set<std::string> opened_;
+};
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    // A request that answers `reply`, once the test lets it go, as the
+    // transport would after an exchange that ended as `failure`.
+    auto request(const std::string& reply, ServiceFailure failure = ServiceFailure::None)
+    {
+        return [valve = valve_, reply, failure] {
+            valve->waitFor(reply);
+            ServiceFailures::note(failure);
+            return reply;
+        };
+    }
+    // A step that writes what it took into the screen's log.
+    static auto logged(const std::string& what)
+    {
+        return [what](ExchangeScreen& screen, const std::string& reply) { screen.log.push_back(what + ":" + reply); };
+    }
+    // Lets `reply` go and runs the main loop until the screen's log has `count` lines.
+    bool answer(const std::string& reply, std::size_t count)
+    {
+        valve_->open(reply);
+        return NSRunLoop::mainRunLoop()->runUntil([&] { return screen_->log.size() >= count; }, kBound);
+    }
+    std::vector<std::string> log() const { return screen_->log; }
+
+    std::shared_ptr<Valve> valve_ = std::make_shared<Valve>();
+    std::shared_ptr<ExchangeScreen> screen_ = std::make_shared<ExchangeScreen>();
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(ExchangeTest, ThroughAGateOnlyTheNewestReplyIsTakenAndEveryOneIsClosed)
+{
+    // Each row: the order the replies of two requests come back in.
+    for (const char* order : {"ab", "ba"}) {
+        screen_ = std::make_shared<ExchangeScreen>();
+        valve_ = std::make_shared<Valve>();
+        for (const char* name : {"a", "b"})
+            Exchange(screen_)
+                .through(&ExchangeScreen::gate)
+                .closing([](ExchangeScreen& screen, bool newest) { screen.log.push_back(newest ? "close newest" : "close stale"); })
+                .send(request(name), logged("step"));
+        const std::string first(1, order[0]), second(1, order[1]);
+        ASSERT_TRUE(answer(first, first == "a" ? 1 : 2)) << order;
+        ASSERT_TRUE(answer(second, 3)) << order;
+        const Log expected = first == "a" ? Log{"close stale", "close newest", "step:b"}
+                                          : Log{"close newest", "step:b", "close stale"};
+        EXPECT_EQ(log(), expected) << order;
+        EXPECT_FALSE(screen_->gate.busy()) << order;
+    }
+}
+
+TEST_F(ExchangeTest, WithoutAGateEveryReplyIsTakenAndClosedAsTheNewest)
+{
+    Exchange(screen_)
+        .closing([](ExchangeScreen& screen, bool newest) { screen.log.push_back(newest ? "close newest" : "close stale"); })
+        .send(request("a"), logged("step"));
+    ASSERT_TRUE(answer("a", 2));
+    EXPECT_EQ(log(), (Log{"close newest", "step:a"}));
+}
+
+// Every kind of answer lets the control's hold go before anything else, and
+// the step reads why its request failed, if it did.
+TEST_F(ExchangeTest, EveryKindOfAnswerLetsTheHoldGoFirst)
+{
+    const struct {
+        const char* kind;
+        const char* reply;
+        ServiceFailure failure;
+    } cases[] = {{"success", "ok", ServiceFailure::None},
+                 {"refusal", "refused", ServiceFailure::None},
+                 {"failure", "", ServiceFailure::NoAnswer},
+                 {"no reply", "", ServiceFailure::TimedOut}};
+    for (const auto& c : cases) {
+        screen_ = std::make_shared<ExchangeScreen>();
+        valve_ = std::make_shared<Valve>();
+        auto send = [&] {
+            return Exchange(screen_)
+                .holding(&ExchangeScreen::sending, {"13800000000"})
+                .closing([](ExchangeScreen& screen) {
+                    screen.log.push_back(screen.sending.take({"13800000000"}) ? "held no more" : "still held");
+                    screen.sending.letGo({"13800000000"});
+                })
+                .send(request(c.reply, c.failure), [](ExchangeScreen& screen, const std::string&) {
+                    screen.log.push_back(ServiceFailures::latest() == ServiceFailure::None ? "answered" : "failed");
+                });
+        };
+        ASSERT_TRUE(send()) << c.kind;
+        EXPECT_FALSE(send()) << c.kind << ": a second tap sent the same request again";
+        ASSERT_TRUE(answer(c.reply, 2)) << c.kind;
+        EXPECT_EQ(log(), (Log{"held no more", c.failure == ServiceFailure::None ? "answered" : "failed"})) << c.kind;
+        EXPECT_TRUE(send()) << c.kind << ": the control stays held after its answer";
+        valve_->open(c.reply);
+        ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return log().size() == 4; }, kBound)) << c.kind;
+    }
+}
+
+// The hour grid's Submit, a timed lock, a password change: values sent,
+// then others before the first answer. The first answer is stale, and must
+// still let its values go, or sending them again does nothing for good.
+TEST_F(ExchangeTest, AStaleAnswerLetsItsValuesGo)
+{
+    auto send = [&](const std::string& values) {
+        return Exchange(screen_)
+            .through(&ExchangeScreen::gate)
+            .holding(&ExchangeScreen::sending, {NSString(values)})
+            .send(request(values), logged("step"));
+    };
+    ASSERT_TRUE(send("08:00"));
+    ASSERT_TRUE(send("09:00"));
+    valve_->open("08:00");
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return screen_->sending.take({"08:00"}); }, kBound))
+        << "the stale answer kept its values held";
+    screen_->sending.letGo({"08:00"});
+    ASSERT_TRUE(answer("09:00", 1));
+    EXPECT_EQ(log(), (Log{"step:09:00"}));
+    EXPECT_TRUE(send("08:00")) << "the first values stay held";
+    ASSERT_TRUE(answer("08:00", 2));
+}
+
+TEST_F(ExchangeTest, ATellingCloseSeesEveryReplyStaleOnesIncluded)
+{
+    for (const char* name : {"a", "b"})
+        Exchange(screen_)
+            .through(&ExchangeScreen::gate)
+            .telling([](ExchangeScreen& screen, const std::string& reply) { screen.log.push_back("told:" + reply); })
+            .send(request(name), logged("step"));
+    ASSERT_TRUE(answer("a", 1));
+    ASSERT_TRUE(answer("b", 3));
+    EXPECT_EQ(log(), (Log{"told:a", "told:b", "step:b"}));
+}
+
+TEST_F(ExchangeTest, AReplyForAScreenGoneGoesOnlyToWhatMustBeKept)
+{
+    auto kept = std::make_shared<std::vector<std::string>>();
+    Exchange(screen_)
+        .whenGone([kept](const std::string& reply) { kept->push_back(reply); })
+        .send(request("a"), [kept](ExchangeScreen&, const std::string&) { kept->push_back("step"); });
+    std::weak_ptr<ExchangeScreen> gone = screen_;
+    screen_.reset();
+    EXPECT_TRUE(gone.expired()) << "a request on its way holds its screen";
+    valve_->open("a");
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return !kept->empty(); }, kBound));
+    EXPECT_EQ(*kept, (Log{"a"}));
+}
+
+// One read of two lists: each part is taken while its own gate's request is
+// the newest, in the order given, before the close step and the step.
+TEST_F(ExchangeTest, ThePartsOfAReplyGoInOrderEachThroughItsOwnGate)
+{
+    const struct {
+        const char* name;
+        bool otherChanged;
+        Log expected;
+    } cases[] = {{"both lists", false, {"first:r", "second:r", "close", "step:r"}},
+                 {"the second list changed meanwhile", true, {"first:r", "close", "step:r"}}};
+    for (const auto& c : cases) {
+        screen_ = std::make_shared<ExchangeScreen>();
+        valve_ = std::make_shared<Valve>();
+        auto part = [](const char* name) {
+            return [name](ExchangeScreen& screen, const std::string& reply) { screen.log.push_back(name + (":" + reply)); };
+        };
+        Exchange(screen_)
+            .through(&ExchangeScreen::gate)
+            .answering([](ExchangeScreen& screen) -> ReplyGate& { return screen.firstList; }, part("first"))
+            .answering([](ExchangeScreen& screen) -> ReplyGate& { return screen.secondList; }, part("second"))
+            .closing([](ExchangeScreen& screen) { screen.log.push_back("close"); })
+            .send(request("r"), logged("step"));
+        if (c.otherChanged) screen_->secondList.supersede();
+        ASSERT_TRUE(answer("r", c.expected.size())) << c.name;
+        EXPECT_EQ(log(), c.expected) << c.name;
+    }
+}
+
+// The SMS composer: the tap reserves the control, its end sends or cancels.
+TEST_F(ExchangeTest, AReservedRequestHoldsTheControlUntilItsAnswerOrItsCancel)
+{
+    auto invitation = [&] { return Exchange(screen_).holding(&ExchangeScreen::sending, {"13800000000"}); };
+    ASSERT_TRUE(invitation().reserve());
+    EXPECT_FALSE(invitation().reserve()) << "a second tap brought a second composer";
+    EXPECT_FALSE(invitation().send(request("sent"))) << "sent past the reservation";
+    invitation().cancel();
+    ASSERT_TRUE(invitation().reserve()) << "the cancelled composer left the control held";
+
+    ASSERT_TRUE(invitation().reserved().send(request("sent"), logged("step")));
+    EXPECT_FALSE(invitation().reserve()) << "reserved again while the request runs";
+    ASSERT_TRUE(answer("sent", 1));
+    EXPECT_TRUE(invitation().reserve()) << "the answer left the control held";
+}
+
+// A page that did not come is asked again after the cursor's back-off, by
+// the screen if it is still there, never by one gone.
+TEST_F(ExchangeTest, APageThatDidNotComeIsAskedAgainWhileTheScreenIsThere)
+{
+    NSClock::useVirtualClock(1000000000.0);
+    for (const bool leave : {false, true}) {
+        screen_ = std::make_shared<ExchangeScreen>();
+        valve_ = std::make_shared<Valve>();
+        auto asked = std::make_shared<int>(0);
+        Exchange(screen_)
+            .retrying([](ExchangeScreen& screen) -> PageCursor& { return screen.cursor; },
+                      [asked](ExchangeScreen&) { ++*asked; })
+            .send(request(""), [](ExchangeScreen& screen, const std::string&) {
+                screen.log.push_back("failed");
+                screen.cursor.failed();
+            });
+        ASSERT_TRUE(answer("", 1));
+        EXPECT_FALSE(screen_->cursor.mayAsk());
+        std::weak_ptr<ExchangeScreen> gone = screen_;
+        auto kept = leave ? nullptr : screen_;
+        if (leave) screen_.reset();
+        EXPECT_EQ(gone.expired(), leave) << "the cursor's retry holds its screen";
+        NSClock::advance(PageCursor::kFirstDelay - 0.01);
+        EXPECT_EQ(*asked, 0) << "asked before the back-off";
+        NSClock::advance(0.01);
+        EXPECT_EQ(*asked, leave ? 0 : 1) << (leave ? "a screen gone asked again" : "the page was not asked again");
+        screen_ = kept;
+    }
+    NSClock::useRealClock();
+}
+
+// A screen's own later steps: the next pass of the main loop and a timer
+// run while the screen is there, and never keep it.
+TEST_F(ExchangeTest, AScreensLaterStepsRunOnlyWhileItIsThere)
+{
+    NSClock::useVirtualClock(1000000000.0);
+    for (const bool leave : {false, true}) {
+        screen_ = std::make_shared<ExchangeScreen>();
+        auto ran = std::make_shared<Log>();
+        Exchange(screen_).soon([ran](ExchangeScreen&) { ran->push_back("soon"); });
+        Exchange(screen_).after(0.5, [ran](ExchangeScreen&) { ran->push_back("after"); });
+        std::weak_ptr<ExchangeScreen> gone = screen_;
+        auto kept = leave ? nullptr : screen_;
+        screen_.reset();
+        EXPECT_EQ(gone.expired(), leave) << "a later step keeps its screen";
+        NSRunLoop::mainRunLoop()->runUntil([&] { return !ran->empty(); }, leave ? 0.05 : kBound);
+        NSClock::advance(0.49);
+        EXPECT_EQ(*ran, leave ? Log{} : Log{"soon"}) << "a step ran early, or for a screen gone";
+        NSClock::advance(0.01);
+        EXPECT_EQ(*ran, leave ? Log{} : (Log{"soon", "after"})) << "the timer's step did not run at its time";
+        screen_ = kept;
+    }
+    NSClock::useRealClock();
+}
+
+}  // namespace
