@@ -13,6 +13,7 @@
 #include "platform/testing/NXFrameDifference.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
@@ -206,17 +207,29 @@ TEST_P(ContentLayer, EveryFrameOfADragAndAGlideIsAFullDrawing)
     EXPECT_TRUE(p.scroll->contentOffset().y > 30) << "the content moved: " << p.scroll->contentOffset().y;
 }
 
-// Once the drag has begun, a frame of it only copies and lays pictures.
-TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrame)
+// Once the drag has begun, a frame of it only copies and lays pictures; the
+// scroll indicator alone is drawn again as it moves (in the content, the
+// picture under it and the window: at most three times the strip it runs in).
+TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicator)
 {
-    Page p;
-    p.moveFinger(12);
-    p.frame.draw(p.driver.window());
-    for (int i = 0; i < 8; ++i) {
-        p.moveFinger(4);
-        const NXFrame::Rect changed = p.frame.draw(p.driver.window());
-        EXPECT_FALSE(changed.empty()) << i;
-        EXPECT_EQ(p.frame.pixelsDrawn(), 0) << i;
+    for (const bool indicator : {false, true}) {
+        SCOPED_TRACE(indicator);
+        Page p;
+        p.scroll->showsVerticalScrollIndicator = indicator;
+        p.moveFinger(12);
+        p.frame.draw(p.driver.window());
+        const double strip = NXScrollIndicator::kThickness * kScale * p.scroll->bounds().size.height * kScale;
+        for (int i = 0; i < 8; ++i) {
+            p.moveFinger(4);
+            const NXFrame::Rect changed = p.frame.draw(p.driver.window());
+            EXPECT_FALSE(changed.empty()) << i;
+            if (indicator) {
+                EXPECT_GT(p.frame.pixelsDrawn(), 0) << i;
+                EXPECT_LE(p.frame.pixelsDrawn(), 3 * strip) << i;
+            } else {
+                EXPECT_EQ(p.frame.pixelsDrawn(), 0) << i;
+            }
+        }
     }
 }
 
