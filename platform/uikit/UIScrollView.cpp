@@ -320,14 +320,14 @@ void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
         flingToPage(run, began, velocity);
         return;
     }
-    const CGPoint at = contentOffset(), edge = clampedOffset(at);
-    if (!(at == edge)) {
-        // Let go past an edge, the content springs back onto it.
+    if (!(contentOffset() == clampedOffset(contentOffset()))) {
+        // Let go past an edge, the content springs back onto it: onto the
+        // edge the delegate leaves (a pull-to-refresh header opens an inset).
         if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, true);
         decelerating_ = true;
         if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
         if (run != glideRun_) return;  // the delegate took the content
-        const CGPoint pull = unbandedOffset(at);
+        const CGPoint edge = clampedOffset(contentOffset()), pull = unbandedOffset(contentOffset());
         spring(run, edge, CGPointMake(pull.x - edge.x, pull.y - edge.y), CGPointZero, 0);
         return;
     }
@@ -431,10 +431,12 @@ void UIScrollView::spring(unsigned run, CGPoint edge, CGPoint past, CGPoint velo
     if (run != glideRun_) return;
     const double t = step * kGlideStep, fade = std::exp(-kSpringRate * t);
     const auto axis = [&](CGFloat x0, CGFloat v0) { return static_cast<CGFloat>((x0 + (v0 + kSpringRate * x0) * t) * fade); };
-    const CGPoint shown = bandedOffset(CGPointMake(edge.x + axis(past.x, velocity.x), edge.y + axis(past.y, velocity.y)));
+    // The edge as the insets now are (a pull-to-refresh header closing its inset moves it).
+    const CGPoint onto = clampedOffset(edge);
+    const CGPoint shown = bandedOffset(CGPointMake(onto.x + axis(past.x, velocity.x), onto.y + axis(past.y, velocity.y)));
     // Past the farthest point, content within half a point of the edge is on it.
-    if (kSpringRate * t >= 1 && std::fabs(shown.x - edge.x) < 0.5 && std::fabs(shown.y - edge.y) < 0.5) {
-        setContentOffset(edge);
+    if (kSpringRate * t >= 1 && std::fabs(shown.x - onto.x) < 0.5 && std::fabs(shown.y - onto.y) < 0.5) {
+        setContentOffset(onto);
         endDecelerating();
         return;
     }
