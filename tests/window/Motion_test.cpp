@@ -79,13 +79,12 @@ TEST_F(MotionTest, AListPulledPastItsTopStretchesAndSpringsBackWithItsIndicator)
     constexpr double kPull = 120;
     ASSERT_TRUE(client->press(160, 150));
     ASSERT_TRUE(client->moveTo(160, 150, 160, 150 + kPull));
-    int shown = -1;
-    std::vector<uint32_t> held;
-    ASSERT_TRUE(waitUntil([&] {
-        held = screen();
-        shown = rowsShiftedDown(held, top, width, static_cast<int>(kPull));
-        return shown > 0;
-    }, kBound)) << "the rows did not follow the pointer";
+    ASSERT_TRUE(waitUntil([&] { return rowsShiftedDown(screen(), top, width, static_cast<int>(kPull)) >= kPull * 0.3; }, kBound))
+        << "the rows did not follow the pointer";
+    // Where the rows rest while the button stays down.
+    ASSERT_TRUE(resting());
+    const std::vector<uint32_t> held = screen();
+    const int shown = rowsShiftedDown(held, top, width, static_cast<int>(kPull));
     EXPECT_LT(shown, kPull * 0.7) << "past its top the list moved as far as the pointer";
     EXPECT_GT(shown, kPull * 0.3);
     EXPECT_GT(indicatorPixels(held, width), 20) << "no indicator while the list is dragged";
