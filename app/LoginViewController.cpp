@@ -243,21 +243,22 @@ LoginViewController::Outcome LoginViewController::loginWith(const std::weak_ptr<
     }, false);
     const NSString result = WebService::loginByUserName(typedName, typedPass);
     const bool accepted = result == "0" || result == "-2";
-    if (accepted && Constant::storeLogin(name, pass, rememberPass)) {
+    if (accepted) {
+        // The session needs no disk: a login the disk cannot keep still lets
+        // the parent in, and they are told it will not be remembered.
+        const bool kept = Constant::storeLogin(name, pass, rememberPass);
         Constant::setFirstTime(false);
         Constant::setSignedIn(true);
-        return {Outcome::SignedIn, "login_loginsuccesses"};
+        return kept ? Outcome{Outcome::SignedIn, "login_loginsuccesses"} : Outcome{Outcome::SignedInForSession, "login_notremembered"};
     }
-    // A login the disk cannot keep is told as failed: it would be gone at
-    // the next start, and the device chosen next could not be kept either.
-    if (accepted) return {Outcome::Refused, "login_storefail"};
     // No reply: the service did not answer, or something else did in its place.
     return {Outcome::Refused, result == "-3" ? failureKey("login_connecttimefail") : NSString("login_usernameorpasserr")};
 }
 
 void LoginViewController::show(const Outcome& outcome)
 {
-    if (outcome.kind != Outcome::SignedIn) NX_LOG("login not done: %@", outcome.text);
+    if (outcome.kind == Outcome::SignedInForSession) NX_LOG("login not saved: %@", outcome.text);
+    else if (outcome.kind != Outcome::SignedIn) NX_LOG("login not done: %@", outcome.text);
     switch (outcome.kind) {
     case Outcome::NoNetwork:
         addHud(localized(outcome.text));
@@ -270,6 +271,10 @@ void LoginViewController::show(const Outcome& outcome)
         hideHUD();
         addHud(localized(outcome.text));
         addEquipSelecter();
+        return;
+    case Outcome::SignedInForSession:
+        addEquipSelecter();
+        Constant_alert(localized(outcome.text), nullptr);
         return;
     case Outcome::Refused:
         hideHUD();

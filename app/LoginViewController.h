@@ -80,7 +80,8 @@ public:
 private:
     // How a login ended; the text is the key of what is told.
     struct Outcome {
-        enum Kind { NoNetwork, Invalid, SignedIn, Refused } kind;
+        // SignedInForSession: in, but the disk could not keep the login.
+        enum Kind { NoNetwork, Invalid, SignedIn, SignedInForSession, Refused } kind;
         NSString text;
     };
     // The exchange on the worker, with the texts as they were at the tap: a

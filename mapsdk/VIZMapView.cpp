@@ -456,8 +456,10 @@ NSString VIZMapView::description() const
     const CGFloat scale = _internal ? _internal->m_scrollView->zoomScale() : 1;
     // After a zoom the map takes no touch until its new picture shows.
     const char* drawing = _internal && !_internal->m_scrollView->userInteractionEnabled() ? " drawing" : "";
-    if (scale == 1) return NSString::stringWithFormat("VIZMapView(zoom=%d%s)", zoomLevel(), drawing);
-    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f%s)", zoomLevel(), scale, drawing);
+    const CMapControl* control = mapControl();
+    const char* loading = control && control->IsFetchingTiles() ? " loading" : "";
+    if (scale == 1) return NSString::stringWithFormat("VIZMapView(zoom=%d%s%s)", zoomLevel(), drawing, loading);
+    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f%s%s)", zoomLevel(), scale, drawing, loading);
 }
 
 void VIZMapView::setZoomLevel(int level) { MapSetZoomLevel(mapControl(), std::clamp(level, 3, 18), 0, 1); }

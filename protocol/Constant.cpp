@@ -149,7 +149,7 @@ void Constant::setTaocanAlertLastShowTime(const NSString& value)
 bool Constant::storeLogin(const NSString& name, const NSString& password, bool rememberPassword)
 {
     auto store = defaults();
-    return store->performChangesOrNone([&] {
+    return store->performChanges([&] {
         if (userName() != name)
             for (const char* key : {"userID", "DeviceId", "NickName", "DeviceType", "ManagerType"}) store->removeObjectForKey(key);
         setLogined(true);

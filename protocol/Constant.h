@@ -57,8 +57,9 @@ public:
     // the name and the password. A login to another account than the stored
     // one also forgets the device the stored account chose and that device's
     // user ID, so that nothing of one account goes out under another.
-    // NO when the store's file could not take it (a full disk): the login
-    // from before is kept, in the file and in the store alike.
+    // NO when the store's file could not take it (a full disk): the file
+    // keeps the whole login from before, and the store keeps this one for
+    // the session (and for its next write).
     static bool storeLogin(const NSString& name, const NSString& password, bool rememberPassword);
     // A new password the service already took. NO when the store's file
     // could not take it (a full disk): the file keeps the whole login from

@@ -97,6 +97,11 @@ void LoadingBoxView::handleLoadingTimer(const id&)
     if (loadingTimer_ && loadingTimer_->isValid()) loadingTimer_->invalidate();
 }
 
+NSString LoadingBoxView::description() const
+{
+    return !hidden_ && alpha() >= 0.01 ? NSString("LoadingBoxView") : NSObject::description();
+}
+
 void LoadingBoxView::animationDidStop(const id&)
 {
     hidden_ = true;

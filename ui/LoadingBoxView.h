@@ -47,6 +47,9 @@ public:
     UIActivityIndicatorView* activity() const { return activity_.get(); }
 
     void drawRect(CGRect rect) override;
+    // "LoadingBoxView" while its box shows or fades, when it takes the
+    // touches on it, so that the window's frame trace tells a page loading.
+    NSString description() const override;
 
 private:
     std::shared_ptr<UIActivityIndicatorView> activity_;

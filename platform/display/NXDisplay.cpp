@@ -5,6 +5,7 @@
 #include "platform/display/NXEndingSignals.h"
 #include "platform/display/NXWindowDisplay.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NXHomeLock.h"
 #include "platform/uikit/UIApplicationMain.h"
 
 int NXWindowApplicationMain(int argc, char** argv)
@@ -20,5 +21,9 @@ int NXWindowApplicationMain(int argc, char** argv)
     loop->setWaiter(display);
     const int status = UIApplicationMain(argc, argv, NSString(), NSString());
     loop->setWaiter(nullptr);
+    // The application has written its last below its home and its objects
+    // have ended: the folder goes with the window, so that a start right
+    // after the window closes is not refused while this process ends.
+    NXLetHomeGo();
     return status;
 }

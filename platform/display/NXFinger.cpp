@@ -52,3 +52,12 @@ void NXFinger::up(CGPoint p, NSTimeInterval at)
     else
         screen_->twoFingerTap(start_, mirrored(start_));
 }
+
+bool NXFinger::cancel()
+{
+    if (!pressed_) return false;
+    pressed_ = false;
+    // A second finger that has not pinched has touched nothing yet.
+    if (!twoFingers_ || pinching_) screen_->touchCancel();
+    return true;
+}

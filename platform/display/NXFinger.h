@@ -15,6 +15,11 @@ public:
     void down(const std::shared_ptr<UIWindow>& window, CGPoint p, bool twoFingers, NSTimeInterval at);
     void move(CGPoint p, NSTimeInterval at);
     void up(CGPoint p, NSTimeInterval at);
+    // The system took the finger (the window lost the focus or went, or
+    // another program took the pointer): the press ends as no tap, hold or
+    // drag, and the button's release, wherever it comes, ends nothing more.
+    // Whether a finger was down.
+    bool cancel();
 
 private:
     std::unique_ptr<NXTouchScreen> screen_;

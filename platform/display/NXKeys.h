@@ -1,8 +1,10 @@
 #pragma once
-// The keyboard as the phone's: typed text (UTF-8, so input methods work),
-// Backspace and Return go to the field being edited; Alt is followed
-// through the key events in their order, since a press with Alt held adds a
-// second finger.
+// The keyboard as a hardware keyboard on the phone: typed text (UTF-8, so
+// input methods work) goes to the first responder that takes text, and each
+// key pressed to the first responder as a press passed up the responder
+// chain (the desktop's Ctrl arrives as Command). Alt is followed through the
+// key events in their order, since a press with Alt held adds a second
+// finger.
 
 union SDL_Event;
 class UITextField;

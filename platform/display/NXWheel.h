@@ -1,13 +1,13 @@
 #pragma once
-// The wheel as a finger on the scroll view under the pointer: a notch moves
-// the nearest scrolling scroll view the touch there would reach, or turns
-// the wheel of a picker, whichever is nearer the view hit.
+// The wheel as the phone's scroll events: a notch is a scroll event to the
+// view under the pointer, which goes up the responder chain to the nearest
+// scrolling scroll view or picker.
 
 #include "platform/uikit/UIGeometry.h"
 
 class UIWindow;
 struct SDL_MouseWheelEvent;
 
-// The wheel turned with the pointer at `p` (window points). Whether anything
-// turned.
+// The wheel turned with the pointer at `p` (window points). Whether it
+// reached a view.
 bool NXTurnWheel(UIWindow& window, CGPoint p, const SDL_MouseWheelEvent& wheel);

@@ -8,11 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
+#include "platform/display/NXDesktopClipboard.h"
+#include "platform/display/NXLostFinger.h"
 #include "platform/display/NXPhoneScreen.h"
 #include "platform/display/NXWheel.h"
+#include "platform/display/NXWindowScale.h"
 #include "platform/display/NXXErrors.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
@@ -30,22 +31,33 @@ NXFramePacer::Nanoseconds realNanoseconds()
 
 bool NXWindowDisplay::open()
 {
-    const char* asked = std::getenv("NX_WINDOW_SCALE");
-    const int scale = asked && std::string(asked) == "1" ? 1 : 2;
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the client's own end them (NXEndingSignals)
+    // A phone takes every touch: the click that gives the window back its
+    // focus presses what it lands on (SDL drops it otherwise, even one read
+    // late with the focus that came well before it).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     NXWindowSurface::withoutRenderer();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+    NXUseDesktopClipboard();
     NXHandleLateXErrors();
     // The input method's table is read (see NXWindowApplicationMain): the
     // splash's text needs the faces, and scanning the font files takes a
     // few milliseconds that making the window and the launch run beside.
     NXOpenFacesAhead();
-    // Hidden until its surface is made: the desktop sees the window once it
-    // can be drawn.
-    window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kNXPhoneScreen.width) * scale,
-                               static_cast<int>(kNXPhoneScreen.height) * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    // Hidden until it has its size and its surface: the desktop sees the
+    // window once it can be drawn. Resizable, so that a window manager can
+    // fit it to a screen smaller than the phone's at any scale.
+    const int width = static_cast<int>(kNXPhoneScreen.width), height = static_cast<int>(kNXPhoneScreen.height);
+    window_ = SDL_CreateWindow("Parent", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) return fail("no window");
+    x_ = NXXConnection(window_);
+    const int scale = NXWindowScale(window_, x_);
+    SDL_SetWindowSize(window_, width * scale, height * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Smaller than half the phone's points, its buttons could no longer be hit.
+    SDL_SetWindowMinimumSize(window_, width / 2, height / 2);
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     frame_ = std::make_unique<NXFrame>(kNXPhoneScreen, pw / kNXPhoneScreen.width);
@@ -57,7 +69,6 @@ bool NXWindowDisplay::open()
     const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     pacer_ = std::make_unique<NXFramePacer>(hz, realNanoseconds());
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    x_ = NXXConnection(window_);
     if (x_.open()) {
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wakeFd_ < 0) return fail("no wake-up descriptor");
@@ -77,6 +88,7 @@ NXWindowDisplay::~NXWindowDisplay()
     if (wakeFd_ >= 0) close(wakeFd_);
     surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
+    NXLeaveDesktopClipboard();
     SDL_Quit();
 }
 
@@ -167,7 +179,7 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
         return true;
     case SDL_SYSWMEVENT:
         serverTime_.note(e.syswm.msg);
-        return false;
+        return NXTakesTheFinger(e) && finger_.cancel();
     // Each event is taken as it was when SDL took it in, not as things
     // are when it is handled: a burst handled late (after a busy frame)
     // keeps its order, its pace and where Alt and the pointer were.
@@ -196,7 +208,7 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             surface_->showAgain(*frame_, letterbox_);
-        return false;
+        return NXTakesTheFinger(e) && finger_.cancel();
     default:
         return false;
     }

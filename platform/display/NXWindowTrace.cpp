@@ -7,6 +7,7 @@
 #include "platform/display/NXKeys.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -33,19 +34,33 @@ NXWindowTrace::NXWindowTrace()
 void NXWindowTrace::looked(UIWindow& window, bool drawn, CGFloat scale)
 {
     if (drawn) ++frames_;
-    if (!file_.empty() && (drawn || window.transitionRunning() != tracedTransition_)) write(window, scale);
+    if (file_.empty()) return;
+    std::string names = describe(window);
+    // A change no pixel shows is told too: a slide's end, a map's last tile
+    // arriving where it draws what it drew.
+    if (drawn || names != traced_) write(window, std::move(names), scale);
 }
 
-void NXWindowTrace::write(UIWindow& window, CGFloat scale)
+std::string NXWindowTrace::describe(UIWindow& window)
 {
-    const std::string picture = file_ + ".png";
-    NXSnapshotToPNG(&window, (picture + ".part").c_str(), scale);
-    std::filesystem::rename(picture + ".part", picture);
     std::string names;
     controllersOnScreen(window, names);
     if (auto alert = window.visibleAlert()) names += " " + NSStringFromClass(*alert).str();
     if (auto* field = NXEditedField()) names += field->secureTextEntry ? " keyboard" : " keyboard editing:" + field->text().str();
-    tracedTransition_ = window.transitionRunning();
-    if (tracedTransition_) names += " transition";
+    if (UIView* menu = UIMenuController::sharedMenuController().menuView()) {
+        names += " editmenu";
+        for (const auto& item : menu->subviews())
+            if (auto* button = dynamic_cast<UIButton*>(item.get())) names += ":" + button->currentTitle().str();
+    }
+    if (window.transitionRunning()) names += " transition";
+    return names;
+}
+
+void NXWindowTrace::write(UIWindow& window, std::string names, CGFloat scale)
+{
+    const std::string picture = file_ + ".png";
+    NXSnapshotToPNG(&window, (picture + ".part").c_str(), scale);
+    std::filesystem::rename(picture + ".part", picture);
     std::ofstream(file_, std::ios::app) << "frame " << frames_ << names << "\n";
+    traced_ = std::move(names);
 }

@@ -16,13 +16,15 @@ public:
     NXWindowTrace();
 
     // A look at the window before the loop sleeps: `drawn` when a frame was
-    // presented. A slide's end changes no pixel, but the trace tells it.
+    // presented. What the window shows may change with no pixel changing
+    // (a slide's end): the trace tells that too.
     void looked(UIWindow& window, bool drawn, CGFloat scale);
 
 private:
-    void write(UIWindow& window, CGFloat scale);
+    static std::string describe(UIWindow& window);
+    void write(UIWindow& window, std::string names, CGFloat scale);
 
     std::string file_;
     uint64_t frames_ = 0;
-    bool tracedTransition_ = false;
+    std::string traced_;
 };

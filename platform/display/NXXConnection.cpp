@@ -5,6 +5,12 @@
 // Last: with the X11 driver it brings Xlib and its macros.
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xresource.h>
+#endif
+
+#include <cstdlib>
+
 NXXConnection::NXXConnection(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -40,5 +46,26 @@ bool NXXConnection::flushAndLook() const
     return XEventsQueued(display_, QueuedAfterFlush) > 0;
 #else
     return false;
+#endif
+}
+
+std::optional<double> NXXConnection::resourceDots() const
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* resources = display_ ? XResourceManagerString(display_) : nullptr;
+    if (!resources) return std::nullopt;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    std::optional<double> dots;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr) {
+        const double read = std::strtod(value.addr, nullptr);
+        if (read > 0) dots = read;
+    }
+    XrmDestroyDatabase(database);
+    return dots;
+#else
+    return std::nullopt;
 #endif
 }

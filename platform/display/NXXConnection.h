@@ -4,6 +4,8 @@
 // Xlib's queue, where a sleep on the descriptor would not see them. Closed
 // off the X11 driver.
 
+#include <optional>
+
 struct SDL_Window;
 struct _XDisplay;
 
@@ -21,6 +23,9 @@ public:
     // wait in XCB's queue where neither the socket nor eventsQueued shows
     // them): whether events wait.
     bool flushAndLook() const;
+    // The desktop's DPI for text (Xft.dpi in the server's resource
+    // database, where desktops set their scale); nullopt when it sets none.
+    std::optional<double> resourceDots() const;
 
 private:
     _XDisplay* display_ = nullptr;

@@ -29,9 +29,12 @@ std::string holderOf(int fd)
 
 }  // namespace
 
-NXHomeLock::~NXHomeLock()
+NXHomeLock::~NXHomeLock() { release(); }
+
+void NXHomeLock::release()
 {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 std::string NXHomeLock::take()
@@ -62,11 +65,23 @@ std::string NXHomeLock::take()
     return {};
 }
 
+namespace {
+
+// Never destroyed: the process's end, or NXLetHomeGo, releases it.
+NXHomeLock& lockForLife()
+{
+    static auto* lock = new NXHomeLock;
+    return *lock;
+}
+
+}  // namespace
+
 bool NXTakeHomeForLife(const char* program)
 {
-    static auto* lock = new NXHomeLock;  // never released: the process's end releases it
-    const std::string why = lock->take();
+    const std::string why = lockForLife().take();
     if (why.empty()) return true;
     std::fprintf(stderr, "%s: %s\n", program, why.c_str());
     return false;
 }
+
+void NXLetHomeGo() { lockForLife().release(); }

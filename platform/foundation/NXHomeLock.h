@@ -25,6 +25,8 @@ public:
     // left untouched.
     std::string take();
     bool held() const { return fd_ >= 0; }
+    // Lets the folder go to the next client (nothing when not held).
+    void release();
     const NSString& home() const { return home_; }
 
 private:
@@ -32,7 +34,11 @@ private:
     NSString home_;
 };
 
-// For a program's main: takes the home's lock for the rest of the process,
-// or writes the reason on standard error as one line "<program>: <why>" and
-// answers false (the program then exits non-zero).
+// For a program's main: takes the home's lock for the rest of the process
+// (or until NXLetHomeGo), or writes the reason on standard error as one line
+// "<program>: <why>" and answers false (the program then exits non-zero).
 bool NXTakeHomeForLife(const char* program);
+// The lock NXTakeHomeForLife took, let go once the program has written its
+// last below the home and is only ending (its window closed): a start right
+// after takes the folder while this process still ends.
+void NXLetHomeGo();

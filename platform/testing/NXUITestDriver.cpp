@@ -381,6 +381,21 @@ bool NXUITestDriver::pressReturn(UITextField* field)
     return true;
 }
 
+void NXUITestDriver::pressKey(UIKeyboardHIDUsage key, NSInteger modifierFlags)
+{
+    UIPressesEvent event({std::make_shared<UIPress>(std::make_shared<UIKey>(key, modifierFlags))});
+    window_->sendEvent(event);
+    showFrame();
+}
+
+bool NXUITestDriver::turnWheel(CGPoint windowPoint, CGPoint notches)
+{
+    UIScrollEvent event(windowPoint, notches);
+    const bool reached = window_->sendEvent(event);
+    showFrame();
+    return reached;
+}
+
 NXButtonPanel* NXUITestDriver::visibleAlert() const
 {
     return dynamic_cast<NXButtonPanel*>(window_->visibleAlert().get());
@@ -388,6 +403,8 @@ NXButtonPanel* NXUITestDriver::visibleAlert() const
 
 bool NXUITestDriver::pressAlertButton(NSInteger index)
 {
+    // A user looks first: an alert a screen shows once it has slid in is there.
+    letTransitionsEnd();
     auto* alert = visibleAlert();
     if (!alert || !alert->buttonAtIndex(index)) return false;
     alert->pressButtonAtIndex(index);

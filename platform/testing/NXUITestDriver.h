@@ -143,6 +143,13 @@ public:
     // The keyboard's return key, as the window's Return reaches the field
     // being edited; false when the field is not the one being edited.
     bool pressReturn(UITextField* field);
+    // A key of a hardware keyboard pressed with the modifiers held, sent to
+    // the window's first responder as the desktop window sends it.
+    void pressKey(UIKeyboardHIDUsage key, NSInteger modifierFlags = 0);
+    // Notches of a mouse wheel with the pointer at a window point, as the
+    // desktop window sends them (UIScrollEvent's directions); false when
+    // the pointer is over nothing.
+    bool turnWheel(CGPoint windowPoint, CGPoint notches);
 
     // The alert or sheet on top, and a press on its button, after which the
     // dialog is let go as it animates out (the clock advances to its end).

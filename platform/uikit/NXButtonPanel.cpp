@@ -42,6 +42,11 @@ UIButton* NXButtonPanel::buttonAtIndex(NSInteger index) const
     return index >= 0 && index < numberOfButtons() ? buttons_[index].get() : nullptr;
 }
 
+bool NXButtonPanel::isOwnButton(const UIView* view) const
+{
+    return std::ranges::any_of(buttons_, [view](const auto& b) { return b.get() == view; });
+}
+
 void NXButtonPanel::buttonTapped(const id& sender)
 {
     if (auto* b = dynamic_cast<UIButton*>(sender.get())) pressButtonAtIndex(b->tag() - 1);

@@ -37,6 +37,8 @@ public:
 
 protected:
     void showOn(UIView* host);
+    // One of the panel's own buttons (not a control laid inside it).
+    bool isOwnButton(const UIView* view) const;
     virtual void clicked(NSInteger index) = 0;
     virtual void willDismiss(NSInteger index) = 0;
     virtual void didDismiss(NSInteger index) = 0;

@@ -14,6 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
+#include "platform/uikit/detail/NXTileCover.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ struct KeptLayer {
     // coordinates, whole pixels), its top left at the picture's.
     std::unique_ptr<CGContext> content;
     CGRect covered{};
+    NXTileCover cover;  // what each tile of the content holds
 };
 
 }  // namespace
@@ -57,7 +59,6 @@ struct KeptLayer {
 struct NXFrame::Impl {
     std::unique_ptr<CGContext> context;
     cairo_surface_t* surface = nullptr;  // the context's
-    cairo_t* compose = nullptr;          // lays pictures into the buffer, in pixels
     bool drawn = false;                  // the buffer holds a whole frame
     std::optional<KeptLayer> layer;
     id memoryWarnings;
@@ -69,7 +70,6 @@ NXFrame::NXFrame(CGSize points, CGFloat scale)
 {
     impl_->context = picture(width_, height_, scale_);
     impl_->surface = impl_->context->surface();
-    impl_->compose = cairo_create(impl_->surface);
     Impl* impl = impl_.get();
     impl_->memoryWarnings = NSNotificationCenter::defaultCenter()->addObserverForName(
         UIApplicationDidReceiveMemoryWarningNotification, nullptr, [impl](const std::shared_ptr<NSNotification>&) { impl->layer.reset(); });
@@ -78,7 +78,6 @@ NXFrame::NXFrame(CGSize points, CGFloat scale)
 NXFrame::~NXFrame()
 {
     NSNotificationCenter::defaultCenter()->removeObserver(impl_->memoryWarnings.get());
-    cairo_destroy(impl_->compose);
 }
 
 const uint32_t* NXFrame::pixels() const
@@ -187,6 +186,7 @@ int64_t drawContent(UIView& view, KeptLayer& layer, CGRect part, CGFloat scale)
     cairo_restore(cr);
     NXDrawContentLayer(&view, c, points);
     cairo_surface_flush(surface);
+    layer.cover.update(surface, r);
     return area(r);
 }
 
@@ -244,7 +244,7 @@ NXFrame::Rect NXFrame::composeLayer(UIWindow& window, const UIWindow::ContentMov
     if (kept && (kept->view.lock() != owner || !(kept->region == *region)))
         kept.reset();
     if (!kept) {
-        kept = KeptLayer{owner, *region, picture(width_, height_, scale_), nullptr, CGRectZero};
+        kept = KeptLayer{owner, *region, picture(width_, height_, scale_), nullptr, CGRectZero, {}};
         pixelsDrawn_ += drawBackdrop(window, *kept, *region, scale_);
     }
     if (!kept->content || !contains(kept->covered, view->bounds())) {
@@ -252,21 +252,14 @@ NXFrame::Rect NXFrame::composeLayer(UIWindow& window, const UIWindow::ContentMov
         kept->content = picture(static_cast<int>(std::lround(kept->covered.size.width * scale_)),
                                 static_cast<int>(std::lround(kept->covered.size.height * scale_)), scale_);
         CGContextTranslateCTM(kept->content.get(), -kept->covered.origin.x, -kept->covered.origin.y);
+        kept->cover.reset(cairo_image_surface_get_width(kept->content->surface()), cairo_image_surface_get_height(kept->content->surface()));
         pixelsDrawn_ += drawContent(*view, *kept, kept->covered, scale_);
     }
     // Where the kept content's top left lies in the window now.
     const CGPoint at = view->convertPoint(kept->covered.origin, nullptr);
     const auto x = wholePixels(at.x - b.origin.x, scale_), y = wholePixels(at.y - b.origin.y, scale_);
     if (!x || !y) return {};
-    cairo_t* cr = impl_->compose;
-    cairo_rectangle(cr, region->x, region->y, region->w, region->h);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, kept->backdrop->surface(), 0, 0);
-    cairo_fill_preserve(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(cr, kept->content->surface(), *x, *y);
-    cairo_fill(cr);
-    cairo_surface_flush(impl_->surface);
+    kept->cover.compose(impl_->surface, kept->backdrop->surface(), kept->content->surface(), *region, *x, *y);
     return *region;
 }
 

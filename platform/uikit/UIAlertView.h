@@ -32,7 +32,11 @@ public:
     }
     NSString message;
     std::weak_ptr<UIAlertViewDelegate> delegate;
-    // Over the key window.
+    // Over the key window, its buttons laid out as the platform lays them:
+    // two side by side with the cancel button on the left, one or three and
+    // more stacked full width with the cancel button at the bottom; below
+    // the title and message, and below whatever the alert holds besides its
+    // buttons (a field laid inside), so that nothing covers a button.
     void show();
     // A rounded translucent box with the title and the message above the buttons.
     void drawRect(CGRect rect) override;
@@ -49,6 +53,11 @@ protected:
 
 private:
     static constexpr CGFloat kTextMargin = 12;
+    // Places the buttons from `top` down; the alert's height that holds them.
+    CGFloat layOutButtons(CGFloat top);
+    // Where the buttons may begin: below the text, the buttons' place as
+    // laid before, and what else the alert holds.
+    CGFloat buttonsTop() const;
     // Draws the title and message (or only measures them); where they end.
     CGFloat drawText(bool draw) const;
     CGFloat textHeight() const;

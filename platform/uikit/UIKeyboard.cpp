@@ -37,12 +37,12 @@ void UITextField::keyboardWillShow() { post(UIKeyboardWillShowNotification, offS
 
 void UITextField::keyboardWillHide() { post(UIKeyboardWillHideNotification, NXKeyboardFrame(), offScreen()); }
 
-void NXKeyboardType(UITextField& field, const NSString& text)
+void NXKeyboardType(UIKeyInput& input, const NSString& text)
 {
     const std::u16string units = text.utf16();
     for (size_t i = 0; i < units.size(); ++i) {
         const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size();
-        field.insertText(NSString::stringWithCharacters(&units[i], pair ? 2 : 1));
+        input.insertText(NSString::stringWithCharacters(&units[i], pair ? 2 : 1));
         if (pair) ++i;
     }
 }

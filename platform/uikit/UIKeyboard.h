@@ -16,7 +16,7 @@ extern const NSString UIKeyboardFrameEndUserInfoKey;
 // high, at the screen's bottom edge.
 CGRect NXKeyboardFrame();
 
-class UITextField;
-// The keyboard types the text into the field one character (a surrogate
-// pair counting as one) at a time, each through the field's insertText.
-void NXKeyboardType(UITextField& field, const NSString& text);
+class UIKeyInput;
+// The keyboard types the text into the input one character (a surrogate
+// pair counting as one) at a time, each through its insertText.
+void NXKeyboardType(UIKeyInput& input, const NSString& text);

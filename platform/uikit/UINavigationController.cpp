@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UILabel.h"
@@ -175,6 +176,7 @@ void UINavigationController::loadView()
 
 void UINavigationController::viewWasReleased()
 {
+    slide_ = nullptr;
     shown_ = nullptr;
     content_ = nullptr;
 }
@@ -301,24 +303,56 @@ void UINavigationController::setBackTitle(UIButton& button, const NSString& titl
 }
 
 // Puts the top controller's view in place of the one shown. On screen the
-// order is: old will disappear, new will appear, old did disappear, new did appear.
+// order is: old will disappear, new will appear, old did disappear, new did
+// appear; animated, the did- calls come once the slide has ended. A push
+// (the old screen still on the stack) slides the new screen in over the old
+// one, a pop slides the old one out over the new.
 void UINavigationController::showTop(bool animated)
 {
     if (!isViewLoaded()) return;
+    if (slide_) slide_->finish();  // one under way ends where it was going
     auto top = topViewController();
     if (top != shown_) {
         auto old = shown_;
-        const bool onScreen = view()->window() != nullptr;
-        if (onScreen && animated && UIView::areAnimationsEnabled()) view()->window()->beginTransition(kNXTransitionSeconds);
-        if (onScreen && old) UIViewController::beginAppearanceTransitionInTree(old->view().get(), false, animated);
-        if (onScreen && top) UIViewController::beginAppearanceTransitionInTree(top->view().get(), true, animated);
-        if (old && old->isViewLoaded() && old->view()->superview() == content_.get()) old->view()->removeFromSuperview();
+        UIWindow* window = view()->window();
+        const bool slides = window && animated && UIView::areAnimationsEnabled() && old && top;
+        // The bar as it looked, before the screens change it.
+        auto barBefore = slides && !navigationBarHidden_ ? NXSnapshotImage(bar_.get()) : nullptr;
+        UIViewController::Controllers going, coming;
+        if (window && old) going = UIViewController::beginAppearanceTransitionInTree(old->view().get(), false, animated, slides);
+        if (window && top) coming = UIViewController::beginAppearanceTransitionInTree(top->view().get(), true, animated, slides);
+        std::shared_ptr<UIView> oldView = old && old->isViewLoaded() && old->view()->superview() == content_.get() ? old->view() : nullptr;
+        if (oldView && !slides) oldView->removeFromSuperview();
         shown_ = top;
         if (top) {
             layout();
-            content_->addSubview(top->view());
+            const bool pushed = std::find(stack_.begin(), stack_.end(), old) != stack_.end();
+            if (slides && oldView && !pushed) content_->insertSubviewBelowSubview(top->view(), oldView.get());
+            else content_->addSubview(top->view());
+            if (slides) {
+                const bool pushedOver = pushed || !oldView;
+                showBar();
+                // A popped screen is held until it has slid away: it draws
+                // itself (its list's rows) on the way out and hears did-disappear.
+                slide_ = std::make_unique<NXScreenSlide>(
+                    *window, pushedOver ? top->view() : oldView, pushedOver ? NXScreenSlide::Way::In : NXScreenSlide::Way::Out,
+                    bar_.get(), std::move(barBefore), [this, old, oldView, going, coming] {
+                        UIViewController::endAppearanceTransitions(going);
+                        if (oldView && oldView->superview() == content_.get() && (!shown_ || oldView != shown_->view()))
+                            oldView->removeFromSuperview();
+                        UIViewController::endAppearanceTransitions(coming);
+                    });
+                return;
+            }
         }
     }
+    showBar();
+}
+
+// The bar shows the top screen's item with a back button to the one under it.
+void UINavigationController::showBar()
+{
+    auto top = topViewController();
     backButton_ = nullptr;
     if (stack_.size() > 1) {
         const auto& previous = stack_[stack_.size() - 2];

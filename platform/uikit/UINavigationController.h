@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/uikit/NXScreenSlide.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIToolbar.h"
@@ -41,6 +42,7 @@ protected:
 
 private:
     void showTop(bool animated);
+    void showBar();
     static void setBackTitle(UIButton& button, const NSString& title);
     void layout();
     void backButtonTapped() { popViewControllerAnimated(true); }
@@ -50,6 +52,7 @@ private:
     std::shared_ptr<UIToolbar> toolbar_;
     std::shared_ptr<UIView> content_;
     std::shared_ptr<UIView> backButton_;
+    std::unique_ptr<NXScreenSlide> slide_;  // the push or pop under way
     bool navigationBarHidden_ = false;
     bool toolbarHidden_ = true;
 };

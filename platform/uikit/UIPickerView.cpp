@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIScrollEvent.h"
 
 namespace {
 
@@ -209,6 +210,11 @@ void UIPickerView::settle(NSInteger component, unsigned generation)
 void UIPickerView::userDidSelectRow(NSInteger row, NSInteger component)
 {
     if (auto d = delegate.lock()) d->pickerView_didSelectRow_inComponent(this, row, component);
+}
+
+void UIPickerView::scrollWheel(UIScrollEvent* e)
+{
+    turnWheelAt(e->locationInView(this), -static_cast<NSInteger>(e->notches().y));
 }
 
 void UIPickerView::turnWheelAt(CGPoint p, NSInteger rows)

@@ -85,6 +85,8 @@ public:
     // row it rests on or is turning to, so that notches add up, and comes to
     // rest as after the user's own turn.
     void turnWheelAt(CGPoint p, NSInteger rows);
+    // A notch of the mouse wheel away from the person turns a row back.
+    void scrollWheel(UIScrollEvent* e) override;
 
     // Test driver: the wheel is turned to the row and comes to rest there.
     void pickRow(NSInteger row, NSInteger component);

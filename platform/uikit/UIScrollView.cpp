@@ -7,6 +7,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIScrollEvent.h"
 
 // How long a scrolling animation takes before its end is reported.
 static constexpr NSTimeInterval kScrollAnimationDuration = 0.3;
@@ -299,6 +300,12 @@ void UIScrollView::scrollBy(CGPoint translation)
     beginDragging();
     setContentOffset(clampedOffset(CGPointMake(began.x - translation.x, began.y - translation.y)));
     endDragging(began, CGPointZero);
+}
+
+void UIScrollView::scrollWheel(UIScrollEvent* e)
+{
+    if (!scrollEnabled) return UIView::scrollWheel(e);
+    scrollBy(CGPointMake(-e->notches().x * UIScrollEvent::kNotchStep, e->notches().y * UIScrollEvent::kNotchStep));
 }
 
 void UIScrollView::beginDragging()

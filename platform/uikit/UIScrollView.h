@@ -133,6 +133,9 @@ public:
     // A turn of a mouse wheel: the content moves by the translation and
     // comes to rest as after a drag lifted at rest.
     void scrollBy(CGPoint translation);
+    // The wheel under the pointer scrolls by its notches while scrolling is
+    // enabled; otherwise it goes up the responder chain.
+    void scrollWheel(UIScrollEvent* e) override;
 
 protected:
     // Called whenever the offset changed, before the delegate hears of it.

@@ -1,6 +1,21 @@
 #include "platform/uikit/UITextField.h"
 
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIWindow.h"
+
+void UITextField::setText(const NSString& t)
+{
+    text_ = t;
+    anchor_ = caret_ = textLength();
+    keepCaretInView();
+    setNeedsDisplay();
+}
+
+NSRange UITextField::selectedRange() const
+{
+    return NSMakeRange(std::min(anchor_, caret_), anchor_ > caret_ ? anchor_ - caret_ : caret_ - anchor_);
+}
 
 bool UITextField::becomeFirstResponder()
 {
@@ -21,6 +36,8 @@ bool UITextField::becomeFirstResponder()
     }
     w->setFirstResponder(this);
     editing_ = true;
+    keepCaretInView();
+    setNeedsDisplay();
     if (!keyboardUp) keyboardWillShow();
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     if (auto d = delegate.lock()) d->textFieldDidBeginEditing(this);
@@ -34,6 +51,8 @@ bool UITextField::resignFirstResponder()
     if (auto d = delegate.lock())
         if (d->textFieldShouldEndEditing(this) == false) return false;
     editing_ = false;
+    hideEditMenu();
+    setNeedsDisplay();
     if (UIWindow* w = window(); w && w->firstResponder() == this) w->setFirstResponder(nullptr);
     if (!handingOver_) keyboardWillHide();
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -43,9 +62,16 @@ bool UITextField::resignFirstResponder()
 
 void UITextField::willMoveToWindow(UIWindow* newWindow)
 {
+    if (newWindow && !hold_) {
+        // The press and hold that brings the edit menu.
+        hold_ = UIGestureRecognizer::initWithTarget<UILongPressGestureRecognizer>(self(), NX_SEL(UITextField, held));
+        hold_->cancelsTouchesInView = true;
+        addGestureRecognizer(hold_);
+    }
     if (!editing_ || newWindow == window()) return;
     auto keep = self();
     editing_ = false;
+    hideEditMenu();
     if (UIWindow* w = window(); w && w->firstResponder() == this) w->setFirstResponder(nullptr);
     keyboardWillHide();
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -58,26 +84,44 @@ bool UITextField::replace(NSRange range, const NSString& replacement)
     if (auto d = delegate.lock())
         if (d->textField_shouldChangeCharactersInRange_replacementString(this, range, replacement) == false) return false;
     const NSString current = text_.isNil() ? NSString("") : text_;
-    text_ = current.substringToIndex(range.location).stringByAppendingString(replacement).stringByAppendingString(
+    const NSString put = replacement.isNil() ? NSString("") : replacement;
+    text_ = current.substringToIndex(range.location).stringByAppendingString(put).stringByAppendingString(
         current.substringFromIndex(range.max()));
+    anchor_ = caret_ = range.location + put.length();
+    hideEditMenu();
+    keepCaretInView();
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     return true;
 }
 
-bool UITextField::insertText(const NSString& typed)
-{
-    return replace(NSMakeRange(text_.isNil() ? 0 : text_.length(), 0), typed);
-}
+void UITextField::insertText(const NSString& typed) { replace(selectedRange(), typed); }
 
 void UITextField::deleteBackward()
 {
-    const NSUInteger n = text_.isNil() ? 0 : text_.length();
-    if (n == 0) return;
+    const NSRange selected = selectedRange();
+    if (selected.length > 0) {
+        replace(selected, "");
+        return;
+    }
+    const NSUInteger from = characterBefore(caret_);
+    if (from < caret_) replace(NSMakeRange(from, caret_ - from), "");
+}
+
+NSUInteger UITextField::characterBefore(NSUInteger i) const
+{
+    if (i == 0) return 0;
     // A pair of surrogates goes as one character.
-    const unichar last = text_.characterAtIndex(n - 1);
-    const NSUInteger len = (n >= 2 && last >= 0xDC00 && last <= 0xDFFF) ? 2 : 1;
-    replace(NSMakeRange(n - len, len), "");
+    const unichar low = text_.characterAtIndex(i - 1);
+    return (i >= 2 && low >= 0xDC00 && low <= 0xDFFF) ? i - 2 : i - 1;
+}
+
+NSUInteger UITextField::characterAfter(NSUInteger i) const
+{
+    const NSUInteger n = textLength();
+    if (i >= n) return n;
+    const unichar high = text_.characterAtIndex(i);
+    return (i + 1 < n && high >= 0xD800 && high <= 0xDBFF) ? i + 2 : i + 1;
 }
 
 void UITextField::pressReturn()
@@ -88,8 +132,29 @@ void UITextField::pressReturn()
     sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
 }
 
+void UITextField::touchesBegan(const NSSetOfTouches& t, UIEvent* e)
+{
+    hideEditMenu();
+    UIControl::touchesBegan(t, e);
+}
+
 void UITextField::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
 {
     UIControl::touchesEnded(t, e);
-    if (touchInside(t)) becomeFirstResponder();
+    if (!touchInside(t) || !becomeFirstResponder()) return;
+    moveCaret(indexAt(t.front()->locationInView(this)), false);
+}
+
+void UITextField::held(const id& recognizer)
+{
+    auto* hold = static_cast<UILongPressGestureRecognizer*>(recognizer.get());
+    if (hold->state() != UIGestureRecognizerStateBegan || !becomeFirstResponder()) return;
+    moveCaret(indexAt(hold->locationInView(this)), false);
+    showEditMenu();
+}
+
+void UITextField::hideEditMenu() const
+{
+    auto& menu = UIMenuController::sharedMenuController();
+    if (menu.menuVisible()) menu.setMenuVisible(false, false);
 }

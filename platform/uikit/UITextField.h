@@ -1,10 +1,13 @@
 #pragma once
 // The text field: text, placeholder, secure entry, keyboard, delegate and
-// first responder. Typing goes through the delegate's should-change.
+// first responder, a caret and a selection, the edit menu and the standard
+// editing actions. Every change of the text a person makes (typing, a
+// deletion, a cut or a paste) goes through the delegate's should-change.
 
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 
+class UILongPressGestureRecognizer;
 class UITextField;
 
 class UITextFieldDelegate {
@@ -52,13 +55,14 @@ enum UITextAutocorrectionType : NSInteger {
 };
 enum UITextFieldViewMode : NSInteger { UITextFieldViewModeNever = 0, UITextFieldViewModeWhileEditing = 1, UITextFieldViewModeAlways = 3 };
 
-class UITextField : public UIControl {
+class UITextField : public UIControl, public UIKeyInput {
 public:
     static std::shared_ptr<UITextField> initWithFrame(CGRect frame) { return UIView::initWithFrame<UITextField>(frame); }
 
     NSString text() const { return text_; }
-    // Setting the text in code asks no delegate and sends no event.
-    void setText(const NSString& t) { text_ = t; setNeedsDisplay(); }
+    // Setting the text in code asks no delegate and sends no event; the
+    // caret goes to the end.
+    void setText(const NSString& t);
     NXShown<UITextField, NSString> placeholder{this, NSString()};
     NXShown<UITextField, std::shared_ptr<UIFont>> font{this, UIFont::systemFontOfSize(17)};
     NXShown<UITextField, std::shared_ptr<UIColor>> textColor{this, UIColor::blackColor()};
@@ -81,14 +85,38 @@ public:
     bool resignFirstResponder() override;
     bool isFirstResponder() const override { return editing_; }
 
-    // The keyboard: the delegate may refuse a change; an accepted one sends
-    // editing-changed.
-    bool insertText(const NSString& typed);
-    void deleteBackward();
+    // The selection in UTF-16 units of the text; a caret is one of length 0.
+    NSRange selectedRange() const;
+
+    // The keyboard: typing replaces the selection or goes in at the caret,
+    // Backspace takes the selection or the character before the caret. The
+    // delegate may refuse a change; an accepted one sends editing-changed.
+    bool hasText() const override { return !text_.isNil() && text_.length() > 0; }
+    void insertText(const NSString& typed) override;
+    void deleteBackward() override;
     // The return key: asks the delegate, then sends editing-did-end-on-exit.
     void pressReturn();
+    // A hardware keyboard's keys: the arrows, Home and End move the caret
+    // (with Shift they extend the selection), Delete takes the character
+    // after it, Return is the return key, Tab and Shift+Tab move the focus
+    // to the next and previous field in reading order, Command (the
+    // desktop's Ctrl) with A, C, X and V select all, copy, cut and paste.
+    // Other keys go up the responder chain.
+    void pressesBegan(const NSSetOfPresses& p, UIPressesEvent* e) override;
 
-    // A tap starts editing.
+    // The standard editing actions, on the general pasteboard's text. A
+    // secure field never gives its text away (no cut, no copy); a paste
+    // goes through the delegate as typing does.
+    bool canPerformAction(const SEL& action, const id& sender) const override;
+    void cut(const id& sender) override;
+    void copy(const id& sender) override;
+    void paste(const id& sender) override;
+    void select(const id& sender) override;
+    void selectAll(const id& sender) override;
+
+    // A tap starts editing and puts the caret where it landed; a press and
+    // hold does the same and shows the edit menu.
+    void touchesBegan(const NSSetOfTouches& t, UIEvent* e) override;
     void touchesEnded(const NSSetOfTouches& t, UIEvent* e) override;
     // The text (bullets for secure entry), or the placeholder in grey,
     // centred vertically inside the border style's frame.
@@ -97,11 +125,37 @@ public:
     void willMoveToWindow(UIWindow* newWindow) override;
 
 private:
+    // Asks the delegate, then replaces and leaves the caret after the
+    // replacement; false when refused.
     bool replace(NSRange range, const NSString& replacement);
+    // The caret to an index; extending keeps the selection's other end.
+    void moveCaret(NSUInteger to, bool extend);
+    // The index a character before or after `i` (a surrogate pair is one).
+    NSUInteger characterBefore(NSUInteger i) const;
+    NSUInteger characterAfter(NSUInteger i) const;
+    NSUInteger textLength() const { return text_.isNil() ? 0 : text_.length(); }
+    NSString selectedText() const;
+    // The next (way 1) or previous (-1) field of the window in reading
+    // order that takes the focus.
+    void focusNeighbour(int way);
+    void held(const id& recognizer);
+    void showEditMenu();
+    void hideEditMenu() const;
+    // Drawing and hitting share where the text lies (UITextFieldDrawing.cpp).
+    CGRect textLine() const;
+    NSString shownText() const;
+    CGFloat textStartX(CGRect line, CGFloat width) const;
+    CGFloat offsetOf(NSUInteger index) const;
+    NSUInteger indexAt(CGPoint p) const;
+    // Scrolls the text so that the caret shows.
+    void keepCaretInView();
     // UIKeyboard.cpp: the keyboard's notifications.
     static void keyboardWillShow();
     static void keyboardWillHide();
     static inline bool handingOver_ = false;  // the focus moves to another field (main thread)
     NSString text_;
     bool editing_ = false;
+    NSUInteger anchor_ = 0, caret_ = 0;  // the selection's fixed and moving ends
+    CGFloat scroll_ = 0;                 // how far the text is scrolled left
+    std::shared_ptr<UILongPressGestureRecognizer> hold_;
 };

@@ -348,12 +348,26 @@ static void collectControllers(UIView* moved, bool heldByWindow, std::vector<std
     collectShownControllers(moved, vc->parentViewController(), out);
 }
 
-void UIViewController::beginAppearanceTransitionInTree(UIView* root, bool appearing, bool animated)
+UIViewController::Controllers UIViewController::beginAppearanceTransitionInTree(UIView* root, bool appearing, bool animated,
+                                                                              bool endsLater)
 {
-    std::vector<std::weak_ptr<UIViewController>> vcs;
+    Controllers vcs;
     if (root) collectControllers(root, true, vcs);
     for (auto& w : vcs)
-        if (auto vc = w.lock()) vc->beginAppearanceTransition(appearing, animated);
+        if (auto vc = w.lock()) {
+            vc->beginAppearanceTransition(appearing, animated);
+            vc->appearanceEndsLater_ = endsLater;
+        }
+    return vcs;
+}
+
+void UIViewController::endAppearanceTransitions(const Controllers& controllers)
+{
+    for (auto& w : controllers)
+        if (auto vc = w.lock()) {
+            vc->appearanceEndsLater_ = false;
+            vc->endAppearanceTransition();
+        }
 }
 
 static void announceWindow(UIView* v, UIWindow* w)

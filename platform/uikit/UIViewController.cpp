@@ -183,6 +183,7 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated)
 
 void UIViewController::endAppearanceTransition()
 {
+    if (appearanceEndsLater_) return;
     if (appearance_ == Appearing) {
         appearance_ = Appeared;
         viewDidAppear(transitionAnimated_);

@@ -97,8 +97,13 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     // beginAppearanceTransition for the controller of the view and the
-    // controllers its containers show.
-    static void beginAppearanceTransitionInTree(UIView* root, bool appearing, bool animated);
+    // controllers its containers show. With `endsLater`, their transitions
+    // end only at endAppearanceTransitions (a screen that slides hears
+    // did-appear once it is in place, not as its view joins the window);
+    // the controllers told.
+    using Controllers = std::vector<std::weak_ptr<UIViewController>>;
+    static Controllers beginAppearanceTransitionInTree(UIView* root, bool appearing, bool animated, bool endsLater = false);
+    static void endAppearanceTransitions(const Controllers& controllers);
     bool isVisible() const { return appearance_ == Appeared; }
 
     UIResponder* nextResponder() const override;
@@ -126,5 +131,6 @@ private:
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationFullScreen;
     Appearance appearance_ = Disappeared;
     bool transitionAnimated_ = false;
+    bool appearanceEndsLater_ = false;
     std::unique_ptr<NXKeptControls> keptControls_;
 };

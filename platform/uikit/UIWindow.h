@@ -11,6 +11,7 @@
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UIScrollEvent.h"
 #include "platform/uikit/UIView.h"
 
 // How long a screen takes to slide in or out.
@@ -44,6 +45,15 @@ public:
     // The view that is first responder in this window, if any.
     UIResponder* firstResponder() const { return firstResponder_; }
     void setFirstResponder(UIResponder* r) { firstResponder_ = r; }
+    // A hardware keyboard's event: to the first responder (the window
+    // itself when there is none), and up the responder chain from there.
+    void sendEvent(UIPressesEvent& event);
+    // Text typed on a hardware keyboard (an input method's included): into
+    // the first responder when it takes text, one character at a time.
+    void sendText(const NSString& text);
+    // A turn of the wheel: to the view under the pointer and up the
+    // responder chain from there; false when the pointer is over nothing.
+    bool sendEvent(UIScrollEvent& event);
 
     // What must be drawn again, in window points: the union of the views'
     // changes since the last take, with the status bar's strip when what it

@@ -122,6 +122,7 @@ protected:
     // that every new login screen makes until it is accepted.
     void typeLogin(LoginViewController* screen, const char* name, const char* password)
     {
+        driver.letTransitionsEnd();  // the offer comes once the login has slid in
         if (alertSays("login_suretoshowhelp")) driver.pressAlertButton(1);
         screen->userNameTextField->setText("");
         screen->passwordTextField->setText("");

@@ -22,7 +22,9 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     driver.advanceClock(3.0);
     LoginViewController* screen = login();
     ASSERT_NE(screen, nullptr);
-    // The help offer shows at the first appearance; "next time" keeps it coming.
+    // The help offer shows at the first appearance, once the login has slid
+    // in; "next time" keeps it coming.
+    driver.letTransitionsEnd();
     ASSERT_TRUE(alertSays("login_suretoshowhelp"));
     driver.pressAlertButton(1);
     EXPECT_FALSE(Constant::isNotHelp());
@@ -85,10 +87,12 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     EXPECT_EQ(login(), nullptr);
 }
 
-// A login the service accepts but the disk cannot keep is told as failed; the
-// client and its settings file keep what they held, and no temporary is left.
-// With room again, the same login is kept.
-TEST_F(AppTest, ALoginTheDiskCannotKeepIsToldAsFailed)
+// A login the service accepts but the disk cannot keep lets the parent in
+// for the session: the device chooser lists the account's devices, and one
+// alert says the login will not be remembered. The settings file keeps what
+// it held, no temporary is left, and the session goes out under the new
+// login.
+TEST_F(AppTest, ALoginTheDiskCannotKeepLetsTheParentInForTheSession)
 {
     LoginViewController* screen = launchToLogin();
     const NSString settings = NSUserDefaults::standardUserDefaults()->path();
@@ -97,18 +101,20 @@ TEST_F(AppTest, ALoginTheDiskCannotKeepIsToldAsFailed)
     {
         FullDisk full(before->size());
         typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);
-        ASSERT_TRUE(waitForHud("login_storefail"));
+        ASSERT_TRUE(driver.pumpUntil([&] { return alertSays("login_notremembered"); }));
+        EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
     }
     EXPECT_EQ(exchangesOf("Login"), 1u);
-    EXPECT_FALSE(Constant::isLogin());
-    EXPECT_TRUE(Constant::userName().isNil());
-    EXPECT_EQ(screen->equipSelecter(), nullptr);
-    EXPECT_EQ(NSDataWithContentsOfFile(settings), before);
     EXPECT_EQ(filesBesideTheSettings(), std::vector<std::string>{});
-
+    EXPECT_EQ(Constant::userName(), NSString(apptest::kDemoUser));
+    EXPECT_TRUE(Constant::signedIn());
+    driver.pressAlertButton(0);
+    ASSERT_TRUE(driver.pumpUntil([&] {
+        return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
+               !screen->equipSelecter()->gameView()->list().empty();
+    }));
     driver.advanceClock(2);
-    ASSERT_NE(logIn(), nullptr);
-    EXPECT_TRUE(NSUserDefaults::initWithPath(settings)->boolForKey("isLogin"));
+    EXPECT_EQ(driver.visibleAlert(), nullptr) << "said more than once";
 }
 
 // A device chosen on a full disk: the choice has no failure to tell, so the

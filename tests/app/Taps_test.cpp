@@ -174,6 +174,7 @@ public:
     void grantCountDown(UIView* row)
     {
         EXPECT_TRUE(driver.tap(row));
+        driver.letTransitionsEnd();  // the picker has slid in
         auto* picker = top<TimeSelectViewController>();
         ASSERT_NE(picker, nullptr);
         UIPickerView* wheels =
@@ -1041,6 +1042,9 @@ protected:
             ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
             closeAlertsAndComposers();
         }
+        // A screen the tap slid back to hears did-appear at the slide's end
+        // and may read its list then: that exchange ends too.
+        driver.letTransitionsEnd();
         letExchangesEnd();
         closeAlertsAndComposers();
         // The outcome shown (the map's two seconds late) and gone from over the control.

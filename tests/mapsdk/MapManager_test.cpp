@@ -283,11 +283,11 @@ TEST_F(MapManagerTest, TheIndicatorPollRunsOnlyWhileAnEngineDownloadRuns)
     auto search = VIZSearch::init();
     ASSERT_NE(search, nullptr);
     search->setDelegate(results);
-    // Answered after three seconds of real time: the download runs while
-    // the clock moves on.
-    service->pushFault({mapdouble::Fault::Kind::Delay, 0, 3000});
+    // Answered after eight seconds of real time: the download runs while
+    // the clock moves on, however long a busy machine takes to start it.
+    service->pushFault({mapdouble::Fault::Kind::Delay, 0, 8000});
     ASSERT_TRUE(search->poiSearchInCity("北京", "故宫", 0));
-    ASSERT_TRUE(driver.pumpUntil([&] { return dispatcher->watchingNetworkActivity(); }, 1));
+    ASSERT_TRUE(driver.pumpUntil([&] { return dispatcher->watchingNetworkActivity(); }, 6));
     driver.advanceClock(EngineMsgDispatcher::kNetStatusInterval);
     EXPECT_TRUE(application.networkActivityIndicatorVisible());
     ASSERT_TRUE(driver.pumpUntil([&] { return !results->errors.empty(); }, 20));

@@ -143,7 +143,7 @@ TEST_F(MapScreenTest, OpensOnTheLatestPositionAsAPurplePin)
     EXPECT_TRUE(map->isOpening());
     EXPECT_EQ(map->view()->viewWithTag(MapController::kModeButtonTag), map->btnDeviceMode.get());
     EXPECT_EQ(map->btnDeviceMode->titleForState(UIControlStateNormal), NSString("mapctrl_closemode"));
-    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-10 21:30:10</DataDate>"), std::string::npos);
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-10 21:30:10</DataDate>"), std::string::npos) << lastMessage("RQLocation");
     auto shown = pins(map);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->tag(), MapController::kLatestPinTag);
@@ -650,7 +650,8 @@ TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
     PhoneHomeViewCtrl* home = openPhone();
     ASSERT_NE(home, nullptr);
     for (int visit = 0; visit < 3; ++visit) {
-        driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag));
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kLocationButtonTag)));
         settleMap();
         MapController* map = screen<MapController>();
         ASSERT_NE(map, nullptr);

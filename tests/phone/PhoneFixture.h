@@ -185,16 +185,23 @@ protected:
     // Lets the workers' hand-backs and the short animations run out. A
     // hand-back may start the next worker (the map asks the positioning mode,
     // then switches it on): chains of a few are waited for, however late each
-    // link ends, so the clock below starts from the same point on a busy machine.
+    // link ends, so the clock below moves the same on a busy machine.
     void settle()
+    {
+        joinWorkers();
+        // Slides end (a screen that slid in or back hears did-appear then,
+        // and may start a worker) and delayed hidings come; then the fades
+        // they start.
+        driver.advanceClock(2.5);
+        joinWorkers();
+        driver.advanceClock(1.0);
+    }
+    void joinWorkers()
     {
         for (int link = 0; link < 3; ++link) {
             NSThread::joinDetachedThreads(10);
             driver.pumpUntil([] { return false; }, 0.05);
         }
-        // Delayed hidings first, then the fades they start.
-        driver.advanceClock(2.5);
-        driver.advanceClock(1.0);
     }
 
     // The tab whose first screen is a T, chosen with the custom bar's button

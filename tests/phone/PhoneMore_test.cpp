@@ -11,7 +11,9 @@
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIViewController.h"
 #include "tests/phone/PhoneFixture.h"
 #include "ui/LoadingBoxView.h"
@@ -412,6 +414,32 @@ TEST_F(PhoneMoreTest, TheFieldsStopAtSixteenCharacters)
     driver.type(number, "138001380012345");
     EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(number, NSMakeRange(15, 0), "678"),
               std::optional<bool>(true));
+}
+
+// A number copied elsewhere is pasted into the family number's field by the
+// edit menu a press and hold there shows, and is sent as if typed; a paste
+// follows the fields' rule, so a full field takes none.
+TEST_F(PhoneMoreTest, ANumberCopiedElsewhereIsPastedIntoTheFamilyNumberByTheEditMenu)
+{
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    ASSERT_TRUE(driver.tap(family->btnAdd.get()));
+    UITextField* number = family->phoneNo_.get();
+    UITextField* name = family->phoneName_.get();
+    UIPasteboard::generalPasteboard().setString("13712345678");
+    driver.type(name, "abcdefghijklmnop");
+    driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+    EXPECT_EQ(name->text(), NSString("abcdefghijklmnop"));
+
+    ASSERT_TRUE(driver.pressAndHold(number, 1));
+    UIView* menu = UIMenuController::sharedMenuController().menuView();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->subviews().size(), 1u) << "Paste alone, in an empty field";
+    ASSERT_TRUE(driver.tap(menu->subviews().front().get()));
+    EXPECT_EQ(number->text(), NSString("13712345678"));
+    pressAndSettle(0);
+    settle();
+    EXPECT_NE(lastMessage("ADFamilyPhone").find("<PhoneNo>13712345678</PhoneNo>"), std::string::npos);
 }
 
 // The parent in New York: a number the service stamped in the hour New

@@ -142,6 +142,28 @@ TEST(HomeFolder, ASecondStartOnTheFolderOfARunningClientIsRefused)
     EXPECT_TRUE(first.waitForWindow(1)) << "the first client still runs";
 }
 
+// The demo client closed as soon as its window shows, its map double's
+// geography still being read: the home folder goes with the window, so a
+// start on it right after shows its window however long the first takes to
+// end (it is stopped meanwhile), and the first then ends on its own.
+TEST(HomeFolder, AStartRightAfterACloseTakesTheFolder)
+{
+    XServer x;
+    TempFolder home, traces;
+    ClientProcess first(x, {{"NX_APP_HOME", home.path().str()}}, (traces / "first").str(), NX_DEMO_CLIENT_PROGRAM);
+    ASSERT_TRUE(first.waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
+    ASSERT_TRUE(first.requestClose());
+    ASSERT_TRUE(first.waitForWindowGone(kBound));
+    ASSERT_TRUE(first.stop());
+    ClientProcess second(x, {{"NX_APP_HOME", home.path().str()}}, (traces / "second").str(), NX_DEMO_CLIENT_PROGRAM);
+    const std::string refused = "already running";
+    ASSERT_TRUE(waitUntil([&] { return second.waitForWindow(0) || second.errors().find(refused) != std::string::npos; }, kStartBound))
+        << "the second client shows no window on " << x.display();
+    EXPECT_EQ(second.errors().find(refused), std::string::npos) << second.errors();
+    ASSERT_TRUE(first.resume());
+    EXPECT_EQ(first.waitForExit(kBound), std::optional<int>(0)) << first.errors();
+}
+
 // The environments a login may bring: the client starts (its window shows)
 // or says in one line why not, and every file and folder it makes is the
 // user's alone.

@@ -40,7 +40,11 @@ struct Step {
 
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
+    // On a screen of the size in pixels.
+    explicit WindowTest(int screenWidth = 1280, int screenHeight = 1024) : x(screenWidth, screenHeight)
+    {
+        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
+    }
     // A failed test tells what the client reported.
     void TearDown() override
     {
@@ -52,7 +56,7 @@ protected:
     {
         environment["NX_SERVICE_HOST"] = "127.0.0.1";
         environment["NX_SERVICE_PORT"] = std::to_string(service.port());
-        environment["NX_APP_HOME"] = home.path().str();
+        environment.try_emplace("NX_APP_HOME", home.path().str());
         client = std::make_unique<ClientProcess>(x, environment, (home / "trace").str(), program);
         ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
     }
@@ -147,13 +151,14 @@ protected:
         ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
     }
 
-    // The client has come to rest: a second passes without a frame.
+    // The client has come to rest: a second passes without a frame, and no
+    // map waits for its tiles.
     bool resting() const
     {
         return waitUntil([&] {
             const long seen = client->frames();
             waitUntil([] { return false; }, 1);
-            return client->frames() == seen;
+            return client->frames() == seen && client->lastFrame().find(" loading") == std::string::npos;
         }, kBound);
     }
 
@@ -192,7 +197,8 @@ protected:
     // tests that serve it; it outlives the service that answers from it).
     servicedouble::PCModel busyPC;
     servicedouble::ServiceDouble service;
-    // What the client starts with besides the service's address and its home.
+    // What the client starts with besides the service's address (and its
+    // home, unless it names one).
     std::map<std::string, std::string> environment;
     std::unique_ptr<ClientProcess> client;
 };

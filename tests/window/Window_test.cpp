@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -334,13 +342,11 @@ namespace {
 
 // The chooser's add button and the OK of the alert it brings while the demo
 // account has all the home devices it may have; its log out button and the
-// No of the question it asks (over the third device); the help offer's "next
-// time" where a window resized to 1280 x 960 pixels shows it (points of the
-// phone's screen, the phone 160 points in from the window's left edge).
+// No of the question it asks (over the third device).
 constexpr CGPoint kAddDevice{250, 405};
-constexpr CGPoint kLimitOK{160, 290};
+constexpr CGPoint kLimitOK{160, 285};
 constexpr CGPoint kLogOut{36, 42};
-constexpr CGPoint kLogOutNo{160, 310};
+constexpr CGPoint kLogOutNo{228, 285};
 
 // The chooser lists forty phones more than the demo account's devices: a
 // quick drag up its list lets it glide on. A click while it glides stops it
@@ -390,7 +396,7 @@ TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
 constexpr CGPoint kSheetCancel{280, 218};
 constexpr CGPoint kSheetRename{165, 268};
 constexpr CGPoint kSheetRemove{165, 318};
-constexpr CGPoint kRenameOK{160, 205};
+constexpr CGPoint kRenameOK{92, 225};
 
 // A double click on a dialog's or sheet's button answers it, and it goes as
 // the phone's do; the second click reaches nothing under it: no device of
@@ -558,8 +564,229 @@ TEST_F(WindowTest, AResizedWindowKeepsThePhonesAspectAndAClickLandsWhereThePictu
         return true;
     };
     EXPECT_TRUE(waitUntil(letterboxed, kBound)) << "the picture is not the phone's between black bars";
-    ASSERT_TRUE(client->clickAt(kNextTime.x + 160, kNextTime.y));
+    ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
     EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+}
+
+// The window lets a window manager resize it, down to half the phone's
+// points. Resized to half its height, it shows the whole phone at half its
+// size between black bars, and the clicks of a login and of the chooser's
+// corner control land where the picture shows them.
+TEST_F(WindowTest, AWindowResizedToHalfItsHeightTakesALoginAndTheChoosersCorners)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ClientProcess::SizeBounds bounds;
+    ASSERT_TRUE(client->sizeBounds(bounds));
+    EXPECT_EQ(bounds.minWidth, 160);
+    EXPECT_EQ(bounds.minHeight, 240);
+    EXPECT_TRUE(bounds.maxWidth == 0 || bounds.maxWidth > 640) << bounds.maxWidth;
+    EXPECT_TRUE(bounds.maxHeight == 0 || bounds.maxHeight > 960) << bounds.maxHeight;
+    ASSERT_TRUE(client->resize(640, 480));
+    ClientProcess::Geometry g;
+    ASSERT_TRUE(waitUntil([&] { return client->geometry(g) && g.width == 640 && g.height == 480; }, kBound));
+    ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
+    ASSERT_TRUE(client->clickAt(kLogOutNo.x, kLogOutNo.y));
+    EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+}
+
+// A desktop's screen and its scale: the window opens at twice the desktop's
+// factor, lowered until the whole phone screen fits the screen, never below
+// one pixel a point. Every corner of the phone is then on the screen and
+// takes a click: the chooser's log out at the top left, the tab bar's first
+// and last tabs at the bottom.
+struct Desktop {
+    const char* name;
+    int width, height;
+    int dots;             // Xft.dpi, 0 for none
+    const char* gdkScale;  // GDK_SCALE, nullptr for none
+    int scale;             // the window's pixels a point
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+class DesktopTest : public WindowTest, public ::testing::WithParamInterface<Desktop> {
+protected:
+    DesktopTest() : WindowTest(GetParam().width, GetParam().height) {}
+};
+
+// The PC's first and last tabs.
+constexpr Step kPCHomeTab{{32, 455}, "HomeViewCtrl"};
+constexpr Step kPCMoreTab{{288, 455}, "MoreViewVESKController"};
+
+TEST_P(DesktopTest, TheWindowFitsTheScreenAtTheDesktopsScaleAndEveryCornerTakesAClick)
+{
+    const Desktop& desktop = GetParam();
+    if (desktop.dots) {
+        ASSERT_TRUE(x.setResourceDots(desktop.dots));
+    }
+    environment["NX_WINDOW_SCALE"] = "";
+    if (desktop.gdkScale) environment["GDK_SCALE"] = desktop.gdkScale;
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ClientProcess::Geometry g;
+    ASSERT_TRUE(client->geometry(g));
+    EXPECT_EQ(g.width, 320 * desktop.scale);
+    EXPECT_EQ(g.height, 480 * desktop.scale);
+    EXPECT_TRUE(g.left >= 0 && g.top >= 0 && g.left + g.width <= g.screenWidth && g.top + g.height <= g.screenHeight)
+        << g.width << "x" << g.height << " at " << g.left << "," << g.top;
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
+    ASSERT_TRUE(client->clickAt(kLogOutNo.x, kLogOutNo.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow(kPCMoreTab));
+    ASSERT_NO_FATAL_FAILURE(follow(kPCHomeTab));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopTest,
+                         ::testing::Values(Desktop{"Screen1280x720", 1280, 720, 0, nullptr, 1},
+                                           Desktop{"Screen1280x720At200", 1280, 720, 192, nullptr, 1},
+                                           Desktop{"Screen1366x768", 1366, 768, 96, nullptr, 1},
+                                           Desktop{"Screen1366x768At200ByGdk", 1366, 768, 0, "2", 1},
+                                           Desktop{"Screen3840x2160", 3840, 2160, 0, nullptr, 2},
+                                           Desktop{"Screen3840x2160At200", 3840, 2160, 192, nullptr, 4},
+                                           Desktop{"Screen3840x2160At200ByGdk", 3840, 2160, 0, "2", 4}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// A button held on a device while the system takes the window from it is no
+// press: minimised (the button let go once it is back), another window
+// raised over it (the button let go there), or a window switcher taking the
+// keyboard. Neither the device's sheet (a hold) nor its screen (a tap)
+// opens, and the next hold on it, the click that brings the window back,
+// opens the sheet. The client is stopped meanwhile, so that it reads the
+// press and the loss together, as a busy client would.
+enum class Loss { Minimised, OtherWindowRaised, SwitcherShown };
+
+class LostFingerTest : public WindowTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(screenMatchesSnapshot());
+    // The home page under the login, seen as the login slid in, is no tap.
+    const size_t beforePress = client->tracedLines();
+    ASSERT_TRUE(client->stop());
+    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+    {
+        std::unique_ptr<OtherWindow> other;
+        if (GetParam() == Loss::Minimised) {
+            ASSERT_TRUE(client->minimise());
+        } else {
+            other = std::make_unique<OtherWindow>(x, GetParam() == Loss::SwitcherShown);
+        }
+        ASSERT_TRUE(!other || other->shown());
+        ASSERT_TRUE(client->resume());
+        // Longer than a hold takes.
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        // Minimised, the button is let go once the window is back.
+        if (GetParam() == Loss::Minimised) {
+            ASSERT_TRUE(client->restore());
+        }
+        ASSERT_TRUE(client->release());
+        ASSERT_TRUE(resting()) << client->lastFrame();
+    }
+    EXPECT_FALSE(client->everShowed("ZarpeActionSheet", beforePress)) << "a hold opened the sheet";
+    EXPECT_FALSE(client->everShowed("HomeViewCtrl", beforePress)) << "a tap chose the device";
+
+    ASSERT_TRUE(screenMatchesSnapshot());
+    // A person clicks the window to take it back before holding a row
+    // again: where the button went up over another window, SDL may still
+    // count it down and drop that first press. The status bar's click
+    // chooses nothing either way.
+    ASSERT_TRUE(client->clickAt(160, 10));
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+    EXPECT_TRUE(client->waitForFrameWith("ZarpeActionSheet", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->release());
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostFingerTest, ::testing::Values(Loss::Minimised, Loss::OtherWindowRaised, Loss::SwitcherShown),
+                         [](const ::testing::TestParamInfo<Loss>& info) {
+                             switch (info.param) {
+                             case Loss::Minimised: return std::string("Minimised");
+                             case Loss::OtherWindowRaised: return std::string("OtherWindowRaised");
+                             case Loss::SwitcherShown: return std::string("SwitcherShown");
+                             }
+                             return std::string();
+                         });
+
+// A file system of the test's own, `bytes` large, on a folder: a tmpfs in a
+// mount namespace of this test program's own, which the client it starts
+// shares and the rest of the machine never sees.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, size_t bytes) : folder_(folder)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string size = "size=" + std::to_string(bytes);
+        mounted_ = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    // What room is left taken by one file; whether the disk is then full.
+    bool fill() const
+    {
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const std::vector<char> block(4096);
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The file's bytes, nullopt when there is none.
+std::optional<std::string> contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The OK of the alert that says a login will not be remembered.
+constexpr CGPoint kNotRememberedOK{160, 287};
+
+// The home folder's disk fills up while the login screen shows: the login the
+// service accepts still lets the parent in for the session, and one alert
+// says it will not be remembered. The settings file stays as it was, and the
+// session goes on without the disk: a device opens.
+TEST_F(WindowTest, ALoginOnAFullDiskLetsTheParentInForTheSession)
+{
+    SmallDisk disk((home / "disk").str(), 4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    environment["NX_APP_HOME"] = (home / "disk").str();
+    environment["NX_LOG_STDERR"] = "1";
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    const std::string settings = (home / "disk/Library/Preferences/ParentalControlClient.plist").str();
+    const auto before = contentsOf(settings);
+    ASSERT_TRUE(disk.fill());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+    EXPECT_TRUE(waitUntil([&] { return client->errors().find("login not saved: login_notremembered") != std::string::npos; }, kBound))
+        << client->errors();
+    EXPECT_EQ(contentsOf(settings), before);
+
+    ASSERT_TRUE(client->clickAt(kNotRememberedOK.x, kNotRememberedOK.y));
+    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    EXPECT_FALSE(client->lastFrame().find("UIAlertView") != std::string::npos) << "said more than once";
+    EXPECT_EQ(contentsOf(settings), before);
 }
 
 }  // namespace
@@ -680,8 +907,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
         if (stop == Stop::PhoneTime) return follow(kPhoneTimeTab);
         if (stop == Stop::LocationMap) {
-            // The page's loading box, which takes touches, has gone.
-            ASSERT_TRUE(resting()) << client->lastFrame();
+            // The page's loading box, which takes the touches on it (the
+            // location button's among them), has gone.
+            ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
             ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
             ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
             ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();

@@ -3,6 +3,7 @@
 // Before Xlib, whose macros (None, Bool) would rename GoogleTest's own.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,22 +24,29 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display/NXPhoneScreen.h"
 #include "platform/uikit/NXSnapshot.h"
 
 namespace windowtest {
 
 namespace {
 
-// The client's window: 320 x 480 points at scale 2.
+// The client's window: 320 x 480 points at scale 2 (as ClientProcess starts it).
 constexpr int kScale = 2;
 // A drag moves the pointer in this many steps.
 constexpr int kDragSteps = 8;
 
-// xdotool's words that put the pointer at a point of the phone's screen.
-std::string pointerAt(unsigned long window, double x, double y)
+// xdotool's words that put the pointer at a point of the phone's screen,
+// where a window of that geometry shows it: the phone at its aspect, as
+// large as fits, centred between bars.
+std::string pointerAt(unsigned long window, const ClientProcess::Geometry& g, double x, double y)
 {
-    return "mousemove --window " + std::to_string(window) + " " + std::to_string(static_cast<int>(x * kScale)) + " " +
-           std::to_string(static_cast<int>(y * kScale)) + " ";
+    const double scale = std::min(g.width / kNXPhoneScreen.width, g.height / kNXPhoneScreen.height);
+    const long shownWidth = std::lround(kNXPhoneScreen.width * scale), shownHeight = std::lround(kNXPhoneScreen.height * scale);
+    const long left = (g.width - shownWidth) / 2, top = (g.height - shownHeight) / 2;
+    return "mousemove --window " + std::to_string(window) + " " +
+           std::to_string(left + static_cast<long>(x * shownWidth / kNXPhoneScreen.width)) + " " +
+           std::to_string(top + static_cast<long>(y * shownHeight / kNXPhoneScreen.height)) + " ";
 }
 
 std::optional<std::string> run(const std::string& command)
@@ -90,7 +99,7 @@ bool waitUntil(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-XServer::XServer()
+XServer::XServer(int width, int height)
 {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("no pipe for Xvfb");
@@ -100,7 +109,8 @@ XServer::XServer()
         dieWithParent(parent);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -142,9 +152,34 @@ bool XServer::addKeysFor(const std::u32string& characters) const
     return next == characters.size();
 }
 
+bool XServer::setResourceDots(int dots) const
+{
+    auto display = openDisplay(display_);
+    if (!display) return false;
+    // What xrdb writes: the resource database is a property of the root window.
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dots) + "\n";
+    XChangeProperty(display.get(), DefaultRootWindow(display.get()), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display.get(), False);
+    return true;
+}
+
 std::optional<std::string> XServer::xdotool(const std::string& arguments) const
 {
     return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);
+}
+
+bool XServer::setClipboard(const std::string& text) const
+{
+    // xclip stays behind to hand the text out: its output must not hold
+    // the pipe open.
+    return run("printf '%s' '" + text + "' | DISPLAY=" + display_ + " xclip -selection clipboard -i >/dev/null 2>&1")
+        .has_value();
+}
+
+std::optional<std::string> XServer::clipboard() const
+{
+    return run("DISPLAY=" + display_ + " timeout 30 xclip -selection clipboard -o 2>/dev/null");
 }
 
 ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
@@ -153,7 +188,8 @@ ClientProcess::ClientProcess(const XServer& x, std::map<std::string, std::string
 {
     environment["DISPLAY"] = x.display();
     environment["NX_WINDOW_TRACE"] = trace_;
-    environment["NX_WINDOW_SCALE"] = std::to_string(kScale);
+    // Unless the test lets the desktop decide ("").
+    environment.try_emplace("NX_WINDOW_SCALE", std::to_string(kScale));
     environment["LSAN_OPTIONS"] = "suppressions=" NX_CLIENT_LSAN_SUPPRESSIONS;
     const pid_t parent = getpid();
     pid_ = fork();
@@ -187,6 +223,14 @@ bool ClientProcess::waitForWindow(double seconds)
         if (!found || found->empty()) return false;
         window_ = std::stoul(*found);
         return true;
+    }, seconds);
+}
+
+bool ClientProcess::waitForWindowGone(double seconds) const
+{
+    return waitUntil([&] {
+        auto found = x_.xdotool("search --onlyvisible --pid " + std::to_string(pid_));
+        return !found || found->empty();
     }, seconds);
 }
 
@@ -265,10 +309,40 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
     return pixels;
 }
 
+bool ClientProcess::geometry(Geometry& g) const
+{
+    auto display = openDisplay(x_.display());
+    if (!display || !window_) return false;
+    XWindowAttributes attributes, root;
+    Window child = 0;
+    if (!XGetWindowAttributes(display.get(), window_, &attributes) ||
+        !XTranslateCoordinates(display.get(), window_, attributes.root, 0, 0, &g.left, &g.top, &child) ||
+        !XGetWindowAttributes(display.get(), attributes.root, &root))
+        return false;
+    g.width = attributes.width;
+    g.height = attributes.height;
+    g.screenWidth = root.width;
+    g.screenHeight = root.height;
+    return true;
+}
+
+bool ClientProcess::sizeBounds(SizeBounds& b) const
+{
+    auto display = openDisplay(x_.display());
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!display || !window_ || !XGetWMNormalHints(display.get(), window_, &hints, &supplied)) return false;
+    if (hints.flags & PMinSize) b = {hints.min_width, hints.min_height, 0, 0};
+    if (hints.flags & PMaxSize) b.maxWidth = hints.max_width, b.maxHeight = hints.max_height;
+    return hints.flags & (PMinSize | PMaxSize);
+}
+
 bool ClientProcess::clickAt(double x, double y, int clicks, int apartMs) const
 {
-    return x_.xdotool(pointerAt(window_, x, y) + "click --repeat " + std::to_string(clicks) + " --delay " + std::to_string(apartMs) + " 1")
-        .has_value();
+    Geometry g;
+    return geometry(g) &&
+           x_.xdotool(pointerAt(window_, g, x, y) + "click --repeat " + std::to_string(clicks) + " --delay " + std::to_string(apartMs) + " 1")
+               .has_value();
 }
 
 bool ClientProcess::stop() const { return pid_ > 0 && !ended_ && kill(pid_, SIGSTOP) == 0; }
@@ -282,20 +356,22 @@ bool ClientProcess::drag(double fromX, double fromY, double toX, double toY, boo
 
 bool ClientProcess::press(double x, double y, bool secondFinger) const
 {
-    return x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, x, y) +
-                      (secondFinger ? "keydown alt " : "") + "mousedown 1")
-        .has_value();
+    Geometry g;
+    return geometry(g) && x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, g, x, y) +
+                                     (secondFinger ? "keydown alt " : "") + "mousedown 1")
+                              .has_value();
 }
 
 namespace {
 
 // The pointer's way from one point to another in steps, `pause` seconds apart.
-std::string stepsBetween(unsigned long window, double fromX, double fromY, double toX, double toY, const char* pause)
+std::string stepsBetween(unsigned long window, const ClientProcess::Geometry& g, double fromX, double fromY, double toX, double toY,
+                         const char* pause)
 {
     std::string steps;
     for (int i = 1; i <= kDragSteps; ++i)
         steps += std::string("sleep ") + pause + " " +
-                 pointerAt(window, fromX + (toX - fromX) * i / kDragSteps, fromY + (toY - fromY) * i / kDragSteps);
+                 pointerAt(window, g, fromX + (toX - fromX) * i / kDragSteps, fromY + (toY - fromY) * i / kDragSteps);
     return steps;
 }
 
@@ -303,14 +379,16 @@ std::string stepsBetween(unsigned long window, double fromX, double fromY, doubl
 
 bool ClientProcess::moveTo(double fromX, double fromY, double toX, double toY) const
 {
-    return x_.xdotool(stepsBetween(window_, fromX, fromY, toX, toY, "0.03")).has_value();
+    Geometry g;
+    return geometry(g) && x_.xdotool(stepsBetween(window_, g, fromX, fromY, toX, toY, "0.03")).has_value();
 }
 
 bool ClientProcess::fling(double fromX, double fromY, double toX, double toY) const
 {
-    return x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, fromX, fromY) + "mousedown 1 " +
-                      stepsBetween(window_, fromX, fromY, toX, toY, "0.015") + "mouseup 1")
-        .has_value();
+    Geometry g;
+    return geometry(g) && x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, g, fromX, fromY) +
+                                     "mousedown 1 " + stepsBetween(window_, g, fromX, fromY, toX, toY, "0.015") + "mouseup 1")
+                              .has_value();
 }
 
 bool ClientProcess::release(bool secondFinger) const
@@ -320,9 +398,10 @@ bool ClientProcess::release(bool secondFinger) const
 
 bool ClientProcess::wheel(double x, double y, int notches, bool towardsPerson) const
 {
-    return x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, x, y) + "click --repeat " +
-                      std::to_string(notches) + " --delay 50 " + (towardsPerson ? "5" : "4"))
-        .has_value();
+    Geometry g;
+    return geometry(g) && x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, g, x, y) +
+                                     "click --repeat " + std::to_string(notches) + " --delay 50 " + (towardsPerson ? "5" : "4"))
+                              .has_value();
 }
 
 bool ClientProcess::requestClose() const
@@ -374,6 +453,56 @@ bool ClientProcess::resize(int width, int height) const
     return x_.xdotool("windowmove " + window + " 0 0 windowsize --sync " + window + " " + std::to_string(width) + " " +
                       std::to_string(height))
         .has_value();
+}
+
+bool ClientProcess::minimise() const { return x_.xdotool("windowunmap --sync " + std::to_string(window_)).has_value(); }
+
+bool ClientProcess::restore() const { return x_.xdotool("windowmap --sync " + std::to_string(window_)).has_value(); }
+
+bool ClientProcess::everShowed(const std::string& text, size_t since) const
+{
+    std::ifstream in(trace_);
+    size_t at = 0;
+    for (std::string line; std::getline(in, line);)
+        if (at++ >= since && line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+size_t ClientProcess::tracedLines() const
+{
+    std::ifstream in(trace_);
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+}
+
+OtherWindow::OtherWindow(const XServer& x, bool switcher) : display_(openDisplay(x.display()).release())
+{
+    if (!display_) return;
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes screen;
+    XGetWindowAttributes(display_, root, &screen);
+    window_ = XCreateSimpleWindow(display_, root, 0, 0, static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height), 0, 0,
+                                  0xFFFFFF);
+    XSelectInput(display_, window_, StructureNotifyMask);
+    XMapRaised(display_, window_);
+    for (XEvent event; XWindowEvent(display_, window_, StructureNotifyMask, &event), event.type != MapNotify;) {
+    }
+    // A switcher leaves the focus where it was and takes the keyboard itself.
+    if (switcher) {
+        shown_ = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    } else {
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        shown_ = true;
+    }
+    XSync(display_, False);
+}
+
+OtherWindow::~OtherWindow()
+{
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
 }
 
 namespace {

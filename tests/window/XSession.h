@@ -14,6 +14,8 @@
 
 #include "platform/uikit/UIImage.h"
 
+struct _XDisplay;
+
 namespace windowtest {
 
 // Polls the condition every 50 ms of real time up to the bound in seconds.
@@ -26,18 +28,20 @@ constexpr double kBound = 60;
 constexpr double kStartBound = 300;
 
 // Points of the phone's screen on the way to the device chooser: the help
-// offer's buttons, the login screen's fields and its button.
-constexpr CGPoint kShowMe{160, 265};
-constexpr CGPoint kNextTime{160, 310};
+// offer's buttons (side by side, "Show me" on the left), the login screen's
+// fields and its button.
+constexpr CGPoint kShowMe{92, 285};
+constexpr CGPoint kNextTime{228, 285};
 constexpr CGPoint kAccountField{200, 113};
 constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
 
 class XServer {
 public:
-    // Starts Xvfb, which picks a free display number and reports it; throws
-    // std::runtime_error when it does not come up.
-    XServer();
+    // Starts Xvfb with one screen of the size in pixels; Xvfb picks a free
+    // display number and reports it. Throws std::runtime_error when it does
+    // not come up.
+    explicit XServer(int width = 1280, int height = 1024);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -47,9 +51,18 @@ public:
     // keyboard layout that has them would, so that typing them needs no
     // remapping while the client reads its keys; false when no keys are free.
     bool addKeysFor(const std::u32string& characters) const;
+    // Sets the desktop's DPI for text in the server's resource database
+    // (Xft.dpi), as a desktop set to a scale does: 96 at 100%, 192 at 200%.
+    // For clients started after.
+    bool setResourceDots(int dots) const;
     // Runs xdotool with the arguments against this server; its output, or
     // nullopt when it failed.
     std::optional<std::string> xdotool(const std::string& arguments) const;
+    // The desktop's clipboard as another program holds it (xclip, which
+    // keeps it until something else copies): set to the text, and read
+    // back (nullopt when nothing holds any).
+    bool setClipboard(const std::string& text) const;
+    std::optional<std::string> clipboard() const;
 
 private:
     pid_t pid_ = -1;
@@ -59,7 +72,8 @@ private:
 class ClientProcess {
 public:
     // The program (the client by default) on the server, with these
-    // variables added to its environment; its trace file (NX_WINDOW_TRACE)
+    // variables added to its environment (NX_WINDOW_SCALE is 2 unless they
+    // say otherwise; "" lets the desktop decide); its trace file (NX_WINDOW_TRACE)
     // lives beside its home, its standard error beside the trace (".err").
     ClientProcess(const XServer& x, std::map<std::string, std::string> environment, const std::string& tracePath,
                   const char* program = NX_CLIENT_PROGRAM);
@@ -70,6 +84,9 @@ public:
     // The X window of the client (0 until it is mapped).
     unsigned long window() const { return window_; }
     bool waitForWindow(double seconds);
+    // Waits until the window is no longer on the screen (closed, or gone with
+    // the process).
+    bool waitForWindowGone(double seconds) const;
     // The trace's last line ("frame N ..."), "" before the first frame.
     std::string lastFrame() const;
     // What the client wrote to its standard error so far.
@@ -85,8 +102,21 @@ public:
     std::shared_ptr<UIImage> snapshot() const;
     // The window's pixels as the X server holds them (0xRRGGBB), row after row.
     std::vector<uint32_t> screenPixels(int& width, int& height) const;
+    // The window's size in the server's pixels, where it shows on the
+    // screen (its top left) and the screen's size; false when it cannot be read.
+    struct Geometry {
+        int width = 0, height = 0, left = 0, top = 0, screenWidth = 0, screenHeight = 0;
+    };
+    bool geometry(Geometry& g) const;
+    // The smallest and largest sizes the window lets a window manager give
+    // it (0 where it sets no bound); false when it sets neither.
+    struct SizeBounds {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+    bool sizeBounds(SizeBounds& b) const;
     // A left click (or quick clicks, `apartMs` apart) at a point of the
-    // phone's screen (in points).
+    // phone's screen (in points), wherever the window shows it at its size:
+    // the phone at its aspect, as large as fits, centred.
     bool clickAt(double x, double y, int clicks = 1, int apartMs = 80) const;
     // Stops the client as a long busy spell would (what comes meanwhile
     // waits in the X server's queue) and lets it go on.
@@ -123,6 +153,15 @@ public:
     // Moves the window to the screen's top left and resizes it (in the
     // server's pixels), as a window manager keeping it on screen would.
     bool resize(int width, int height) const;
+    // The window taken off the screen as a window manager minimises it
+    // (unmapped), and brought back.
+    bool minimise() const;
+    bool restore() const;
+    // Whether any frame the client showed held the text, of the frames
+    // after the first `since` lines of its trace.
+    bool everShowed(const std::string& text, size_t since = 0) const;
+    // How many lines the client's trace holds so far.
+    size_t tracedLines() const;
 
 private:
     const XServer& x_;
@@ -130,6 +169,24 @@ private:
     pid_t pid_ = -1;
     unsigned long window_ = 0;
     bool ended_ = false;
+};
+
+// A window of another program over the whole screen, raised and given the
+// keyboard's focus as a window manager gives a window it raises; with
+// `switcher`, it also takes the keyboard as a window switcher does while it
+// shows (an X grab). It goes with the object.
+class OtherWindow {
+public:
+    OtherWindow(const XServer& x, bool switcher);
+    ~OtherWindow();
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    bool shown() const { return shown_; }
+
+private:
+    ::_XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
+    bool shown_ = false;
 };
 
 // Pixels of the server's window that differ from the snapshot by more than a

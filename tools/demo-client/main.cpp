@@ -3,7 +3,7 @@
 // names a service) and the map doubles, which the map engine is pointed at
 // once the launch has started it. The map double's geography is read on a
 // thread of its own while the window opens and the splash runs: only a map
-// needs it.
+// needs it, and a window closed before it is read ends the program at once.
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +34,10 @@ int main(int argc, char** argv)
     }
     mapdouble::MapDouble maps;
     mapdouble::serveRealDataTiles(maps);
-    std::thread geography([] {
+    std::thread([] {
         if (!mapdouble::Geography::get())
             std::fprintf(stderr, "demo-client: the geography packages are missing (scripts/setup); the map shows test patterns\n");
-    });
+    }).detach();
     mapdouble::LocationService locations;
     // Runs in the first pass of the main run loop, after the launch started the engine.
     NSRunLoop::mainRunLoop()->performBlock([&] {
@@ -47,8 +47,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "demo-client: %s\n", e.what());
         }
     });
-    const int status = NXWindowApplicationMain(argc, argv);
-    geography.join();
-    if (service) service->stop();
-    NXEndProcess(status);
+    // The doubles' threads end with the process: nothing they do outlives it.
+    NXEndProcess(NXWindowApplicationMain(argc, argv));
 }

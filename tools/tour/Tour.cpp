@@ -40,6 +40,8 @@ Tour::~Tour() { driver.setFrameHook(nullptr); }
 
 void Tour::stop(const std::string& name, const std::string& what, const std::function<void()>& pictured)
 {
+    // Pictures are taken at rest: a screen still sliding in is let arrive.
+    driver.letTransitionsEnd();
     driver.layout();
     char file[128];
     std::snprintf(file, sizeof file, "%02zu-%s.png", pictures_.size() + 1, name.c_str());

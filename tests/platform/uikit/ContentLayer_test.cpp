@@ -171,6 +171,27 @@ const Event kEvents[] = {
          list->setContentOffset(CGPointMake(0, 30));
      }},
     {"a label turns half clear", [](Page& p) { p.labels[2]->setAlpha(0.5); }},
+    // A block wider and taller than the frame's tiles: where the content is
+    // opaque its pixels are copied as they are, and they must be looked at
+    // again once they are not.
+    {"an opaque block in the content turns half clear",
+     [](Page& p) {
+         auto block = UIView::initWithFrame(CGRectMake(0, 180, 320, 120));
+         block->setBackgroundColor(UIColor::whiteColor());
+         p.scroll->addSubview(block);
+         p.moveFinger(4);
+         EXPECT_EQ(p.differenceFromFullFrame(), "");
+         block->setAlpha(0.5);
+     }},
+    {"an opaque block in the content is taken away",
+     [](Page& p) {
+         auto block = UIView::initWithFrame(CGRectMake(0, 100, 320, 200));
+         block->setBackgroundColor(UIColor::colorWithRed(0.5, 0.2, 0.6, 1));
+         p.scroll->addSubview(block);
+         p.moveFinger(4);
+         EXPECT_EQ(p.differenceFromFullFrame(), "");
+         block->removeFromSuperview();
+     }},
     {"the scroll view turns half clear", [](Page& p) { p.scroll->setAlpha(0.6); }},
     {"a memory warning",
      [](Page& p) {

@@ -145,10 +145,22 @@ TEST(UIDeviceLook, AnAlertWithoutButtonsIsAsHighAsItsText)
     EXPECT_LT(wait->frame().size.height, 80);
     EXPECT_GT(wait->frame().size.height, 50);
     EXPECT_EQ(CGRectGetMidY(wait->frame()), 240);
-    // With a button the text keeps its room above it.
-    auto ok = UIAlertView::initWithTitle("Please wait", "Sending", nullptr, "OK", {});
-    ok->show();
-    EXPECT_EQ(ok->frame().size.height, 144);
+    // With buttons the text keeps its room above them: they begin 100
+    // points down, a row of 44 points for one or two, a row each for three,
+    // and the box ends 10 points under the last.
+    const struct {
+        std::vector<NSString> others;
+        CGFloat height;
+    } rows[] = {{{}, 150}, {{"Two"}, 150}, {{"Two", "Three"}, 238}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.others.size() + 1);
+        auto alert = UIAlertView::initWithTitle("Please wait", "Sending", nullptr, "OK", row.others);
+        alert->show();
+        CGFloat top = alert->frame().size.height;
+        for (NSInteger i = 0; i < alert->numberOfButtons(); ++i) top = std::min(top, alert->buttonAtIndex(i)->frame().origin.y);
+        EXPECT_EQ(top, 100);
+        EXPECT_EQ(alert->frame().size.height, row.height);
+    }
 }
 
 TEST(UIDeviceLook, AFlungScrollViewGlidesOnTheClockSlowingByItsRate)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIApplication.h"
@@ -65,6 +67,9 @@ TEST_F(NavigationAppearance, PushAndPopCallTheScreensInOrder)
     EXPECT_EQ(lines, (std::vector<std::string>{"A.load", "A.willAppear", "A.didAppear"}));
     lines.clear();
     nav->pushViewController(b, true);
+    // Animated, the did- calls come once the new screen has slid into place.
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.willDisappear", "B.load", "B.willAppear"}));
+    driver.letTransitionsEnd();
     EXPECT_EQ(lines, (std::vector<std::string>{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear", "B.didAppear"}));
     EXPECT_EQ(b->navigationController(), nav.get());
     EXPECT_EQ(nav->navigationBar()->topItem()->title, "B");
@@ -74,6 +79,7 @@ TEST_F(NavigationAppearance, PushAndPopCallTheScreensInOrder)
     auto popped = nav->popToRootViewControllerAnimated(true);
     ASSERT_EQ(popped.size(), 2u);
     EXPECT_EQ(popped[0], b);
+    driver.letTransitionsEnd();
     EXPECT_EQ(lines, (std::vector<std::string>{"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
     EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // the root stays
     EXPECT_EQ(c->navigationController(), nullptr);
@@ -228,6 +234,128 @@ TEST_F(NavigationAppearance, ATouchWhileAScreenSlidesReachesNothing)
             EXPECT_EQ(taps.size(), 1u) << "only the screen in front is tapped";
         }
     }
+}
+
+// A push slides the new screen in from the right over the old one, a pop
+// slides it back out over the one under it: each step on the display's
+// refresh, eased at both ends, halfway in the middle, the old one taken away
+// once the slide has ended.
+TEST_F(NavigationAppearance, APushSlidesTheNewScreenInFromTheRightAndAPopSlidesItBack)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), b = screen("B");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    const auto left = [](const std::shared_ptr<Screen>& s) { return s->view()->convertPoint(CGPointMake(0, 0), nullptr).x; };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::shared_ptr<Screen> moving, still;
+        std::vector<CGFloat> lefts;  // the moving screen's left edge at 0, 1/3 and 2/3 of the slide
+    } cases[] = {
+        // Eased: a third of the time covers 7/27 of the way, two thirds 20/27.
+        {"push", [&] { nav->pushViewController(b, true); }, b, a, {320, 237, 83}},
+        {"pop", [&] { nav->popViewControllerAnimated(true); }, b, a, {0, 83, 237}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        // A third of the slide is 7 frames of the display's 60 a second;
+        // the clock is looked at a moment after the frame.
+        driver.advanceClock(0.001);
+        for (size_t third = 0; third < c.lefts.size(); ++third) {
+            EXPECT_NEAR(left(c.moving), c.lefts[third], 1) << "at third " << third;
+            EXPECT_EQ(left(c.still), 0);
+            EXPECT_EQ(c.still->view()->window(), driver.window()) << "the screen under it shows";
+            driver.advanceClock(7.0 / 60);
+        }
+        EXPECT_EQ(left(c.moving), 0);
+        EXPECT_FALSE(driver.window()->transitionRunning());
+    }
+    EXPECT_EQ(b->view()->window(), nullptr) << "popped, the screen leaves the window";
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
+// A new push while one slides ends the first where it was going.
+TEST_F(NavigationAppearance, APushDuringASlideEndsTheFirstInPlace)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), b = screen("B"), c = screen("C");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    nav->pushViewController(b, true);
+    driver.advanceClock(0.1);
+    lines.clear();
+    nav->pushViewController(c, true);
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.didDisappear", "B.didAppear", "B.willDisappear", "C.load", "C.willAppear"}));
+    EXPECT_EQ(a->view()->window(), nullptr);
+    EXPECT_EQ(b->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
+    driver.letTransitionsEnd();
+    EXPECT_EQ(b->view()->window(), nullptr);
+    EXPECT_EQ(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
+    EXPECT_TRUE(c->isVisible());
+}
+
+// Back slides the popped screen out whole, though nothing but the
+// navigation controller held it: it hears did-disappear once it has left,
+// and goes then.
+TEST_F(NavigationAppearance, APoppedScreenSlidesAwayWholeAndGoesOnceItHasLeft)
+{
+    NXUITestDriver driver;
+    auto a = screen("A");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    std::weak_ptr<Screen> b;
+    {
+        auto pushed = screen("B");
+        b = pushed;
+        nav->pushViewController(pushed, true);
+    }
+    driver.letTransitionsEnd();
+    lines.clear();
+    ASSERT_TRUE(driver.tap(driver.buttonWithTitle("A")));  // the back button
+    driver.advanceClock(kNXTransitionSeconds / 2);
+    ASSERT_FALSE(b.expired()) << "the screen sliding away is gone";
+    EXPECT_EQ(b.lock()->view()->window(), driver.window());
+    const CGFloat left = b.lock()->view()->convertPoint(CGPointMake(0, 0), nullptr).x;
+    EXPECT_TRUE(left > 100 && left < 220) << "halfway out, at " << left;
+    EXPECT_EQ(lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear"}));
+    driver.letTransitionsEnd();
+    EXPECT_EQ(lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+    EXPECT_TRUE(b.expired()) << "the popped screen stays after its slide";
+}
+
+// A push that comes while Back's slide runs (a reply's, on a timer) ends the
+// pop where it was going, then slides its screen in for the whole slide's
+// time, touches held until then: one transition at a time.
+TEST_F(NavigationAppearance, APushDuringAPopsSlideEndsThePopAndSlidesInWhole)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), c = screen("C");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    std::weak_ptr<Screen> b;
+    {
+        auto pushed = screen("B");
+        b = pushed;
+        nav->pushViewController(pushed, true);
+    }
+    driver.letTransitionsEnd();
+    ASSERT_TRUE(driver.tap(driver.buttonWithTitle("A")));  // the back button
+    lines.clear();
+    constexpr NSTimeInterval kPushAfter = 0.1;
+    auto reply = NSTimer::scheduledTimerWithTimeInterval(kPushAfter, false, [&](NSTimer&) { nav->pushViewController(c, true); });
+    driver.advanceClock(kPushAfter);
+    EXPECT_EQ(lines, (std::vector<std::string>{"B.didDisappear", "A.didAppear", "A.willDisappear", "C.load", "C.willAppear"}));
+    EXPECT_TRUE(b.expired()) << "the pop ended";
+    EXPECT_NEAR(driver.window()->transitionTimeLeft(), kNXTransitionSeconds, 1e-6) << "the push slides for its whole time";
+    EXPECT_EQ(a->view()->window(), driver.window()) << "the push slides over the screen the pop brought";
+    EXPECT_NEAR(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 320, 1);
+    driver.letTransitionsEnd();
+    EXPECT_EQ(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
+    EXPECT_EQ(a->view()->window(), nullptr);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<UIViewController>>{a, c}));
 }
 
 // The driver's taps are a user's who waits for the screen to rest.
@@ -537,4 +665,33 @@ TEST(MemoryWarning, AReleasedViewComesBackWithWhatItsControlsShowed)
     EXPECT_EQ(page->picker->selectedRowInComponent(0), 7);
     EXPECT_EQ(page->picker->selectedRowInComponent(1), 19);
     EXPECT_EQ(page->segments->selectedSegmentIndex(), 2);
+}
+
+// After a pop has slid back, the screen under it takes taps again, and the
+// next push slides in as the first did.
+TEST_F(NavigationAppearance, AfterAPopTheScreenUnderItTakesTapsAndTheNextPushComes)
+{
+    NXUITestDriver driver;
+    auto a = screen("A");
+    auto nav = UINavigationController::initWithRootViewController(a);
+    driver.show(nav);
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(a->view()->bounds());
+    button->addTarget(button, SEL{"tapped", [&](NSObject*, const id&) {
+                                      ++taps;
+                                      nav->pushViewController(screen("B"), true);
+                                  }},
+                      UIControlEventTouchUpInside);
+    a->view()->addSubview(button);
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        EXPECT_TRUE(driver.tapAt(CGPointMake(160, 240)));
+        EXPECT_EQ(taps, visit + 1);
+        driver.letTransitionsEnd();
+        ASSERT_EQ(nav->viewControllers().size(), 2u);
+        nav->popViewControllerAnimated(true);
+        driver.letTransitionsEnd();
+        EXPECT_EQ(a->view()->window(), driver.window());
+    }
 }

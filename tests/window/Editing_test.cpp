@@ -1,0 +1,196 @@
+// Text fields in the window as a person edits them at a desktop: the
+// desktop's clipboard both ways (Ctrl+V, Ctrl+C, Ctrl+X and the phone's
+// edit menu), the editing keys at the caret and Tab through a screen's
+// fields, with the X server's own key events and xclip as the other program
+// on the clipboard.
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TempFolder.h"
+#include "tests/window/XSession.h"
+#include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/ServiceDouble.h"
+
+namespace windowtest {
+namespace {
+
+// The login's Sign up button, and the sign-up screen's first field.
+constexpr CGPoint kSignUp{232, 240};
+constexpr CGPoint kSignUpNumber{205, 107};
+// The edit menu's button over the empty account field (the field spans x 100
+// to 300 from y 98; the bar, centred on it, ends 4 points above it and is
+// 36 high): Paste, alone, since there is no text to select.
+constexpr CGPoint kMenuPaste{200, 76};
+
+class EditingTest : public ::testing::Test {
+protected:
+    EditingTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
+    void TearDown() override
+    {
+        if (HasFailure() && client) std::fprintf(stderr, "The client's standard error:\n%s\n", client->errors().c_str());
+    }
+
+    // The login shows, the help offer clicked away, the window focused.
+    void reachLogin()
+    {
+        client = std::make_unique<ClientProcess>(x,
+                                                 std::map<std::string, std::string>{
+                                                     {"NX_SERVICE_HOST", "127.0.0.1"},
+                                                     {"NX_SERVICE_PORT", std::to_string(service.port())},
+                                                     {"NX_APP_HOME", home.path().str()},
+                                                 },
+                                                 (home / "trace").str());
+        ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
+        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
+    }
+
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
+    }
+    void keys(const std::string& names) { ASSERT_TRUE(x.xdotool("key --delay 30 " + names)); }
+
+    // The field being edited shows exactly the text (a secure one never
+    // shows up as edited text).
+    bool editing(const std::string& text)
+    {
+        return waitUntil([&] {
+            const std::string frame = client->lastFrame();
+            const size_t at = frame.find(" editing:");
+            if (at == std::string::npos) return false;
+            const size_t from = at + 9, to = frame.find(' ', from);
+            return frame.substr(from, to == std::string::npos ? std::string::npos : to - from) == text;
+        }, kBound);
+    }
+    // A secure field is being edited.
+    bool editingSecurely()
+    {
+        return waitUntil([&] {
+            const std::string frame = client->lastFrame();
+            return frame.find(" keyboard") != std::string::npos && frame.find(" editing:") == std::string::npos;
+        }, kBound);
+    }
+
+    XServer x;
+    TempFolder home;
+    servicedouble::ServiceDouble service;
+    std::unique_ptr<ClientProcess> client;
+};
+
+// Each editing key acts at the caret, a selection made with Shift goes when
+// typing replaces it, Ctrl+A selects all.
+TEST_F(EditingTest, TheEditingKeysActAtTheCaret)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    type("12345");
+    ASSERT_TRUE(editing("12345")) << client->lastFrame();
+    struct Step {
+        const char* keys;
+        const char* typed;
+        const char* shows;
+    };
+    const Step steps[] = {
+        {"Left Left", "9", "123945"}, {"Home", "0", "0123945"},      {"End BackSpace", "", "012394"},
+        {"Home Delete", "", "12394"}, {"Right Right shift+End", "8", "128"}, {"Left shift+Left", "7", "178"},
+        {"shift+Home", "6", "68"},    {"ctrl+a", "5", "5"},
+    };
+    for (const Step& step : steps) {
+        keys(step.keys);
+        if (*step.typed) type(step.typed);
+        EXPECT_TRUE(editing(step.shows)) << step.keys << " " << step.typed << ": " << client->lastFrame();
+    }
+}
+
+// What another program copied pastes into the account field by Ctrl+V;
+// Ctrl+X and Ctrl+C put the field's selection on the desktop's clipboard;
+// the secure password field gives nothing away, and the login goes through
+// with what was pasted and typed.
+TEST_F(EditingTest, CtrlVPastesTheDesktopsClipboardAndCtrlCAndCtrlXCopyOut)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(x.setClipboard("13800138000"));
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    keys("ctrl+v");
+    ASSERT_TRUE(editing("13800138000")) << client->lastFrame();
+    keys("ctrl+a ctrl+x");
+    ASSERT_TRUE(editing("")) << client->lastFrame();
+    EXPECT_EQ(x.clipboard(), "13800138000");
+    type("555");
+    keys("shift+Left shift+Left ctrl+c");
+    ASSERT_TRUE(waitUntil([&] { return x.clipboard() == "55"; }, kBound)) << x.clipboard().value_or("(none)");
+    keys("ctrl+a BackSpace");
+    ASSERT_TRUE(x.setClipboard("13800138000"));
+    keys("ctrl+v");
+    ASSERT_TRUE(editing("13800138000")) << client->lastFrame();
+
+    ASSERT_TRUE(x.setClipboard("kept"));
+    ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
+    ASSERT_TRUE(editingSecurely()) << client->lastFrame();
+    type("demo2012");
+    keys("ctrl+a ctrl+c ctrl+x End");
+    EXPECT_EQ(x.clipboard(), "kept");
+    keys("Return");
+    ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
+    ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+}
+
+// A press and hold in the empty account field shows the phone's edit menu
+// with Paste, which pastes what another program copied.
+TEST_F(EditingTest, TheEditMenusPastePastesTheDesktopsClipboard)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(x.setClipboard("13800138000"));
+    ASSERT_TRUE(client->press(kAccountField.x, kAccountField.y));
+    ASSERT_TRUE(client->waitForFrameWith("editmenu:Paste", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->release());
+    ASSERT_TRUE(client->clickAt(kMenuPaste.x, kMenuPaste.y));
+    ASSERT_TRUE(editing("13800138000")) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find("editmenu"), std::string::npos) << client->lastFrame();
+}
+
+// Tab and Shift+Tab go through the login's fields and the sign-up's in
+// reading order, round the screen.
+TEST_F(EditingTest, TabGoesThroughTheFieldsOfTheLoginAndTheSignUp)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    type("138");
+    keys("Tab");
+    ASSERT_TRUE(editingSecurely()) << client->lastFrame();
+    keys("Tab");
+    ASSERT_TRUE(editing("138")) << client->lastFrame();
+    keys("shift+Tab");
+    ASSERT_TRUE(editingSecurely()) << client->lastFrame();
+    keys("shift+Tab");
+    ASSERT_TRUE(editing("138")) << client->lastFrame();
+    // Return in the password field ends the editing and brings the screen
+    // back down under the Sign up button.
+    keys("Tab");
+    ASSERT_TRUE(editingSecurely()) << client->lastFrame();
+    keys("Return");
+    ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
+
+    ASSERT_TRUE(client->clickAt(kSignUp.x, kSignUp.y));
+    ASSERT_TRUE(client->waitForFrameWith("RegistViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kSignUpNumber.x, kSignUpNumber.y));
+    type("139");
+    ASSERT_TRUE(editing("139")) << client->lastFrame();
+    // The number, the password, its repetition, the code.
+    keys("Tab Tab Tab");
+    type("42");
+    ASSERT_TRUE(editing("42")) << client->lastFrame();
+    keys("Tab");
+    ASSERT_TRUE(editing("139")) << client->lastFrame();
+    keys("shift+Tab");
+    ASSERT_TRUE(editing("42")) << client->lastFrame();
+    keys("shift+Tab shift+Tab shift+Tab");
+    ASSERT_TRUE(editing("139")) << client->lastFrame();
+}
+
+}  // namespace
+}  // namespace windowtest
