@@ -41,11 +41,38 @@ void NXScrollIndicator::placeIn(const UIScrollView& sv)
     if (axis_ == Vertical) {
         const CGFloat track = b.size.height - in.top - in.bottom - 2 * kMargin;
         const auto [start, length] = along(b.origin.y, b.size.height, content.height, b.origin.y + in.top + kMargin, track);
-        setFrame(CGRectMake(CGRectGetMaxX(b) - in.right - kMargin - kThickness, start, kThickness, length));
+        moveTo(CGRectMake(CGRectGetMaxX(b) - in.right - kMargin - kThickness, start, kThickness, length));
     } else {
         const CGFloat track = b.size.width - in.left - in.right - 2 * kMargin - kThickness;
         const auto [start, length] = along(b.origin.x, b.size.width, content.width, b.origin.x + in.left + kMargin, track);
-        setFrame(CGRectMake(start, CGRectGetMaxY(b) - in.bottom - kMargin - kThickness, length, kThickness));
+        moveTo(CGRectMake(start, CGRectGetMaxY(b) - in.bottom - kMargin - kThickness, length, kThickness));
+    }
+}
+
+// Along its length the bar is the same everywhere but its round ends, a
+// thickness long, and it lies on whole points: moved along itself, only
+// where its ends were and are changes. As it follows content that scrolls,
+// the frame draws those two patches again, not the whole bar.
+void NXScrollIndicator::moveTo(CGRect to)
+{
+    const CGRect from = frame();
+    const bool vertical = axis_ == Vertical;
+    const auto start = [&](CGRect r) { return vertical ? r.origin.y : r.origin.x; };
+    const auto end = [&](CGRect r) { return vertical ? CGRectGetMaxY(r) : CGRectGetMaxX(r); };
+    const auto across = [&](CGRect r) { return vertical ? std::pair{r.origin.x, r.size.width} : std::pair{r.origin.y, r.size.height}; };
+    if (!superview() || across(from) != across(to) || end(from) <= start(to) || end(to) <= start(from)) {
+        setFrame(to);
+        return;
+    }
+    setFrameMarkingNothing(to);
+    // The patches, from the bar's first point along its way to past its last.
+    const CGFloat headFrom = std::min(start(from), start(to)), headTo = std::max(start(from), start(to)) + kThickness;
+    const CGFloat tailFrom = std::min(end(from), end(to)) - kThickness, tailTo = std::max(end(from), end(to));
+    for (const auto& [a, b] : {std::pair{headFrom, headTo}, std::pair{tailFrom, tailTo}}) {
+        if (b <= a) continue;
+        // In the bar's own coordinates, which start at its frame's origin.
+        const CGFloat s = a - start(to), l = b - a;
+        setNeedsDisplayInRect(vertical ? CGRectMake(0, s, kThickness, l) : CGRectMake(s, 0, l, kThickness));
     }
 }
 

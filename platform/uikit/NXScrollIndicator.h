@@ -28,5 +28,7 @@ public:
     static constexpr CGFloat kMargin = 1;
 
 private:
+    // To another frame, marking only what changed.
+    void moveTo(CGRect to);
     Axis axis_ = Vertical;
 };

@@ -111,6 +111,9 @@ public:
     virtual void setBounds(CGRect bounds);
     CGPoint center() const { return center_; }
     void setCenter(CGPoint center);
+    // The frame changed without marking what the view covered and covers:
+    // for a view that marks itself the part its move changes.
+    void setFrameMarkingNothing(CGRect frame);
     CGAffineTransform transform() const { return transform_; }
     void setTransform(const CGAffineTransform& t);
 
