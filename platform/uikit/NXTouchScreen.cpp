@@ -34,15 +34,6 @@ bool heldByScrollView(const UIView* hit)
     return false;
 }
 
-// The fingers among the touches that went down on the recogniser's view or below it.
-NSSetOfTouches seenBy(const UIGestureRecognizer& g, const NSSetOfTouches& touches)
-{
-    NSSetOfTouches seen;
-    for (const auto& t : touches)
-        if (const auto v = t->view(); v && g.view() && v->isDescendantOfView(g.view())) seen.push_back(t);
-    return seen;
-}
-
 // Whether the status bar is over the window at that point.
 bool onStatusBar(const UIWindow& window, CGPoint p)
 {
@@ -165,6 +156,11 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
                 if (g->enabled && std::find(recognizers_.begin(), recognizers_.end(), g) == recognizers_.end()) recognizers_.push_back(g);
         }
     }
+    // A recogniser hears the fingers that went down on its view or below
+    // it, also once their view has left it (a row scrolled away is reused).
+    for (const auto& t : fingers_)
+        for (UIView* v = t->view().get(); v; v = v->superview())
+            for (const auto& g : v->gestureRecognizers()) fingersOf_[g.get()].push_back(t);
     for (const auto& g : recognizers_) g->setRecognitionObserver([this](UIGestureRecognizer& by) { return take(by); });
     sequence_ = std::make_shared<bool>();
     heldBack_ = std::any_of(views_.begin(), views_.end(), [](const auto& v) { return heldByScrollView(v.get()); });
@@ -290,6 +286,16 @@ bool NXTouchScreen::take(UIGestureRecognizer& by)
     return true;
 }
 
+NSSetOfTouches NXTouchScreen::seenBy(const UIGestureRecognizer& g, const NSSetOfTouches& touches) const
+{
+    const auto heard = fingersOf_.find(&g);
+    NSSetOfTouches seen;
+    if (heard == fingersOf_.end()) return seen;
+    for (const auto& t : touches)
+        if (std::find(heard->second.begin(), heard->second.end(), t) != heard->second.end()) seen.push_back(t);
+    return seen;
+}
+
 void NXTouchScreen::finish()
 {
     for (const auto& g : recognizers_) {
@@ -300,6 +306,7 @@ void NXTouchScreen::finish()
     fingers_.clear();
     views_.clear();
     heard_.clear();
+    fingersOf_.clear();
     sequence_.reset();
     heldBack_ = false;
     onStatusBar_ = false;

@@ -15,6 +15,7 @@
 // its tap scrolls the one scroll view that scrolls to top back to its top.
 // The test driver and the desktop window's mouse both come through here.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -88,6 +89,8 @@ private:
     // A recogniser recognises: whether it may take the sequence (false when
     // it would cancel touches a scroll view's content keeps).
     bool take(UIGestureRecognizer& by);
+    // The fingers among the touches that the recogniser hears.
+    NSSetOfTouches seenBy(const UIGestureRecognizer& g, const NSSetOfTouches& touches) const;
     // The view hears the held-back fingers: where they went down, then where they are.
     void releaseHeld();
     void finish();
@@ -100,6 +103,9 @@ private:
     std::vector<std::shared_ptr<UIView>> views_;
     NSSetOfTouches heard_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    // The fingers each recogniser hears: those that went down on its view
+    // or below it.
+    std::map<const UIGestureRecognizer*, NSSetOfTouches> fingersOf_;
     bool viewCancelled_ = false;
     // The view's touches are held back (delaysContentTouches) until this
     // sequence's delay runs out, it lifts, or a drag takes it.

@@ -223,3 +223,41 @@ TEST(UIScrollView, ZoomStaysWithinItsLimits)
     sv->setZoomScale(0.2);
     EXPECT_EQ(sv->zoomScale(), 1);
 }
+
+namespace {
+
+// Takes the content's first view out once the content has moved, as a list
+// that reloads takes away the row a finger went down on.
+struct TakesTheTouchedViewAway : UIScrollViewDelegate {
+    std::shared_ptr<UIView> touched;
+    void scrollViewDidScroll(UIScrollView* sv) override
+    {
+        if (touched && sv->contentOffset().y > 40) std::exchange(touched, nullptr)->removeFromSuperview();
+    }
+};
+
+}  // namespace
+
+// A finger whose view leaves the scroll view as it drags is still the scroll
+// view's: the content goes on following it, and let go moving, it glides.
+TEST(UIScrollView, AFingerWhoseViewIsTakenAwayStillDragsAndFlings)
+{
+    NXUITestDriver driver;
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 480));
+    sv->setContentSize(CGSizeMake(320, 4000));
+    auto log = std::make_shared<TakesTheTouchedViewAway>();
+    log->touched = UIView::initWithFrame(CGRectMake(0, 0, 320, 4000));
+    sv->addSubview(log->touched);
+    sv->setDelegate(log);
+    driver.window()->addSubview(sv);
+
+    ASSERT_TRUE(driver.touchDown(CGPointMake(160, 400)));
+    for (int i = 1; i <= 8; ++i) {
+        driver.advanceClock(1.0 / 60);
+        driver.touchMove(CGPointMake(160, 400 - 40 * i));
+    }
+    EXPECT_EQ(log->touched, nullptr) << "the view stayed";
+    EXPECT_EQ(sv->contentOffset().y, 320) << "the content stopped following the finger";
+    driver.touchUp();
+    EXPECT_TRUE(sv->decelerating());
+}
