@@ -118,6 +118,9 @@ std::shared_ptr<VIZMapViewInternal> VIZMapViewInternal::initSubView(VIZMapView* 
     scroll->setClipsToBounds(true);
     scroll->bounces = false;
     scroll->decelerationRate = 0.6 * UIScrollViewDecelerationRateNormal;
+    // The map's taps and its hold are its own (TapDetectingView), the hold a
+    // second from the finger's down: its touches are not held back.
+    scroll->delaysContentTouches = false;
     internal->m_scrollView = scroll;
 
     auto tap = TapDetectingView::initWithFrame(CGRectMake(0, 0, 5 * w, 5 * h));

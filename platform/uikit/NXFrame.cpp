@@ -226,7 +226,7 @@ void NXFrame::refreshLayer(UIWindow& window, const UIWindow::LayerMarks& marks, 
         kept.reset();
         return;
     }
-    pixelsDrawn_ += drawContent(*view, *kept, marks.changed, scale_);
+    for (const CGRect& changed : marks.changed) pixelsDrawn_ += drawContent(*view, *kept, changed, scale_);
     pixelsDrawn_ += drawBackdrop(window, *kept, intersect(coveringPixels(part, window.bounds(), scale_, width_, height_), kept->region), scale_);
 }
 

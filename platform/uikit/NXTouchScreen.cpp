@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/detail/NXDrawing.h"
 
 namespace {
 
@@ -21,6 +24,52 @@ constexpr CGFloat kTapSlop = 8;
 CGFloat spread(std::pair<CGPoint, CGPoint> fingers)
 {
     return distance(fingers.first, fingers.second);
+}
+
+// Whether a scroll view above the view hit holds its content's touches back.
+bool heldByScrollView(const UIView* hit)
+{
+    for (const UIView* v = hit->superview(); v; v = v->superview())
+        if (const auto* sv = dynamic_cast<const UIScrollView*>(v); sv && sv->delaysContentTouches) return true;
+    return false;
+}
+
+// Whether the status bar is over the window at that point.
+bool onStatusBar(const UIWindow& window, CGPoint p)
+{
+    return window.isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden() && p.y >= window.bounds().origin.y &&
+           p.y < window.bounds().origin.y + kNXStatusBarHeight;
+}
+
+// The scroll views shown in a tree that scroll to top.
+void collectScrollsToTop(UIView& v, std::vector<UIScrollView*>& found)
+{
+    if (v.hidden() || v.alpha() <= 0) return;
+    if (auto* sv = dynamic_cast<UIScrollView*>(&v); sv && sv->scrollsToTop) found.push_back(sv);
+    for (const auto& sub : v.subviews()) collectScrollsToTop(*sub, found);
+}
+
+// A tap on the status bar: the one scroll view on the window with
+// scrollsToTop (default YES) scrolls back to its top; with two or more, the
+// platform cannot tell which is meant and none moves (docs: scrollsToTop).
+void scrollToTop(UIWindow& window)
+{
+    std::vector<UIScrollView*> found;
+    collectScrollsToTop(window, found);
+    if (found.size() != 1) return;
+    UIScrollView* sv = found.front();
+    const CGPoint top = CGPointMake(sv->contentOffset().x, -sv->contentInset().top);
+    if (!(sv->contentOffset() == top)) sv->setContentOffset(top, true);
+}
+
+// A scroll view's own drag or zoom may take a touch its content has only
+// where the scroll view lets it cancel that content's touches.
+bool mayCancel(UIGestureRecognizer& by, UIView* touched)
+{
+    auto* sv = dynamic_cast<UIScrollView*>(by.view());
+    if (!sv || touched == sv || !touched->isDescendantOfView(sv)) return true;
+    if (&by != sv->panGestureRecognizer() && &by != sv->pinchGestureRecognizer()) return true;
+    return sv->canCancelContentTouches && sv->touchesShouldCancelInContentView(touched);
 }
 
 }  // namespace
@@ -73,27 +122,53 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
 {
     touchCancel();  // a sequence never lifted ends before another begins
     auto window = window_.lock();
-    UIView* hit = window ? window->hitTest(points.front(), nullptr) : nullptr;
+    if (!window) return nullptr;
+    onStatusBar_ = onStatusBar(*window, points.front());
+    UIView* hit = onStatusBar_ ? window.get() : window->hitTest(points.front(), nullptr);
     if (!hit) return nullptr;
-    view_ = hit->self();
     viewCancelled_ = false;
     downAt_ = at;
     downPoint_ = points.front();
+    downPoints_ = points;
     strayed_ = false;
     for (const CGPoint& p : points) {
-        fingers_.push_back(std::make_shared<UITouch>(view_, p, tapCount));
+        UIView* on = onStatusBar_ || fingers_.empty() ? hit : window->hitTest(p, nullptr);
+        fingers_.push_back(std::make_shared<UITouch>(on ? on->self() : nullptr, p, tapCount));
         fingers_.back()->setTimestamp(at);
     }
-    for (UIView* v = hit; v; v = v->superview()) {
-        // A scroll view's own pan and pinch are on the path from its first touch.
-        if (auto* sv = dynamic_cast<UIScrollView*>(v)) {
-            sv->panGestureRecognizer();
-            sv->pinchGestureRecognizer();
+    if (onStatusBar_) return hit;  // no view of the application hears of it
+    const UIView* exclusive = hit->exclusiveTouch() ? hit : nullptr;
+    for (const auto& t : fingers_) {
+        const auto on = t->view();
+        if (!on) continue;
+        const bool known = std::find(views_.begin(), views_.end(), on) != views_.end();
+        const bool heard = (!known || on->multipleTouchEnabled()) && (on.get() == hit || (!exclusive && !on->exclusiveTouch()));
+        if (heard) heard_.push_back(t);
+        if (!heard || known) continue;
+        views_.push_back(on);
+        for (UIView* v = on.get(); v; v = v->superview()) {
+            // A scroll view's own pan and pinch are on the path from its first touch.
+            if (auto* sv = dynamic_cast<UIScrollView*>(v)) {
+                sv->panGestureRecognizer();
+                sv->pinchGestureRecognizer();
+            }
+            for (const auto& g : v->gestureRecognizers())
+                if (g->enabled && std::find(recognizers_.begin(), recognizers_.end(), g) == recognizers_.end()) recognizers_.push_back(g);
         }
-        for (const auto& g : v->gestureRecognizers())
-            if (g->enabled) recognizers_.push_back(g);
     }
-    for (const auto& g : recognizers_) g->setRecognitionObserver([this](UIGestureRecognizer& by) { taken(by); });
+    // A recogniser hears the fingers that went down on its view or below
+    // it, also once their view has left it (a row scrolled away is reused).
+    for (const auto& t : fingers_)
+        for (UIView* v = t->view().get(); v; v = v->superview())
+            for (const auto& g : v->gestureRecognizers()) fingersOf_[g.get()].push_back(t);
+    for (const auto& g : recognizers_) g->setRecognitionObserver([this](UIGestureRecognizer& by) { return take(by); });
+    sequence_ = std::make_shared<bool>();
+    heldBack_ = std::any_of(views_.begin(), views_.end(), [](const auto& v) { return heldByScrollView(v.get()); });
+    if (heldBack_) {
+        nxuiAfterDelay(UIScrollView::kContentTouchesDelay, [this, sequence = std::weak_ptr<bool>(sequence_)] {
+            if (sequence.lock()) releaseHeld();
+        });
+    }
     deliver(fingers_, UITouch::Began);
     return hit;
 }
@@ -111,56 +186,114 @@ void NXTouchScreen::end(const NSSetOfTouches& lifting, bool cancelled, NSTimeInt
     std::erase_if(fingers_, [&](const auto& t) { return std::find(touches.begin(), touches.end(), t) != touches.end(); });
     if (!fingers_.empty()) return;
     const bool tapped = !cancelled && !held && !strayed_ && touches.size() == 1;
+    if (auto window = window_.lock(); window && onStatusBar_ && tapped) scrollToTop(*window);
     lastTapAt_ = tapped ? at : -1;
     lastTapPoint_ = downPoint_;
     lastTapCount_ = tapped ? touches.front()->tapCount() : 0;
     finish();
 }
 
-// The recognisers still in the sequence see the fingers first, then the view
-// unless its touches were cancelled. One event holds every finger down.
+// The recognisers still in the sequence see the fingers on their view or
+// below it first, in an event of those fingers, then the views unless their
+// touches were cancelled.
 void NXTouchScreen::deliver(const NSSetOfTouches& touches, UITouch::Phase phase)
 {
-    const auto view = view_;
     const auto recognizers = recognizers_;
-    UIEvent event(fingers_);
     for (const auto& g : recognizers) {
         if (std::find(recognizers_.begin(), recognizers_.end(), g) == recognizers_.end() || g->failed()) continue;
+        const NSSetOfTouches mine = seenBy(*g, touches);
+        if (mine.empty()) continue;
+        UIEvent event(seenBy(*g, fingers_));
         switch (phase) {
-        case UITouch::Began: g->touchesBegan(touches, &event); break;
-        case UITouch::Moved: g->touchesMoved(touches, &event); break;
-        case UITouch::Ended: g->touchesEnded(touches, &event); break;
-        default: g->touchesCancelled(touches, &event); break;
+        case UITouch::Began: g->touchesBegan(mine, &event); break;
+        case UITouch::Moved: g->touchesMoved(mine, &event); break;
+        case UITouch::Ended: g->touchesEnded(mine, &event); break;
+        default: g->touchesCancelled(mine, &event); break;
         }
     }
-    if (viewCancelled_ || !view) return;
-    switch (phase) {
-    case UITouch::Began: view->touchesBegan(touches, &event); break;
-    case UITouch::Moved: view->touchesMoved(touches, &event); break;
-    case UITouch::Ended: view->touchesEnded(touches, &event); break;
-    default: view->touchesCancelled(touches, &event); break;
+    if (viewCancelled_ || views_.empty()) return;
+    if (heldBack_) {
+        // A finger lifting before the delay ran out is no scroll: the views
+        // hear all of it now; held fingers cancelled never reached them.
+        if (phase == UITouch::Cancelled) heldBack_ = false;
+        if (phase != UITouch::Ended) return;
+        releaseHeld();
+    }
+    deliverToViews(touches, phase);
+}
+
+// One event holds every finger down.
+void NXTouchScreen::deliverToViews(const NSSetOfTouches& touches, UITouch::Phase phase)
+{
+    const auto views = views_;
+    UIEvent event(fingers_);
+    for (const auto& view : views) {
+        NSSetOfTouches its;
+        for (const auto& t : touches)
+            if (t->view() == view && std::find(heard_.begin(), heard_.end(), t) != heard_.end()) its.push_back(t);
+        if (its.empty()) continue;
+        switch (phase) {
+        case UITouch::Began: view->touchesBegan(its, &event); break;
+        case UITouch::Moved: view->touchesMoved(its, &event); break;
+        case UITouch::Ended: view->touchesEnded(its, &event); break;
+        default: view->touchesCancelled(its, &event); break;
+        }
     }
 }
 
-// A recogniser took the sequence: the others fail and the view, where the
-// recogniser says so, hears its touches are cancelled.
-void NXTouchScreen::taken(UIGestureRecognizer& by)
+void NXTouchScreen::releaseHeld()
 {
+    if (!heldBack_ || viewCancelled_) return;
+    heldBack_ = false;
+    std::vector<CGPoint> now;
+    for (size_t i = 0; i < fingers_.size(); ++i) {
+        now.push_back(fingers_[i]->locationInView(nullptr));
+        if (i < downPoints_.size()) fingers_[i]->moveTo(downPoints_[i]);
+    }
+    deliverToViews(fingers_, UITouch::Began);
+    bool moved = false;
+    for (size_t i = 0; i < fingers_.size(); ++i) {
+        moved = moved || !(fingers_[i]->locationInView(nullptr) == now[i]);
+        fingers_[i]->moveTo(now[i]);
+    }
+    if (moved && !viewCancelled_) deliverToViews(fingers_, UITouch::Moved);
+}
+
+// A recogniser took the sequence: the others fail and the views, where the
+// recogniser says so, hear their touches are cancelled (touches still held
+// back never reach them).
+bool NXTouchScreen::take(UIGestureRecognizer& by)
+{
+    const bool tracking = !views_.empty() && !viewCancelled_ && !heldBack_;
+    if (tracking && by.cancelsTouchesInView &&
+        !std::all_of(views_.begin(), views_.end(), [&](const auto& v) { return mayCancel(by, v.get()); }))
+        return false;
     auto others = std::move(recognizers_);
-    UIEvent event(fingers_);
     for (auto& g : others) {
         if (g.get() == &by) {
             recognizers_.push_back(g);
             continue;
         }
         g->setRecognitionObserver(nullptr);
-        g->touchesCancelled(fingers_, &event);
+        UIEvent event(seenBy(*g, fingers_));
+        g->touchesCancelled(event.allTouches(), &event);
         g->reset();
     }
-    if (!by.cancelsTouchesInView || viewCancelled_ || !view_) return;
+    if (!by.cancelsTouchesInView || viewCancelled_ || views_.empty()) return true;
     viewCancelled_ = true;
-    auto view = view_;
-    view->touchesCancelled(fingers_, &event);
+    if (std::exchange(heldBack_, false)) return true;
+    deliverToViews(fingers_, UITouch::Cancelled);
+    return true;
+}
+
+NSSetOfTouches NXTouchScreen::seenBy(const UIGestureRecognizer& g, const NSSetOfTouches& touches) const
+{
+    const auto heard = fingersOf_.find(&g);
+    NSSetOfTouches seen;
+    if (heard == fingersOf_.end()) return seen;
+    for (const auto& t : touches)
+        if (std::find(heard->second.begin(), heard->second.end(), t) != heard->second.end()) seen.push_back(t);
+    return seen;
 }
 
 void NXTouchScreen::finish()
@@ -171,7 +304,12 @@ void NXTouchScreen::finish()
     }
     recognizers_.clear();
     fingers_.clear();
-    view_.reset();
+    views_.clear();
+    heard_.clear();
+    fingersOf_.clear();
+    sequence_.reset();
+    heldBack_ = false;
+    onStatusBar_ = false;
 }
 
 bool NXTouchScreen::pinch(std::pair<CGPoint, CGPoint> from, std::pair<CGPoint, CGPoint> to)

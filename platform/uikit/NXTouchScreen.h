@@ -1,13 +1,21 @@
 #pragma once
 // The screen's touch entry: fingers at window points become the touches the
 // views and their gesture recognisers get, over the clock. A sequence starts
-// as the first finger goes down on the view hit there; the recognisers of
-// that view and the views above it see its fingers first, then the view
-// (touchesBegan/Moved/Ended). A recogniser that recognises takes the
+// as the first fingers go down; each finger belongs to the view hit where it
+// went down (a view that is not multipleTouchEnabled hears only its first
+// finger, and an exclusiveTouch view keeps the others' fingers from them).
+// The recognisers of those views and the views above them see the fingers
+// on their view or below it first, then the views (touchesBegan/Moved/Ended). A recogniser that recognises takes the
 // sequence: the view's touches are cancelled (where it cancels touches in
-// view) and the other recognisers see no more of it. The test driver and the
-// desktop window's mouse both come through here.
+// view) and the other recognisers see no more of it. Content of a scroll view
+// that delays its content touches hears of the fingers only once it is clear
+// they do not scroll it; a scroll view whose drag would cancel a touch its
+// content already has (a control's, or any with canCancelContentTouches off)
+// does not begin that drag. A finger on the status bar is the status bar's:
+// its tap scrolls the one scroll view that scrolls to top back to its top.
+// The test driver and the desktop window's mouse both come through here.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,17 +47,17 @@ public:
     // absent), so that events handled late keep their pace.
     UIView* touchDown(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
     void touchMove(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
-    // Several fingers down in one event (the view hit at the first takes
-    // them) and moved together, each to its point; they lift with touchUp.
+    // Several fingers down in one event (the view hit at the first is the
+    // one returned) and moved together, each to its point; they lift with
+    // touchUp.
     UIView* touchDown(const std::vector<CGPoint>& windowPoints) { return begin(windowPoints, 1, NSClock::monotonic()); }
     void touchMove(const std::vector<CGPoint>& windowPoints, std::optional<NSTimeInterval> at = std::nullopt);
     void touchUp(std::optional<NSTimeInterval> at = std::nullopt);
     // The system takes the fingers down (a call, the window losing focus):
     // everything that saw them hears they are cancelled.
     void touchCancel();
-    // Two fingers down in one event on the view hit at the first, lifted
-    // together or (together false) the first one first; false when nothing is
-    // hit there.
+    // Two fingers down in one event, lifted together or (together false)
+    // the first one first; false when nothing is hit at the first.
     bool twoFingerTap(CGPoint first, CGPoint second, bool together = true);
     // Two fingers down at `from` points that lift at `to` points: the zooming
     // scroll view under them zooms through its pinch, by the ratio of their
@@ -70,24 +78,45 @@ public:
     static constexpr CGFloat kDoubleTapSlop = 20;
 
 private:
-    // Fingers down at points, in one event; the view hit at the first takes them.
+    // Fingers down at points, in one event, each on the view hit there; the
+    // view hit at the first is returned.
     UIView* begin(const std::vector<CGPoint>& points, NSUInteger tapCount, NSTimeInterval at);
     // The listed fingers lift (all when empty) or are cancelled.
     void end(const NSSetOfTouches& lifting, bool cancelled, NSTimeInterval at);
     void deliver(const NSSetOfTouches& touches, UITouch::Phase phase);
-    void taken(UIGestureRecognizer& by);
+    // Each view hears its fingers among the touches.
+    void deliverToViews(const NSSetOfTouches& touches, UITouch::Phase phase);
+    // A recogniser recognises: whether it may take the sequence (false when
+    // it would cancel touches a scroll view's content keeps).
+    bool take(UIGestureRecognizer& by);
+    // The fingers among the touches that the recogniser hears.
+    NSSetOfTouches seenBy(const UIGestureRecognizer& g, const NSSetOfTouches& touches) const;
+    // The view hears the held-back fingers: where they went down, then where they are.
+    void releaseHeld();
     void finish();
 
     std::weak_ptr<UIWindow> window_;
-    // The sequence under way: its fingers, its view, the recognisers still in
-    // it and whether the view's touches were cancelled.
+    // The sequence under way: its fingers, the views they went down on (in
+    // finger order), the fingers those views hear, the recognisers still in
+    // it and whether the views' touches were cancelled.
     NSSetOfTouches fingers_;
-    std::shared_ptr<UIView> view_;
+    std::vector<std::shared_ptr<UIView>> views_;
+    NSSetOfTouches heard_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    // The fingers each recogniser hears: those that went down on its view
+    // or below it.
+    std::map<const UIGestureRecognizer*, NSSetOfTouches> fingersOf_;
     bool viewCancelled_ = false;
+    // The view's touches are held back (delaysContentTouches) until this
+    // sequence's delay runs out, it lifts, or a drag takes it.
+    bool heldBack_ = false;
+    std::shared_ptr<bool> sequence_;
+    std::vector<CGPoint> downPoints_;
     NSTimeInterval downAt_ = 0;
     CGPoint downPoint_{};
     bool strayed_ = false;
+    // The sequence is the status bar's.
+    bool onStatusBar_ = false;
     // The last tap, for counting the next.
     NSTimeInterval lastTapAt_ = -1;
     CGPoint lastTapPoint_{};

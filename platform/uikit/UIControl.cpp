@@ -59,7 +59,11 @@ UIView* UIControl::hitTest(CGPoint p, UIEvent* event)
 
 bool UIControl::touchInside(const NSSetOfTouches& t) const
 {
-    return !t.empty() && pointInside(t.front()->locationInView(this), nullptr);
+    if (t.empty()) return false;
+    const CGPoint p = t.front()->locationInView(this);
+    const CGRect b = bounds();
+    return p.x >= CGRectGetMinX(b) - kTouchInsideMargin && p.x <= CGRectGetMaxX(b) + kTouchInsideMargin &&
+           p.y >= CGRectGetMinY(b) - kTouchInsideMargin && p.y <= CGRectGetMaxY(b) + kTouchInsideMargin;
 }
 
 void UIControl::touchesBegan(const NSSetOfTouches& t, UIEvent*)

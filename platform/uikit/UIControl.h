@@ -69,7 +69,13 @@ public:
     void touchesEnded(const NSSetOfTouches& t, UIEvent* e) override;
     void touchesCancelled(const NSSetOfTouches& t, UIEvent* e) override;
 
+    // How far (points) beyond its bounds a finger that went down on a control
+    // still counts as inside it: the platform documents none; measured on the
+    // device, about 70 points.
+    static constexpr CGFloat kTouchInsideMargin = 70;
+
 protected:
+    // Whether the finger is within kTouchInsideMargin of the control.
     bool touchInside(const NSSetOfTouches& t) const;
     // A control draws its state.
     void changeState(bool& flag, bool value)

@@ -35,7 +35,10 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState state, CGPoint windo
     if (state == UIGestureRecognizerStateFailed) return;
     // The touch screen hears first, so the view's touches are cancelled
     // before the actions open anything over it.
-    if (recognizes) takeTouches();
+    if (recognizes && !takeTouches()) {
+        state_ = UIGestureRecognizerStateFailed;
+        return;
+    }
     const auto targets = targets_;
     for (const auto& t : targets)
         if (auto target = t.target.lock()) t.action.perform(target.get(), keep);

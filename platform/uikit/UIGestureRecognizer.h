@@ -52,18 +52,16 @@ public:
     void reset();
     // Told when the recogniser recognises its gesture (its first action),
     // so that the touch screen can take the sequence from the view and the
-    // other recognisers.
-    void setRecognitionObserver(std::function<void(UIGestureRecognizer&)> observer) { observer_ = std::move(observer); }
+    // other recognisers; answering false, it refuses, and the recogniser
+    // fails instead (a drag that would cancel a touch a control keeps).
+    void setRecognitionObserver(std::function<bool(UIGestureRecognizer&)> observer) { observer_ = std::move(observer); }
     bool failed() const { return state_ == UIGestureRecognizerStateFailed; }
     bool recognizing() const { return state_ == UIGestureRecognizerStateBegan || state_ == UIGestureRecognizerStateChanged; }
 
 protected:
     // The recogniser takes the sequence without a state of its own (a
     // finger that catches a gliding scroll view): as a recognition does.
-    void takeTouches()
-    {
-        if (observer_) observer_(*this);
-    }
+    bool takeTouches() { return !observer_ || observer_(*this); }
     // The gesture reached a state at a point of the window: the actions run
     // with the recogniser as argument (a failure runs none).
     void setState(UIGestureRecognizerState state, CGPoint windowPoint);
@@ -83,7 +81,7 @@ private:
     UIGestureRecognizerState state_ = UIGestureRecognizerStatePossible;
     CGPoint location_;
     NSUInteger touches_ = 0;
-    std::function<void(UIGestureRecognizer&)> observer_;
+    std::function<bool(UIGestureRecognizer&)> observer_;
 };
 
 // Recognised as the fingers lift, when the taps counted and the fingers on

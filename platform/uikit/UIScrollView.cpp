@@ -3,12 +3,52 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScrollEvent.h"
 
 // How long a scrolling animation takes before its end is reported.
 static constexpr NSTimeInterval kScrollAnimationDuration = 0.3;
+
+namespace {
+
+// A glide ends when the content moves slower than this (points per second).
+constexpr double kSlowestGlide = 20;
+// What moves on its own moves a step each frame of the display.
+constexpr NSTimeInterval kGlideStep = 1.0 / 60;
+
+// How far content shows past an edge for a pull past it over a dimension.
+CGFloat band(CGFloat pull, CGFloat dimension)
+{
+    if (dimension <= 0) return 0;
+    const CGFloat x = std::fabs(pull);
+    return std::copysign((1 - 1 / (x * UIScrollView::kRubberBandCoefficient / dimension + 1)) * dimension, pull);
+}
+
+// The pull that shows content this far past an edge.
+CGFloat unband(CGFloat shown, CGFloat dimension)
+{
+    if (dimension <= 0) return 0;
+    const CGFloat b = std::min<CGFloat>(std::fabs(shown), dimension * 0.99);
+    return std::copysign(b / (UIScrollView::kRubberBandCoefficient * (1 - b / dimension)), shown);
+}
+
+// The offsets the content rests between: its edges.
+struct Edges {
+    CGPoint min, max;
+};
+
+Edges OffsetEdges(const UIScrollView& sv)
+{
+    const CGSize s = sv.bounds().size, c = sv.contentSize();
+    const UIEdgeInsets i = sv.contentInset();
+    return {CGPointMake(-i.left, -i.top),
+            CGPointMake(std::max(c.width + i.right - s.width, -i.left), std::max(c.height + i.bottom - s.height, -i.top))};
+}
+
+}  // namespace
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated)
 {
@@ -19,6 +59,7 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated)
     auto keep = self();
     if (moved) {
         contentOffsetDidChange();
+        showIndicators();
         if (auto d = delegate()) d->scrollViewDidScroll(this);
     }
     if (animated) {
@@ -29,6 +70,8 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated)
         });
     }
 }
+
+bool UIScrollView::touchesShouldCancelInContentView(UIView* view) const { return !dynamic_cast<UIControl*>(view); }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset)
 {
@@ -41,22 +84,54 @@ void UIScrollView::setContentInset(UIEdgeInsets inset)
 // The offset within the content (and its insets).
 CGPoint UIScrollView::clampedOffset(CGPoint o) const
 {
+    const Edges e = OffsetEdges(*this);
+    return CGPointMake(std::clamp(o.x, e.min.x, e.max.x), std::clamp(o.y, e.min.y, e.max.y));
+}
+
+bool UIScrollView::scrollsAcross() const
+{
+    return alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width;
+}
+
+bool UIScrollView::scrollsDown() const
+{
+    return alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
+}
+
+CGPoint UIScrollView::bandedOffset(CGPoint o) const
+{
+    const Edges e = OffsetEdges(*this);
+    const auto axis = [](CGFloat v, CGFloat lo, CGFloat hi, CGFloat d, bool bouncing) {
+        if (v < lo) return bouncing ? lo + band(v - lo, d) : lo;
+        if (v > hi) return bouncing ? hi + band(v - hi, d) : hi;
+        return v;
+    };
     const CGSize s = bounds().size;
-    const CGFloat maxX = std::max(contentSize_.width + contentInset_.right - s.width, -contentInset_.left);
-    const CGFloat maxY = std::max(contentSize_.height + contentInset_.bottom - s.height, -contentInset_.top);
-    return CGPointMake(std::clamp(o.x, -contentInset_.left, maxX), std::clamp(o.y, -contentInset_.top, maxY));
+    return CGPointMake(axis(o.x, e.min.x, e.max.x, s.width, bounces && scrollsAcross()),
+                       axis(o.y, e.min.y, e.max.y, s.height, bounces && scrollsDown()));
+}
+
+CGPoint UIScrollView::unbandedOffset(CGPoint o) const
+{
+    const Edges e = OffsetEdges(*this);
+    const auto axis = [](CGFloat v, CGFloat lo, CGFloat hi, CGFloat d) {
+        if (v < lo) return lo + unband(v - lo, d);
+        if (v > hi) return hi + unband(v - hi, d);
+        return v;
+    };
+    const CGSize s = bounds().size;
+    return CGPointMake(axis(o.x, e.min.x, e.max.x, s.width), axis(o.y, e.min.y, e.max.y, s.height));
 }
 
 // The offset within the content (and its insets), on a page when paging.
 CGPoint UIScrollView::restingOffset(CGPoint o) const
 {
     const CGSize s = bounds().size;
-    const CGFloat maxX = std::max(contentSize_.width + contentInset_.right - s.width, -contentInset_.left);
-    const CGFloat maxY = std::max(contentSize_.height + contentInset_.bottom - s.height, -contentInset_.top);
+    const Edges e = OffsetEdges(*this);
     o = clampedOffset(o);
     if (pagingEnabled) {
-        if (s.width > 0) o.x = std::clamp(std::round(o.x / s.width) * s.width, -contentInset_.left, maxX);
-        if (s.height > 0) o.y = std::clamp(std::round(o.y / s.height) * s.height, -contentInset_.top, maxY);
+        if (s.width > 0) o.x = std::clamp(std::round(o.x / s.width) * s.width, e.min.x, e.max.x);
+        if (s.height > 0) o.y = std::clamp(std::round(o.y / s.height) * s.height, e.min.y, e.max.y);
     }
     return o;
 }
@@ -93,11 +168,8 @@ protected:
     {
         const auto* sv = scrollView();
         if (!sv || !sv->scrollEnabled || !UIPanGestureRecognizer::beginsWith(movement)) return false;
-        const CGSize size = sv->bounds().size;
-        const UIEdgeInsets inset = sv->contentInset();
-        const bool across = sv->alwaysBounceHorizontal || sv->contentSize().width + inset.left + inset.right > size.width;
-        const bool down = sv->alwaysBounceVertical || sv->contentSize().height + inset.top + inset.bottom > size.height;
-        return (across && std::fabs(movement.x) > std::fabs(movement.y)) || (down && std::fabs(movement.y) >= std::fabs(movement.x));
+        return (sv->scrollsAcross() && std::fabs(movement.x) > std::fabs(movement.y)) ||
+               (sv->scrollsDown() && std::fabs(movement.y) >= std::fabs(movement.x));
     }
 
 private:
@@ -131,10 +203,66 @@ bool UIScrollView::catchGlide()
 {
     if (!decelerating_) return false;
     ++glideRun_;
-    decelerating_ = false;
     setContentOffset(restingOffset(contentOffset()));
-    if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
+    endDecelerating();
     return true;
+}
+
+void UIScrollView::endDecelerating()
+{
+    auto keep = self();
+    decelerating_ = false;
+    fadeIndicators();
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
+}
+
+void UIScrollView::showIndicators()
+{
+    if (!dragging_ && !decelerating_ && !zooming_) return;  // a program's own moves show none
+    ++indicatorRun_;                                         // and a fade under way stops
+    const CGSize s = bounds().size;
+    const bool shows[] = {showsVerticalScrollIndicator && contentSize_.height > s.height,
+                          showsHorizontalScrollIndicator && contentSize_.width > s.width};
+    for (int axis : {NXScrollIndicator::Vertical, NXScrollIndicator::Horizontal}) {
+        auto& bar = indicators_[axis];
+        if (!shows[axis]) {
+            if (bar) bar->removeFromSuperview();
+            continue;
+        }
+        if (!bar) bar = NXScrollIndicator::indicatorAlong(static_cast<NXScrollIndicator::Axis>(axis));
+        bar->setAlpha(1);
+        bar->placeIn(*this);
+        // Over the content, rows that came into view included.
+        if (bar->superview() != this) addSubview(bar);
+        else if (subviews().back() != bar) bringSubviewToFront(bar.get());
+    }
+}
+
+void UIScrollView::fadeIndicators()
+{
+    const unsigned run = ++indicatorRun_;
+    if (std::none_of(std::begin(indicators_), std::end(indicators_), [&](const auto& bar) { return bar && bar->superview() == this; })) return;
+    std::weak_ptr<UIView> weak = self();
+    nxuiAfterDelay(kIndicatorLinger, [weak, run] {
+        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->fadeIndicators(run, 1);
+    });
+}
+
+// One step of the indicators' fade, a frame each; faded out, they leave the content.
+void UIScrollView::fadeIndicators(unsigned run, int step)
+{
+    if (run != indicatorRun_) return;
+    const int steps = static_cast<int>(std::lround(kIndicatorFade / kGlideStep));
+    for (const auto& bar : indicators_) {
+        if (!bar || bar->superview() != this) continue;
+        if (step >= steps) bar->removeFromSuperview();
+        else bar->setAlpha(1 - static_cast<CGFloat>(step) / steps);
+    }
+    if (step >= steps) return;
+    std::weak_ptr<UIView> weak = self();
+    nxuiAfterDelay(kGlideStep, [weak, run, step] {
+        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->fadeIndicators(run, step + 1);
+    });
 }
 
 void UIScrollView::panned(const id&)
@@ -142,11 +270,14 @@ void UIScrollView::panned(const id&)
     if (!pan_ || !scrollEnabled) return;
     const CGPoint moved = pan_->translationInView(nullptr);
     switch (pan_->state()) {
-    case UIGestureRecognizerStateBegan:
-        // The content follows the finger from where it went down.
-        panStart_ = CGPointMake(contentOffset().x - pan_->lead().x, contentOffset().y - pan_->lead().y);
+    case UIGestureRecognizerStateBegan: {
+        // The content follows the finger from where it went down (from where
+        // the band shows it, when the finger caught it past an edge).
+        const CGPoint at = unbandedOffset(contentOffset());
+        panStart_ = CGPointMake(at.x - pan_->lead().x, at.y - pan_->lead().y);
         beginDragging();
         [[fallthrough]];
+    }
     case UIGestureRecognizerStateChanged:
         dragTo(CGPointMake(panStart_.x - moved.x, panStart_.y - moved.y));
         break;
@@ -156,6 +287,7 @@ void UIScrollView::panned(const id&)
     default:
         dragging_ = false;
         setContentOffset(restingOffset(contentOffset()));
+        fadeIndicators();
         break;
     }
 }
@@ -166,7 +298,7 @@ void UIScrollView::scrollBy(CGPoint translation)
     auto keep = self();
     const CGPoint began = contentOffset();
     beginDragging();
-    dragTo(CGPointMake(began.x - translation.x, began.y - translation.y));
+    setContentOffset(clampedOffset(CGPointMake(began.x - translation.x, began.y - translation.y)));
     endDragging(began, CGPointZero);
 }
 
@@ -184,13 +316,7 @@ void UIScrollView::beginDragging()
     if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
 }
 
-void UIScrollView::dragTo(CGPoint o) { setContentOffset(bounces ? o : restingOffset(o)); }
-
-namespace {
-// A glide ends when the content moves slower than this (points per second).
-constexpr double kSlowestGlide = 20;
-constexpr NSTimeInterval kGlideStep = 1.0 / 60;
-}  // namespace
+void UIScrollView::dragTo(CGPoint o) { setContentOffset(bandedOffset(o)); }
 
 void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
 {
@@ -201,6 +327,17 @@ void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
         flingToPage(run, began, velocity);
         return;
     }
+    if (!(contentOffset() == clampedOffset(contentOffset()))) {
+        // Let go past an edge, the content springs back onto it: onto the
+        // edge the delegate leaves (a pull-to-refresh header opens an inset).
+        if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, true);
+        decelerating_ = true;
+        if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
+        if (run != glideRun_) return;  // the delegate took the content
+        const CGPoint edge = clampedOffset(contentOffset()), pull = unbandedOffset(contentOffset());
+        spring(run, edge, CGPointMake(pull.x - edge.x, pull.y - edge.y), CGPointZero, 0);
+        return;
+    }
     // Speed falls as rate^(milliseconds): exponentially, at this decay per second.
     const double speed = std::hypot(velocity.x, velocity.y);
     const double decay = decelerationRate > 0 && decelerationRate < 1 ? -1000 * std::log(decelerationRate) : 0;
@@ -208,6 +345,7 @@ void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
     if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, glides);
     if (!glides) {
         setContentOffset(restingOffset(contentOffset()));
+        fadeIndicators();
         return;
     }
     decelerating_ = true;
@@ -235,22 +373,22 @@ void UIScrollView::flingToPage(unsigned run, CGPoint began, CGPoint velocity)
     const CGPoint target = restingOffset(CGPointMake(page(began.x, at.x, velocity.x, s.width), page(began.y, at.y, velocity.y, s.height)));
     const bool glides = !(target == at);
     if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, glides);
+    if (!glides) fadeIndicators();
     if (!glides || run != glideRun_) return;
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
     if (run != glideRun_) return;  // the delegate took the content
-    settleOnPage(run, at, target, 0);
+    settle(run, at, target, 0);
 }
 
 // One step of the glide onto a page: the content slows as it arrives.
-void UIScrollView::settleOnPage(unsigned run, CGPoint from, CGPoint to, int step)
+void UIScrollView::settle(unsigned run, CGPoint from, CGPoint to, int step)
 {
     if (run != glideRun_) return;
     const int steps = static_cast<int>(std::lround(kScrollAnimationDuration / kGlideStep));
     if (step >= steps) {
         setContentOffset(to);
-        decelerating_ = false;
-        if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
+        endDecelerating();
         return;
     }
     if (step > 0) {
@@ -260,7 +398,7 @@ void UIScrollView::settleOnPage(unsigned run, CGPoint from, CGPoint to, int step
     }
     std::weak_ptr<UIView> weak = self();
     nxuiAfterDelay(kGlideStep, [weak, run, from, to, step] {
-        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->settleOnPage(run, from, to, step + 1);
+        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->settle(run, from, to, step + 1);
     });
 }
 
@@ -273,10 +411,17 @@ void UIScrollView::glide(unsigned run, CGPoint start, CGPoint velocity, double d
     const CGPoint wanted = CGPointMake(start.x + velocity.x * travelled, start.y + velocity.y * travelled);
     const CGPoint o = clampedOffset(wanted);
     const bool atEdge = !(o == wanted);
+    if (atEdge && !(bandedOffset(wanted) == o)) {
+        // The content runs on past the edge at the speed it met it, and springs back.
+        const auto left = static_cast<CGFloat>(std::exp(-decay * t));
+        const CGPoint past = CGPointMake(wanted.x - o.x, wanted.y - o.y);
+        const CGPoint speed = CGPointMake(past.x != 0 ? velocity.x * left : 0, past.y != 0 ? velocity.y * left : 0);
+        spring(run, o, past, speed, 0);
+        return;
+    }
     if (t >= duration || atEdge) {
         setContentOffset(restingOffset(o));
-        decelerating_ = false;
-        if (auto d = delegate()) d->scrollViewDidEndDecelerating(this);
+        endDecelerating();
         return;
     }
     if (t > 0) setContentOffset(o);
@@ -286,12 +431,39 @@ void UIScrollView::glide(unsigned run, CGPoint start, CGPoint velocity, double d
     });
 }
 
+// One step of content springing back onto an edge: a critically damped
+// spring from `past` (before the band) at `velocity`, shown through the band.
+void UIScrollView::spring(unsigned run, CGPoint edge, CGPoint past, CGPoint velocity, int step)
+{
+    if (run != glideRun_) return;
+    const double t = step * kGlideStep, fade = std::exp(-kSpringRate * t);
+    const auto axis = [&](CGFloat x0, CGFloat v0) { return static_cast<CGFloat>((x0 + (v0 + kSpringRate * x0) * t) * fade); };
+    // The edge as the insets now are (a pull-to-refresh header closing its inset moves it).
+    const CGPoint onto = clampedOffset(edge);
+    const CGPoint shown = bandedOffset(CGPointMake(onto.x + axis(past.x, velocity.x), onto.y + axis(past.y, velocity.y)));
+    // Past the farthest point, content within half a point of the edge is on it.
+    if (kSpringRate * t >= 1 && std::fabs(shown.x - onto.x) < 0.5 && std::fabs(shown.y - onto.y) < 0.5) {
+        setContentOffset(onto);
+        endDecelerating();
+        return;
+    }
+    setContentOffset(shown);
+    std::weak_ptr<UIView> weak = self();
+    nxuiAfterDelay(kGlideStep, [weak, run, edge, past, velocity, step] {
+        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->spring(run, edge, past, velocity, step + 1);
+    });
+}
+
 void UIScrollView::setZoomScale(CGFloat scale, bool)
+{
+    applyZoomScale(std::clamp(scale, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale)));
+}
+
+void UIScrollView::applyZoomScale(CGFloat scale)
 {
     auto d = delegate();
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
     if (!view) return;
-    scale = std::clamp(scale, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale));
     zoomScale_ = scale;
     view->setTransform(CGAffineTransformMakeScale(scale, scale));
     const CGRect f = view->frame();
@@ -383,6 +555,7 @@ bool UIScrollView::beginPinch()
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
     if (!view) return false;
     zooming_ = true;
+    ++zoomRun_;  // fingers on the content stop its zoom springing back
     pinchBegan_ = {contentOffset(), zoomScale_};
     d->scrollViewWillBeginZooming_withView(this, view.get());
     return true;
@@ -391,8 +564,12 @@ bool UIScrollView::beginPinch()
 void UIScrollView::pinchTo(CGFloat scale, CGPoint focus)
 {
     if (!zooming_) return;
+    // Past its limits the zoom goes on, as the rubber band does, a little.
+    const CGFloat lo = minimumZoomScale, hi = std::max(minimumZoomScale, maximumZoomScale);
+    if (scale > hi) scale = bouncesZoom ? hi * (1 + band(scale / hi - 1, 1)) : hi;
+    else if (scale < lo) scale = bouncesZoom && scale > 0 ? lo / (1 + band(lo / scale - 1, 1)) : lo;
     // From where the pinch began, so that the moves of the fingers add no rounding of their own.
-    setZoomScale(scale);
+    applyZoomScale(scale);
     const CGFloat k = zoomScale_ / pinchBegan_.scale;
     const CGPoint o = pinchBegan_.offset;
     setContentOffset(CGPointMake((o.x + focus.x) * k - focus.x, (o.y + focus.y) * k - focus.y));
@@ -403,7 +580,38 @@ void UIScrollView::endPinch()
     if (!zooming_) return;
     auto keep = self();
     zooming_ = false;
+    zoomBack(zoomRun_, zoomScale_, std::clamp(zoomScale_, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale)),
+             pinch_ ? pinch_->focus() : CGPointZero, 0);
+}
+
+// One step of a zoom let go past its limits easing back within them about
+// the pinch's focus; the zoom's end is told as it rests.
+void UIScrollView::zoomBack(unsigned run, CGFloat from, CGFloat to, CGPoint focus, int step)
+{
+    if (run != zoomRun_) return;
     auto d = delegate();
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
+    if (from == to) {
+        fadeIndicators();
+        if (d && view) d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
+        return;
+    }
+    const int steps = static_cast<int>(std::lround(kScrollAnimationDuration / kGlideStep));
+    const double left = 1 - static_cast<double>(step) / steps;
+    const CGFloat before = zoomScale_;
+    if (step > 0) applyZoomScale(step >= steps ? to : static_cast<CGFloat>(from + (to - from) * (1 - left * left)));
+    const CGFloat k = before > 0 ? zoomScale_ / before : 1;
+    const CGPoint o = contentOffset();
+    const CGPoint kept = CGPointMake((o.x + focus.x) * k - focus.x, (o.y + focus.y) * k - focus.y);
+    if (step < steps) {
+        setContentOffset(kept);
+        std::weak_ptr<UIView> weak = self();
+        nxuiAfterDelay(kGlideStep, [weak, run, from, to, focus, step] {
+            if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->zoomBack(run, from, to, focus, step + 1);
+        });
+        return;
+    }
+    setContentOffset(restingOffset(kept));
+    fadeIndicators();
     if (d && view) d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
 }

@@ -5,6 +5,7 @@
 #include "platform/uikit/UIView.h"
 
 class UIScrollView;
+class NXScrollIndicator;
 class UIGestureRecognizer;
 class UIPanGestureRecognizer;
 
@@ -52,14 +53,48 @@ public:
 
     bool scrollEnabled = true;
     bool pagingEnabled = false;
+    // Past an edge the content stretches like a rubber band under the finger
+    // (kRubberBandCoefficient), springs back when let go, and a fling that
+    // meets an edge runs past it and back; off, the content stops at its
+    // edges. Along a way the content does not scroll only with
+    // alwaysBounceVertical/Horizontal.
     bool bounces = true;
     bool alwaysBounceVertical = false;
     bool alwaysBounceHorizontal = false;
+    // A pinch past the zoom's limits goes a little past and springs back.
+    bool bouncesZoom = true;
+    // The rubber band: a pull x past an edge over the scroll view's dimension
+    // d shows b = (1 - 1 / (x * c / d + 1)) * d, about half the pull near the
+    // edge and less further on (docs: bounces; the formula and c measured
+    // on the device).
+    static constexpr CGFloat kRubberBandCoefficient = 0.55;
+    // How quickly content past an edge springs back (per second): a
+    // critically damped spring, content let go 40 points past the edge
+    // coming to rest within about half a second, as on the device.
+    static constexpr double kSpringRate = 12;
+    // While dragged, gliding or zooming, content longer (wider) than the
+    // scroll view shows its indicator; it lingers kIndicatorLinger after
+    // the content rests and fades over kIndicatorFade (docs:
+    // showsVerticalScrollIndicator, default YES; the times measured).
     bool showsHorizontalScrollIndicator = true;
     bool showsVerticalScrollIndicator = true;
+    static constexpr NSTimeInterval kIndicatorLinger = 0.5;
+    static constexpr NSTimeInterval kIndicatorFade = 0.25;
     bool directionalLockEnabled = false;
+    // The content hears of a finger only once it is clear the finger does
+    // not scroll: after kContentTouchesDelay at rest, or as it lifts.
     bool delaysContentTouches = true;
+    // A drag that begins cancels the content's touches, where
+    // touchesShouldCancelInContentView lets it; off, content that has a
+    // touch keeps it and the drag does not begin.
     bool canCancelContentTouches = true;
+    // The delay delaysContentTouches holds a finger back: the platform's
+    // documentation gives no figure; measured on the device, about 150 ms.
+    static constexpr NSTimeInterval kContentTouchesDelay = 0.15;
+    // Whether a drag may take a touch this content view already has: NO for
+    // a control (a button held keeps its finger), YES for any other view
+    // (the platform's documented default).
+    virtual bool touchesShouldCancelInContentView(UIView* view) const;
     bool scrollsToTop = true;
     CGFloat decelerationRate = UIScrollViewDecelerationRateNormal;
 
@@ -126,10 +161,35 @@ private:
     // A finger on gliding content: it stops where it is; false when it was not gliding.
     bool catchGlide();
     CGPoint clampedOffset(CGPoint offset) const;
+    // Whether the content scrolls (or bounces, when it bounces) along x and y.
+    bool scrollsAcross() const;
+    bool scrollsDown() const;
+    // An offset the finger asks for, rubber-banded past the edges (held at
+    // them where the content does not bounce); and back from a shown offset
+    // to the finger's.
+    CGPoint bandedOffset(CGPoint wanted) const;
+    CGPoint unbandedOffset(CGPoint shown) const;
     void glide(unsigned run, CGPoint start, CGPoint velocity, double decay, NSTimeInterval t, NSTimeInterval duration);
+    // The content past an edge (by `past`, before the band, at a velocity)
+    // springs back onto it, a step each frame.
+    void spring(unsigned run, CGPoint edge, CGPoint past, CGPoint velocity, int step);
     void flingToPage(unsigned run, CGPoint began, CGPoint velocity);
-    void settleOnPage(unsigned run, CGPoint from, CGPoint to, int step);
+    // Eases the content from one offset to another over a scrolling
+    // animation; with zoom, the scale eases back within its limits too.
+    void settle(unsigned run, CGPoint from, CGPoint to, int step);
+    // The content comes to rest after a glide, a spring or a settle.
+    void endDecelerating();
+    // The indicators follow the content while it moves under a finger or
+    // on its own, and fade once it rests.
+    void showIndicators();
+    void fadeIndicators();
+    void fadeIndicators(unsigned run, int step);
+    void applyZoomScale(CGFloat scale);
+    void zoomBack(unsigned run, CGFloat from, CGFloat to, CGPoint focus, int step);
     unsigned glideRun_ = 0;
+    unsigned zoomRun_ = 0;
+    unsigned indicatorRun_ = 0;
+    std::shared_ptr<NXScrollIndicator> indicators_[2];
     Pan* pan_ = nullptr;
     Pinch* pinch_ = nullptr;
     struct {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/foundation/NSException.h"
-#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UITableViewParts.h"
 
 // ---- Table ---------------------------------------------------------------------
@@ -432,7 +431,7 @@ void UITableView::touchesBegan(const NSSetOfTouches& t, UIEvent*)
     if (t.empty()) return;
     touchStart_ = t.front()->locationInView(this);
     const auto ip = rowAt(*touchStart_);
-    if (ip && selectsRows() && !confirming_) lightAfterDelay(*ip);
+    if (ip && selectsRows() && !confirming_) light(*ip);
 }
 
 void UITableView::touchesMoved(const NSSetOfTouches& t, UIEvent*)
@@ -448,24 +447,16 @@ void UITableView::touchesCancelled(const NSSetOfTouches&, UIEvent*)
     touchStart_.reset();
 }
 
-void UITableView::lightAfterDelay(NSIndexPath ip)
+void UITableView::light(NSIndexPath ip)
 {
-    const unsigned changes = touchChanges_;
-    std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(kHighlightDelay, [weak, changes, ip] {
-        auto view = weak.lock();
-        auto* table = static_cast<UITableView*>(view.get());
-        if (!table || table->touchChanges_ != changes) return;
-        if (auto cell = table->cellForRowAtIndexPath(ip)) {
-            cell->setHighlighted(true);
-            table->lit_ = cell;
-        }
-    });
+    if (auto cell = cellForRowAtIndexPath(ip)) {
+        cell->setHighlighted(true);
+        lit_ = cell;
+    }
 }
 
 void UITableView::putLightOut()
 {
-    ++touchChanges_;
     if (auto cell = lit_.lock()) cell->setHighlighted(false);
     lit_.reset();
 }

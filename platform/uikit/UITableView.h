@@ -67,10 +67,6 @@ public:
 
 class UITableView : public UIScrollView {
 public:
-    // How long a finger rests on a row before the row lights, as the
-    // phone's lists delay their rows' touches: a finger that goes on to
-    // scroll the list lights nothing.
-    static constexpr NSTimeInterval kHighlightDelay = 0.1;
     // A finger that strays further (points) from where it went down is no tap.
     static constexpr CGFloat kTapSlop = 10;
     static std::shared_ptr<UITableView> initWithFrame(CGRect frame, UITableViewStyle style);
@@ -193,9 +189,11 @@ private:
     void setConfirming(std::optional<NSIndexPath> ip);
     std::optional<NSIndexPath> rowAt(CGPoint point) const;
     bool selectsRows() const { return allowsSelection && (!editing_ || allowsSelectionDuringEditing); }
-    // The row under a finger at rest lights after kHighlightDelay; any other
-    // touch change puts it out.
-    void lightAfterDelay(NSIndexPath ip);
+    // The row a finger rests on lights as the row hears of the finger (a
+    // scroll view holds its content's touches back until it is clear they do
+    // not scroll it, so a finger that goes on to scroll lights nothing); the
+    // finger moving away or lifting puts it out.
+    void light(NSIndexPath ip);
     void putLightOut();
     void recycle(const NSIndexPath& ip);
     void checkUpdates();
@@ -220,7 +218,6 @@ private:
     // The row a resting finger lit, and the count of touch changes that
     // tells a pending light whether its finger is still the one down.
     std::weak_ptr<UITableViewCell> lit_;
-    unsigned touchChanges_ = 0;
     int updateDepth_ = 0;
     std::vector<NSInteger> countsBefore_;
     std::map<NSInteger, NSInteger> inserted_, deleted_;

@@ -71,6 +71,15 @@ void UIView::setFrame(CGRect frame)
     setTreeNeedsDisplay();
 }
 
+void UIView::setFrameMarkingNothing(CGRect frame)
+{
+    center_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    if (bounds_.size == frame.size) return;
+    const CGSize old = bounds_.size;
+    bounds_.size = frame.size;
+    boundsSizeDidChange(old);
+}
+
 void UIView::setBounds(CGRect bounds)
 {
     if (bounds == bounds_) return;
@@ -163,11 +172,12 @@ static CGRect drawnInWindow(const UIView* v, CGRect r) { return drawnIn(v, r, nu
 void UIView::setNeedsDisplayInRect(CGRect rect)
 {
     if (!window_ || window_->needsWholeDisplay()) return;
-    window_->setNeedsDisplayInWindowRect(drawnInWindow(this, rect));
     // A content layer the frame keeps hears of its content's changes, also
     // those scrolled out of sight.
     if (const UIView* layer = window_->contentLayer(); layer && layer != this && isDescendantOfView(layer))
-        window_->setContentLayerNeedsDisplay(drawnIn(this, rect, layer));
+        window_->setContentLayerNeedsDisplay(drawnIn(this, rect, layer), drawnInWindow(this, rect));
+    else
+        window_->setNeedsDisplayInWindowRect(drawnInWindow(this, rect));
 }
 
 void UIView::setTreeNeedsDisplay()

@@ -111,6 +111,9 @@ public:
     virtual void setBounds(CGRect bounds);
     CGPoint center() const { return center_; }
     void setCenter(CGPoint center);
+    // The frame changed without marking what the view covered and covers:
+    // for a view that marks itself the part its move changes.
+    void setFrameMarkingNothing(CGRect frame);
     CGAffineTransform transform() const { return transform_; }
     void setTransform(const CGAffineTransform& t);
 
@@ -126,8 +129,13 @@ public:
     void setClipsToBounds(bool c);
     bool userInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool e) { userInteractionEnabled_ = e; }
+    // Off (the default), the view hears only the first of several fingers on it.
     bool multipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool e) { multipleTouchEnabled_ = e; }
+    // On, a finger on the view keeps other views from hearing other fingers
+    // at the same time (and one on another view keeps this one from them).
+    bool exclusiveTouch() const { return exclusiveTouch_; }
+    void setExclusiveTouch(bool e) { exclusiveTouch_ = e; }
     // How the view follows a change of its superview's size: the flexible
     // margins and sizes share the change in proportion to their lengths.
     // Applied on every change of the bounds' size while the superview
@@ -248,6 +256,7 @@ private:
     std::shared_ptr<UIColor> backgroundColor_;
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
+    bool exclusiveTouch_ = false;
     NSUInteger autoresizingMask_ = UIViewAutoresizingNone;
     bool autoresizesSubviews_ = true;
     UIViewContentMode contentMode_ = UIViewContentModeScaleToFill;

@@ -36,7 +36,7 @@ void UIWindow::moveContent(CGRect region, CGPoint by, UIView* layer)
     if (layer) {
         if (contentLayer() != layer) {
             contentLayer_ = layer->self();
-            layerMarks_ = CGRectZero;
+            layerMarks_.clear();
         }
     } else {
         markUncovered(region, by);
@@ -59,10 +59,43 @@ void UIWindow::markUncovered(CGRect region, CGPoint by)
     setNeedsDisplayInWindowRect(CGRectMake(region.origin.x, y, region.size.width, h));
 }
 
+namespace {
+
+// A mark among marks: one with every mark it meets.
+void addMark(std::vector<CGRect>& marks, CGRect mark)
+{
+    if (CGRectIsEmpty(mark)) return;
+    for (auto it = marks.begin(); it != marks.end();) {
+        if (CGRectIntersectsRect(*it, mark)) {
+            mark = CGRectUnion(mark, *it);
+            marks.erase(it);
+            it = marks.begin();  // the wider mark may meet one passed
+        } else {
+            ++it;
+        }
+    }
+    marks.push_back(mark);
+}
+
+}  // namespace
+
+void UIWindow::setContentLayerNeedsDisplay(CGRect inLayer, CGRect inWindow)
+{
+    addMark(layerMarks_, inLayer);
+    if (contentMove_ && contentMove_->layered && contentMove_->layer.lock() == contentLayer_.lock())
+        layerMarksShown_ = CGRectUnion(layerMarksShown_, inWindow);
+    else
+        setNeedsDisplayInWindowRect(inWindow);
+}
+
 std::optional<UIWindow::ContentMove> UIWindow::takeContentMove()
 {
     auto move = std::exchange(contentMove_, std::nullopt);
-    if (whole_ || (move && move->by.x == 0 && move->by.y == 0)) return std::nullopt;
+    const CGRect shown = std::exchange(layerMarksShown_, CGRectZero);
+    if (whole_ || (move && move->by.x == 0 && move->by.y == 0)) {
+        setNeedsDisplayInWindowRect(shown);
+        return std::nullopt;
+    }
     return move;
 }
 

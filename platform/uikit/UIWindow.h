@@ -89,15 +89,23 @@ public:
     // before the marks.
     std::optional<ContentMove> takeContentMove();
     // The view whose content layer the frame may keep, and what of its
-    // content changed since the last take, in the view's coordinates (the
-    // union of its subviews' marks, seen or not).
+    // content changed since the last take, in the view's coordinates (its
+    // subviews' marks, seen or not; marks that meet are one, marks apart
+    // stay apart, so that the two ends of a moved scroll indicator are not
+    // the whole bar).
     struct LayerMarks {
         std::weak_ptr<UIView> layer;
-        CGRect changed;
+        std::vector<CGRect> changed;
     };
     const UIView* contentLayer() const { return contentLayer_.lock().get(); }
-    void setContentLayerNeedsDisplay(CGRect rect) { layerMarks_ = CGRectUnion(layerMarks_, rect); }
-    LayerMarks takeLayerMarks() { return {contentLayer_, std::exchange(layerMarks_, CGRectZero)}; }
+    // A change of the layer's content, in the layer's coordinates and where
+    // it shows in the window. While the layer's move waits, the frame lays
+    // the layer's whole region anew from its pictures, so the window's part
+    // is marked only if the move comes to nothing: a mark in the content
+    // (a scroll indicator at the scroll view's edge) does not stretch the
+    // union of marks across the region.
+    void setContentLayerNeedsDisplay(CGRect inLayer, CGRect inWindow);
+    LayerMarks takeLayerMarks() { return {contentLayer_, std::exchange(layerMarks_, {})}; }
 
 private:
     // Marks what a move of the region's pixels leaves stale.
@@ -107,7 +115,9 @@ private:
     CGRect needingDisplay_{};
     std::optional<ContentMove> contentMove_;
     std::weak_ptr<UIView> contentLayer_;
-    CGRect layerMarks_{};
+    std::vector<CGRect> layerMarks_;
+    // The window's part of the layer's marks made while its move waits.
+    CGRect layerMarksShown_{};
     bool whole_ = true;
     std::string statusBarShown_;
     UIResponder* firstResponder_ = nullptr;

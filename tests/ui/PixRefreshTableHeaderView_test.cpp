@@ -57,7 +57,7 @@ protected:
     {
         setenv("NX_APP_HOME", home_.c_str(), 1);
         NSUserDefaults::resetStandardUserDefaults();
-        table = UITableView::initWithFrame(CGRectMake(0, 0, 320, 200), UITableViewStylePlain);
+        table = UITableView::initWithFrame(CGRectMake(0, 20, 320, 200), UITableViewStylePlain);
         table->setBackgroundColor(UIColor::whiteColor());
         header = PixRefreshTableHeaderView::initWithFrame(CGRectMake(0, -200, 320, 200));
         host->header = header.get();
@@ -75,7 +75,14 @@ protected:
         unsetenv("NX_APP_HOME");
         NSUserDefaults::resetStandardUserDefaults();
     }
-    void pull(CGFloat points) { driver.drag(table.get(), CGPointMake(0, points)); }
+    // A finger draws the list down until it shows this far past its top:
+    // past its edge the list stretches like a rubber band, so the finger goes
+    // further than the list.
+    void pull(CGFloat points)
+    {
+        const CGFloat height = table->bounds().size.height;
+        driver.drag(table.get(), CGPointMake(0, points / (UIScrollView::kRubberBandCoefficient * (1 - points / height))));
+    }
     std::string preferences() const { return home_ + "/Library/Preferences/ParentalControlClient.plist"; }
 
     NXUITestDriver driver;
@@ -116,8 +123,11 @@ TEST_F(PixRefresh, ThresholdOf65Points)
         int triggers;
     };
     const Case cases[] = {
+        // A finger pulls the list on a rubber band, so it lands near a point,
+        // not on it: the threshold is told from either side.
         {64, false, PixPullRefreshNormal, 0},
-        {65, false, PixPullRefreshNormal, 1},   // pulling needs more than 65; release at 65 triggers
+        {64.99, false, PixPullRefreshNormal, 0},
+        {65.01, false, PixPullRefreshPulling, 1},
         {66, false, PixPullRefreshPulling, 1},
         {90, true, PixPullRefreshNormal, 0},    // a load already running blocks both
     };
@@ -126,6 +136,7 @@ TEST_F(PixRefresh, ThresholdOf65Points)
         host->triggers = 0;
         host->loading = c.loading;
         pull(c.pull);
+        EXPECT_NEAR(-table->contentOffset().y, c.triggers ? 60 : c.pull, 1e-9) << "held open, or as the finger left it";
         EXPECT_EQ(host->stateWhenReleased, c.whenReleased);
         EXPECT_EQ(host->triggers, c.triggers);
         if (c.triggers) {
@@ -137,6 +148,7 @@ TEST_F(PixRefresh, ThresholdOf65Points)
             EXPECT_EQ(table->contentOffset().y, -60);  // the header stays open
             header->pixRefreshScrollViewDataSourceDidFinishedLoading(table.get());
         }
+        driver.advanceClock(1);  // let go, the list springs back
         EXPECT_EQ(header->state(), PixPullRefreshNormal);
         EXPECT_EQ(table->contentInset(), UIEdgeInsetsZero);
         EXPECT_FALSE(header->activityView()->isAnimating());
@@ -150,10 +162,11 @@ TEST_F(PixRefresh, ThresholdOf65Points)
 // springs back and asks nothing.
 TEST_F(PixRefresh, AFingerPullingTheListDownRefreshes)
 {
-    for (const auto& [pull, triggers] : {std::pair<CGFloat, int>{30, 0}, {150, 1}}) {
+    // The list shows about half the finger's way past its top: 250 points show 81.
+    for (const auto& [pull, triggers] : {std::pair<CGFloat, int>{30, 0}, {150, 0}, {250, 1}}) {
         SCOPED_TRACE(pull);
         host->triggers = 0;
-        ASSERT_TRUE(driver.flick(CGPointMake(160, 20), CGPointMake(160, 20 + pull), 0.5, 0.2));
+        ASSERT_TRUE(driver.flick(CGPointMake(160, 30), CGPointMake(160, 30 + pull), 0.5, 0.2));
         EXPECT_EQ(host->triggers, triggers);
         EXPECT_EQ(header->state(), triggers ? PixPullRefreshLoading : PixPullRefreshNormal);
         header->pixRefreshScrollViewDataSourceDidFinishedLoading(table.get());
@@ -221,6 +234,7 @@ TEST_F(PixRefresh, Looks)
 {
     host->forwardEndOfDrag = false;
     pull(70);
+    driver.advanceClock(2);  // the list springs back and its indicator fades
     driver.scrollTo(table.get(), CGPointMake(0, -70));
     EXPECT_TRUE(snapshot::viewMatchesExpected(table.get(), "tests/ui/snapshots/refresh-pulling"));
 

@@ -161,6 +161,8 @@ TEST(NXUITestDriver, ScrollViewGesturesAreFingersOnTheTouchPath)
         NXUITestDriver driver;
         auto zoom = std::make_shared<ZoomsTheWitness>();
         auto sv = UIScrollView::initWithFrame(CGRectMake(0, 40, 320, 400));
+        // The content hears the fingers at once, not only once they rest.
+        sv->delaysContentTouches = false;
         sv->maximumZoomScale = 4;
         sv->setDelegate(zoom);
         auto witness = UIView::initWithFrame<TouchWitness>(CGRectMake(0, 0, 640, 1000));

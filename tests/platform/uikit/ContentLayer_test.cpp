@@ -13,6 +13,7 @@
 #include "platform/testing/NXFrameDifference.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
@@ -227,17 +228,47 @@ TEST_P(ContentLayer, EveryFrameOfADragAndAGlideIsAFullDrawing)
     EXPECT_TRUE(p.scroll->contentOffset().y > 30) << "the content moved: " << p.scroll->contentOffset().y;
 }
 
-// Once the drag has begun, a frame of it only copies and lays pictures.
-TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrame)
+// Once the drag has begun, a frame of it only copies and lays pictures; the
+// scroll indicator's two ends alone are drawn again as it moves (in the
+// content only: the frame lays the region anew), and a bar over the foot of
+// the scroll view is drawn again where it reaches into the region (in the
+// window and the picture under the content), without the two adding up to
+// everything between them.
+TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorsEndsAndWhatLiesOverIt)
 {
-    Page p;
-    p.moveFinger(12);
-    p.frame.draw(p.driver.window());
-    for (int i = 0; i < 8; ++i) {
-        p.moveFinger(4);
-        const NXFrame::Rect changed = p.frame.draw(p.driver.window());
-        EXPECT_FALSE(changed.empty()) << i;
-        EXPECT_EQ(p.frame.pixelsDrawn(), 0) << i;
+    constexpr CGFloat kFingerStep = 4;
+    constexpr CGFloat kFootOverlap = 2;
+    // In the content the bar moves with the bounds and along its track,
+    // together less than twice the finger's step.
+    const double ends = 2 * NXScrollIndicator::kThickness * (NXScrollIndicator::kThickness + 2 * kFingerStep) * kScale * kScale;
+    const double foot = 2 * kScreen.width * kFootOverlap * kScale * kScale;
+    for (const bool indicator : {false, true}) {
+        for (const bool footBar : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "indicator " << indicator << ", foot " << footBar);
+            Page p;
+            p.scroll->showsVerticalScrollIndicator = indicator;
+            if (footBar) {
+                const CGRect under = p.scroll->frame();
+                auto bar = UIView::initWithFrame(CGRectMake(0, CGRectGetMaxY(under) - kFootOverlap, kScreen.width, 44));
+                // Half clear, as a tab bar's icons reach over its edge: the
+                // page shows through, so the bar is drawn again as the
+                // content moves under it.
+                bar->setBackgroundColor(UIColor::colorWithWhite(0.2, 0.8));
+                p.page->addSubview(bar);
+            }
+            p.moveFinger(12);
+            p.frame.draw(p.driver.window());
+            for (int i = 0; i < 8; ++i) {
+                p.moveFinger(kFingerStep);
+                const NXFrame::Rect changed = p.frame.draw(p.driver.window());
+                EXPECT_FALSE(changed.empty()) << i;
+                EXPECT_LE(p.frame.pixelsDrawn(), (indicator ? ends : 0) + (footBar ? foot : 0)) << i;
+                if (indicator || footBar) {
+                    EXPECT_GT(p.frame.pixelsDrawn(), 0) << i;
+                }
+                EXPECT_EQ(NXFrameDifferenceFromFullDrawing(p.frame, p.driver.window(), kScreen, kScale), "") << i;
+            }
+        }
     }
 }
 

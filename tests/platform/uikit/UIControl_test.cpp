@@ -86,11 +86,11 @@ TEST(UIControl, SegmentsSwitchAndPageControl)
     NXUITestDriver driver;
     auto r = std::make_shared<Receiver>();
     auto seg = UISegmentedControl::initWithItems({"Sun", "Mon"});
-    seg->setFrame(CGRectMake(0, 0, 200, 30));
+    seg->setFrame(CGRectMake(0, 40, 200, 30));
     seg->addTarget(r, NX_SEL(Receiver, changed), UIControlEventValueChanged);
     driver.window()->addSubview(seg);
     seg->setSelectedSegmentIndex(0);
-    EXPECT_TRUE(driver.tapAt(CGPointMake(150, 15)));
+    EXPECT_TRUE(driver.tapAt(CGPointMake(150, 55)));
     EXPECT_EQ(seg->selectedSegmentIndex(), 1);
     EXPECT_EQ(r->calls.size(), 1u);
 
@@ -116,10 +116,10 @@ TEST(UITextField, TypingGoesThroughTheDelegate)
     NXUITestDriver driver;
     auto typist = std::make_shared<Typist>();
     auto r = std::make_shared<Receiver>();
-    auto field = UITextField::initWithFrame(CGRectMake(0, 0, 200, 30));
+    auto field = UITextField::initWithFrame(CGRectMake(0, 40, 200, 30));
     field->delegate = typist;
     field->addTarget(r, NX_SEL(Receiver, changed), UIControlEventEditingChanged);
-    auto other = UITextField::initWithFrame(CGRectMake(0, 40, 200, 30));
+    auto other = UITextField::initWithFrame(CGRectMake(0, 80, 200, 30));
     driver.window()->addSubview(field);
     driver.window()->addSubview(other);
     EXPECT_TRUE(driver.type(field.get(), "abcdef"));
@@ -154,7 +154,7 @@ TEST(UIGestureRecognizer, TapTakesTheTouchAndPanMeasuresTranslation)
         }
     };
     auto h = std::make_shared<Handler>();
-    auto v = UIView::initWithFrame(CGRectMake(0, 0, 100, 100));
+    auto v = UIView::initWithFrame(CGRectMake(0, 40, 100, 100));
     driver.window()->addSubview(v);
     v->addGestureRecognizer(UIGestureRecognizer::initWithTarget<UITapGestureRecognizer>(h, NX_SEL(Handler, handle)));
     EXPECT_TRUE(driver.tap(v.get()));
@@ -162,9 +162,9 @@ TEST(UIGestureRecognizer, TapTakesTheTouchAndPanMeasuresTranslation)
     auto pan = UIGestureRecognizer::initWithTarget<UIPanGestureRecognizer>(h, NX_SEL(Handler, handle));
     v->addGestureRecognizer(pan);
     // The pan begins once the finger has gone a few points and measures from there.
-    ASSERT_TRUE(driver.touchDown(CGPointMake(10, 10)));
-    driver.touchMove(CGPointMake(30, 5));
-    driver.touchMove(CGPointMake(50, 0));
+    ASSERT_TRUE(driver.touchDown(CGPointMake(10, 50)));
+    driver.touchMove(CGPointMake(30, 45));
+    driver.touchMove(CGPointMake(50, 40));
     EXPECT_EQ(h->translation, CGPointMake(20, -5));
     driver.touchUp();
     v->removeGestureRecognizer(pan.get());

@@ -33,24 +33,102 @@ struct ScrollLog : UIScrollViewDelegate {
 
 }  // namespace
 
-TEST(UIScrollView, PullingPastTheTopHoldsUntilTheFingerLifts)
+// Past an edge the content follows the finger on a rubber band, about half
+// the pull near the edge and less further on, and springs back on the clock
+// once the finger lifts, as a deceleration; a view that does not bounce holds
+// at its edge. A pull-to-refresh header reads the offset as the drag ends.
+TEST(UIScrollView, PullingPastTheTopStretchesAndSpringsBackOnTheClock)
 {
-    NXUITestDriver driver;
-    auto log = std::make_shared<ScrollLog>();
-    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
-    sv->setContentSize(CGSizeMake(320, 1000));
-    sv->setDelegate(log);
-    driver.window()->addSubview(sv);
-    driver.drag(sv.get(), CGPointMake(0, 80));
-    EXPECT_EQ(log->offsetAtEndOfDrag, -80);  // what a pull-to-refresh header reads
-    EXPECT_EQ(sv->contentOffset().y, 0);
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "scroll", "endDrag", "scroll"}));
-    log->calls.clear();
-    sv->bounces = false;
-    driver.fling(sv.get(), CGPointMake(0, -5000), CGPointMake(0, -2000));
-    driver.advanceClock(1);
-    EXPECT_EQ(log->offsetAtEndOfDrag, 600);
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "scroll", "endDrag+decel", "willDecel", "endDecel"}));
+    const struct {
+        CGFloat pull;
+        bool bounces;
+    } cases[] = {{40, true}, {80, true}, {400, true}, {1200, true}, {80, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pull);
+        NXUITestDriver driver;
+        auto log = std::make_shared<ScrollLog>();
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+        sv->setContentSize(CGSizeMake(320, 1000));
+        sv->bounces = c.bounces;
+        sv->setDelegate(log);
+        driver.window()->addSubview(sv);
+        driver.drag(sv.get(), CGPointMake(0, c.pull));
+        const CGFloat shown = c.bounces ? (1 - 1 / (c.pull * UIScrollView::kRubberBandCoefficient / 400 + 1)) * 400 : 0;
+        EXPECT_NEAR(log->offsetAtEndOfDrag, -shown, 1e-3);
+        if (!c.bounces) {
+            EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "endDrag"}));
+            continue;
+        }
+        EXPECT_LT(shown, c.pull * 0.55 + 1e-3) << "past the edge the content moves about half the finger's way at most";
+        EXPECT_TRUE(sv->decelerating());
+        CGFloat last = sv->contentOffset().y;
+        int frames = 0;
+        for (; sv->decelerating() && frames < 120; ++frames) {
+            driver.advanceClock(1.0 / 60);
+            EXPECT_GE(sv->contentOffset().y, last) << "the spring turned back at frame " << frames;
+            EXPECT_LE(sv->contentOffset().y, 0);
+            last = sv->contentOffset().y;
+        }
+        EXPECT_GT(frames, 5) << "jumped back instead of springing";
+        EXPECT_LE(frames, 60) << "a spring of more than a second";
+        EXPECT_EQ(sv->contentOffset().y, 0);
+        EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "scroll", "endDrag+decel", "willDecel", "scroll", "endDecel"}));
+    }
+}
+
+// A fling towards an edge runs past it and comes back onto it; one that does
+// not bounce stops there.
+TEST(UIScrollView, AFlingIntoAnEdgeBouncesPastItAndBack)
+{
+    for (const bool bounces : {true, false}) {
+        SCOPED_TRACE(bounces);
+        NXUITestDriver driver;
+        auto log = std::make_shared<ScrollLog>();
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+        sv->setContentSize(CGSizeMake(320, 1000));
+        sv->setContentOffset(CGPointMake(0, 200));
+        sv->bounces = bounces;
+        sv->setDelegate(log);
+        driver.window()->addSubview(sv);
+        driver.fling(sv.get(), CGPointMake(0, 100), CGPointMake(0, 3000));
+        CGFloat farthest = 0;
+        for (int frames = 0; sv->decelerating() && frames < 300; ++frames) {
+            driver.advanceClock(1.0 / 60);
+            farthest = std::min(farthest, sv->contentOffset().y);
+        }
+        EXPECT_FALSE(sv->decelerating());
+        EXPECT_EQ(sv->contentOffset().y, 0);
+        if (bounces) {
+            EXPECT_LT(farthest, -10);
+            EXPECT_GT(farthest, -200) << "the band holds a bounce within the view";
+        } else {
+            EXPECT_EQ(farthest, 0);
+        }
+        EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "endDecel"), 1);
+    }
+}
+
+// Content as short as the view bounces only when asked to always bounce.
+TEST(UIScrollView, ShortContentBouncesOnlyWhenAskedToAlwaysBounce)
+{
+    for (const bool always : {false, true}) {
+        NXUITestDriver driver;
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+        sv->setContentSize(CGSizeMake(320, 300));
+        sv->alwaysBounceVertical = always;
+        driver.window()->addSubview(sv);
+        const CGPoint at = CGPointMake(160, 220);
+        driver.touchDown(at);
+        for (int i = 1; i <= 8; ++i) {
+            driver.advanceClock(1.0 / 60);
+            driver.touchMove(CGPointMake(at.x, at.y + 10 * i));
+        }
+        EXPECT_EQ(sv->contentOffset().y < 0, always) << always;
+        EXPECT_EQ(sv->contentOffset().x, 0) << "bounced sideways";
+        driver.touchUp();
+        driver.advanceClock(1);
+        EXPECT_EQ(sv->contentOffset(), CGPointZero);
+    }
 }
 
 TEST(UIScrollView, PagingRestsOnAPage)
@@ -123,12 +201,63 @@ TEST(UIScrollView, ZoomStaysWithinItsLimits)
     log->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
     sv->addSubview(log->zoomView);
     sv->maximumZoomScale = 3;
-    EXPECT_TRUE(driver.pinch(sv.get(), 5, CGPointMake(160, 200)));
+    // Pinched past the largest zoom it goes a little past, and eases back as the fingers lift.
+    ASSERT_TRUE(driver.touchDown(std::vector<CGPoint>{CGPointMake(140, 200), CGPointMake(180, 200)}));
+    driver.advanceClock(0.1);
+    driver.touchMove(std::vector<CGPoint>{CGPointMake(60, 200), CGPointMake(260, 200)});
+    EXPECT_GT(sv->zoomScale(), 3);
+    EXPECT_LT(sv->zoomScale(), 4);
+    driver.touchUp();
+    EXPECT_TRUE(log->calls.empty() || log->calls.back().rfind("zoomed", 0) != 0) << "the zoom ended before it sprang back";
+    driver.advanceClock(0.5);
     EXPECT_EQ(sv->zoomScale(), 3);
     EXPECT_EQ(sv->contentSize(), CGSizeMake(960, 1200));
+    EXPECT_EQ(log->calls.back(), "zoomed 30");
+    sv->bouncesZoom = false;
+    sv->setZoomScale(1);
+    EXPECT_TRUE(driver.pinch(sv.get(), 5, CGPointMake(160, 200)));
+    EXPECT_EQ(sv->zoomScale(), 3);
     EXPECT_EQ(log->calls.back(), "zoomed 30");
     sv->zoomToRect(CGRectMake(0, 0, 160, 200), false);
     EXPECT_EQ(sv->zoomScale(), 3);
     sv->setZoomScale(0.2);
     EXPECT_EQ(sv->zoomScale(), 1);
+}
+
+namespace {
+
+// Takes the content's first view out once the content has moved, as a list
+// that reloads takes away the row a finger went down on.
+struct TakesTheTouchedViewAway : UIScrollViewDelegate {
+    std::shared_ptr<UIView> touched;
+    void scrollViewDidScroll(UIScrollView* sv) override
+    {
+        if (touched && sv->contentOffset().y > 40) std::exchange(touched, nullptr)->removeFromSuperview();
+    }
+};
+
+}  // namespace
+
+// A finger whose view leaves the scroll view as it drags is still the scroll
+// view's: the content goes on following it, and let go moving, it glides.
+TEST(UIScrollView, AFingerWhoseViewIsTakenAwayStillDragsAndFlings)
+{
+    NXUITestDriver driver;
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 480));
+    sv->setContentSize(CGSizeMake(320, 4000));
+    auto log = std::make_shared<TakesTheTouchedViewAway>();
+    log->touched = UIView::initWithFrame(CGRectMake(0, 0, 320, 4000));
+    sv->addSubview(log->touched);
+    sv->setDelegate(log);
+    driver.window()->addSubview(sv);
+
+    ASSERT_TRUE(driver.touchDown(CGPointMake(160, 400)));
+    for (int i = 1; i <= 8; ++i) {
+        driver.advanceClock(1.0 / 60);
+        driver.touchMove(CGPointMake(160, 400 - 40 * i));
+    }
+    EXPECT_EQ(log->touched, nullptr) << "the view stayed";
+    EXPECT_EQ(sv->contentOffset().y, 320) << "the content stopped following the finger";
+    driver.touchUp();
+    EXPECT_TRUE(sv->decelerating());
 }

@@ -502,28 +502,33 @@ TEST(UITableView, AFingerDragsTheListAndATouchStopsItsGlide)
     EXPECT_EQ(list->selected.front().row, static_cast<NSInteger>(std::floor((stopped.y + 200) / tv->rowHeight)));
 }
 
-// A row lights once a finger has rested on it a moment, not at once, so a
-// finger that goes on to scroll the list lights nothing; a drag that begins
-// after it lit puts it out and selects nothing; a finger lifted in place
-// selects the row and leaves no row lit.
+// A row lights once a finger has rested on it as long as the list holds its
+// content's touches back, not at once, so a finger that goes on to scroll
+// the list lights nothing; a finger that moves away after it lit puts it
+// out before it lifts (by the list's drag, or by the row itself in a list too
+// short to scroll) and selects nothing; a finger lifted in place selects the
+// row and leaves no row lit.
 TEST(UITableView, ARestingFingerLightsItsRowAndADragPutsItOut)
 {
+    constexpr NSTimeInterval held = UIScrollView::kContentTouchesDelay;
     const struct {
         const char* what;
+        int rows;
         NSTimeInterval rest;
         bool lit;
         bool drags;
     } presses[] = {
-        {"rests briefly", UITableView::kHighlightDelay * 0.9, false, false},
-        {"rests", UITableView::kHighlightDelay * 2, true, false},
-        {"drags after it lit", UITableView::kHighlightDelay * 2, true, true},
-        {"drags at once", UITableView::kHighlightDelay * 0.2, false, true},
+        {"rests briefly", 60, held * 0.9, false, false},
+        {"rests", 60, held * 2, true, false},
+        {"drags after it lit", 60, held * 2, true, true},
+        {"drags at once", 60, held * 0.2, false, true},
+        {"moves away after it lit in a list too short to scroll", 3, held * 2, true, true},
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.what);
         NXUITestDriver driver;
         auto list = std::make_shared<PagedList>();
-        for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+        for (int i = 0; i < p.rows; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
         auto tv = shownTable(driver, list);
         const auto litRows = [&] {
             const auto cells = tv->visibleCells();
@@ -542,8 +547,8 @@ TEST(UITableView, ARestingFingerLightsItsRowAndADragPutsItOut)
                 driver.touchMove(CGPointMake(at.x, at.y - 10 * i));
             }
             EXPECT_EQ(litRows(), 0);
-            driver.advanceClock(UITableView::kHighlightDelay * 2);
-            EXPECT_EQ(litRows(), 0) << "a row lit while the list moved";
+            driver.advanceClock(held * 2);
+            EXPECT_EQ(litRows(), 0) << "a row lit while the finger moved";
         }
         driver.touchUp();
         EXPECT_EQ(litRows(), 0);

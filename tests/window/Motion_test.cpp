@@ -1,0 +1,123 @@
+// What moves on its own in the window, driven by the X server's own events:
+// a list pulled past its top and let go, its scroll indicator, and a click
+// on a list that glides.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/window/WindowTest.h"
+#include "tests/window/XSession.h"
+
+namespace windowtest {
+namespace {
+
+// The window's scale: pixels a point.
+constexpr int kScale = 2;
+
+class MotionTest : public WindowTest {
+protected:
+    // The busy PC's web records of the day, a list of sixty, at rest at its top.
+    void openWebRecords()
+    {
+        busyPC.serve(service);
+        ASSERT_NO_FATAL_FAILURE(reachLogin());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+    }
+
+    // How far down (points) the band of rows between two heights of the
+    // screen lies from where `top` shows it: the shift at which they match,
+    // -1 when none within `most` points does.
+    static int rowsShiftedDown(const std::vector<uint32_t>& now, const std::vector<uint32_t>& top, int width, int most)
+    {
+        constexpr int kFirstRow = 140 * kScale, kLastRow = 200 * kScale;
+        if (now.size() != top.size()) return -1;
+        for (int shift = 0; shift <= most * kScale; ++shift) {
+            bool same = true;
+            for (int y = kFirstRow; y < kLastRow && same; ++y)
+                for (int x = 0; x < 300 * kScale && same; ++x)
+                    same = now[static_cast<size_t>(y + shift) * width + x] == top[static_cast<size_t>(y) * width + x];
+            if (same) return shift / kScale;
+        }
+        return -1;
+    }
+
+    // Rows (pixels) with grey down the list's right edge, where its indicator
+    // runs, clear of the rows' text: none at rest, where the black rows show.
+    static int indicatorPixels(const std::vector<uint32_t>& screen, int width)
+    {
+        int rows = 0;
+        for (int y = 64 * kScale; y < 430 * kScale; ++y) {
+            bool grey = false;
+            for (int x = 312 * kScale; x < 320 * kScale && !grey; ++x) {
+                const uint32_t p = screen[static_cast<size_t>(y) * width + x];
+                const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                grey = r > 40 && r < 220 && r == g && g == b;
+            }
+            rows += grey;
+        }
+        return rows;
+    }
+};
+
+// A list pulled down past its top follows the pointer on a rubber band, less
+// than the pointer's way, shows its indicator meanwhile, and let go springs
+// back onto its top over frames (the trace tells it gliding back); the
+// indicator fades once it rests.
+TEST_F(MotionTest, AListPulledPastItsTopStretchesAndSpringsBackWithItsIndicator)
+{
+    ASSERT_NO_FATAL_FAILURE(openWebRecords());
+    int width = 0;
+    const auto top = restingScreen(width);
+    EXPECT_EQ(indicatorPixels(top, width), 0) << "an indicator at rest";
+
+    constexpr double kPull = 120;
+    ASSERT_TRUE(client->press(160, 150));
+    ASSERT_TRUE(client->moveTo(160, 150, 160, 150 + kPull));
+    ASSERT_TRUE(waitUntil([&] { return rowsShiftedDown(screen(), top, width, static_cast<int>(kPull)) >= kPull * 0.3; }, kBound))
+        << "the rows did not follow the pointer";
+    // Where the rows rest while the button stays down.
+    ASSERT_TRUE(resting());
+    const std::vector<uint32_t> held = screen();
+    const int shown = rowsShiftedDown(held, top, width, static_cast<int>(kPull));
+    EXPECT_LT(shown, kPull * 0.7) << "past its top the list moved as far as the pointer";
+    EXPECT_GT(shown, kPull * 0.3);
+    EXPECT_GT(indicatorPixels(held, width), 20) << "no indicator while the list is dragged";
+
+    ASSERT_TRUE(client->release());
+    EXPECT_TRUE(client->waitForFrameWith("(gliding)", kBound)) << "the list jumped back: " << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+    EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), top, width) == 0; }, kBound))
+        << "the list did not come back to its top, or its indicator stayed";
+}
+
+// A fling up the list lets it glide on; a quick click while it glides stops
+// it and opens no record; a click at rest opens the record under it.
+TEST_F(MotionTest, AQuickClickOnAGlidingListStopsItAndOpensNoRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(openWebRecords());
+    // A fling slowed before its release (xdotool held up on a busy machine)
+    // lets go at rest and is made again, as a person would.
+    bool gliding = false;
+    for (int attempt = 0; attempt < 3 && !gliding; ++attempt) {
+        ASSERT_TRUE(client->fling(160, 400, 160, 100));
+        gliding = client->waitForFrameWith("(gliding)", 5);
+    }
+    ASSERT_TRUE(gliding) << "the list does not glide: " << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(160, 250));
+    ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+    ASSERT_TRUE(resting());
+    EXPECT_EQ(client->lastFrame().find("RecordDetailInfoView"), std::string::npos) << "the click that stopped the glide opened a record";
+    EXPECT_NE(client->lastFrame().find("ListViewController"), std::string::npos) << client->lastFrame();
+
+    ASSERT_TRUE(client->clickAt(160, 250));
+    EXPECT_TRUE(client->waitForFrameWith("RecordDetailInfoView", kBound)) << client->lastFrame();
+}
+
+}  // namespace
+}  // namespace windowtest

@@ -1,0 +1,206 @@
+#pragma once
+// The client driven through its window: the fixture of the window tests,
+// which starts the client on a real X server against the service double and
+// takes it to the screens a test begins on.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/testing/TempFolder.h"
+#include "tests/window/XSession.h"
+#include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/PCModel.h"
+#include "tools/service-double/ServiceDouble.h"
+
+namespace windowtest {
+
+// Points of the phone's screen the tests click past the login (XSession.h
+// has those before it): the device chooser's first device, the PC set's map
+// and records tabs, the records tab's search button.
+constexpr CGPoint kStudyPC{160, 200};
+constexpr CGPoint kMapTab{224, 455};
+constexpr CGPoint kRecordsTab{160, 455};
+constexpr CGPoint kSearchRecords{160, 379};
+// The records tab's kind of search that lists screen captures, its third.
+constexpr CGPoint kCapturesKind{248, 99};
+// The navigation bar's back button; the middle of the records tab's day wheel.
+constexpr CGPoint kBack{30, 42};
+constexpr CGPoint kDayWheel{172, 254};
+
+// A click on a point and the screen it brings (the text its frames show).
+struct Step {
+    CGPoint at;
+    const char* brings;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    // On a screen of the size in pixels.
+    explicit WindowTest(int screenWidth = 1280, int screenHeight = 1024) : x(screenWidth, screenHeight)
+    {
+        servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
+    }
+    // A failed test tells what the client reported.
+    void TearDown() override
+    {
+        if (HasFailure() && client) std::fprintf(stderr, "The client's standard error:\n%s\n", client->errors().c_str());
+    }
+
+    // The program's window is up.
+    void start(const char* program = NX_CLIENT_PROGRAM)
+    {
+        environment["NX_SERVICE_HOST"] = "127.0.0.1";
+        environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+        environment.try_emplace("NX_APP_HOME", home.path().str());
+        client = std::make_unique<ClientProcess>(x, environment, (home / "trace").str(), program);
+        ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
+    }
+
+    // The program's window is up and the splash has given way to the help offer.
+    void launch(const char* program = NX_CLIENT_PROGRAM)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(program));
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
+    }
+
+    // The help offer is clicked away.
+    void reachLogin(const char* program = NX_CLIENT_PROGRAM)
+    {
+        ASSERT_NO_FATAL_FAILURE(launch(program));
+        ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
+        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+    }
+
+    // Logged in as the demo account: the device chooser shows.
+    void logIn()
+    {
+        ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+        ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
+        type("13800138000");
+        ASSERT_NO_FATAL_FAILURE(typePasswordAndLogIn());
+    }
+
+    // The password typed, Return pressed and Log in clicked: the device
+    // chooser shows. Return is the field's return action: the keyboard goes,
+    // and the screen it had moved up comes back down under the Log in button.
+    void typePasswordAndLogIn()
+    {
+        ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
+        type("demo2012");
+        ASSERT_TRUE(x.xdotool("key Return"));
+        ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
+        ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+    }
+
+    // The window's pixels once they are the client's last frame, at rest.
+    std::vector<uint32_t> restingScreen(int& width)
+    {
+        int height = 0;
+        EXPECT_TRUE(screenMatchesSnapshot()) << differingPixels(*client) << " pixels differ";
+        return client->screenPixels(width, height);
+    }
+
+    // The scale the map's picture shows at while a pinch or zoom runs; 1 at rest.
+    double mapScale() const
+    {
+        const std::string frame = client->lastFrame();
+        const size_t at = frame.find(" scale=");
+        return at == std::string::npos ? 1 : std::stod(frame.substr(at + 7));
+    }
+
+    // The window's pixels as the server shows them now.
+    std::vector<uint32_t> screen() const
+    {
+        int width = 0, height = 0;
+        return client->screenPixels(width, height);
+    }
+
+    // The zoom level of the map on screen, -1 while none shows.
+    int mapZoom() const
+    {
+        const std::string frame = client->lastFrame();
+        const size_t at = frame.find("VIZMapView(zoom=");
+        return at == std::string::npos ? -1 : std::stoi(frame.substr(at + 16));
+    }
+    // The map's level once it rests, its picture for that level shown, so
+    // that it takes touches again (after a zoom it takes none until then);
+    // -1 while it moves or draws.
+    int restingZoom() const
+    {
+        const int level = mapZoom();
+        return client->lastFrame().find("VIZMapView(zoom=" + std::to_string(level) + ")") != std::string::npos ? level : -1;
+    }
+
+    // The click made, the screen it brings shown and loaded: a person waits
+    // for the progress display over it to go before touching it.
+    void follow(const Step& step)
+    {
+        ASSERT_TRUE(client->clickAt(step.at.x, step.at.y));
+        ASSERT_TRUE(client->waitForFrameWith(step.brings, kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+    }
+
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
+    }
+
+    // The client has come to rest: a second passes without a frame, and no
+    // map waits for its tiles.
+    bool resting() const
+    {
+        return waitUntil([&] {
+            const long seen = client->frames();
+            waitUntil([] { return false; }, 1);
+            return client->frames() == seen && client->lastFrame().find(" loading") == std::string::npos;
+        }, kBound);
+    }
+
+    // The demo client logged in, the study PC chosen and its map tab open, the
+    // map at rest on a level.
+    void openPCMap()
+    {
+        ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+        ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
+        ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
+    }
+
+    // From the device chooser, the study PC's screen captures of the day,
+    // searched on its records tab, their viewer open on the first.
+    void openCaptures()
+    {
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+        ASSERT_TRUE(client->clickAt(kCapturesKind.x, kCapturesKind.y));
+        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "PixPhotoViewController"}));
+    }
+
+    // The window as the server shows it is the client's own snapshot of its
+    // last frame (frames may still come while animations end).
+    bool screenMatchesSnapshot()
+    {
+        return waitUntil([&] { return differingPixels(*client) == 0; }, kBound);
+    }
+
+    XServer x;
+    TempFolder home;
+    // A PC busy on the web: its day's records come in pages of 20 (for the
+    // tests that serve it; it outlives the service that answers from it).
+    servicedouble::PCModel busyPC;
+    servicedouble::ServiceDouble service;
+    // What the client starts with besides the service's address (and its
+    // home, unless it names one).
+    std::map<std::string, std::string> environment;
+    std::unique_ptr<ClientProcess> client;
+};
+
+}  // namespace windowtest
