@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/testing/NXScreenLint.h"
+#include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
@@ -19,6 +20,16 @@ namespace {
 
 constexpr int kColumns = 5;
 constexpr CGFloat kCellWidth = 160, kCellHeight = 240, kCaption = 22, kGap = 8;
+
+// A scroll's indicators fade a moment after its content rests: a picture
+// waits for them as for a slide, in the clock's fixed steps.
+void letIndicatorsFade(NXUITestDriver& driver)
+{
+    const auto showing = [&] {
+        return driver.findView([](UIView& v) { return dynamic_cast<NXScrollIndicator*>(&v) && !v.hidden() && v.alpha() > 0.01; }) != nullptr;
+    };
+    for (int step = 0; step < 100 && showing(); ++step) driver.advanceClock(0.05);
+}
 
 }  // namespace
 
@@ -40,8 +51,10 @@ Tour::~Tour() { driver.setFrameHook(nullptr); }
 
 void Tour::stop(const std::string& name, const std::string& what, const std::function<void()>& pictured)
 {
-    // Pictures are taken at rest: a screen still sliding in is let arrive.
+    // Pictures are taken at rest: a screen still sliding in is let arrive,
+    // a scroll's indicators fade.
     driver.letTransitionsEnd();
+    letIndicatorsFade(driver);
     driver.layout();
     char file[128];
     std::snprintf(file, sizeof file, "%02zu-%s.png", pictures_.size() + 1, name.c_str());
