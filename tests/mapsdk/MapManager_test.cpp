@@ -287,7 +287,10 @@ TEST_F(MapManagerTest, TheIndicatorPollRunsOnlyWhileAnEngineDownloadRuns)
     // the clock moves on, however long a busy machine takes to start it.
     service->pushFault({mapdouble::Fault::Kind::Delay, 0, 8000});
     ASSERT_TRUE(search->poiSearchInCity("北京", "故宫", 0));
-    ASSERT_TRUE(driver.pumpUntil([&] { return dispatcher->watchingNetworkActivity(); }, 6));
+    // The poll is asked for as the connect is queued; the socket counts as
+    // busy once the worker takes the connect up. A real second passes
+    // between them in use; the virtual one here passes at once.
+    ASSERT_TRUE(driver.pumpUntil([&] { return dispatcher->watchingNetworkActivity() && HttpClientMapIsBusy(); }, 6));
     driver.advanceClock(EngineMsgDispatcher::kNetStatusInterval);
     EXPECT_TRUE(application.networkActivityIndicatorVisible());
     ASSERT_TRUE(driver.pumpUntil([&] { return !results->errors.empty(); }, 20));
