@@ -131,6 +131,10 @@ protected:
         screen->textFieldShouldReturn(screen->passwordTextField.get());
         driver.tap(screen->btnLogin.get());
     }
+    // A login and the device list it brings are two exchanges with the
+    // service double; a sanitized build on a busy two-core machine can take
+    // seconds over them.
+    static constexpr NSTimeInterval kLoginBound = 20;
     // Logs in with the demo account and waits for the chooser's devices.
     EquipSelectController* logIn(const char* password = kDemoPassword)
     {
@@ -139,7 +143,7 @@ protected:
         EXPECT_TRUE(driver.pumpUntil([&] {
             return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
                    !screen->equipSelecter()->gameView()->list().empty();
-        }));
+        }, kLoginBound));
         driver.advanceClock(2);
         return screen->equipSelecter();
     }
