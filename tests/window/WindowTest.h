@@ -31,6 +31,15 @@ constexpr CGPoint kCapturesKind{248, 99};
 // The navigation bar's back button; the middle of the records tab's day wheel.
 constexpr CGPoint kBack{30, 42};
 constexpr CGPoint kDayWheel{172, 254};
+// The device chooser's add button and the OK of the alert it brings while the
+// demo account has all the home devices it may have (over the third device).
+constexpr CGPoint kAddDevice{250, 405};
+constexpr CGPoint kLimitOK{160, 285};
+// The device sheet a hold on a device opens: its Rename (over Tom's phone)
+// and Remove (over the class's PC); the rename dialog's OK (over the study PC).
+constexpr CGPoint kSheetRename{165, 268};
+constexpr CGPoint kSheetRemove{165, 318};
+constexpr CGPoint kRenameOK{92, 225};
 
 // A click on a point and the screen it brings (the text its frames show).
 struct Step {
