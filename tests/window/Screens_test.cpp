@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
-#include "platform/uikit/NXSnapshot.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
@@ -166,7 +165,8 @@ TEST_F(ScreensTest, TheAccountTypedRightAfterTheHelpOfferIsKept)
 }
 
 // The add-device dialog's number field and its OK (side by side with
-// Cancel, over the study PC); the rename dialog's name field.
+// Cancel, over the study PC); the rename dialog's name field, past the name
+// it shows, so that what is typed goes at its end.
 constexpr CGPoint kNumberField{188, 145};
 constexpr CGPoint kBindOK{92, 225};
 constexpr CGPoint kNameField{250, 145};
@@ -221,17 +221,6 @@ protected:
             ASSERT_NO_FATAL_FAILURE(hold(kStudyPC, "ZarpeActionSheet"));
             break;
         }
-    }
-
-    // The devices listed: the third row's picture shows where the list's
-    // empty foot showed (a click or a hold before reaches no device, and the
-    // add button counts no home device).
-    void waitForTheDevices()
-    {
-        ASSERT_TRUE(waitUntil([&] {
-            const auto shown = client->snapshot();
-            return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
-        }, kBound)) << client->lastFrame();
     }
 
     // A hold on a point: pressed until what it opens shows, then let go.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/PCModel.h"
@@ -169,6 +170,17 @@ protected:
             waitUntil([] { return false; }, 1);
             return client->frames() == seen && client->lastFrame().find(" loading") == std::string::npos;
         }, kBound);
+    }
+
+    // The device chooser's devices listed: the third row's picture shows
+    // where the list's empty foot showed. Until then a click or a hold
+    // reaches no device, and the add button counts no home device.
+    void waitForTheDevices()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            const auto shown = client->snapshot();
+            return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
+        }, kBound)) << client->lastFrame();
     }
 
     // The demo client logged in, the study PC chosen and its map tab open, the

@@ -399,10 +399,7 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     // The devices listed, the last under the dialogs' buttons.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto shown = client->snapshot();
-        return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
-    }, kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
     enum class Open { Click, Hold, AlreadyOpen };
     const struct {
         const char* name;
