@@ -1,7 +1,8 @@
 // How screens and dialogs come and go in the window, on a real X server with
 // real X input: the help offer's two buttons side by side, a screen that
-// slides in on a push and back out on a pop, and what a person types right
-// after a dialog closes staying in its field.
+// slides in on a push and back out on a pop, what a person types right
+// after a dialog closes staying in its field, and a double click on a device
+// chooser's dialog answering it once.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
+#include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/DeviceList.h"
@@ -19,14 +21,6 @@
 
 namespace windowtest {
 namespace {
-
-// The device chooser's study PC, the PC set's records tab and the tab's
-// search button.
-constexpr CGPoint kStudyPC{160, 200};
-constexpr CGPoint kRecordsTab{160, 455};
-constexpr CGPoint kSearchRecords{160, 379};
-// The navigation bar's Back (left, below the status bar).
-constexpr CGPoint kBack{30, 42};
 
 class ScreensTest : public ::testing::Test {
 protected:
@@ -170,38 +164,117 @@ TEST_F(ScreensTest, TheAccountTypedRightAfterTheHelpOfferIsKept)
     EXPECT_EQ(client->errors().find("login not done"), std::string::npos) << client->errors();
 }
 
-// The chooser's add button; the add-device dialog's number field and its OK
-// (side by side with Cancel, over the study PC's row).
-constexpr CGPoint kAddDevice{250, 405};
+// The add-device dialog's number field and its OK (side by side with
+// Cancel, over the study PC); the rename dialog's name field, past the name
+// it shows, so that what is typed goes at its end.
 constexpr CGPoint kNumberField{188, 145};
 constexpr CGPoint kBindOK{92, 225};
+constexpr CGPoint kNameField{250, 145};
 
-// A double click on the add-device dialog's OK sends the number once, and the
-// second click reaches nothing under the closing dialog: no device of the
-// chooser is chosen. The account has room for a device (none of its devices
-// is managed at home), so the add button opens the dialog.
-TEST_F(ScreensTest, ADoubleClickOnTheAddDeviceDialogsOKSendsOnceAndChoosesNothingUnderIt)
+// The device chooser's dialogs and sheet whose button sends, as a person
+// opens each: the add-device dialog (the account has room for a device: none
+// of its devices is managed at home) with a number typed, the alert the add
+// button brings at the account's limit, the rename dialog a hold on the
+// study PC and its sheet's Rename bring with a name typed, and that sheet.
+enum class Dialog { AddDevice, DeviceLimit, Rename, DeviceSheet };
+
+struct DoubleClicked {
+    const char* name;
+    Dialog dialog;
+    const char* panel;  // what shows until the answer
+    CGPoint button;
+    const char* sends;  // the request the answer sends, nullptr for none
+};
+
+void PrintTo(const DoubleClicked& row, std::ostream* out) { *out << row.name; }
+
+class DoubleClickTest : public WindowTest, public ::testing::WithParamInterface<DoubleClicked> {
+protected:
+    // Logged in, the devices listed and the dialog open.
+    void open(Dialog dialog)
+    {
+        if (dialog == Dialog::AddDevice) {
+            std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
+            for (size_t at; (at = devices.find("<ManageType>Home<")) != std::string::npos;) devices.replace(at + 12, 4, "School");
+            servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
+        }
+        ASSERT_NO_FATAL_FAILURE(reachLogin());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+        ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
+        switch (dialog) {
+        case Dialog::AddDevice:
+        case Dialog::DeviceLimit:
+            ASSERT_TRUE(client->clickAt(kAddDevice.x, kAddDevice.y));
+            ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+            if (dialog == Dialog::AddDevice) {
+                ASSERT_NO_FATAL_FAILURE(typeInto(kNumberField, "13900000001", "13900000001"));
+            }
+            break;
+        case Dialog::Rename:
+            ASSERT_NO_FATAL_FAILURE(hold(kStudyPC, "ZarpeActionSheet"));
+            ASSERT_TRUE(client->clickAt(kSheetRename.x, kSheetRename.y));
+            ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+            ASSERT_NO_FATAL_FAILURE(typeInto(kNameField, "2", "Study PC2"));
+            break;
+        case Dialog::DeviceSheet:
+            ASSERT_NO_FATAL_FAILURE(hold(kStudyPC, "ZarpeActionSheet"));
+            break;
+        }
+    }
+
+    // A hold on a point: pressed until what it opens shows, then let go.
+    void hold(CGPoint at, const char* opens)
+    {
+        ASSERT_TRUE(client->press(at.x, at.y));
+        ASSERT_TRUE(client->waitForFrameWith(opens, kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->release());
+    }
+
+    // A click in a dialog's field and the text typed there, shown in it.
+    void typeInto(CGPoint field, const std::string& text, const std::string& shown)
+    {
+        ASSERT_TRUE(client->clickAt(field.x, field.y));
+        type(text);
+        ASSERT_TRUE(client->waitForFrameWith("editing:" + shown, kBound)) << client->lastFrame();
+    }
+
+    // What the answer sent: its request's exchanges, or every exchange when it sends none.
+    size_t sent(const char* request) const { return request ? service.exchangeCount(request) : service.exchangeCount(); }
+};
+
+// A double click on the button answers the dialog once: what it sends goes
+// once, and the second click reaches nothing under the closing dialog: no
+// device of the chooser is chosen, no dialog or sheet opens again.
+TEST_P(DoubleClickTest, AnswersOnceAndChoosesNothingUnderTheClosingDialog)
 {
-    std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
-    for (size_t at; (at = devices.find("<ManageType>Home<")) != std::string::npos;) devices.replace(at + 12, 4, "School");
-    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(logInRightAfterTheOffer());
+    const DoubleClicked& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open(row.dialog));
+    const size_t before = sent(row.sends), since = client->tracedLines();
+    ASSERT_TRUE(client->clickAt(row.button.x, row.button.y, 2));
+    ASSERT_TRUE(client->waitForFrameWithout(row.panel, kBound)) << client->lastFrame();
+    if (row.sends) {
+        ASSERT_TRUE(waitUntil([&] { return sent(row.sends) > before; }, kBound)) << row.sends << " was not sent";
+    }
+    // The second click is the client's to take by the time it rests: a
+    // device it chose would have come.
     ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kAddDevice.x, kAddDevice.y));
-    ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->clickAt(kNumberField.x, kNumberField.y));
-    type("13900000001");
-    ASSERT_TRUE(client->waitForFrameWith("editing:13900000001", kBound)) << client->lastFrame();
-    const size_t binds = service.exchangeCount("ADCmd");
-    ASSERT_TRUE(client->clickAt(kBindOK.x, kBindOK.y, 2));
-    ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_TRUE(waitUntil([&] { return service.exchangeCount("ADCmd") > binds; }, kBound));
-    ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
-    EXPECT_EQ(service.exchangeCount("ADCmd"), binds + 1);
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the second click chose a device";
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    EXPECT_EQ(sent(row.sends), before + (row.sends ? 1 : 0));
+    const std::string shown = client->lastFrame();
+    EXPECT_NE(shown.find("EquipSelectController"), std::string::npos) << shown;
+    // The phone's home page too ("PhoneHomeViewCtrl").
+    EXPECT_FALSE(client->everShowed("HomeViewCtrl", since)) << "the second click chose a device";
+    EXPECT_EQ(shown.find("UIAlertView"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("ZarpeActionSheet"), std::string::npos) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(Chooser, DoubleClickTest,
+                         ::testing::Values(DoubleClicked{"AddDeviceOK", Dialog::AddDevice, "UIAlertView", kBindOK, "ADCmd"},
+                                           DoubleClicked{"DeviceLimitOK", Dialog::DeviceLimit, "UIAlertView", kLimitOK, nullptr},
+                                           DoubleClicked{"RenameOK", Dialog::Rename, "UIAlertView", kRenameOK, "UDManageUser"},
+                                           DoubleClicked{"SheetRemove", Dialog::DeviceSheet, "ZarpeActionSheet", kSheetRemove, "DLManageUser"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace windowtest

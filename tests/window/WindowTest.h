@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/PCModel.h"
@@ -31,6 +32,15 @@ constexpr CGPoint kCapturesKind{248, 99};
 // The navigation bar's back button; the middle of the records tab's day wheel.
 constexpr CGPoint kBack{30, 42};
 constexpr CGPoint kDayWheel{172, 254};
+// The device chooser's add button and the OK of the alert it brings while the
+// demo account has all the home devices it may have (over the third device).
+constexpr CGPoint kAddDevice{250, 405};
+constexpr CGPoint kLimitOK{160, 285};
+// The device sheet a hold on a device opens: its Rename (over Tom's phone)
+// and Remove (over the class's PC); the rename dialog's OK (over the study PC).
+constexpr CGPoint kSheetRename{165, 268};
+constexpr CGPoint kSheetRemove{165, 318};
+constexpr CGPoint kRenameOK{92, 225};
 
 // A click on a point and the screen it brings (the text its frames show).
 struct Step {
@@ -160,6 +170,17 @@ protected:
             waitUntil([] { return false; }, 1);
             return client->frames() == seen && client->lastFrame().find(" loading") == std::string::npos;
         }, kBound);
+    }
+
+    // The device chooser's devices listed: the third row's picture shows
+    // where the list's empty foot showed. Until then a click or a hold
+    // reaches no device, and the add button counts no home device.
+    void waitForTheDevices()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            const auto shown = client->snapshot();
+            return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
+        }, kBound)) << client->lastFrame();
     }
 
     // The demo client logged in, the study PC chosen and its map tab open, the

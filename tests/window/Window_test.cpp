@@ -340,11 +340,8 @@ TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
 namespace windowtest {
 namespace {
 
-// The chooser's add button and the OK of the alert it brings while the demo
-// account has all the home devices it may have; its log out button and the
-// No of the question it asks (over the third device).
-constexpr CGPoint kAddDevice{250, 405};
-constexpr CGPoint kLimitOK{160, 285};
+// The chooser's log out button and the No of the question it asks (over the
+// third device).
 constexpr CGPoint kLogOut{36, 42};
 constexpr CGPoint kLogOutNo{228, 285};
 
@@ -390,13 +387,8 @@ TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
     EXPECT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
 }
 
-// The device sheet a hold on a device opens: its Cancel, Rename (over Tom's
-// phone) and Remove (over the class's PC); the rename dialog's OK (over the
-// study PC).
+// The device sheet's Cancel (over the study PC).
 constexpr CGPoint kSheetCancel{280, 218};
-constexpr CGPoint kSheetRename{165, 268};
-constexpr CGPoint kSheetRemove{165, 318};
-constexpr CGPoint kRenameOK{92, 225};
 
 // A double click on a dialog's or sheet's button answers it, and it goes as
 // the phone's do; the second click reaches nothing under it: no device of
@@ -407,10 +399,7 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     // The devices listed, the last under the dialogs' buttons.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto shown = client->snapshot();
-        return shown && NXImagePixelAt(shown, CGPointMake(320, 600)) != NXImagePixelAt(shown, CGPointMake(320, 700));
-    }, kBound)) << client->lastFrame();
+    ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
     enum class Open { Click, Hold, AlreadyOpen };
     const struct {
         const char* name;
