@@ -146,15 +146,9 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
         if (heard) heard_.push_back(t);
         if (!heard || known) continue;
         views_.push_back(on);
-        for (UIView* v = on.get(); v; v = v->superview()) {
-            // A scroll view's own pan and pinch are on the path from its first touch.
-            if (auto* sv = dynamic_cast<UIScrollView*>(v)) {
-                sv->panGestureRecognizer();
-                sv->pinchGestureRecognizer();
-            }
+        for (UIView* v = on.get(); v; v = v->superview())
             for (const auto& g : v->gestureRecognizers())
                 if (g->enabled && std::find(recognizers_.begin(), recognizers_.end(), g) == recognizers_.end()) recognizers_.push_back(g);
-        }
     }
     // A recogniser hears the fingers that went down on its view or below
     // it, also once their view has left it (a row scrolled away is reused).

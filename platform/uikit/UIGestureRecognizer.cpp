@@ -39,6 +39,7 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState state, CGPoint windo
         state_ = UIGestureRecognizerStateFailed;
         return;
     }
+    reachedState();
     const auto targets = targets_;
     for (const auto& t : targets)
         if (auto target = t.target.lock()) t.action.perform(target.get(), keep);

@@ -65,6 +65,10 @@ protected:
     // The gesture reached a state at a point of the window: the actions run
     // with the recogniser as argument (a failure runs none).
     void setState(UIGestureRecognizerState state, CGPoint windowPoint);
+    // Runs as the gesture reaches a state its actions run for, before them:
+    // a view's own recogniser, made with the view before the view can be
+    // anyone's target, moves its view here.
+    virtual void reachedState() {}
     // The first finger of the sequence, where it went down.
     CGPoint start_{};
     // A finger moved further than this (points) from where it went down.

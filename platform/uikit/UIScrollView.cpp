@@ -171,28 +171,16 @@ protected:
         return (sv->scrollsAcross() && std::fabs(movement.x) > std::fabs(movement.y)) ||
                (sv->scrollsDown() && std::fabs(movement.y) >= std::fabs(movement.x));
     }
+    void reachedState() override
+    {
+        if (auto* sv = scrollView()) sv->panned();
+    }
 
 private:
     UIScrollView* scrollView() const { return dynamic_cast<UIScrollView*>(view()); }
 };
 
-namespace {
-
-// A recogniser of the scroll view's own, made as it is first asked for.
-template <class G>
-G* OwnRecognizer(UIScrollView& sv, G*& made, SEL action)
-{
-    if (!made) {
-        auto g = UIGestureRecognizer::initWithTarget<G>(sv.self(), std::move(action));
-        made = g.get();
-        sv.addGestureRecognizer(g);
-    }
-    return made;
-}
-
-}  // namespace
-
-UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() { return OwnRecognizer(*this, pan_, NX_SEL(UIScrollView, panned)); }
+UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() { return pan_.get(); }
 
 NSString UIScrollView::description() const
 {
@@ -265,9 +253,9 @@ void UIScrollView::fadeIndicators(unsigned run, int step)
     });
 }
 
-void UIScrollView::panned(const id&)
+void UIScrollView::panned()
 {
-    if (!pan_ || !scrollEnabled) return;
+    if (!scrollEnabled) return;
     const CGPoint moved = pan_->translationInView(nullptr);
     switch (pan_->state()) {
     case UIGestureRecognizerStateBegan: {
@@ -519,6 +507,12 @@ public:
         setState(recognizing() ? UIGestureRecognizerStateEnded : UIGestureRecognizerStateFailed, centroid(touches));
     }
 
+protected:
+    void reachedState() override
+    {
+        if (auto* sv = scrollView()) sv->pinched();
+    }
+
 private:
     static CGFloat spread(const NSSetOfTouches& fingers)
     {
@@ -531,11 +525,17 @@ private:
     CGPoint focus_{};
 };
 
-UIGestureRecognizer* UIScrollView::pinchGestureRecognizer() { return OwnRecognizer(*this, pinch_, NX_SEL(UIScrollView, pinched)); }
-
-void UIScrollView::pinched(const id&)
+UIScrollView::UIScrollView() : pan_(std::make_shared<Pan>()), pinch_(std::make_shared<Pinch>())
 {
-    if (!pinch_) return;
+    setClipsToBounds(true);
+    addGestureRecognizer(pan_);
+    addGestureRecognizer(pinch_);
+}
+
+UIGestureRecognizer* UIScrollView::pinchGestureRecognizer() { return pinch_.get(); }
+
+void UIScrollView::pinched()
+{
     switch (pinch_->state()) {
     case UIGestureRecognizerStateBegan:
         if (!beginPinch()) return;

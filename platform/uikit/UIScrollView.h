@@ -31,8 +31,9 @@ constexpr CGFloat UIScrollViewDecelerationRateFast = 0.99;
 
 class UIScrollView : public UIView {
 public:
-    // Content scrolled out of the bounds is not seen.
-    UIScrollView() { setClipsToBounds(true); }
+    // Content scrolled out of the bounds is not seen; the pan and the pinch
+    // are the scroll view's from the start.
+    UIScrollView();
     static std::shared_ptr<UIScrollView> initWithFrame(CGRect frame) { return UIView::initWithFrame<UIScrollView>(frame); }
 
     std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -113,22 +114,23 @@ public:
     // the desktop window's frame trace tells it.
     NSString description() const override;
 
-    // The scroll view's own pan, on the touch path from its first touch: a
-    // finger that moves the way the content scrolls drags it (the touches of
-    // the view under the finger are cancelled; offsets past the edges hold
-    // while dragging when the view bounces). Lifted at rest, the content
-    // returns within its edges, on a page when paging; lifted moving, it
-    // glides on at the finger's speed, falling by the deceleration rate, a
-    // step each 1/60 s of the run loop's clock, and stops at an edge, below
-    // the slowest speed the eye follows or when a finger takes it again.
-    // Paging, it turns at most one page from where the drag began and glides
-    // onto that page. A finger down on gliding content holds it where it is
-    // and reaches nothing under it.
+    // The scroll view's own pan, among its gesture recognisers from when it
+    // is made: a finger that moves the way the content scrolls drags it (the
+    // touches of the view under the finger are cancelled; offsets past the
+    // edges hold while dragging when the view bounces). Lifted at rest, the
+    // content returns within its edges, on a page when paging; lifted
+    // moving, it glides on at the finger's speed, falling by the deceleration
+    // rate, a step each 1/60 s of the run loop's clock, and stops at an edge,
+    // below the slowest speed the eye follows or when a finger takes it
+    // again. Paging, it turns at most one page from where the drag began and
+    // glides onto that page. A finger down on gliding content holds it where
+    // it is and reaches nothing under it.
     UIPanGestureRecognizer* panGestureRecognizer();
-    // The scroll view's own pinch, on the touch path beside the pan: two
-    // fingers that spread or close on a scroll view that zooms zoom it by the
-    // ratio of their spreads to the spread they went down with, the content
-    // at their first midpoint staying under it, until they lift.
+    // The scroll view's own pinch, made beside the pan: two fingers that
+    // spread or close on a scroll view that zooms zoom it by the ratio of
+    // their spreads to the spread they went down with, the content at their
+    // first midpoint staying under it, until they lift; on one that does
+    // not zoom they do nothing.
     UIGestureRecognizer* pinchGestureRecognizer();
     // A turn of a mouse wheel: the content moves by the translation and
     // comes to rest as after a drag lifted at rest.
@@ -145,8 +147,8 @@ protected:
 private:
     class Pan;
     class Pinch;
-    void panned(const id& pan);
-    void pinched(const id& pinch);
+    void panned();
+    void pinched();
     // A drag from its start to its lift.
     void beginDragging();
     void dragTo(CGPoint offset);
@@ -190,8 +192,8 @@ private:
     unsigned zoomRun_ = 0;
     unsigned indicatorRun_ = 0;
     std::shared_ptr<NXScrollIndicator> indicators_[2];
-    Pan* pan_ = nullptr;
-    Pinch* pinch_ = nullptr;
+    std::shared_ptr<Pan> pan_;
+    std::shared_ptr<Pinch> pinch_;
     struct {
         CGPoint offset;
         CGFloat scale = 1;

@@ -37,6 +37,9 @@ UIView::~UIView()
         s->superview_ = nullptr;
         if (s->window_) s->moveToWindow(nullptr);
     }
+    // A recogniser the touch screen still holds for a sequence under way
+    // must not reach back into a view that is gone.
+    for (const auto& g : gestureRecognizers_) g->setView(nullptr);
 }
 
 CGRect UIView::frame() const

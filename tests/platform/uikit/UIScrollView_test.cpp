@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
 
 namespace {
 
@@ -260,4 +263,135 @@ TEST(UIScrollView, AFingerWhoseViewIsTakenAwayStillDragsAndFlings)
     EXPECT_EQ(sv->contentOffset().y, 320) << "the content stopped following the finger";
     driver.touchUp();
     EXPECT_TRUE(sv->decelerating());
+}
+
+namespace {
+
+// What a program that follows a scroll view's own pan hears, and whether
+// the scroll view was dragging by then.
+struct PanFollower : NSObject {
+    std::vector<std::pair<UIGestureRecognizerState, bool>> heard;
+    UIScrollView* sv = nullptr;
+    void follow(const id& pan)
+    {
+        heard.emplace_back(std::static_pointer_cast<UIGestureRecognizer>(pan)->state(), sv->dragging());
+    }
+};
+
+// A scroll view subclass an interface file makes as any object.
+class ListOfItsOwn : public UIScrollView {};
+
+// Forty rows of the standard height.
+struct FortyRows : UITableViewDataSource {
+    NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override { return 40; }
+    std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView*, NSIndexPath) override
+    {
+        return UITableViewCell::initWithStyle(UITableViewCellStyleDefault, "row");
+    }
+};
+
+}  // namespace
+
+// Its pan and pinch are a scroll view's from when it is made, whichever way
+// it is made: a program reads them and follows them before any finger came
+// down, and the first drag moves the content through that same pan.
+TEST(UIScrollView, ItsPanAndPinchAreAmongItsRecognisersFromTheStart)
+{
+    const auto rows = std::make_shared<FortyRows>();
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<UIScrollView>()> make;
+    } kinds[] = {
+        {"scroll view", [] {
+             auto sv = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+             sv->setContentSize(CGSizeMake(320, 1000));
+             return sv;
+         }},
+        {"table", [&] {
+             auto table = UITableView::initWithFrame(CGRectMake(0, 20, 320, 400), UITableViewStylePlain);
+             table->setDataSource(rows);
+             return std::shared_ptr<UIScrollView>(table);
+         }},
+        {"made as an object", [] {
+             std::shared_ptr<UIScrollView> sv = std::make_shared<ListOfItsOwn>();
+             sv->setFrame(CGRectMake(0, 20, 320, 400));
+             sv->setContentSize(CGSizeMake(320, 1000));
+             return sv;
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        NXUITestDriver driver;
+        auto sv = kind.make();
+        const auto& own = sv->gestureRecognizers();
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_EQ(own[0].get(), sv->panGestureRecognizer());
+        EXPECT_EQ(own[1].get(), sv->pinchGestureRecognizer());
+        EXPECT_EQ(sv->panGestureRecognizer()->view(), sv.get());
+        EXPECT_EQ(sv->pinchGestureRecognizer()->view(), sv.get());
+
+        auto follower = std::make_shared<PanFollower>();
+        follower->sv = sv.get();
+        sv->panGestureRecognizer()->addTarget(follower, NX_SEL(PanFollower, follow));
+        driver.window()->addSubview(sv);
+        ASSERT_TRUE(driver.drag(sv.get(), CGPointMake(0, -100)));
+        EXPECT_EQ(sv->contentOffset(), CGPointMake(0, 100));
+        ASSERT_FALSE(follower->heard.empty());
+        EXPECT_EQ(follower->heard.front(), std::make_pair(UIGestureRecognizerStateBegan, true))
+            << "the scroll view moves before the program hears of its pan";
+        EXPECT_EQ(follower->heard.back().first, UIGestureRecognizerStateEnded);
+        EXPECT_EQ(sv->gestureRecognizers().size(), 2u) << "the touch made recognisers of its own";
+    }
+}
+
+// A scroll view that zooms zooms from the first pinch with the pinch it was
+// made with.
+TEST(UIScrollView, TheFirstPinchZoomsWithThePinchItWasMadeWith)
+{
+    NXUITestDriver driver;
+    auto log = std::make_shared<ScrollLog>();
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    log->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    sv->addSubview(log->zoomView);
+    sv->maximumZoomScale = 3;
+    sv->setDelegate(log);
+    UIGestureRecognizer* pinch = sv->pinchGestureRecognizer();
+    ASSERT_NE(pinch, nullptr);
+    EXPECT_NE(std::find_if(sv->gestureRecognizers().begin(), sv->gestureRecognizers().end(), [&](const auto& g) { return g.get() == pinch; }),
+              sv->gestureRecognizers().end());
+    driver.window()->addSubview(sv);
+    ASSERT_TRUE(driver.pinch(sv.get(), 2, CGPointMake(160, 200)));
+    EXPECT_EQ(sv->zoomScale(), 2);
+    EXPECT_EQ(sv->pinchGestureRecognizer(), pinch);
+    EXPECT_EQ(sv->gestureRecognizers().size(), 2u);
+}
+
+// A scroll view let go while a finger still drags it (its screen closed
+// under the finger) hears nothing more: the rest of the finger's way and
+// its lift reach no view that is gone.
+TEST(UIScrollView, AScrollViewGoneUnderTheFingerHearsNothingMore)
+{
+    NXUITestDriver driver;
+    auto log = std::make_shared<ScrollLog>();
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 480));
+    sv->setContentSize(CGSizeMake(320, 4000));
+    sv->setDelegate(log);
+    auto content = UIView::initWithFrame(CGRectMake(0, 0, 320, 4000));
+    sv->addSubview(content);
+    driver.window()->addSubview(sv);
+
+    ASSERT_TRUE(driver.touchDown(CGPointMake(160, 400)));
+    driver.advanceClock(1.0 / 60);
+    driver.touchMove(CGPointMake(160, 380));
+    ASSERT_TRUE(sv->dragging());
+    sv->removeFromSuperview();
+    sv.reset();
+    const size_t heard = log->calls.size();
+    for (int i = 2; i <= 4; ++i) {
+        driver.advanceClock(1.0 / 60);
+        driver.touchMove(CGPointMake(160, 400 - 20 * i));
+    }
+    driver.touchUp();
+    driver.advanceClock(1);
+    EXPECT_EQ(log->calls.size(), heard);
 }
