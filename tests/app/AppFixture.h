@@ -136,10 +136,15 @@ protected:
     {
         LoginViewController* screen = login();
         typeLogin(screen, kDemoUser, password);
-        EXPECT_TRUE(driver.pumpUntil([&] {
-            return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
-                   !screen->equipSelecter()->gameView()->list().empty();
-        }));
+        // Two exchanges on real threads, the login's enciphering among them:
+        // with the sanitizers on a busy two-core machine they take longer
+        // than a driver's default wait.
+        EXPECT_TRUE(driver.pumpUntil(
+            [&] {
+                return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
+                       !screen->equipSelecter()->gameView()->list().empty();
+            },
+            30));
         driver.advanceClock(2);
         return screen->equipSelecter();
     }
