@@ -131,19 +131,20 @@ protected:
         screen->textFieldShouldReturn(screen->passwordTextField.get());
         driver.tap(screen->btnLogin.get());
     }
-    // A login and the device list it brings are two exchanges with the
-    // service double; a sanitized build on a busy two-core machine can take
-    // seconds over them.
-    static constexpr NSTimeInterval kLoginBound = 20;
     // Logs in with the demo account and waits for the chooser's devices.
     EquipSelectController* logIn(const char* password = kDemoPassword)
     {
         LoginViewController* screen = login();
         typeLogin(screen, kDemoUser, password);
-        EXPECT_TRUE(driver.pumpUntil([&] {
-            return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
-                   !screen->equipSelecter()->gameView()->list().empty();
-        }, kLoginBound));
+        // Two exchanges on real threads, the login's enciphering among them:
+        // with the sanitizers on a busy two-core machine they take longer
+        // than a driver's default wait.
+        EXPECT_TRUE(driver.pumpUntil(
+            [&] {
+                return screen->equipSelecter() && screen->equipSelecter()->gameView() &&
+                       !screen->equipSelecter()->gameView()->list().empty();
+            },
+            30));
         driver.advanceClock(2);
         return screen->equipSelecter();
     }
