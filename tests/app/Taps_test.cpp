@@ -43,6 +43,7 @@
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/AddressBook.h"
 #include "platform/uikit/NXComposeViewController.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
@@ -56,9 +57,20 @@ namespace {
 constexpr const char* kPC = "PC-HOME-01";
 constexpr const char* kPhone = "13900139000";
 
+// A contact of the parent's address book, to invite.
+ABRecordRef contact()
+{
+    auto person = std::make_shared<ABRecord>();
+    person->lastName = "Wang";
+    person->firstName = "Fang";
+    person->phones = {"137-1234-5678"};
+    return person;
+}
+
 class Road : public apptest::AppTest {
 protected:
     Road() : road_(driver, service, std::filesystem::path(pictures_.path().UTF8String()), tour::ListedFindings{}) {}
+    ~Road() override { ABAddressBook::setPeople({}); }
 
     // Launched to the login screen, its help offer put off.
     LoginViewController* toLogin()
@@ -201,6 +213,19 @@ public:
     // The map's positioning-mode button, on the panel its bar button opens.
     UIView* positioningModeButton()
     {
+        MapController* map = mapWithLocationPanel();
+        return map ? map->btnDeviceMode.get() : nullptr;
+    }
+    UIView* devicePositionButton()
+    {
+        MapController* map = mapWithLocationPanel();
+        return map ? map->btnDesLoc.get() : nullptr;
+    }
+    // The phone's map, its first loads ended (the position its opening
+    // asked for has let the press gate go), with the panel of its bar
+    // button open.
+    MapController* mapWithLocationPanel()
+    {
         onPhone();
         openLocationMap();
         settle();
@@ -208,7 +233,7 @@ public:
         if (!map) return nullptr;
         EXPECT_TRUE(driver.tapBarButtonItem(map->navigationItem()->rightBarButtonItem.get()));
         driver.advanceClock(0.5);
-        return map->btnDeviceMode.get();
+        return map;
     }
 
     // Menu rows that open a screen.
@@ -357,6 +382,41 @@ public:
             return label && label->text() == NSString("13800138001");
         });
         return cell && driver.pressAndHold(cell, 1) ? alertButton(0) : nullptr;
+    }
+    // The invitations, with a contact in the address book.
+    void invitations()
+    {
+        ABAddressBook::setPeople({contact()});
+        toDevice(kPhone);
+        ASSERT_NE(row<InviteFriendsViewController>(tab<PhoneMoreViewController>()->lblInvite.get()), nullptr);
+    }
+    // The invite panel's button that opens the people picker, the panel open.
+    UIView* contactsButton()
+    {
+        auto* list = top<InviteFriendsViewController>();
+        if (!list->_verPanel->isPopup()) driver.tap(list->btnAdd.get());
+        driver.advanceClock(0.5);
+        return list->btnByTelephone.get();
+    }
+    // The contact's row in the people picker that button opens.
+    UIView* contactRow()
+    {
+        driver.tap(contactsButton());
+        return shownContactRow();
+    }
+    // The contact picked from the people picker the button opens.
+    void pickContact(UIView* button)
+    {
+        driver.tap(button);
+        if (UIView* row = shownContactRow()) driver.tap(row);
+    }
+    UIView* shownContactRow()
+    {
+        driver.letTransitionsEnd();
+        auto* picker = dynamic_cast<ABPeoplePickerNavigationController*>(frontStack()->modalViewController().get());
+        if (!picker) return nullptr;
+        driver.layout();
+        return picker->list()->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get();
     }
     void schoolPeriods()
     {
@@ -836,6 +896,8 @@ const Sender kSenders[] = {
     {"daily allowance", "UDTimeConfig", &Road::allowanceSaveButton, false, 0, Sender::Always},
     {"school periods deleted", "DLPeriod", &Road::deleteAllButton, false, 0, Sender::AfterAFailure},
     {"positioning mode", "ADCmd", &Road::positioningModeButton, false, 0, Sender::Always},
+    // The online check goes with every tap; the position is asked once.
+    {"device position", "RQLocation", &Road::devicePositionButton, false, 0, Sender::Always},
     {"timed lock", "ADCmd", &Road::countDownRow, false, 0, Sender::Always, &Road::grantCountDown},
     // Whatever comes, the category's list opens over the picker.
     {"category records search", "RQUrlAccess", &Road::categorySearchButton, false, 0, Sender::Never},
@@ -870,6 +932,13 @@ const Sender kSenders[] = {
      .stays = Sender::AfterAFailure, .again = &Road::schoolPeriodEditor},
     {.name = "PC period add", .type = "ADPeriod", .reach = &Road::opened<&Road::pcPeriods, &Road::pcPeriodEditor>,
      .stays = Sender::AfterAFailure, .again = &Road::pcPeriodEditor, .waits = true},
+    // The composer comes for the contact picked; its SMS sent, the invitation is recorded.
+    {.name = "invitation from contacts", .type = "ADSHF", .reach = &Road::opened<&Road::invitations, &Road::contactRow>,
+     .composes = true, .again = &Road::contactRow},
+    // A contact picked again while the invitation's record is held brings no
+    // composer (picked again after an answer: the row above).
+    {.name = "contact picked again", .type = "ADSHF", .reach = &Road::opened<&Road::invitations, &Road::contactsButton>,
+     .composes = true, .answers = 1, .stays = Sender::Never, .send = &Road::pickContact},
 };
 
 // The controls tapped again while their request is on its way, held by the
@@ -919,7 +988,9 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
             answers += closeAlertsAndComposers();
         }
     }
-    ASSERT_TRUE(service.waitForHeld(sender.type));
+    // The request may follow a reply the main thread hands on (the map's
+    // online check).
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.waitForHeld(sender.type, testserver::Millis{0}); }));
     service.release(sender.type);
     letExchangesEnd();  // a second request, answered at once, included
     driver.advanceClock(0.5);
@@ -947,6 +1018,10 @@ TEST_P(DialogTaps, ADoubleClickOnADialogsOkThatSendsSendsOnce)
     const size_t before = exchangesOf(sender.type);
     if (!sender.waits) service.hold(sender.type);
     EXPECT_EQ(NXDoubleClickOn(driver, ok).fault(), "");
+    if (sender.composes) {
+        ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
+        EXPECT_EQ(closeAlertsAndComposers(), 1u) << "one composer";
+    }
     if (!sender.waits) {
         ASSERT_TRUE(service.waitForHeld(sender.type));
         service.release(sender.type);
