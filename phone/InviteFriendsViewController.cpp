@@ -324,7 +324,10 @@ bool InviteFriendsViewController::peoplePickerNavigationController_shouldContinu
     if (auto* nav = navigationController()) nav->dismissModalViewControllerAnimated(false);
     // One composer for the number, one record for its SMS.
     if (!invitationRecord().reserve()) return false;
-    Exchange(strong()).soon([](InviteFriendsViewController& screen) { screen.sendSMS(); });
+    // The composer slides in at once, in place of the picker gone without a
+    // slide: until it is in, touches reach nothing, so the second click of a
+    // double click on the contact chooses nothing in the list under it.
+    sendSMS();
     return false;
 }
 

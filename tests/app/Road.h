@@ -38,6 +38,7 @@
 #include "phone/UserSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NXDoubleClick.h"
+#include "platform/uikit/AddressBook.h"
 #include "platform/uikit/NXComposeViewController.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
@@ -51,9 +52,20 @@ namespace roadtest {
 inline constexpr const char* kPC = "PC-HOME-01";
 inline constexpr const char* kPhone = "13900139000";
 
+// A contact of the parent's address book, to invite.
+inline ABRecordRef contact()
+{
+    auto person = std::make_shared<ABRecord>();
+    person->lastName = "Wang";
+    person->firstName = "Fang";
+    person->phones = {"137-1234-5678"};
+    return person;
+}
+
 class Road : public apptest::AppTest {
 protected:
     Road() : road_(driver, service, std::filesystem::path(pictures_.path().UTF8String()), tour::ListedFindings{}) {}
+    ~Road() override { ABAddressBook::setPeople({}); }
 
     // Launched to the login screen, its help offer put off.
     LoginViewController* toLogin()
@@ -196,6 +208,19 @@ public:
     // The map's positioning-mode button, on the panel its bar button opens.
     UIView* positioningModeButton()
     {
+        MapController* map = mapWithLocationPanel();
+        return map ? map->btnDeviceMode.get() : nullptr;
+    }
+    UIView* devicePositionButton()
+    {
+        MapController* map = mapWithLocationPanel();
+        return map ? map->btnDesLoc.get() : nullptr;
+    }
+    // The phone's map, its first loads ended (the position its opening
+    // asked for has let the press gate go), with the panel of its bar
+    // button open.
+    MapController* mapWithLocationPanel()
+    {
         onPhone();
         openLocationMap();
         settle();
@@ -203,7 +228,7 @@ public:
         if (!map) return nullptr;
         EXPECT_TRUE(driver.tapBarButtonItem(map->navigationItem()->rightBarButtonItem.get()));
         driver.advanceClock(0.5);
-        return map->btnDeviceMode.get();
+        return map;
     }
 
     // Menu rows that open a screen.
@@ -352,6 +377,41 @@ public:
             return label && label->text() == NSString("13800138001");
         });
         return cell && driver.pressAndHold(cell, 1) ? alertButton(0) : nullptr;
+    }
+    // The invitations, with a contact in the address book.
+    void invitations()
+    {
+        ABAddressBook::setPeople({contact()});
+        toDevice(kPhone);
+        ASSERT_NE(row<InviteFriendsViewController>(tab<PhoneMoreViewController>()->lblInvite.get()), nullptr);
+    }
+    // The invite panel's button that opens the people picker, the panel open.
+    UIView* contactsButton()
+    {
+        auto* list = top<InviteFriendsViewController>();
+        if (!list->_verPanel->isPopup()) driver.tap(list->btnAdd.get());
+        driver.advanceClock(0.5);
+        return list->btnByTelephone.get();
+    }
+    // The contact's row in the people picker that button opens.
+    UIView* contactRow()
+    {
+        driver.tap(contactsButton());
+        return shownContactRow();
+    }
+    // The contact picked from the people picker the button opens.
+    void pickContact(UIView* button)
+    {
+        driver.tap(button);
+        if (UIView* row = shownContactRow()) driver.tap(row);
+    }
+    UIView* shownContactRow()
+    {
+        driver.letTransitionsEnd();
+        auto* picker = dynamic_cast<ABPeoplePickerNavigationController*>(frontStack()->modalViewController().get());
+        if (!picker) return nullptr;
+        driver.layout();
+        return picker->list()->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get();
     }
     void schoolPeriods()
     {

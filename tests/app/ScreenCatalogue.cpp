@@ -401,7 +401,12 @@ const std::vector<Screen> kScreens = {
      .senders = {{.name = "positioning mode",
                   .type = "ADCmd",
                   .reach = &R::positioningModeButton,
-                  .hold = "MapController::commanding_"}},
+                  .hold = "MapController::commanding_"},
+                 // The online check goes with every tap; the position is asked once.
+                 {.name = "device position",
+                  .type = "RQLocation",
+                  .reach = &R::devicePositionButton,
+                  .hold = "MapController::pressing_"}},
      .leavings = {{"phone map left", "RQLocation", &R::onPhone, &R::openLocationMap, &R::backFromTop}},
      .keeps = "the day chosen, its places and the map's region",
      .leftBy = "Back"},
@@ -530,6 +535,24 @@ const std::vector<Screen> kScreens = {
                  {"invitations", &R::phoneMenuRow<&PhoneMoreViewController::lblInvite>}},
      .sends = {{"ADSHF", "phone/InviteFriendsViewController.cpp", "uploadRecord"},
                {"RQSHF", "phone/InviteFriendsViewController.cpp", "InviteFriendsViewController::load"}},
+     // The composer comes for the contact picked; its SMS sent, the invitation is recorded.
+     .senders = {{.name = "invitation from contacts",
+                  .type = "ADSHF",
+                  .reach = &R::opened<&R::invitations, &R::contactRow>,
+                  .composes = true,
+                  .again = &R::contactRow,
+                  .hold = "InviteFriendsViewController::inviting_"},
+                 // A contact picked again while the invitation's record is
+                 // held brings no composer (picked again after an answer:
+                 // the row above).
+                 {.name = "contact picked again",
+                  .type = "ADSHF",
+                  .reach = &R::opened<&R::invitations, &R::contactsButton>,
+                  .composes = true,
+                  .answers = 1,
+                  .stays = Sender::Never,
+                  .send = &R::pickContact,
+                  .hold = "InviteFriendsViewController::inviting_"}},
      .leavings = {{"PC invitations left by logging out", "RQSHF", &R::onTab<MoreViewVESKController, D::PC>,
                    &R::openRow<&MoreViewVESKController::lblInvite>, &R::logOut},
                   {"invitations left", "RQSHF", &R::onTab<PhoneMoreViewController, D::Phone>,
@@ -567,11 +590,7 @@ const std::vector<std::pair<SendSite, const char*>> kSendHelpers = {
      "the time configuration's save, which the protect mode, the daily allowance and the grids share"},
 };
 
-const std::map<std::string, std::string> kHoldsWithoutSender = {
-    {"InviteFriendsViewController::inviting_",
-     "a contact picked brings one composer, whose SMS sent is recorded once: a composer takes no second tap"},
-    {"MapController::pressing_", "the map's press gate holds a second press for a moment and sends nothing"},
-};
+const std::map<std::string, std::string> kHoldsWithoutSender = {};
 
 const std::map<std::string, std::string> kScreensWithoutRow = {
     {"WaitingViewController", "no screen or host makes it: the client shows its waits with a HUD"},

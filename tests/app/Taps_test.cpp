@@ -69,7 +69,9 @@ TEST_P(Taps, AControlThatSendsTappedAgainWhileItsReplyIsHeldSendsOnceAndAnswersO
             answers += closeAlertsAndComposers();
         }
     }
-    ASSERT_TRUE(service.waitForHeld(sender.type));
+    // The request may follow a reply the main thread hands on (the map's
+    // online check).
+    ASSERT_TRUE(driver.pumpUntil([&] { return service.waitForHeld(sender.type, testserver::Millis{0}); }));
     service.release(sender.type);
     letExchangesEnd();  // a second request, answered at once, included
     driver.advanceClock(0.5);
@@ -97,6 +99,10 @@ TEST_P(DialogTaps, ADoubleClickOnADialogsOkThatSendsSendsOnce)
     const size_t before = exchangesOf(sender.type);
     if (!sender.waits) service.hold(sender.type);
     EXPECT_EQ(NXDoubleClickOn(driver, ok).fault(), "");
+    if (sender.composes) {
+        ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
+        EXPECT_EQ(closeAlertsAndComposers(), 1u) << "one composer";
+    }
     if (!sender.waits) {
         ASSERT_TRUE(service.waitForHeld(sender.type));
         service.release(sender.type);

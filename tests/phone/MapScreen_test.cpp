@@ -375,11 +375,11 @@ TEST_F(MapScreenTest, OwnPositionIsOneFixTurnedIntoAnAddressOnARedPin)
 
     // A second press while the gate is shut starts nothing; once it opens,
     // the press starts again from a clear map.
-    map->iLocationClicked(nullptr);
+    EXPECT_TRUE(driver.tap(map->btnMyLoc.get()));
     EXPECT_FALSE(map->_mapView->showsUserLocation());
     EXPECT_EQ(pinTagged(map, 0), own);
     driver.advanceClock(2);
-    map->iLocationClicked(nullptr);
+    EXPECT_TRUE(driver.tap(map->btnMyLoc.get()));
     EXPECT_TRUE(map->_mapView->showsUserLocation());
     EXPECT_TRUE(pins(map).empty());
 }
