@@ -14,7 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
-#include "platform/uikit/detail/NXTileCover.h"
+#include "platform/uikit/detail/NXRowCover.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct KeptLayer {
     // coordinates, whole pixels), its top left at the picture's.
     std::unique_ptr<CGContext> content;
     CGRect covered{};
-    NXTileCover cover;  // what each tile of the content holds
+    NXRowCover cover;  // what each row of the content holds
 };
 
 }  // namespace
