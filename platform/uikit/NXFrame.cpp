@@ -14,7 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
-#include "platform/uikit/detail/NXTileCover.h"
+#include "platform/uikit/detail/NXRowCover.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct KeptLayer {
     // coordinates, whole pixels), its top left at the picture's.
     std::unique_ptr<CGContext> content;
     CGRect covered{};
-    NXTileCover cover;  // what each tile of the content holds
+    NXRowCover cover;  // what each row of the content holds
 };
 
 }  // namespace
@@ -190,6 +190,25 @@ int64_t drawContent(UIView& view, KeptLayer& layer, CGRect part, CGFloat scale)
     return area(r);
 }
 
+// Draws the window within pixels of the frame; within `laid`, pixels a
+// content layer was just laid over as a full drawing lays it, only what lies
+// over the layer's view.
+void drawWindow(UIWindow* window, CGContextRef context, CGFloat scale, const NXFrame::Rect& r, const NXFrame::Rect& laid,
+                const UIView* layer)
+{
+    auto points = [scale](const NXFrame::Rect& p) { return CGRectMake(p.x / scale, p.y / scale, p.w / scale, p.h / scale); };
+    if (laid.empty()) {
+        NXSnapshotDraw(window, context, points(r));
+        return;
+    }
+    // Above and below the laid part, and beside it.
+    const int right = r.x + r.w, bottom = r.y + r.h, laidRight = laid.x + laid.w, laidBottom = laid.y + laid.h;
+    for (const NXFrame::Rect& around : {NXFrame::Rect{r.x, r.y, r.w, laid.y - r.y}, NXFrame::Rect{r.x, laidBottom, r.w, bottom - laidBottom},
+                                        NXFrame::Rect{r.x, laid.y, laid.x - r.x, laid.h}, NXFrame::Rect{laidRight, laid.y, right - laidRight, laid.h}})
+        if (!around.empty()) NXSnapshotDraw(window, context, points(around));
+    NXDrawOver(window, layer, context, points(laid));
+}
+
 }  // namespace
 
 NXFrame::Rect NXFrame::moveContent(const UIWindow::ContentMove& move, CGRect b)
@@ -272,6 +291,9 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
     CGRect part = window->takeRectNeedingDisplay();
     pixelsDrawn_ = 0;
     Rect moved;
+    // A content layer laid this frame whose region shows nothing but it, what
+    // lies under it and what is drawn over it.
+    std::shared_ptr<UIView> laid;
     if (!impl_->drawn || part == b) {
         // A whole frame: marks made meanwhile may have been skipped, so
         // nothing kept can be trusted.
@@ -283,6 +305,7 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
         if (move) {
             if (move->layered) {
                 moved = composeLayer(*window, *move);
+                if (auto view = move->layer.lock(); !moved.empty() && view && view->showsContentLayerOver(move->region)) laid = std::move(view);
             } else {
                 // Pixels moved under a kept backdrop or within a kept content
                 // change it unmarked.
@@ -298,9 +321,8 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
     // whole, as a full frame draws them.
     drawn_ = coveringPixels(part, b, scale_, width_, height_);
     if (!drawn_.empty()) {
-        const Rect& r = drawn_;
         cairo_surface_flush(impl_->surface);
-        NXSnapshotDraw(window, impl_->context.get(), CGRectMake(r.x / scale_, r.y / scale_, r.w / scale_, r.h / scale_));
+        drawWindow(window, impl_->context.get(), scale_, drawn_, laid ? intersect(drawn_, moved) : Rect{}, laid.get());
         cairo_surface_flush(impl_->surface);
     }
     pixelsDrawn_ += area(drawn_);

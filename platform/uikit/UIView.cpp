@@ -228,6 +228,23 @@ CGRect uncovered(CGRect region, const UIView& above)
 
 }  // namespace
 
+namespace {
+
+// The views drawn after the view and over it: its later siblings, and
+// theirs up the tree.
+std::vector<const UIView*> drawnOver(const UIView* view)
+{
+    std::vector<const UIView*> over;
+    for (const UIView* v = view; v->superview(); v = v->superview()) {
+        const auto& siblings = v->superview()->subviews();
+        auto above = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+        for (++above; above < siblings.end(); ++above) over.push_back(above->get());
+    }
+    return over;
+}
+
+}  // namespace
+
 // The pixels of a content can move when the view clips it over its own
 // opaque, square background and shows whole through plain ancestors: then
 // what the region shows depends on the content alone, which moves as one.
@@ -235,39 +252,47 @@ CGRect uncovered(CGRect region, const UIView& above)
 // from what lies under it (the region's backdrop, which stays) and lays it
 // at its new place. Not within another such layer, which holds it drawn
 // into its own.
+std::optional<CGRect> UIView::regionOfMovingContent(bool asLayer) const
+{
+    const CALayer& layer = *layer_;
+    const auto& bg = backgroundColor_;
+    if (!asLayer && (!layer.masksToBounds || layer.cornerRadius > 0 || layer.borderWidth > 0 || !bg || bg->alpha < 1 || bg->patternImage()))
+        return std::nullopt;
+    CGRect region = CGRectIntersection(drawnInWindow(this, bounds_), window_->bounds());
+    for (const UIView* v = this; v; v = v->superview()) {
+        if (!plainAndWhole(*v) || (v != this && (v->layer()->borderWidth > 0 || (asLayer && NXContentIsLayer(*v))))) return std::nullopt;
+        if (v != this && v->clipsToBounds()) region = CGRectIntersection(region, drawnInWindow(v, v->bounds()));
+    }
+    for (const UIView* v : drawnOver(this)) region = uncovered(region, *v);
+    if (CGRectIsEmpty(region)) return std::nullopt;
+    return region;
+}
+
 bool UIView::movesContentTo(CGPoint origin)
 {
     if (!window_ || window_->needsWholeDisplay()) return false;
     // Within the content layer the frame keeps, a change must reach the
     // layer's own marks: it is marked.
     if (const UIView* layer = window_->contentLayer(); layer && layer != this && isDescendantOfView(layer)) return false;
-    const CALayer& layer = *layer_;
-    const auto& bg = backgroundColor_;
     // Only under a finger (or the glide it leaves): a program's own jumps
     // of the offset mark the content as before.
     const auto* scroll = dynamic_cast<const UIScrollView*>(this);
     const bool asLayer = NXContentIsLayer(*this) && (scroll->dragging() || scroll->decelerating());
-    if (!asLayer && (!layer.masksToBounds || layer.cornerRadius > 0 || layer.borderWidth > 0 || !bg || bg->alpha < 1 || bg->patternImage()))
-        return false;
-    CGRect region = CGRectIntersection(drawnInWindow(this, bounds_), window_->bounds());
-    for (const UIView* v = this; v; v = v->superview()) {
-        if (!plainAndWhole(*v) || (v != this && (v->layer()->borderWidth > 0 || (asLayer && NXContentIsLayer(*v))))) return false;
-        if (v != this && v->clipsToBounds()) region = CGRectIntersection(region, drawnInWindow(v, v->bounds()));
-    }
+    const auto region = regionOfMovingContent(asLayer);
+    if (!region) return false;
     // Whatever is drawn over the region stays where it is.
-    std::vector<const UIView*> over;
-    for (const UIView* v = this; v->superview(); v = v->superview()) {
-        const auto& siblings = v->superview()->subviews();
-        auto above = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
-        for (++above; above < siblings.end(); ++above) over.push_back(above->get());
-    }
-    for (const UIView* v : over) region = uncovered(region, *v);
-    if (CGRectIsEmpty(region)) return false;
-    for (const UIView* v : over) markCovering(*window_, *v, region);
+    for (const UIView* v : drawnOver(this)) markCovering(*window_, *v, *region);
     if (window_->isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden())
-        window_->setNeedsDisplayInWindowRect(CGRectIntersection(CGRectMake(window_->bounds().origin.x, window_->bounds().origin.y, window_->bounds().size.width, kNXStatusBarHeight), region));
-    window_->moveContent(region, CGPointMake(bounds_.origin.x - origin.x, bounds_.origin.y - origin.y), asLayer ? this : nullptr);
+        window_->setNeedsDisplayInWindowRect(CGRectIntersection(CGRectMake(window_->bounds().origin.x, window_->bounds().origin.y, window_->bounds().size.width, kNXStatusBarHeight), *region));
+    window_->moveContent(*region, CGPointMake(bounds_.origin.x - origin.x, bounds_.origin.y - origin.y), asLayer ? this : nullptr);
     return true;
+}
+
+bool UIView::showsContentLayerOver(CGRect region) const
+{
+    if (!window_ || !NXContentIsLayer(*this)) return false;
+    const auto now = regionOfMovingContent(true);
+    return now && *now == region;
 }
 
 void UIView::boundsSizeDidChange(CGSize oldSize)

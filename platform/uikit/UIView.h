@@ -4,6 +4,7 @@
 // each animation is recorded, its stop callback fires on the run loop's clock).
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,12 @@ public:
     void bringSubviewToFront(const UIView* view);
     void sendSubviewToBack(const UIView* view);
     bool isDescendantOfView(const UIView* view) const;
+    // Whether the view, a content layer (NXContentIsLayer), shows its content
+    // over just that region of its window (points), seen through plain
+    // ancestors, as when its offset moves under a finger: then that region
+    // shows what lies under the view, the content laid over it, and what is
+    // drawn after the view, nothing else.
+    bool showsContentLayerOver(CGRect region) const;
     // This view or the first descendant (depth first, in order) with the tag.
     UIView* viewWithTag(NSInteger tag);
     UIWindow* window() const;
@@ -246,6 +253,10 @@ private:
     // Whether the window can move the pixels of the content for a bounds
     // origin change to `origin`; when it can, the move is handed to it.
     bool movesContentTo(CGPoint origin);
+    // Where in the window the content moves as one when the offset changes
+    // (as a layer, or as pixels over the view's opaque background), without
+    // what views drawn over it hide whole; none when it cannot move so.
+    std::optional<CGRect> regionOfMovingContent(bool asLayer) const;
 
     CGRect bounds_;
     CGPoint center_;

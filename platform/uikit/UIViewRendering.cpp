@@ -114,19 +114,23 @@ void enterSubview(CGContextRef c, const UIView& sub)
     CGContextTranslateCTM(c, -sb.size.width / 2 - sb.origin.x, -sb.size.height / 2 - sb.origin.y);
 }
 
+// A subview in its own place; false once `stop` is met (see renderSubviews).
+bool renderSubview(UIView& sub, CGContextRef c, const UIView* stop)
+{
+    if (!visible(sub)) return true;
+    CGContextSaveGState(c);
+    enterSubview(c, sub);
+    const bool on = renderTree(sub, c, stop);
+    CGContextRestoreGState(c);
+    return on;
+}
+
 // The view's subviews in order, each in its own place; false once `stop` is
 // met, which is left out with everything drawn after it.
 bool renderSubviews(UIView& view, CGContextRef c, const UIView* stop)
 {
-    for (const auto& sub : view.subviews()) {
-        if (sub.get() == stop) return false;
-        if (!visible(*sub)) continue;
-        CGContextSaveGState(c);
-        enterSubview(c, *sub);
-        const bool on = renderTree(*sub, c, stop);
-        CGContextRestoreGState(c);
-        if (!on) return false;
-    }
+    for (const auto& sub : view.subviews())
+        if (sub.get() == stop || !renderSubview(*sub, c, stop)) return false;
     return true;
 }
 
@@ -224,6 +228,37 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
     return on;
 }
 
+// What is drawn of the view after `below`, a view inside it seen through
+// plain views (whole, unturned, none drawn as a group): in the view and each
+// one down to `below`, the subviews after the one holding it, and the tops
+// (the status bar) of those views.
+void renderOver(UIView& view, CGContextRef c, const UIView* below)
+{
+    view.layoutIfNeeded();
+    const CALayer& layer = *view.layer();
+    const CGRect b = view.bounds();
+    const bool shows = withinClip(c->cairo(), b);
+    if (!shows && layer.masksToBounds) return;
+    CGContextSaveGState(c);
+    if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
+    bool over = false;
+    for (const auto& sub : view.subviews()) {
+        if (over) {
+            renderSubview(*sub, c, nullptr);
+        } else if (sub.get() == below) {
+            over = true;
+        } else if (below->isDescendantOfView(sub.get())) {
+            CGContextSaveGState(c);
+            enterSubview(c, *sub);
+            renderOver(*sub, c, below);
+            CGContextRestoreGState(c);
+            over = true;
+        }
+    }
+    if (shows) drawTop(view, c);
+    CGContextRestoreGState(c);
+}
+
 // The view's drawing within a part of it (points from its bounds' top left),
 // up to `stop`.
 void drawPart(UIView* view, CGContextRef c, CGRect part, const UIView* stop)
@@ -266,6 +301,20 @@ void CALayer::renderInContext(CGContextRef context) const
 void NXSnapshotDraw(UIView* view, CGContextRef c, CGRect part) { drawPart(view, c, part, nullptr); }
 
 void NXDrawUnder(UIView* view, const UIView* above, CGContextRef c, CGRect part) { drawPart(view, c, part, above); }
+
+void NXDrawOver(UIView* view, const UIView* below, CGContextRef c, CGRect part)
+{
+    const CGRect b = view->bounds();
+    CGContextSaveGState(c);
+    CGContextClipToRect(c, part);
+    CGContextTranslateCTM(c, -b.origin.x, -b.origin.y);
+    if (visible(*view)) {
+        UIGraphicsPushContext(c);
+        renderOver(*view, c, below);
+        UIGraphicsPopContext();
+    }
+    CGContextRestoreGState(c);
+}
 
 void NXDrawContentLayer(UIView* view, CGContextRef c, CGRect part)
 {

@@ -38,6 +38,10 @@ bool NXContentIsLayer(const UIView& view);
 // What NXSnapshotDraw draws of a window (or any view), without `above` and
 // everything drawn after it: what lies under `above`.
 void NXDrawUnder(UIView* view, const UIView* above, CGContextRef context, CGRect part);
+// What NXSnapshotDraw draws of a view after `below`, a view inside it seen
+// through plain views (UIView::showsContentLayerOver), drawn over what the
+// context holds: what lies over `below`.
+void NXDrawOver(UIView* view, const UIView* below, CGContextRef context, CGRect part);
 // The view's subviews as its content layer, in the view's own coordinates
 // (its bounds' origin is the content's offset), within `part` of them.
 void NXDrawContentLayer(UIView* view, CGContextRef context, CGRect part);

@@ -193,6 +193,18 @@ const Event kEvents[] = {
          block->removeFromSuperview();
      }},
     {"the scroll view turns half clear", [](Page& p) { p.scroll->setAlpha(0.6); }},
+    // Changes of the scroll view itself after its content moved, before the
+    // frame lays the content.
+    {"the scroll view turns half clear as its content moves",
+     [](Page& p) {
+         p.moveFinger(4);
+         p.scroll->setAlpha(0.6);
+     }},
+    {"the scroll view is moved and made shorter as its content moves",
+     [](Page& p) {
+         p.moveFinger(4);
+         p.scroll->setFrame(CGRectMake(0, 60, 320, 300));
+     }},
     {"a memory warning",
      [](Page& p) {
          UIApplication::sharedApplication().receiveMemoryWarning();
