@@ -1,18 +1,30 @@
-// From a program's start to the first picture its window shows, as the X
-// server holds it: the client (in a home folder of its own, its splash the
-// first picture) against a bare SDL window of the same size that presents one
-// white frame (bare-window). Both are launched as processes the same way, on
-// an X server the benchmark starts (Xvfb, its root black so that a window
-// shows black until its program draws), with SDL's software renderer as the
-// window tests use it; a round launches each once, the side that goes first
-// alternating. A start is timed from the fork to the first time the window's
-// middle row or column holds a pixel that is not black, read back from the
-// server every millisecond. Reported: the median start of each side and the
-// median of the rounds' ratios (client / bare window); goal 1.5x or less.
-// Without Xvfb the benchmark is skipped with a message.
+// From a program's start to what its window shows, as the X server holds it,
+// the client (in a home folder of its own) against a bare SDL window of the
+// same size that presents one white frame (bare-window). Both are launched as
+// processes the same way, on an X server the benchmark starts (Xvfb, its root
+// black so that a window shows black until its program draws), with SDL's
+// software renderer as the window tests use it; a round launches each once,
+// the side that goes first alternating. A start is timed from the fork; the
+// window is read back from the server every millisecond.
+//
+// BM_StartToFirstPicture: to the first time the window's middle row or
+// column holds a pixel that is not black (the client's splash). Reported:
+// the median start of each side and the median of the rounds' ratios
+// (client / bare window); goal 1.5x or less.
+//
+// BM_StartToFirstUsableScreen: to the moment the screen after the splash
+// takes a click: the login (of a home where the help was seen once) shows
+// its account field, a click there (xdotool, as a person's) and the field
+// shows its caret. The splash stays 3 s by design from its first picture;
+// what counts is the time past it (past_splash_ms), goal 1 s or less,
+// reported beside the bare window's start of the same rounds (and their
+// ratio).
+//
+// Without Xvfb the benchmarks are skipped with a message.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +33,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -39,6 +55,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 640;
 constexpr int kHeight = 960;
 constexpr double kStartBoundSeconds = 60;
+// The splash shows this long from its first picture, by design.
+constexpr double kSplashSeconds = 3.0;
 
 // In a child just forked: what the program tells (Xvfb on the display
 // number it takes, SDL and the client on their start) stays out of the
@@ -108,22 +126,40 @@ public:
     // Whether the window's middle row or column holds a pixel that is not black.
     bool drawnOn(Window window) const
     {
-        return anyLit(window, kWidth / 2, 0, 1, kHeight) || anyLit(window, 0, kHeight / 2, kWidth, 1);
+        auto lit = [](std::uint32_t pixel) { return pixel != 0; };
+        return std::ranges::any_of(pixels(window, kWidth / 2, 0, 1, kHeight), lit) ||
+               std::ranges::any_of(pixels(window, 0, kHeight / 2, kWidth, 1), lit);
     }
-
-private:
-    bool anyLit(Window window, int x, int y, int width, int height) const
+    // The window's pixels in a rectangle, row by row, as 0xRRGGBB; empty when
+    // it cannot be read.
+    std::vector<std::uint32_t> pixels(Window window, int x, int y, int width, int height) const
     {
         XImage* image = XGetImage(connection_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                                   ZPixmap);
-        if (!image) return false;
-        bool lit = false;
-        for (int row = 0; row < height && !lit; ++row)
-            for (int column = 0; column < width && !lit; ++column) lit = (XGetPixel(image, column, row) & 0xFFFFFF) != 0;
+        if (!image) return {};
+        std::vector<std::uint32_t> read;
+        read.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                read.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
         XDestroyImage(image);
-        return lit;
+        return read;
+    }
+    // A click of the first button at a point of the window, in pixels, as
+    // the X server's own input (XTest), as a person's would come.
+    bool click(Window window, int x, int y) const
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), x, y, &rootX, &rootY, &child)) return false;
+        const bool sent = XTestFakeMotionEvent(connection_, DefaultScreen(connection_), rootX, rootY, CurrentTime) &&
+                          XTestFakeButtonEvent(connection_, 1, True, CurrentTime) &&
+                          XTestFakeButtonEvent(connection_, 1, False, CurrentTime);
+        XSync(connection_, False);
+        return sent;
     }
 
+private:
     pid_t pid_ = -1;
     std::string display_;
     Display* connection_ = nullptr;
@@ -133,36 +169,170 @@ private:
 // looks again.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-// Launches the program on the server and times its start to its first
-// picture, in seconds; ends it (as a window manager closing it would, then
-// for good) and waits until its window has gone. Nullopt when it showed
-// nothing within the bound.
-std::optional<double> startToFirstPicture(const XServer& x, const char* program, const std::map<std::string, std::string>& environment)
-{
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        quiet();
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
+// A program launched on the server; ended (as a window manager closing it
+// would, then for good) when it goes, which waits until its window has gone.
+class Launched {
+public:
+    Launched(const XServer& x, const char* program, const std::map<std::string, std::string>& environment)
+        : x_(x), start_(Clock::now())
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            quiet();
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            execl(program, program, static_cast<char*>(nullptr));
+            _exit(127);
+        }
     }
-    std::optional<double> seconds;
-    while (!seconds && Clock::now() - start < std::chrono::duration<double>(kStartBoundSeconds)) {
-        if (const std::optional<Window> window = x.shownWindow(); window && x.drawnOn(*window))
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        else
+    ~Launched()
+    {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 10000) kill(pid_, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (x_.shownWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 10000) kill(pid, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Launched(const Launched&) = delete;
+    Launched& operator=(const Launched&) = delete;
+
+    // Seconds from the start until the program's shown window meets the
+    // condition (read back every millisecond), within the bound counted
+    // from the start; nullopt past it.
+    std::optional<double> until(const std::function<bool(Window)>& met) const
+    {
+        while (Clock::now() - start_ < std::chrono::duration<double>(kStartBoundSeconds)) {
+            if (const std::optional<Window> window = x_.shownWindow(); window && met(*window))
+                return std::chrono::duration<double>(Clock::now() - start_).count();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
     }
-    while (x.shownWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return seconds;
+    std::optional<double> untilFirstPicture() const
+    {
+        return until([this](Window w) { return x_.drawnOn(w); });
+    }
+
+private:
+    const XServer& x_;
+    Clock::time_point start_;
+    pid_t pid_ = -1;
+};
+
+// The login's account field (points 100, 78, 200 x 31 under the 20-point
+// status bar), in the window's pixels: the row through its middle, the
+// field's inside (clear of its rounded corners) white, the screen's blue
+// left of it, and the caret a click there shows.
+constexpr int kFieldRow = (20 + 78 + 15) * 2;
+constexpr int kFieldLeft = 110 * 2, kFieldRight = 290 * 2;
+constexpr int kLoginBlueAt = 10 * 2;
+constexpr std::uint32_t kLoginBlue = 0x214d80;  // 0.13, 0.30, 0.50
+constexpr std::uint32_t kCaretBlue = 0x426bf2;  // 0.26, 0.42, 0.95
+// "Show me" of the help offer.
+constexpr int kShowMeX = 92 * 2, kShowMeY = 285 * 2;
+// A click is given again when what it brings has not shown this long after
+// it: the window takes none while a screen slides in, and one given just
+// before the slide's end is dropped. A click taken while the program is busy
+// is answered late, and a second one on the same field changes nothing.
+constexpr auto kClickAgainAfter = std::chrono::milliseconds(20);
+
+bool near(std::uint32_t pixel, std::uint32_t colour)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 3) return false;
+    return true;
+}
+
+bool loginShown(const XServer& x, Window w)
+{
+    const std::vector<std::uint32_t> row = x.pixels(w, 0, kFieldRow, kWidth, 1);
+    return !row.empty() && near(row[kLoginBlueAt], kLoginBlue) &&
+           std::all_of(row.begin() + kFieldLeft, row.begin() + kFieldRight, [](std::uint32_t p) { return p == 0xFFFFFF; });
+}
+
+bool caretShown(const XServer& x, Window w)
+{
+    const std::vector<std::uint32_t> row = x.pixels(w, kFieldLeft - 20, kFieldRow, kFieldRight - kFieldLeft, 1);
+    return std::ranges::any_of(row, [](std::uint32_t p) { return near(p, kCaretBlue); });
+}
+
+// Clicks at the point until the window meets the condition; seconds from the
+// start.
+std::optional<double> clickUntil(const XServer& x, const Launched& program, int px, int py, const std::function<bool(Window)>& met)
+{
+    for (;;) {
+        const std::optional<Window> window = x.shownWindow();
+        if (!window || !x.click(*window, px, py)) return std::nullopt;
+        const Clock::time_point clicked = Clock::now();
+        const std::optional<double> done = program.until([&](Window w) { return met(w) || Clock::now() - clicked > kClickAgainAfter; });
+        if (!done) return std::nullopt;
+        if (const std::optional<Window> now = x.shownWindow(); now && met(*now)) return done;
+    }
+}
+
+// The first picture's time and the time the login took a click, from the
+// start.
+struct UsableStart {
+    double firstPicture;
+    double usable;
+};
+
+std::optional<UsableStart> startToLoginTakingAClick(const XServer& x, const Launched& client)
+{
+    const std::optional<double> first = client.untilFirstPicture();
+    if (!first || !client.until([&](Window w) { return loginShown(x, w); })) return std::nullopt;
+    const std::optional<double> usable =
+        clickUntil(x, client, (kFieldLeft + kFieldRight) / 2, kFieldRow, [&](Window w) { return caretShown(x, w); });
+    if (!usable) return std::nullopt;
+    return UsableStart{*first, *usable};
+}
+
+// A home folder of the benchmark's own, and the environment both programs
+// start in.
+class Home {
+public:
+    explicit Home(const XServer& x, const char* name)
+        : path_(std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(path_);
+        environment_ = {{"DISPLAY", x.name()},
+                        {"NX_APP_HOME", path_.string()},
+                        {"NX_WINDOW_SCALE", "2"},
+                        {"SDL_RENDER_DRIVER", "software"},
+                        {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
+    }
+    ~Home()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+
+    const std::map<std::string, std::string>& environment() const { return environment_; }
+
+private:
+    std::filesystem::path path_;
+    std::map<std::string, std::string> environment_;
+};
+
+// Rounds of both sides, the side going first alternating; false when a side
+// failed (the benchmark is then skipped with the reason).
+template <typename Ours, typename Reference>
+bool interleave(benchmark::State& state, Ours ours, Reference reference)
+{
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const bool done = oursFirst ? ours() && reference() : reference() && ours();
+        oursFirst = !oursFirst;
+        if (!done) {
+            state.SkipWithError("a program did not show what was awaited");
+            return false;
+        }
+    }
+    return true;
 }
 
 void BM_StartToFirstPicture(benchmark::State& state)
@@ -173,45 +343,75 @@ void BM_StartToFirstPicture(benchmark::State& state)
         return;
     }
     XSetErrorHandler(ignoreXError);
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / ("bench-start-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    const std::map<std::string, std::string> environment{{"DISPLAY", x.name()},
-                                                         {"NX_APP_HOME", home.string()},
-                                                         {"NX_WINDOW_SCALE", "2"},
-                                                         {"SDL_RENDER_DRIVER", "software"},
-                                                         {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
-    auto client = [&] { return startToFirstPicture(x, NX_CLIENT_PROGRAM, environment); };
-    auto bare = [&] { return startToFirstPicture(x, NX_BARE_WINDOW_PROGRAM, environment); };
+    const Home home(x, "bench-start");
+    auto firstPicture = [&](const char* program) { return Launched(x, program, home.environment()).untilFirstPicture(); };
     // Once each untimed: the first start fills the home folder and the
     // system's caches.
-    if (!client() || !bare()) state.SkipWithError("a program showed no picture");
-    std::vector<double> ours, reference, ratios;
-    bool clientFirst = true;
-    for (auto _ : state) {
-        std::optional<double> o, r;
-        if (clientFirst) {
-            o = client();
-            r = bare();
-        } else {
-            r = bare();
-            o = client();
-        }
-        clientFirst = !clientFirst;
-        if (!o || !r) {
-            state.SkipWithError("a program showed no picture");
-            break;
-        }
-        ours.push_back(*o);
-        reference.push_back(*r);
-        ratios.push_back(*o / *r);
+    if (!firstPicture(NX_CLIENT_PROGRAM) || !firstPicture(NX_BARE_WINDOW_PROGRAM)) {
+        state.SkipWithError("a program showed no picture");
+        return;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    std::vector<double> ours, reference, ratios;
+    auto client = [&] {
+        const std::optional<double> s = firstPicture(NX_CLIENT_PROGRAM);
+        if (s) ours.push_back(*s);
+        return s.has_value();
+    };
+    auto bare = [&] {
+        const std::optional<double> s = firstPicture(NX_BARE_WINDOW_PROGRAM);
+        if (s) reference.push_back(*s);
+        return s.has_value();
+    };
+    if (!interleave(state, client, bare)) return;
+    for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / reference[i]);
     state.counters["ratio"] = bench::Median(ratios);
     state.counters["client_ms"] = bench::Median(ours) * 1e3;
     state.counters["bare_window_ms"] = bench::Median(reference) * 1e3;
 }
 BENCHMARK(BM_StartToFirstPicture)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartToFirstUsableScreen(benchmark::State& state)
+{
+    XServer x;
+    if (!x.up()) {
+        state.SkipWithError("Xvfb did not start (is it installed? scripts/setup installs it)");
+        return;
+    }
+    XSetErrorHandler(ignoreXError);
+    const Home home(x, "bench-usable");
+    // Untimed, the first start: the help offered over the login is taken
+    // (its "Show me"), so that later starts show the login alone, as they
+    // do once a parent has seen the help.
+    {
+        const Launched client(x, NX_CLIENT_PROGRAM, home.environment());
+        if (!client.until([&](Window w) { return loginShown(x, w); }) ||
+            !clickUntil(x, client, kShowMeX, kShowMeY, [&](Window w) { return !loginShown(x, w); })) {
+            state.SkipWithError("the client showed no login taking a click");
+            return;
+        }
+    }
+    std::vector<double> pastSplash, usable, reference, ratios;
+    auto client = [&] {
+        const Launched launched(x, NX_CLIENT_PROGRAM, home.environment());
+        const std::optional<UsableStart> s = startToLoginTakingAClick(x, launched);
+        if (!s) return false;
+        usable.push_back(s->usable);
+        pastSplash.push_back(s->usable - s->firstPicture - kSplashSeconds);
+        return true;
+    };
+    auto bare = [&] {
+        const std::optional<double> s = Launched(x, NX_BARE_WINDOW_PROGRAM, home.environment()).untilFirstPicture();
+        if (s) reference.push_back(*s);
+        return s.has_value();
+    };
+    if (!interleave(state, client, bare)) return;
+    for (size_t i = 0; i < usable.size(); ++i) ratios.push_back(pastSplash[i] / reference[i]);
+    state.counters["past_splash_ms"] = bench::Median(pastSplash) * 1e3;
+    state.counters["usable_ms"] = bench::Median(usable) * 1e3;
+    state.counters["bare_window_ms"] = bench::Median(reference) * 1e3;
+    state.counters["ratio"] = bench::Median(ratios);
+}
+BENCHMARK(BM_StartToFirstUsableScreen)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
