@@ -63,6 +63,11 @@ bool NXWindowDisplay::open()
     frame_ = std::make_unique<NXFrame>(kNXPhoneScreen, pw / kNXPhoneScreen.width);
     surface_ = std::make_unique<NXWindowSurface>(window_);
     if (!surface_->take()) return fail("no surface");
+    // Nothing writes either before the run loop's first wait, after the
+    // launch (see NXPagesAhead).
+    const NXPagesAhead::Buffer frame{const_cast<uint32_t*>(frame_->pixels()),
+                                     static_cast<size_t>(frame_->stride()) * static_cast<size_t>(frame_->height())};
+    pagesAhead_ = std::make_unique<NXPagesAhead>(std::vector<NXPagesAhead::Buffer>{frame, surface_->buffer()});
     placeFrame();
     SDL_ShowWindow(window_);
     SDL_DisplayMode mode{};
@@ -85,6 +90,7 @@ bool NXWindowDisplay::open()
 
 NXWindowDisplay::~NXWindowDisplay()
 {
+    pagesAhead_.reset();
     if (wakeFd_ >= 0) close(wakeFd_);
     surface_.reset();
     if (window_) SDL_DestroyWindow(window_);
@@ -94,6 +100,7 @@ NXWindowDisplay::~NXWindowDisplay()
 
 bool NXWindowDisplay::waitFor(NSTimeInterval seconds)
 {
+    pagesAhead_.reset();
     seconds = pacer_->lookBeforeSleep(UIApplication::sharedApplication().keyWindow().get(), realNanoseconds(), seconds,
                                       [this](UIWindow& window) { return present(window); });
     // Whole milliseconds, rounded up so that a timer is due on waking;

@@ -12,6 +12,7 @@
 #include "platform/display/NXFinger.h"
 #include "platform/display/NXKeys.h"
 #include "platform/display/NXLetterbox.h"
+#include "platform/display/NXPagesAhead.h"
 #include "platform/display/NXServerTime.h"
 #include "platform/display/NXWindowSurface.h"
 #include "platform/display/NXWindowTrace.h"
@@ -50,6 +51,8 @@ private:
     int wakeFd_ = -1;  // on X11: a wake-up from another thread
     bool requestsMayWait_ = true;  // Xlib may hold requests not yet sent
     std::unique_ptr<NXFrame> frame_;
+    // Until the first wait: the frame's and the surface's first touches.
+    std::unique_ptr<NXPagesAhead> pagesAhead_;
     NXLetterbox letterbox_;
     std::unique_ptr<NXFramePacer> pacer_;
     uint32_t wakeEvent_ = 0;  // off X11

@@ -14,6 +14,11 @@ bool NXWindowSurface::take()
     return surface_ != nullptr;
 }
 
+NXPagesAhead::Buffer NXWindowSurface::buffer() const
+{
+    return {surface_->pixels, static_cast<size_t>(surface_->pitch) * static_cast<size_t>(surface_->h)};
+}
+
 bool NXWindowSurface::present(NXFrame& frame, UIWindow& window, const NXLetterbox& box)
 {
     const auto changed = NXDrawFrameInto(frame, &window, surface_, box.letterboxed() ? &box.shown() : nullptr);

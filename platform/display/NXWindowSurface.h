@@ -9,6 +9,7 @@
 
 #include <SDL_rect.h>
 
+#include "platform/display/NXPagesAhead.h"
 #include "platform/uikit/NXFrame.h"
 
 struct SDL_Surface;
@@ -25,6 +26,8 @@ public:
     // The surface for the window's present size: at first and after each
     // resize (SDL makes a new one). False when SDL gives none.
     bool take();
+    // The surface's pixels, to be written by the next frame.
+    NXPagesAhead::Buffer buffer() const;
     // The window's marked part drawn into the frame and shown; whether
     // anything was drawn.
     bool present(NXFrame& frame, UIWindow& window, const NXLetterbox& box);
