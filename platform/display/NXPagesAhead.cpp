@@ -1,5 +1,6 @@
 #include "platform/display/NXPagesAhead.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 NXPagesAhead::NXPagesAhead(std::vector<Buffer> buffers)
 {
     toucher_ = std::thread([buffers = std::move(buffers)] {
+        pthread_setname_np(pthread_self(), "NXPages");
         const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         for (const Buffer& b : buffers) {
             // A byte of each page written back as it is: the buffer keeps
