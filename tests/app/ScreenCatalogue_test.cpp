@@ -197,7 +197,7 @@ TEST(ScreenCatalogue, TheRoundTripsFileShowsTheCataloguesRoundTrips)
     std::string table;
     while (std::getline(in, line) && !line.empty()) table += line + "\n";
     EXPECT_EQ(table, tour::roundTripTable()) << "the round trips' table in tests/app/ROUND-TRIPS.md should read:\n"
-                                                 << tour::roundTripTable();
+                                             << tour::roundTripTable();
 }
 
 // The holds of a second tap the screens declare, as "Class::member".

@@ -14,6 +14,7 @@ const std::vector<Screen> kScreens = {
     {.screenClass = "SplashViewController",
      .stops = {"splash"},
      .keeps = "nothing of its own: the client's name and version while it starts",
+     .notWarned = "the client shows it as it starts, before any screen can be left, and it goes by itself",
      .leftBy = "by itself, once the client has started"},
 
     // ---- The login and its forms ----
@@ -27,6 +28,7 @@ const std::vector<Screen> kScreens = {
     {.screenClass = "HelpViewController",
      .stops = {"help-page", "help-page-3", "help-end"},
      .keeps = "the page turned to",
+     .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
      .leftBy = "a pull past its last page"},
     {.screenClass = "RegistViewController",
      .stops = {"sign-up", "sign-up-done"},
@@ -35,11 +37,13 @@ const std::vector<Screen> kScreens = {
      .roundTrips = {{"sign-up", "ADUserInfo", "`AccountTest.SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount`"},
                     {"forgotten password reset", "(authentication endpoint)", "`AccountTest.ResetThePasswordThenLogInWithIt`"}},
      .keeps = "the fields typed and the code's countdown",
+     .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
      .leftBy = "Cancel, or a sign-up taken"},
     {.screenClass = "FindPassViewController",
      .stops = {"forgot-password", "forgot-password-sent"},
      .sends = {{"RQPassword", "app/FindPassViewController.cpp", "FindPassViewController::forgotPassword"}},
      .keeps = "the account typed",
+     .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
      .leftBy = "Back"},
 
     // ---- The device chooser ----
@@ -50,6 +54,7 @@ const std::vector<Screen> kScreens = {
                     {"device bound, during refresh", "ADCmd (Type 6)",
                      "`DevicesTest.ADeviceBoundWhileARefreshIsOnItsWayStaysListed`"}},
      .keeps = "the devices listed",
+     .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
      .leftBy = "a device chosen, switch account, log out, or another tab"},
     {.screenClass = "EquipListViewController",
      .stops = {"chooser"},
@@ -63,6 +68,7 @@ const std::vector<Screen> kScreens = {
                      "`DevicesTest.ANewNumberGivenToADeviceIsListedAfterTheChangeAndAfterANewLogin` (the list's "
                      "`showEditDevice`: no control of the sheet opens it)"}},
      .keeps = "the devices listed and the row chosen",
+     .notWarned = "it lies in the device chooser, which the login lays inside its own view",
      .leftBy = "with its chooser"},
     {.screenClass = "Ulvo_UITabBar",
      .stops = {"pc-tabs", "phone-tabs"},

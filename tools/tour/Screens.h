@@ -43,6 +43,9 @@ struct Screen {
     // The stops whose screen shows what it does not keep, as `keeps` says:
     // left there, it comes back otherwise whatever warning came.
     std::vector<const char*> comesBackOtherwiseAt = {};
+    // Why none of its stops can leave it for a memory warning; none where
+    // the tour warns it at one of them.
+    const char* notWarned = nullptr;
     const char* leftBy = nullptr;  // how a parent leaves it
 };
 

@@ -85,6 +85,8 @@ void Tour::stop(const std::string& name, const std::string& what, const std::fun
     }
     if (pictured) pictured();
     const WarningCheck warning = checkMemoryWarning(*this, rows, name, path);
+    if (warning.outcome != WarningCheck::NotLeft)
+        for (const Screen* row : rows) warned_.insert(row->screenClass);
     if (warning.outcome == WarningCheck::NotLeft) std::printf("    memory warning: not left, %s\n", warning.detail.c_str());
     if (warning.outcome == WarningCheck::ComesBackOtherwise)
         std::printf("    memory warning: comes back otherwise by design, %s\n", warning.detail.c_str());
@@ -188,14 +190,19 @@ bool runSteps(Tour& tour)
     for (const Screen& screen : screens()) {
         if (screen.stops.empty()) continue;
         const auto came = [&](const char* stop) { return std::find(tour.captions_.begin(), tour.captions_.end(), stop) != tour.captions_.end(); };
-        if (std::any_of(screen.stops.begin(), screen.stops.end(), came)) continue;
         std::string stops;
         for (const char* stop : screen.stops) stops += (stops.empty() ? "" : ", ") + std::string(stop);
-        tour.unvisited_.push_back("screen " + std::string(screen.screenClass) + ": none of its stops (" + stops + ") came");
-        std::fprintf(stderr, "tour: %s\n", tour.unvisited_.back().c_str());
+        const bool warned = tour.warned_.count(screen.screenClass) != 0;
+        std::string fault;
+        if (!std::any_of(screen.stops.begin(), screen.stops.end(), came)) fault = "none of its stops (" + stops + ") came";
+        else if (!warned && !screen.notWarned) fault = "none of its stops (" + stops + ") left it for a memory warning, and its row says not why";
+        else if (warned && screen.notWarned) fault = "left for a memory warning, though its row says it cannot be: " + std::string(screen.notWarned);
+        if (fault.empty()) continue;
+        tour.rowsNotMet_.push_back("screen " + std::string(screen.screenClass) + ": " + fault);
+        std::fprintf(stderr, "tour: %s\n", tour.rowsNotMet_.back().c_str());
     }
     return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty() &&
-           tour.sent_.outside().empty() && tour.unvisited_.empty();
+           tour.sent_.outside().empty() && tour.rowsNotMet_.empty();
 }
 
 }  // namespace tour

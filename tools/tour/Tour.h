@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,9 +85,11 @@ public:
     const SentRequests& sentRequests() const { return sent_; }
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
-    // The screens of the catalogue none of whose stops came, one line each,
-    // once every step has run: a screen the tour no longer looks at.
-    const std::vector<std::string>& unvisited() const { return unvisited_; }
+    // The screens of the catalogue whose rows the run did not meet, one line
+    // each, once every step has run: none of its stops came (a screen the
+    // tour no longer looks at), none left it for a memory warning and the
+    // row says not why, or one did though the row says why none can.
+    const std::vector<std::string>& rowsNotMet() const { return rowsNotMet_; }
 
     // Runs the main loop until the condition holds (workers answer), else
     // throws Failure with the text.
@@ -107,7 +110,8 @@ private:
     ListedFindings listed_;
     size_t lintFindings_ = 0, listedFindings_ = 0;
     bool movesOn_ = false, stoppedEarly_ = false;
-    std::vector<std::string> leftChanged_, changedByWarning_, nullTexts_, unvisited_;
+    std::vector<std::string> leftChanged_, changedByWarning_, nullTexts_, rowsNotMet_;
+    std::set<std::string> warned_;  // the screen classes left for a memory warning
     KeptFrame kept_;
     SentRequests sent_;
     std::vector<std::string> staleFrames_;
