@@ -1,7 +1,6 @@
 #include "tools/tour/MemoryWarning.h"
 
 #include <functional>
-#include <map>
 
 #include "app/LoginViewController.h"
 #include "engine/render/MapControl.h"
