@@ -1,11 +1,12 @@
 #pragma once
-// Every screen of the client, one row each: how a parent reaches it, what it
-// asks the service and from where in its source, its controls that send and
-// what each sends, what it keeps over a memory warning and how it is left.
-// The road's tables (the taps, the double clicks, the openings, the
-// leavings) and the round trips' list are made from these rows, so a screen
-// or a control is written down once; a screen class or a send site with no
-// row fails the catalogue's own test.
+// The road's part of the screen catalogue (tools/tour/Screens.h): for a
+// screen's row, by its class, its controls that send and what each sends,
+// the controls that open it, its dialogs' buttons and how it is left while a
+// reply is held, each with the road's step that reaches it. The road's
+// tables (the taps, the double clicks, the openings, the leavings) are made
+// from these, so a control is written down once; a screen here with no row
+// in the catalogue, or a hold of a second tap no control takes, fails the
+// catalogue's own test.
 
 #include <iosfwd>
 #include <map>
@@ -58,52 +59,18 @@ struct Leaving {
     void (Road::*leave)();
 };
 
-// Where a request leaves: the source file and the function its exchange's
-// send is written in. A function with two sends has two sites.
-struct SendSite {
-    const char* type;  // what it sends ("A or B" where the moment chooses)
-    const char* file;
-    const char* function;
-};
-
-// A change the parent makes that the service keeps, and the test that sees
-// it come back from the service.
-struct RoundTrip {
-    const char* action;
-    const char* type;
-    const char* test;
-};
-
-struct Screen {
-    const char* screenClass = nullptr;
-    const char* stop = nullptr;     // the tour's stop that shows it
-    const char* reached = nullptr;  // how a parent comes to it, where the stop does not tell
+struct ScreenRoad {
+    const char* screenClass = nullptr;  // its row in the catalogue
     std::vector<Opener> openers = {};
-    std::vector<SendSite> sends = {};
     std::vector<Sender> senders = {};
     std::vector<DialogButton> dialogButtons = {};
     std::vector<Leaving> leavings = {};
-    std::vector<RoundTrip> roundTrips = {};
-    const char* keeps = nullptr;   // what a memory warning, coming while the screen is left, must not lose
-    const char* leftBy = nullptr;  // how a parent leaves it
 };
 
-const std::vector<Screen>& screenCatalogue();
-
-// The screens' shared helpers that send, with what each is for: a helper's
-// own send belongs to no one screen, and each call of it is a send of the
-// screen that calls it, listed in that screen's row.
-const std::vector<std::pair<SendSite, const char*>>& sendHelpers();
+const std::vector<ScreenRoad>& screenRoads();
 
 // A screen's holds of a second tap that no control of the catalogue takes, each with why.
 const std::map<std::string, std::string>& holdsWithoutSender();
-
-// Screen classes with no row, each with why.
-const std::map<std::string, std::string>& screensWithoutRow();
-
-// The round trips' table of tests/app/ROUND-TRIPS.md, a line per change,
-// in the catalogue's order.
-std::string roundTripTable();
 
 // Every row's entries of one kind, in the catalogue's order.
 std::vector<Sender> allSenders();

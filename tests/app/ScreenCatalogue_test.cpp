@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "tests/app/ScreenCatalogue.h"
+#include "tools/tour/Screens.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ fs::path sourceDir()
 template <class Fn>
 void eachScreenSource(const fs::path& root, Fn&& fn)
 {
-    for (const char* folder : {"app", "pc", "phone"}) {
+    for (const char* folder : {"app", "appshell", "pc", "phone"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
@@ -73,7 +75,7 @@ std::set<std::string> screenClasses(const fs::path& root)
 std::map<Site, int> sendSites(const fs::path& root)
 {
     std::string helpers;
-    for (const auto& [helper, why] : roadtest::sendHelpers())
+    for (const auto& [helper, why] : tour::sendHelpers())
         helpers += std::string(helpers.empty() ? "" : "|") + helper.function;
     const std::regex helperCall("\\b(" + helpers + ")\\(");
     const std::regex definition(R"(^[A-Za-z][^(;]*?(\w+(?:::~?\w+)*)\()");
@@ -97,9 +99,9 @@ std::map<Site, int> sendSites(const fs::path& root)
 std::map<Site, int> cataloguedSites()
 {
     std::map<Site, int> sites;
-    for (const roadtest::Screen& screen : roadtest::screenCatalogue())
-        for (const roadtest::SendSite& s : screen.sends) ++sites[{s.file, s.function}];
-    for (const auto& [s, why] : roadtest::sendHelpers()) ++sites[{s.file, s.function}];
+    for (const tour::Screen& screen : tour::screens())
+        for (const tour::SendSite& s : screen.sends) ++sites[{s.file, s.function}];
+    for (const auto& [s, why] : tour::sendHelpers()) ++sites[{s.file, s.function}];
     return sites;
 }
 
@@ -118,18 +120,28 @@ TEST(ScreenCatalogue, EveryScreenClassHasARowOrAReason)
     ASSERT_TRUE(screens.count("LoginViewController")) << "the scan found no screens";
 
     std::set<std::string> rows;
-    for (const roadtest::Screen& screen : roadtest::screenCatalogue()) {
+    for (const tour::Screen& screen : tour::screens()) {
         EXPECT_TRUE(rows.insert(screen.screenClass).second) << screen.screenClass << " has two rows";
         EXPECT_TRUE(screens.count(screen.screenClass)) << screen.screenClass << ": no such screen class";
-        EXPECT_TRUE((screen.stop || screen.reached) && screen.keeps && screen.leftBy)
+        EXPECT_TRUE((!screen.stops.empty() || screen.reached) && screen.keeps && screen.leftBy)
             << screen.screenClass << ": how it is reached, kept or left is missing";
+        for (const char* stop : screen.comesBackOtherwiseAt)
+            EXPECT_TRUE(std::find_if(screen.stops.begin(), screen.stops.end(), [&](const char* s) { return std::string(s) == stop; }) !=
+                        screen.stops.end())
+                << screen.screenClass << ": " << stop << " is none of its stops";
     }
-    for (const auto& [name, why] : roadtest::screensWithoutRow()) {
+    // The road's controls of a screen are added to its row, once.
+    std::set<std::string> roads;
+    for (const roadtest::ScreenRoad& road : roadtest::screenRoads()) {
+        EXPECT_TRUE(roads.insert(road.screenClass).second) << road.screenClass << " has its controls listed twice";
+        EXPECT_TRUE(rows.count(road.screenClass)) << road.screenClass << ": controls of a screen with no row";
+    }
+    for (const auto& [name, why] : tour::screensWithoutRow()) {
         EXPECT_TRUE(screens.count(name)) << name << ": no such screen class";
         EXPECT_FALSE(rows.count(name)) << name << " has a row and a reason for none";
     }
     for (const std::string& screen : screens)
-        EXPECT_TRUE(rows.count(screen) || roadtest::screensWithoutRow().count(screen))
+        EXPECT_TRUE(rows.count(screen) || tour::screensWithoutRow().count(screen))
             << screen << " has no row in the catalogue";
 }
 
@@ -143,13 +155,14 @@ TEST(ScreenCatalogue, EverySendOfAnExchangeHasARow)
     EXPECT_EQ(listed(cataloguedSites()), listed(found)) << "a send with no row, or a row with no send";
 }
 
-// The tour's stops, by name.
+// The names the tour's steps write in quotes, among them every stop's name
+// (some given to a helper that makes the stop).
 std::set<std::string> tourStops(const fs::path& root)
 {
-    const std::regex stop(R"re(\bstop\("([^"]+)")re");
+    const std::regex stop(R"re("([a-z0-9-]+)")re");
     std::set<std::string> stops;
     for (const auto& entry : fs::directory_iterator(root / "tools/tour")) {
-        if (entry.path().extension() != ".cpp") continue;
+        if (entry.path().extension() != ".cpp" || entry.path().filename() == "Screens.cpp") continue;
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);)
             for (std::sregex_iterator m(line.begin(), line.end(), stop), end; m != end; ++m) stops.insert((*m)[1]);
@@ -158,17 +171,16 @@ std::set<std::string> tourStops(const fs::path& root)
 }
 
 // A screen reached at a stop the tour no longer makes is a screen no one
-// looks at any more.
+// looks at any more. The tour fails on it too, once it has run to its end;
+// this finds a stop's name gone before that.
 TEST(ScreenCatalogue, EveryStopNamedIsOneTheTourMakes)
 {
     const fs::path source = sourceDir();
     ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
     const std::set<std::string> stops = tourStops(source);
     ASSERT_TRUE(stops.count("login")) << "the scan found no stops";
-    for (const roadtest::Screen& screen : roadtest::screenCatalogue())
-        if (screen.stop) {
-            EXPECT_TRUE(stops.count(screen.stop)) << screen.screenClass << ": the tour makes no stop " << screen.stop;
-        }
+    for (const tour::Screen& screen : tour::screens())
+        for (const char* stop : screen.stops) EXPECT_TRUE(stops.count(stop)) << screen.screenClass << ": the tour makes no stop " << stop;
 }
 
 // The file readers keep holds the catalogue's round trips as they stand.
@@ -179,13 +191,13 @@ TEST(ScreenCatalogue, TheRoundTripsFileShowsTheCataloguesRoundTrips)
     std::ifstream in(source / "tests/app/ROUND-TRIPS.md");
     ASSERT_TRUE(in) << "no tests/app/ROUND-TRIPS.md";
     std::string line;
-    while (std::getline(in, line) && line.find("tests/app/ScreenCatalogue.cpp") == std::string::npos) {
+    while (std::getline(in, line) && line.find("tools/tour/Screens.cpp") == std::string::npos) {
     }
     ASSERT_TRUE(in) << "tests/app/ROUND-TRIPS.md no longer says where its round trips' table comes from";
     std::string table;
     while (std::getline(in, line) && !line.empty()) table += line + "\n";
-    EXPECT_EQ(table, roadtest::roundTripTable()) << "the round trips' table in tests/app/ROUND-TRIPS.md should read:\n"
-                                                 << roadtest::roundTripTable();
+    EXPECT_EQ(table, tour::roundTripTable()) << "the round trips' table in tests/app/ROUND-TRIPS.md should read:\n"
+                                             << tour::roundTripTable();
 }
 
 // The holds of a second tap the screens declare, as "Class::member".

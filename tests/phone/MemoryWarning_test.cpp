@@ -1,17 +1,30 @@
 // Memory warnings on the road: on every tab of the phone's and the PC's tab
 // sets, and on the screens pushed from the phone's home page, a warning while
 // the screen is left releases its view; coming back shows it as it was (the
-// map screens draw the right map again).
+// map screens draw the right map again), which is what the screen's row in
+// the catalogue says it keeps. The tour warns every other screen at its stops.
 #include <gtest/gtest.h>
 
 #include "phone/MapController.h"
 #include "tests/phone/MapFixture.h"
 #include "tools/snapshot/Snapshot.h"
+#include "tools/tour/Screens.h"
 
 namespace {
 
 using phonetest::kPhone;
 using phonetest::MapTest;
+
+// What the screen's row says it keeps over a warning; the test of a screen
+// with no row fails.
+std::string keptBy(const UIViewController& screen)
+{
+    const std::string name = NSStringFromClass(screen).str();
+    for (const tour::Screen& row : tour::screens())
+        if (name == row.screenClass) return name + " keeps " + row.keeps;
+    ADD_FAILURE() << name << " has no row in the screen catalogue";
+    return name;
+}
 
 class MemoryWarningRoad : public MapTest {
 protected:
@@ -69,10 +82,7 @@ protected:
         const size_t n = std::min(tabs->viewControllers().size(), tabs->buttons().size());
         ASSERT_GT(n, 1u);
         for (size_t i = 0; i < n; ++i) {
-            SCOPED_TRACE(NSStringFromClass(*static_cast<UINavigationController*>(tabs->viewControllers()[i].get())
-                                                ->viewControllers()
-                                                .front())
-                             .str());
+            SCOPED_TRACE(keptBy(*static_cast<UINavigationController*>(tabs->viewControllers()[i].get())->viewControllers().front()));
             const size_t other = (i + 1) % n;
             chooseTab(other);
             chooseTab(i);
@@ -153,6 +163,7 @@ TEST_F(MemoryWarningRoad, TheHomePageAndTheLocationMapComeBackAsTheyWere)
     settleMap();
     ASSERT_EQ(map->_mapView->zoomLevel(), level + 1);
     const snapshot::Image shownMap = picture();
+    SCOPED_TRACE(keptBy(*home) + "; " + keptBy(*map));
 
     UIApplication::sharedApplication().receiveMemoryWarning();
     EXPECT_FALSE(home->isViewLoaded());

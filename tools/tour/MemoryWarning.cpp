@@ -1,7 +1,6 @@
 #include "tools/tour/MemoryWarning.h"
 
 #include <functional>
-#include <map>
 
 #include "app/LoginViewController.h"
 #include "engine/render/MapControl.h"
@@ -15,6 +14,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "tools/snapshot/Snapshot.h"
 #include "tools/tour/MapRoad.h"
+#include "tools/tour/Screens.h"
 #include "tools/tour/TabSet.h"
 
 namespace tour {
@@ -24,17 +24,6 @@ namespace {
 // Long enough for what shows for a few seconds after a screen appears (the
 // hour grid's hint, five seconds) to go.
 constexpr NSTimeInterval kRest = 6;
-
-// The stops whose screen comes back otherwise than it was left, whatever
-// memory warning came, and why.
-const std::map<std::string, std::string> kComesBackOtherwise = {
-    {"pc-add-url-form",
-     "the tour lays this form inside the day's records itself, as no screen of the client opens it, so the records screen built again has no form"},
-    {"login-wrong-password",
-     "the login fills its fields from the stored account each time it shows, and a refused password is not stored"},
-    {"pc-capture-bars-hidden",
-     "leaving the capture viewer brings its bars and the status bar back, so none stays hidden on the screens after it"},
-};
 
 bool seen(const UIView& v)
 {
@@ -165,9 +154,27 @@ snapshot::Image picture(Tour& tour, UIView* shown)
     return snapshot::renderView(shown);
 }
 
+// The row that says its screen shows at the stop what it does not keep, if any.
+const Screen* notKeptAt(const std::vector<const Screen*>& rows, const std::string& name)
+{
+    for (const Screen* screen : rows)
+        for (const char* stop : screen->comesBackOtherwiseAt)
+            if (name == stop) return screen;
+    return nullptr;
+}
+
+// What the screens say they keep, one after another.
+std::string kept(const std::vector<const Screen*>& rows)
+{
+    std::string what;
+    for (const Screen* screen : rows) what += (what.empty() ? "" : "; ") + std::string(screen->screenClass) + " keeps " + screen->keeps;
+    return what;
+}
+
 }  // namespace
 
-WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::filesystem::path& stopPicture)
+WarningCheck checkMemoryWarning(Tour& tour, const std::vector<const Screen*>& rows, const std::string& name,
+                                const std::filesystem::path& stopPicture)
 {
     auto* app = dynamic_cast<nemkAppDelegate*>(UIApplication::sharedApplication().delegate.lock().get());
     UITabBarController* tabs = app ? app->tabBarController.get() : nullptr;
@@ -197,14 +204,14 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::string& name, const std::
     rest(tour);
     bringBack();
     const snapshot::Image after = picture(tour, shown);
-    if (auto otherwise = kComesBackOtherwise.find(name); otherwise != kComesBackOtherwise.end())
-        return {WarningCheck::ComesBackOtherwise, otherwise->second};
+    if (const Screen* otherwise = notKeptAt(rows, name))
+        return {WarningCheck::ComesBackOtherwise, std::string(otherwise->screenClass) + " keeps " + otherwise->keeps};
     const auto same = snapshot::matches(before, after);
     if (same) return {};
     const std::string stem = (stopPicture.parent_path() / stopPicture.stem()).string();
     snapshot::writePng(stem + "-before-warning.png", before);
     snapshot::writePng(stem + "-after-warning.png", after);
-    return {WarningCheck::Changed, std::string(same.message()) + " (" + stopPicture.stem().string() + "-after-warning.png)"};
+    return {WarningCheck::Changed, std::string(same.message()) + " (" + stopPicture.stem().string() + "-after-warning.png; " + kept(rows) + ")"};
 }
 
 }  // namespace tour

@@ -13,6 +13,7 @@
 #include "tools/tour/AppState.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/MemoryWarning.h"
+#include "tools/tour/Screens.h"
 
 namespace tour {
 
@@ -51,6 +52,8 @@ Tour::~Tour() { driver.setFrameHook(nullptr); }
 
 void Tour::stop(const std::string& name, const std::string& what, const std::function<void()>& pictured)
 {
+    const std::vector<const Screen*> rows = screensAtStop(name);
+    if (rows.empty()) throw Failure("stop \"" + name + "\" pictures no screen of the catalogue (tools/tour/Screens.cpp)");
     // Pictures are taken at rest: a screen still sliding in is let arrive,
     // a scroll's indicators fade.
     driver.letTransitionsEnd();
@@ -81,7 +84,9 @@ void Tour::stop(const std::string& name, const std::string& what, const std::fun
         listedFindings_ += designed;
     }
     if (pictured) pictured();
-    const WarningCheck warning = checkMemoryWarning(*this, name, path);
+    const WarningCheck warning = checkMemoryWarning(*this, rows, name, path);
+    if (warning.outcome != WarningCheck::NotLeft)
+        for (const Screen* row : rows) warned_.insert(row->screenClass);
     if (warning.outcome == WarningCheck::NotLeft) std::printf("    memory warning: not left, %s\n", warning.detail.c_str());
     if (warning.outcome == WarningCheck::ComesBackOtherwise)
         std::printf("    memory warning: comes back otherwise by design, %s\n", warning.detail.c_str());
@@ -182,8 +187,22 @@ bool runSteps(Tour& tour)
             std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
         }
     }
+    for (const Screen& screen : screens()) {
+        if (screen.stops.empty()) continue;
+        const auto came = [&](const char* stop) { return std::find(tour.captions_.begin(), tour.captions_.end(), stop) != tour.captions_.end(); };
+        std::string stops;
+        for (const char* stop : screen.stops) stops += (stops.empty() ? "" : ", ") + std::string(stop);
+        const bool warned = tour.warned_.count(screen.screenClass) != 0;
+        std::string fault;
+        if (!std::any_of(screen.stops.begin(), screen.stops.end(), came)) fault = "none of its stops (" + stops + ") came";
+        else if (!warned && !screen.notWarned) fault = "none of its stops (" + stops + ") left it for a memory warning, and its row says not why";
+        else if (warned && screen.notWarned) fault = "left for a memory warning, though its row says it cannot be: " + std::string(screen.notWarned);
+        if (fault.empty()) continue;
+        tour.rowsNotMet_.push_back("screen " + std::string(screen.screenClass) + ": " + fault);
+        std::fprintf(stderr, "tour: %s\n", tour.rowsNotMet_.back().c_str());
+    }
     return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty() &&
-           tour.sent_.outside().empty();
+           tour.sent_.outside().empty() && tour.rowsNotMet_.empty();
 }
 
 }  // namespace tour

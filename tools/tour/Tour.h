@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     // ("NN-name-stale.png").
     // Then the screen is left, a memory warning comes, and shown again it
     // must look as it did (MemoryWarning.h); a screen not left says why.
+    // The stop pictures the screens whose rows in the catalogue name it
+    // (Screens.h): a stop no row names throws Failure.
     // `pictured` runs once the stop is written and before the screen is
     // left: a step that holds a reply back to picture the screen loading
     // lets it go there, as the person can leave the screen loaded.
@@ -82,6 +85,11 @@ public:
     const SentRequests& sentRequests() const { return sent_; }
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
+    // The screens of the catalogue whose rows the run did not meet, one line
+    // each, once every step has run: none of its stops came (a screen the
+    // tour no longer looks at), none left it for a memory warning and the
+    // row says not why, or one did though the row says why none can.
+    const std::vector<std::string>& rowsNotMet() const { return rowsNotMet_; }
 
     // Runs the main loop until the condition holds (workers answer), else
     // throws Failure with the text.
@@ -102,7 +110,8 @@ private:
     ListedFindings listed_;
     size_t lintFindings_ = 0, listedFindings_ = 0;
     bool movesOn_ = false, stoppedEarly_ = false;
-    std::vector<std::string> leftChanged_, changedByWarning_, nullTexts_;
+    std::vector<std::string> leftChanged_, changedByWarning_, nullTexts_, rowsNotMet_;
+    std::set<std::string> warned_;  // the screen classes left for a memory warning
     KeptFrame kept_;
     SentRequests sent_;
     std::vector<std::string> staleFrames_;
@@ -127,7 +136,8 @@ struct StepRegistrar {
 // fails, a screen leaves the application changed (application-wide state
 // recorded before and after each step: AppState.h), a stop's picture, drawn
 // from the views' marks, is stale, a screen comes back from a memory
-// warning changed, or a step sends a request outside the one exchange.
+// warning changed, a step sends a request outside the one exchange, or a
+// screen of the catalogue is pictured at none of its stops.
 bool runSteps(Tour& tour);
 
 }  // namespace tour

@@ -91,6 +91,7 @@ int run(const std::filesystem::path& folder)
     for (const auto& line : tour.staleFrames()) std::printf("tour: %s\n", line.c_str());
     for (const auto& line : tour.changedByWarning()) std::printf("tour: %s\n", line.c_str());
     for (const auto& line : tour.nullTexts()) std::printf("tour: %s\n", line.c_str());
+    for (const auto& line : tour.rowsNotMet()) std::printf("tour: %s\n", line.c_str());
     std::printf("tour: the requests of each step, by screen\n| step | through the exchange | waiting on the main thread |\n| --- | --- | --- |\n");
     for (const auto& line : tour.sentRequests().byStep()) std::printf("%s\n", line.c_str());
     for (const auto& line : tour.sentRequests().outside()) std::printf("tour: %s\n", line.c_str());
