@@ -97,6 +97,8 @@ void LoadingBoxView::handleLoadingTimer(const id&)
     if (loadingTimer_ && loadingTimer_->isValid()) loadingTimer_->invalidate();
 }
 
+bool LoadingBoxView::pointInside(CGPoint p, UIEvent* event) const { return !hidden_ && UIView::pointInside(p, event); }
+
 NSString LoadingBoxView::description() const
 {
     return !hidden_ && alpha() >= 0.01 ? NSString("LoadingBoxView") : NSObject::description();

@@ -47,6 +47,9 @@ public:
     UIActivityIndicatorView* activity() const { return activity_.get(); }
 
     void drawRect(CGRect rect) override;
+    // Only a box that shows or fades holds the touches on it: hidden, the
+    // view draws nothing and whatever lies under it answers the finger.
+    bool pointInside(CGPoint p, UIEvent* event) const override;
     // "LoadingBoxView" while its box shows or fades, when it takes the
     // touches on it, so that the window's frame trace tells a page loading.
     NSString description() const override;

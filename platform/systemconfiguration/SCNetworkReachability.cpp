@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -69,31 +70,43 @@ bool hasDefaultRoute()
     return false;
 }
 
+// Whether the address is one of this machine's own: a loopback one, or the
+// local address the kernel chose for the route to it. Both are read as the
+// family they say they are, and only then.
+bool isOwnAddress(const sockaddr_storage& to, const sockaddr_storage& local)
+{
+    if (to.ss_family == AF_INET) {
+        const in_addr_t address = reinterpret_cast<const sockaddr_in&>(to).sin_addr.s_addr;
+        return (ntohl(address) >> 24) == 127 ||
+               (local.ss_family == AF_INET && reinterpret_cast<const sockaddr_in&>(local).sin_addr.s_addr == address);
+    }
+    if (to.ss_family == AF_INET6) {
+        const in6_addr& address = reinterpret_cast<const sockaddr_in6&>(to).sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&address) ||
+               (local.ss_family == AF_INET6 && IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6&>(local).sin6_addr, &address));
+    }
+    return false;
+}
+
 // Whether the kernel has a route to the address (IPv4 or IPv6): connecting a
 // UDP socket picks the route without sending anything. An address of this
-// machine's own (a loopback one included) is also local and direct.
-std::optional<SCNetworkReachabilityFlags> routeFlags(const sockaddr* to, socklen_t length)
+// machine's own (a loopback one included) is also local and direct. The
+// address is copied into storage that holds any family, so that reading it
+// as the family it names never reads past what the caller gave.
+std::optional<SCNetworkReachabilityFlags> routeFlags(const sockaddr* address, socklen_t length)
 {
-    int fd = socket(to->sa_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage to{};
+    if (length > sizeof to) return std::nullopt;
+    std::memcpy(&to, address, length);
+    int fd = socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     SCNetworkReachabilityFlags flags = 0;
-    if (connect(fd, to, length) == 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), length) == 0) {
         flags |= kSCNetworkReachabilityFlagsReachable;
         sockaddr_storage local{};
         socklen_t localLength = sizeof local;
-        bool own = false;
-        if (to->sa_family == AF_INET) {
-            const in_addr_t address = reinterpret_cast<const sockaddr_in*>(to)->sin_addr.s_addr;
-            own = (ntohl(address) >> 24) == 127 ||
-                  (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
-                   reinterpret_cast<sockaddr_in*>(&local)->sin_addr.s_addr == address);
-        } else {
-            const in6_addr& address = reinterpret_cast<const sockaddr_in6*>(to)->sin6_addr;
-            own = IN6_IS_ADDR_LOOPBACK(&address) ||
-                  (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
-                   IN6_ARE_ADDR_EQUAL(&reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr, &address));
-        }
-        if (own) flags |= kSCNetworkReachabilityFlagsIsLocalAddress | kSCNetworkReachabilityFlagsIsDirect;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) local.ss_family = AF_UNSPEC;
+        if (isOwnAddress(to, local)) flags |= kSCNetworkReachabilityFlagsIsLocalAddress | kSCNetworkReachabilityFlagsIsDirect;
     }
     close(fd);
     return flags;

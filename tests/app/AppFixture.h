@@ -31,6 +31,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIKey.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/AccountBook.h"
@@ -118,18 +119,27 @@ protected:
         return v ? static_cast<LoginViewController*>(v->viewController()) : nullptr;
     }
 
-    // Types into the login screen and taps log in, declining the help offer
-    // that every new login screen makes until it is accepted.
+    // Types into the login screen, ends with the keyboard's Return and taps
+    // log in, declining the help offer that every new login screen makes
+    // until it is accepted.
     void typeLogin(LoginViewController* screen, const char* name, const char* password)
     {
         driver.letTransitionsEnd();  // the offer comes once the login has slid in
         if (alertSays("login_suretoshowhelp")) driver.pressAlertButton(1);
-        screen->userNameTextField->setText("");
-        screen->passwordTextField->setText("");
-        driver.type(screen->userNameTextField.get(), name);
-        driver.type(screen->passwordTextField.get(), password);
-        screen->textFieldShouldReturn(screen->passwordTextField.get());
+        retype(screen->userNameTextField.get(), name);
+        retype(screen->passwordTextField.get(), password);
+        EXPECT_TRUE(driver.pressReturn(screen->passwordTextField.get()));
         driver.tap(screen->btnLogin.get());
+    }
+    // What the field held (a remembered name or password) selected and
+    // deleted from the keyboard, then the text typed in its place.
+    void retype(UITextField* field, const char* text)
+    {
+        ASSERT_TRUE(driver.type(field, ""));
+        driver.pressKey(UIKeyboardHIDUsageKeyboardA, UIKeyModifierCommand);
+        driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
+        ASSERT_FALSE(field->hasText());
+        driver.type(field, text);
     }
     // Logs in with the demo account and waits for the chooser's devices.
     EquipSelectController* logIn(const char* password = kDemoPassword)

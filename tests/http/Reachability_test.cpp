@@ -153,12 +153,26 @@ TEST_F(FakeNetwork, AMonitorIsToldOnlyWhenItsOwnFlagsChange)
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
 }
 
+// The loopback of either family, named or given as an address, is reached
+// directly and is this machine's own.
 TEST(LinuxReachability, LoopbackIsReachableAndLocal)
 {
-    auto local = Reachability::reachabilityWithHostName("localhost");
-    ASSERT_TRUE(local);
-    auto flags = local->reachabilityFlags();
-    EXPECT_TRUE(flags & kSCNetworkReachabilityFlagsReachable);
-    EXPECT_TRUE(flags & kSCNetworkReachabilityFlagsIsLocalAddress);
-    EXPECT_EQ(local->currentReachabilityStatus(), ReachableViaWiFi);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::pair<const char*, std::shared_ptr<Reachability>> targets[] = {
+        {"localhost", Reachability::reachabilityWithHostName("localhost")},
+        {"127.0.0.1", Reachability::reachabilityWithHostName("127.0.0.1")},
+        {"[::1]", Reachability::reachabilityWithHostName("[::1]")},
+        {"address 127.0.0.1", Reachability::reachabilityWithAddress(address)},
+    };
+    for (const auto& [name, local] : targets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(local);
+        const auto flags = local->reachabilityFlags();
+        EXPECT_TRUE(flags & kSCNetworkReachabilityFlagsReachable);
+        EXPECT_TRUE(flags & kSCNetworkReachabilityFlagsIsLocalAddress);
+        EXPECT_TRUE(flags & kSCNetworkReachabilityFlagsIsDirect);
+        EXPECT_EQ(local->currentReachabilityStatus(), ReachableViaWiFi);
+    }
 }

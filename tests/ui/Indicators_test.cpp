@@ -352,6 +352,42 @@ TEST(LoadingBoxView, StartDrawFadeAndHide)
     EXPECT_EQ(box->alpha(), 1);
 }
 
+// The box holds the touches over its area only while it shows or fades:
+// before it is started and once it has faded, a control under it answers.
+TEST(LoadingBoxView, HoldsTouchesOnlyWhileItShows)
+{
+    NXUITestDriver driver;
+    auto view = host(driver);
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(100, 200, 120, 44));
+    view->addSubview(button);
+    int taps = 0;
+    auto target = std::make_shared<NSObject>();
+    button->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    auto box = LoadingBoxView::initWithTitle("Loading");
+    view->addSubview(box);
+    box->setCenter(CGPointMake(160, 250));
+    const CGPoint middle = CGPointMake(160, 222);
+
+    EXPECT_TRUE(driver.tapAt(middle));
+    EXPECT_EQ(taps, 1);  // never started
+    box->startAnimating();
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 1);
+    box->stopAnimating();
+    driver.advanceClock(0.5);
+    ASSERT_FALSE(box->boxHidden());  // still fading
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 1);
+    driver.advanceClock(1);
+    ASSERT_TRUE(box->boxHidden());
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 2);
+    box->startAnimating();
+    driver.tapAt(middle);
+    EXPECT_EQ(taps, 2);
+}
+
 TEST(LoadingBoxView, MeasuringAndHeights)
 {
     auto bold = UIFont::boldSystemFontOfSize(16);

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/TempFolder.h"
-#include "tests/window/XSession.h"
-#include "tools/service-double/DemoAccount.h"
-#include "tools/service-double/ServiceDouble.h"
+#include "tests/window/WindowTest.h"
 
 namespace windowtest {
 namespace {
@@ -22,35 +19,15 @@ constexpr CGPoint kSignUpNumber{205, 107};
 // 36 high): Paste, alone, since there is no text to select.
 constexpr CGPoint kMenuPaste{200, 76};
 
-class EditingTest : public ::testing::Test {
+class EditingTest : public WindowTest {
 protected:
-    EditingTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
-    void TearDown() override
-    {
-        if (HasFailure() && client) std::fprintf(stderr, "The client's standard error:\n%s\n", client->errors().c_str());
-    }
-
     // The login shows, the help offer clicked away, the window focused.
     void reachLogin()
     {
-        client = std::make_unique<ClientProcess>(x,
-                                                 std::map<std::string, std::string>{
-                                                     {"NX_SERVICE_HOST", "127.0.0.1"},
-                                                     {"NX_SERVICE_PORT", std::to_string(service.port())},
-                                                     {"NX_APP_HOME", home.path().str()},
-                                                 },
-                                                 (home / "trace").str());
-        ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
-        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
-        ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
-        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
+        ASSERT_NO_FATAL_FAILURE(WindowTest::reachLogin());
         ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
     }
 
-    void type(const std::string& text)
-    {
-        ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
-    }
     void keys(const std::string& names) { ASSERT_TRUE(x.xdotool("key --delay 30 " + names)); }
 
     // The field being edited shows exactly the text (a secure one never
@@ -73,11 +50,6 @@ protected:
             return frame.find(" keyboard") != std::string::npos && frame.find(" editing:") == std::string::npos;
         }, kBound);
     }
-
-    XServer x;
-    TempFolder home;
-    servicedouble::ServiceDouble service;
-    std::unique_ptr<ClientProcess> client;
 };
 
 // Each editing key acts at the caret, a selection made with Shift goes when

@@ -7,72 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/testing/TempFolder.h"
 #include "tests/window/WindowTest.h"
-#include "tests/window/XSession.h"
-#include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/DeviceList.h"
-#include "tools/service-double/ServiceDouble.h"
 
 namespace windowtest {
 namespace {
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public WindowTest {
 protected:
-    ScreensTest() { servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service); }
-    void TearDown() override
-    {
-        if (HasFailure() && client) std::fprintf(stderr, "The client's standard error:\n%s\n", client->errors().c_str());
-    }
-
-    // The client's window up and the help offer over the login.
-    void launch()
-    {
-        client = std::make_unique<ClientProcess>(x,
-                                                 std::map<std::string, std::string>{{"NX_SERVICE_HOST", "127.0.0.1"},
-                                                                                    {"NX_SERVICE_PORT", std::to_string(service.port())},
-                                                                                    {"NX_APP_HOME", home.path().str()}},
-                                                 trace());
-        ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
-        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
-    }
-
-    void type(const std::string& text)
-    {
-        ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
-    }
-
-    // The help offer put off, the demo account's number and password typed
-    // at once and Log in clicked: the device chooser shows.
-    void logInRightAfterTheOffer()
-    {
-        ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
-        ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-        ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
-        ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
-        type("13800138000");
-        ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
-        type("demo2012");
-        ASSERT_TRUE(x.xdotool("key Return"));
-        ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
-        ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
-        ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound))
-            << client->lastFrame() << "\nthe client said:\n" << client->errors();
-    }
-
-    // The click made, the screen it brings shown and loaded.
-    void follow(CGPoint at, const char* brings)
-    {
-        ASSERT_TRUE(client->clickAt(at.x, at.y));
-        ASSERT_TRUE(client->waitForFrameWith(brings, kBound)) << client->lastFrame();
-        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
-    }
-
     std::string trace() const { return (home / "trace").str(); }
     // The trace's lines from the one at `from` on.
     std::vector<std::string> traceFrom(size_t from) const
@@ -84,11 +29,6 @@ protected:
         return from < lines.size() ? std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()) : std::vector<std::string>{};
     }
     size_t traceLength() const { return traceFrom(0).size(); }
-
-    XServer x;
-    TempFolder home;
-    servicedouble::ServiceDouble service;
-    std::unique_ptr<ClientProcess> client;
 };
 
 // The help offer lays its two buttons side by side, "Show me" on the left
@@ -126,10 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Window, HelpOfferTest,
 // both screens show, and the slide ends in the screen it brings alone.
 TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(logInRightAfterTheOffer());
-    ASSERT_NO_FATAL_FAILURE(follow(kStudyPC, "HomeViewCtrl"));
-    ASSERT_NO_FATAL_FAILURE(follow(kRecordsTab, "SwRecordHomeViewController"));
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
     const struct {
         const char* name;
         CGPoint click;
@@ -142,7 +82,7 @@ TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
     for (const auto& slide : slides) {
         SCOPED_TRACE(slide.name);
         const size_t before = traceLength();
-        ASSERT_NO_FATAL_FAILURE(follow(slide.click, slide.brings));
+        ASSERT_NO_FATAL_FAILURE(follow({slide.click, slide.brings}));
         int sliding = 0;
         std::string traced;
         for (const auto& line : traceFrom(before)) {
@@ -159,8 +99,8 @@ TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
 // field through everything that ends meanwhile: the login goes through.
 TEST_F(ScreensTest, TheAccountTypedRightAfterTheHelpOfferIsKept)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(logInRightAfterTheOffer());
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
     EXPECT_EQ(client->errors().find("login not done"), std::string::npos) << client->errors();
 }
 
