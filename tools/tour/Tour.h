@@ -83,6 +83,12 @@ public:
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
 
+    // Where the window would show a frame, the kept picture is drawn (from
+    // the start). A run that shows the frames itself (a benchmark's) takes
+    // the driver's frame hook and gives it back here; the kept picture is
+    // then drawn whole at the next frame.
+    void keepFrames();
+
     // Runs the main loop until the condition holds (workers answer), else
     // throws Failure with the text.
     void waitFor(const std::function<bool()>& done, const std::string& what, NSTimeInterval bound = 30);
