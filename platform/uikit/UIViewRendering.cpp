@@ -219,7 +219,7 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
     if (shows) drawBody(view, c);
     else layer.renderSublayersInContext(c);  // standalone layers may reach beyond the bounds
     // Content drawn as one layer, then laid over what is under it, as a
-    // frame that keeps the layer apart lays it.
+    // frame that keeps the layer apart lays it; its indicators over that.
     bool on = true;
     if (NXContentIsLayer(view)) {
         cairo_push_group(cr);
