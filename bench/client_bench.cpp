@@ -8,8 +8,9 @@
 //   frame built from the views' marks) against one full frame of the same
 //   window; goal 2x or less;
 // - one frame of a drag on the phone's home page (a move of the finger, the
-//   frame built from the marks, the pixels it drew counted) against a memcpy
-//   of the window's pixels; goal 2x or less;
+//   frame built from the marks, the pixels it drew counted), and one frame of
+//   the glide after a fling there, against a memcpy of the window's pixels;
+//   goal 2x or less;
 // - the wake-ups of every thread over 10 s at rest on the device chooser and
 //   on the location map, counted (the clock moved on 10 s in 100 ms steps
 //   between passes of the run loop; each thread's voluntary context
@@ -23,6 +24,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -261,23 +263,45 @@ void BM_FullFrameOfThePCTabSet(benchmark::State& state)
 }
 BENCHMARK(BM_FullFrameOfThePCTabSet)->Unit(benchmark::kMillisecond);
 
-void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
+// While it lives, the benchmark's frame is the only one drawn where the
+// window shows a frame: the tour's kept picture waits, as a second frame
+// would not be drawn on the screen.
+class OwnFrames {
+public:
+    explicit OwnFrames(Client& c) : client_(c) { c.driver.setFrameHook(nullptr); }
+    ~OwnFrames() { client_.road.keepFrames(); }
+    OwnFrames(const OwnFrames&) = delete;
+    OwnFrames& operator=(const OwnFrames&) = delete;
+
+private:
+    Client& client_;
+};
+
+// The phone's home page with its alert line opened, taller than the screen;
+// its scroll view (none: the page did not show).
+UIScrollView* openedPhoneHomePage(Client& c)
 {
-    Client& c = client();
     tour::chooseDevice(c.road, c.chooser(), tour::kDemoPhone);
     tour::settle(c.road, 0.05);
     auto* home = c.screen<PhoneHomeViewCtrl>();
-    if (!home) {
+    if (!home) return nullptr;
+    c.driver.tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
+    c.road.waitFor([&] { return home->isShowAlertDetailInfo(); }, "the phone's alerts");
+    c.driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag));
+    tour::settle(c.road, 0.05);
+    return home->scrollView();
+}
+
+void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
+{
+    Client& c = client();
+    UIScrollView* page = openedPhoneHomePage(c);
+    if (!page) {
         state.SkipWithError("no phone home page");
         return;
     }
-    c.driver.tapBarButtonItem(home->navigationItem()->rightBarButtonItem.get());
-    c.road.waitFor([&] { return home->isShowAlertDetailInfo(); }, "the phone's alerts");
-    // The alert line opened: the page grows taller than the screen.
-    c.driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kAlertButtonTag));
-    tour::settle(c.road, 0.05);
-    UIScrollView* page = home->scrollView();
     const CGFloat top = page->contentOffset().y;
+    const OwnFrames own(c);
     // One finger down in the middle of the page and moved past the pan's
     // allowance, so that every measured move scrolls.
     const CGRect shown = page->bounds();
@@ -311,6 +335,45 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
     if (!moved) state.SkipWithError("the drag did not move the page");
 }
 BENCHMARK(BM_DragFrameOnThePhonesHomePage)->Unit(benchmark::kMillisecond);
+
+// One frame of the glide after a fling on the same page: a sixtieth of a
+// second passes, the page moves on by a step that seldom falls on whole
+// pixels, and the frame is built from the marks. A glide that came to rest
+// is flung again, up and down in turn, untimed.
+void BM_GlideFrameOnThePhonesHomePage(benchmark::State& state)
+{
+    Client& c = client();
+    UIScrollView* page = openedPhoneHomePage(c);
+    if (!page) {
+        state.SkipWithError("no phone home page");
+        return;
+    }
+    const OwnFrames own(c);
+    NXFrame frame(kWindow, kScale);
+    frame.draw(c.driver.window());
+    CGFloat way = -1;
+    int64_t drawn = 0, frames = 0, whole = 0;
+    for (auto _ : state) {
+        if (!page->decelerating()) {
+            state.PauseTiming();
+            way = -way;
+            if (!c.driver.fling(page, CGPointMake(0, -60 * way), CGPointMake(0, -900 * way))) state.SkipWithError("the fling missed the page");
+            frame.draw(c.driver.window());
+            state.ResumeTiming();
+        }
+        c.driver.advanceClock(1.0 / 60);
+        frame.draw(c.driver.window());
+        drawn += frame.pixelsDrawn();
+        ++frames;
+        const CGFloat y = page->contentOffset().y * kScale;
+        whole += y == std::round(y);
+    }
+    tour::settle(c.road, 0.05);
+    state.counters["pixels_drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
+    // The share of glide frames whose offset fell on whole pixels.
+    state.counters["on_whole_pixels"] = frames ? static_cast<double>(whole) / static_cast<double>(frames) : 0;
+}
+BENCHMARK(BM_GlideFrameOnThePhonesHomePage)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(bench::BM_MemcpyOfTheWindow)->Unit(benchmark::kMillisecond);
 

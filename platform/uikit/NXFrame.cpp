@@ -190,23 +190,35 @@ int64_t drawContent(UIView& view, KeptLayer& layer, CGRect part, CGFloat scale)
     return area(r);
 }
 
-// Draws the window within pixels of the frame; within `laid`, pixels a
-// content layer was just laid over as a full drawing lays it, only what lies
-// over the layer's view.
+// Draws the window within pixels of the frame (none: nothing); over `laid`,
+// pixels a content layer was just laid over as a full drawing lays it, only
+// what lies over the layer's view, all of it, since the laying covered it.
 void drawWindow(UIWindow* window, CGContextRef context, CGFloat scale, const NXFrame::Rect& r, const NXFrame::Rect& laid,
                 const UIView* layer)
 {
     auto points = [scale](const NXFrame::Rect& p) { return CGRectMake(p.x / scale, p.y / scale, p.w / scale, p.h / scale); };
-    if (laid.empty()) {
-        NXSnapshotDraw(window, context, points(r));
-        return;
+    const NXFrame::Rect in = intersect(r, laid);
+    if (in.empty()) {
+        if (!r.empty()) NXSnapshotDraw(window, context, points(r));
+    } else {
+        // Above and below the laid part, and beside it.
+        const int right = r.x + r.w, bottom = r.y + r.h, inRight = in.x + in.w, inBottom = in.y + in.h;
+        for (const NXFrame::Rect& around : {NXFrame::Rect{r.x, r.y, r.w, in.y - r.y}, NXFrame::Rect{r.x, inBottom, r.w, bottom - inBottom},
+                                            NXFrame::Rect{r.x, in.y, in.x - r.x, in.h}, NXFrame::Rect{inRight, in.y, right - inRight, in.h}})
+            if (!around.empty()) NXSnapshotDraw(window, context, points(around));
     }
-    // Above and below the laid part, and beside it.
-    const int right = r.x + r.w, bottom = r.y + r.h, laidRight = laid.x + laid.w, laidBottom = laid.y + laid.h;
-    for (const NXFrame::Rect& around : {NXFrame::Rect{r.x, r.y, r.w, laid.y - r.y}, NXFrame::Rect{r.x, laidBottom, r.w, bottom - laidBottom},
-                                        NXFrame::Rect{r.x, laid.y, laid.x - r.x, laid.h}, NXFrame::Rect{laidRight, laid.y, right - laidRight, laid.h}})
-        if (!around.empty()) NXSnapshotDraw(window, context, points(around));
-    NXDrawOver(window, layer, context, points(laid));
+    if (!laid.empty()) NXDrawOver(window, layer, context, points(laid));
+}
+
+// The pixels of the views drawn over a content layer (its indicators) within
+// the region it was laid over: drawn whole, each frame it is laid.
+int64_t pixelsOverLayer(const UIView& layer, const NXFrame::Rect& laid, CGRect b, CGFloat scale, int width, int height)
+{
+    int64_t pixels = 0;
+    for (const auto& sub : layer.subviews())
+        if (visible(*sub) && NXDrawnOverContentLayer(*sub))
+            pixels += area(intersect(laid, coveringPixels(sub->convertRect(sub->bounds(), nullptr), b, scale, width, height)));
+    return pixels;
 }
 
 }  // namespace
@@ -306,6 +318,9 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
             if (move->layered) {
                 moved = composeLayer(*window, *move);
                 if (auto view = move->layer.lock(); !moved.empty() && view && view->showsContentLayerOver(move->region)) laid = std::move(view);
+                // Laid where more than it shows: the region is drawn whole
+                // over it, what lies over the content included.
+                else if (!moved.empty()) part = CGRectUnion(part, move->region);
             } else {
                 // Pixels moved under a kept backdrop or within a kept content
                 // change it unmarked.
@@ -320,12 +335,13 @@ NXFrame::Rect NXFrame::draw(UIWindow* window)
     // The part in whole pixels, so that the pixels at its edges are drawn
     // whole, as a full frame draws them.
     drawn_ = coveringPixels(part, b, scale_, width_, height_);
-    if (!drawn_.empty()) {
+    if (!drawn_.empty() || laid) {
         cairo_surface_flush(impl_->surface);
-        drawWindow(window, impl_->context.get(), scale_, drawn_, laid ? intersect(drawn_, moved) : Rect{}, laid.get());
+        drawWindow(window, impl_->context.get(), scale_, drawn_, laid ? moved : Rect{}, laid.get());
         cairo_surface_flush(impl_->surface);
     }
     pixelsDrawn_ += area(drawn_);
+    if (laid) pixelsDrawn_ += pixelsOverLayer(*laid, moved, b, scale_, width_, height_);
     return unite(moved, drawn_);
 }
 

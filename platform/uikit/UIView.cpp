@@ -176,9 +176,11 @@ void UIView::setNeedsDisplayInRect(CGRect rect)
 {
     if (!window_ || window_->needsWholeDisplay()) return;
     // A content layer the frame keeps hears of its content's changes, also
-    // those scrolled out of sight.
+    // those scrolled out of sight; what lies over it is no change of it, but
+    // is drawn again as the layer is laid.
     if (const UIView* layer = window_->contentLayer(); layer && layer != this && isDescendantOfView(layer))
-        window_->setContentLayerNeedsDisplay(drawnIn(this, rect, layer), drawnInWindow(this, rect));
+        window_->setContentLayerNeedsDisplay(superview() == layer && NXDrawnOverContentLayer(*this) ? CGRectZero : drawnIn(this, rect, layer),
+                                             drawnInWindow(this, rect));
     else
         window_->setNeedsDisplayInWindowRect(drawnInWindow(this, rect));
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <typeinfo>
 
+#include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
@@ -125,12 +126,19 @@ bool renderSubview(UIView& sub, CGContextRef c, const UIView* stop)
     return on;
 }
 
+// Which of a view's subviews to draw: all, or of a content layer the content
+// alone or what lies over it.
+enum class Subviews { all, content, overContent };
+
 // The view's subviews in order, each in its own place; false once `stop` is
 // met, which is left out with everything drawn after it.
-bool renderSubviews(UIView& view, CGContextRef c, const UIView* stop)
+bool renderSubviews(UIView& view, CGContextRef c, const UIView* stop, Subviews which = Subviews::all)
 {
-    for (const auto& sub : view.subviews())
-        if (sub.get() == stop || !renderSubview(*sub, c, stop)) return false;
+    for (const auto& sub : view.subviews()) {
+        if (sub.get() == stop) return false;
+        if (which != Subviews::all && NXDrawnOverContentLayer(*sub) != (which == Subviews::overContent)) continue;
+        if (!renderSubview(*sub, c, stop)) return false;
+    }
     return true;
 }
 
@@ -211,13 +219,16 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
     if (shows) drawBody(view, c);
     else layer.renderSublayersInContext(c);  // standalone layers may reach beyond the bounds
     // Content drawn as one layer, then laid over what is under it, as a
-    // frame that keeps the layer apart lays it.
-    const bool asLayer = NXContentIsLayer(view);
-    if (asLayer) cairo_push_group(cr);
-    const bool on = renderSubviews(view, c, stop);
-    if (asLayer) {
+    // frame that keeps the layer apart lays it; its indicators over that.
+    bool on = true;
+    if (NXContentIsLayer(view)) {
+        cairo_push_group(cr);
+        on = renderSubviews(view, c, stop, Subviews::content);
         cairo_pop_group_to_source(cr);
         cairo_paint(cr);
+        on = on && renderSubviews(view, c, stop, Subviews::overContent);
+    } else {
+        on = renderSubviews(view, c, stop);
     }
     if (on && shows) drawTop(view, c);
     if (translucent) {
@@ -246,6 +257,13 @@ void renderOver(UIView& view, CGContextRef c, const UIView* below)
         if (over) {
             renderSubview(*sub, c, nullptr);
         } else if (sub.get() == below) {
+            if (NXContentIsLayer(*sub) && visible(*sub)) {
+                CGContextSaveGState(c);
+                enterSubview(c, *sub);
+                clipToBounds(c, sub->bounds(), 0);
+                renderSubviews(*sub, c, nullptr, Subviews::overContent);
+                CGContextRestoreGState(c);
+            }
             over = true;
         } else if (below->isDescendantOfView(sub.get())) {
             CGContextSaveGState(c);
@@ -298,6 +316,11 @@ void CALayer::renderInContext(CGContextRef context) const
     UIGraphicsPopContext();
 }
 
+bool NXDrawnOverContentLayer(const UIView& view)
+{
+    return dynamic_cast<const NXScrollIndicator*>(&view) && view.superview() && NXContentIsLayer(*view.superview());
+}
+
 void NXSnapshotDraw(UIView* view, CGContextRef c, CGRect part) { drawPart(view, c, part, nullptr); }
 
 void NXDrawUnder(UIView* view, const UIView* above, CGContextRef c, CGRect part) { drawPart(view, c, part, above); }
@@ -321,7 +344,7 @@ void NXDrawContentLayer(UIView* view, CGContextRef c, CGRect part)
     CGContextSaveGState(c);
     CGContextClipToRect(c, part);
     UIGraphicsPushContext(c);
-    renderSubviews(*view, c, nullptr);
+    renderSubviews(*view, c, nullptr, Subviews::content);
     UIGraphicsPopContext();
     CGContextRestoreGState(c);
 }

@@ -98,8 +98,8 @@ public:
         std::vector<CGRect> changed;
     };
     const UIView* contentLayer() const { return contentLayer_.lock().get(); }
-    // A change of the layer's content, in the layer's coordinates and where
-    // it shows in the window. While the layer's move waits, the frame lays
+    // A change of the layer's content, in the layer's coordinates (none for
+    // a view drawn over the content) and where it shows in the window. While the layer's move waits, the frame lays
     // the layer's whole region anew from its pictures, so the window's part
     // is marked only if the move comes to nothing: a mark in the content
     // (a scroll indicator at the scroll view's edge) does not stretch the

@@ -7,6 +7,7 @@
 
 #include "app/HomeDetailAlertInfoView.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/NXScrollIndicator.h"
 #include "phone/MapController.h"
 #include "tests/phone/PhoneFixture.h"
 
@@ -348,9 +349,10 @@ TEST_F(PhoneHomeTest, TheCustomTabBarShowsTheStartSetsButtonsOverThePhonesTabs)
 
 // A frame of a drag on the page (the alert detail open, so that the page is
 // taller than the screen) lays the content kept from before over the page's
-// pattern kept from before: next to nothing is drawn (the tab icons reach
-// half a point over the tab bar, into the page: that row is drawn again),
-// and what it shows is what a full drawing shows.
+// pattern kept from before: next to nothing is drawn but the scroll
+// indicator over the laid page (the tab icons reach half a point over the
+// tab bar, into the page: that row is drawn again too), and what it shows is
+// what a full drawing shows.
 TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
 {
     records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
@@ -377,7 +379,11 @@ TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
         finger.y += i < 10 ? -4 : 4;
         driver.touchMove(finger);
         EXPECT_FALSE(frame.draw(window).empty()) << "frame " << i;
-        EXPECT_LT(frame.pixelsDrawn(), frame.width() * frame.height() / 200) << "frame " << i;
+        double indicator = 0;
+        for (const auto& sub : page->subviews())
+            if (dynamic_cast<NXScrollIndicator*>(sub.get())) indicator += sub->bounds().size.width * sub->bounds().size.height * 4;
+        EXPECT_GT(indicator, 0) << "frame " << i;
+        EXPECT_LT(static_cast<double>(frame.pixelsDrawn()), indicator + frame.width() * frame.height() / 200) << "frame " << i;
         if (i == 9) {
             EXPECT_EQ(page->contentOffset().y, top + 40);
         }

@@ -45,6 +45,12 @@ Tour::Tour(NXUITestDriver& d, servicedouble::ServiceDouble& s, std::filesystem::
 {
     std::filesystem::create_directories(folder_);
     gateClockOnMapEngine(driver);
+    keepFrames();
+}
+
+void Tour::keepFrames()
+{
+    kept_ = KeptFrame{};
     driver.setFrameHook([this] { kept_.present(driver.window()); });
 }
 

@@ -91,6 +91,12 @@ public:
     // row says not why, or one did though the row says why none can.
     const std::vector<std::string>& rowsNotMet() const { return rowsNotMet_; }
 
+    // Where the window would show a frame, the kept picture is drawn (from
+    // the start). A run that shows the frames itself (a benchmark's) takes
+    // the driver's frame hook and gives it back here; the kept picture is
+    // then drawn whole at the next frame.
+    void keepFrames();
+
     // Runs the main loop until the condition holds (workers answer), else
     // throws Failure with the text.
     void waitFor(const std::function<bool()>& done, const std::string& what, NSTimeInterval bound = 30);

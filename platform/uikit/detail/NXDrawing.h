@@ -35,13 +35,18 @@ uint64_t NXStatusBarClockTextsBuilt();
 // layer and what lies under the view apart and lay one over the other as the
 // content moves; every drawing composes them the same way.
 bool NXContentIsLayer(const UIView& view);
+// Whether a subview of a content layer lies over the layer rather than in it
+// (its scroll indicators): every drawing draws it over the layer as laid, and
+// its changes are the window's, not the content's.
+bool NXDrawnOverContentLayer(const UIView& view);
 // What NXSnapshotDraw draws of a window (or any view), without `above` and
 // everything drawn after it: what lies under `above`.
 void NXDrawUnder(UIView* view, const UIView* above, CGContextRef context, CGRect part);
 // What NXSnapshotDraw draws of a view after `below`, a view inside it seen
 // through plain views (UIView::showsContentLayerOver), drawn over what the
-// context holds: what lies over `below`.
+// context holds: what lies over `below`, the subviews drawn over its content
+// layer among them.
 void NXDrawOver(UIView* view, const UIView* below, CGContextRef context, CGRect part);
-// The view's subviews as its content layer, in the view's own coordinates
+// The view's subviews as its content layer (without those drawn over it), in the view's own coordinates
 // (its bounds' origin is the content's offset), within `part` of them.
 void NXDrawContentLayer(UIView* view, CGContextRef context, CGRect part);

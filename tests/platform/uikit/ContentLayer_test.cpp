@@ -240,19 +240,16 @@ TEST_P(ContentLayer, EveryFrameOfADragAndAGlideIsAFullDrawing)
     EXPECT_TRUE(p.scroll->contentOffset().y > 30) << "the content moved: " << p.scroll->contentOffset().y;
 }
 
-// Once the drag has begun, a frame of it only copies and lays pictures; the
-// scroll indicator's two ends alone are drawn again as it moves (in the
-// content only: the frame lays the region anew), and a bar over the foot of
-// the scroll view is drawn again where it reaches into the region (in the
-// window and the picture under the content), without the two adding up to
-// everything between them.
-TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorsEndsAndWhatLiesOverIt)
+// Once the drag has begun, a frame of it only copies and lays pictures:
+// nothing of the content is drawn again. The scroll indicator lies over the
+// content, not in it, and is drawn whole over the region laid anew, and a
+// bar over the foot of the scroll view is drawn again where it reaches into
+// the region (in the window and the picture under the content), without the
+// two adding up to everything between them.
+TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesOverIt)
 {
     constexpr CGFloat kFingerStep = 4;
     constexpr CGFloat kFootOverlap = 2;
-    // In the content the bar moves with the bounds and along its track,
-    // together less than twice the finger's step.
-    const double ends = 2 * NXScrollIndicator::kThickness * (NXScrollIndicator::kThickness + 2 * kFingerStep) * kScale * kScale;
     const double foot = 2 * kScreen.width * kFootOverlap * kScale * kScale;
     for (const bool indicator : {false, true}) {
         for (const bool footBar : {false, true}) {
@@ -274,7 +271,12 @@ TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorsEndsAndWhat
                 p.moveFinger(kFingerStep);
                 const NXFrame::Rect changed = p.frame.draw(p.driver.window());
                 EXPECT_FALSE(changed.empty()) << i;
-                EXPECT_LE(p.frame.pixelsDrawn(), (indicator ? ends : 0) + (footBar ? foot : 0)) << i;
+                double bar = 0;
+                for (const auto& sub : p.scroll->subviews())
+                    if (auto* shown = dynamic_cast<NXScrollIndicator*>(sub.get()))
+                        bar += shown->bounds().size.width * shown->bounds().size.height * kScale * kScale;
+                EXPECT_EQ(bar > 0, indicator) << i;
+                EXPECT_LE(p.frame.pixelsDrawn(), bar + (footBar ? foot : 0)) << i;
                 if (indicator || footBar) {
                     EXPECT_GT(p.frame.pixelsDrawn(), 0) << i;
                 }
