@@ -34,7 +34,12 @@ const std::regex kByHand(R"(->\w+\(nullptr\)|\w(Clicked|CallBack)\(|commitDelete
                          R"(clickedButtonAtIndex|textFieldShouldReturn\(|tapAccessoryButton\(|)" +
                          kOwnRowStep);
 
-// The lines of the folder's sources that match, as "file:line: text".
+// A string literal's text: a name written in one (a catalogue naming where a
+// request is sent from) calls nothing.
+const std::regex kStringLiteral(R"("([^"\\]|\\.)*")");
+
+// The lines of the folder's sources that match outside string literals, as
+// "file:line: text".
 std::vector<std::string> linesMatching(const fs::path& root, const fs::path& folder, const std::regex& pattern)
 {
     std::vector<std::string> found;
@@ -44,7 +49,7 @@ std::vector<std::string> linesMatching(const fs::path& root, const fs::path& fol
         std::ifstream in(entry.path());
         int number = 0;
         for (std::string line; std::getline(in, line);)
-            if (++number; std::regex_search(line, pattern))
+            if (++number; std::regex_search(std::regex_replace(line, kStringLiteral, "\"\""), pattern))
                 found.push_back(fs::relative(entry.path(), root).generic_string() + ":" + std::to_string(number) + ": " + line);
     }
     return found;
