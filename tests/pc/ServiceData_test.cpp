@@ -7,8 +7,11 @@
 // they never saw.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <type_traits>
 
 #include "app/ScreenKit.h"
 #include "app/TimeLimitViewController.h"
@@ -832,10 +835,48 @@ TEST_F(ServiceData, TheCapturesShowTheNewestAnswerAskedFor)
 
 // ---- Names on every screen of the PC set -------------------------------------------
 
+namespace {
+
+// The screens of the PC set that show a name the service sent.
+constexpr const char* kNamingScreens[] = {"the sites searched", "the programs searched", "the statistics' categories",
+                                          "the captures"};
+
+// One screen, one value the service sends (an index into sentValues()).
+struct NamingCase {
+    std::size_t screen;
+    std::size_t value;
+};
+
+std::vector<NamingCase> namingCases()
+{
+    std::vector<NamingCase> cases;
+    for (std::size_t screen = 0; screen < std::size(kNamingScreens); ++screen)
+        for (std::size_t value = 0; value < sentValues().size(); ++value) cases.push_back({screen, value});
+    return cases;
+}
+
+std::string namingCaseName(const testing::TestParamInfo<NamingCase>& info)
+{
+    std::string name;
+    for (const std::string& part : {std::string(kNamingScreens[info.param.screen]), sentValues()[info.param.value].first})
+        for (const char c : " " + part)
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else if (c == ' ')
+                name += '_';
+    return name.substr(1);
+}
+
+// Each case opens its screen afresh in a program of its own, so that the
+// cases run side by side.
+class ServiceDataNames : public ServiceData, public testing::WithParamInterface<NamingCase> {};
+
+}  // namespace
+
 // Each text field of each screen in every script is shown as the service
 // sent it; a field left out or sent empty shows empty (a program without a
 // name says it is not known); no screen shows "(null)".
-TEST_F(ServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
+TEST_P(ServiceDataNames, EveryScreenShowsEveryNameAsTheServiceSentIt)
 {
     const auto oneRow = [&](const char* type, const std::string& row) {
         answer(type, element("TotalRecord", "1") + "<List>" + row + "</List>");
@@ -899,18 +940,18 @@ TEST_F(ServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
     const NSString unknown = L("listviewctrl_didnotknow");
     const NSString capturedAt = NSString::stringWithFormat("%@ 09:15:00", L("imageviewlistctrl_time"));
     const NamedRow screens[] = {
-        {"the sites searched", [&](const Sent& v) { oneRow("RQUrlAccess", fields({"Url", "Type", "Name"}, v, visit)); },
+        {kNamingScreens[0], [&](const Sent& v) { oneRow("RQUrlAccess", fields({"Url", "Type", "Name"}, v, visit)); },
          [&] { return searched(0); }, [](const std::string& v) { return std::vector<NSString>{v, v, v}; }},
-        {"the programs searched", [&](const Sent& v) { oneRow("RQGameAccess", fields({"GameName", "Type"}, v, visit)); },
+        {kNamingScreens[1], [&](const Sent& v) { oneRow("RQGameAccess", fields({"GameName", "Type"}, v, visit)); },
          [&] { return searched(1); },
          [&](const std::string& v) { return std::vector<NSString>{v.empty() ? unknown : NSString(v), v, v}; }},
-        {"the statistics' categories",
+        {kNamingScreens[2],
          [&](const Sent& v) {
              oneRow("RQUrlTypeBrowse", fields({"Type"}, v, element("Num", "5")));
              oneRow("RQGameTypeBrowse", fields({"Type"}, v, element("Num", "5")));
          },
          categories, [](const std::string& v) { return std::vector<NSString>{v, v}; }},
-        {"the captures",
+        {kNamingScreens[3],
          [&](const Sent& v) {
              oneRow("RQCapturePic", fields({"PicName"}, v,
                                            element("PicPath", "http://127.0.0.1:" + std::to_string(service.port()) + "/captures/1-full.png") +
@@ -918,15 +959,18 @@ TEST_F(ServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
          },
          captured, [&](const std::string& v) { return std::vector<NSString>{v, capturedAt}; }},
     };
-    for (const NamedRow& s : screens)
-        for (const auto& [what, value] : sentValues()) {
-            s.serve(value);
-            EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
-            EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
-            EXPECT_TRUE(NSThread::joinDetachedThreads(10));
-            settle();
-        }
+    static_assert(std::extent_v<decltype(screens)> == std::size(kNamingScreens));
+    const NamedRow& s = screens[GetParam().screen];
+    const auto values = sentValues();
+    const auto& [what, value] = values[GetParam().value];
+    s.serve(value);
+    EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
+    EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+    settle();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScreenAndValue, ServiceDataNames, testing::ValuesIn(namingCases()), namingCaseName);
 
 // ---- Counts on the statistics' pages ----------------------------------------------------
 

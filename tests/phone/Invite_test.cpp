@@ -71,6 +71,41 @@ protected:
         driver.scrollTo(table, CGPointMake(0, end));
         settle();
     }
+    // Runs the loop, the clock standing still, until the list has asked for
+    // a page since the service heard `asked` of them and the page has come or
+    // failed. A page on its way while the clock moves on would run past the
+    // service's time-out and fail for that alone.
+    bool pageEnded(InviteFriendsViewController* list, size_t asked)
+    {
+        return driver.pumpUntil([&] { return service.exchangeCount("RQSHF") > asked && !list->fetching(); }, 10);
+    }
+    // Lets a page's back-off pass a second at a time until the list asks
+    // again, then waits for that page as above. The clock moved past the
+    // whole back-off at once would fire the ask on the way and carry its
+    // exchange past the service's time-out.
+    bool backOffEnded(InviteFriendsViewController* list, size_t asked)
+    {
+        for (int second = 0; second < PageCursor::kLongestDelay && !list->fetching() && service.exchangeCount("RQSHF") == asked;
+             ++second) {
+            driver.advanceClock(1);
+            driver.pumpUntil([&] { return list->fetching(); }, 0.05);
+        }
+        return pageEnded(list, asked);
+    }
+    // Runs the loop until no page is on its way. The layout that ends each
+    // run may draw the trailing row again and ask: the loop runs once more.
+    bool noPageOnItsWay(InviteFriendsViewController* list)
+    {
+        for (int run = 0; run < 3; ++run)
+            if (!driver.pumpUntil([&] { return !list->fetching(); }, 10) || !list->fetching()) break;
+        return !list->fetching();
+    }
+    // Runs the loop, the clock standing still, until the list holds `rows`
+    // rows and asks for nothing.
+    bool listHolds(InviteFriendsViewController* list, size_t rows)
+    {
+        return driver.pumpUntil([&] { return !list->fetching() && list->tableData.size() == rows; }, 10);
+    }
     ABPeoplePickerNavigationController* picker(InviteFriendsViewController* list) const
     {
         return dynamic_cast<ABPeoplePickerNavigationController*>(list->navigationController()->modalViewController().get());
@@ -427,13 +462,13 @@ TEST_F(InviteTest, AFailingServiceIsNotHammeredByThePlaceholderAndNoPageIsSkippe
     EXPECT_LE(pagesAsked().size() - before, 2u) << "asked at once and once after a second";
     EXPECT_EQ(list->currentPage, 1) << "the page counter moves only when a page came";
 
+    ASSERT_TRUE(noPageOnItsWay(list));
     service.fault("RQSHF", servicedouble::Fault::None);
-    for (int i = 0; i < 3 && list->tableData.size() != 25u; ++i) {
-        driver.advanceClock(PageCursor::kLongestDelay);
-        ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
-        scrollToEnd(list);
-    }
-    EXPECT_EQ(list->tableData.size(), 25u);
+    const size_t asked = service.exchangeCount("RQSHF");
+    ASSERT_TRUE(backOffEnded(list, asked)) << "the page is asked again once the back-off has passed";
+    EXPECT_EQ(list->tableData.size(), 21u) << "twenty invitations and the placeholder";
+    scrollToEnd(list);
+    EXPECT_TRUE(listHolds(list, 25u));
     const auto pages = pagesAsked();
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "4"), 0);
 }
@@ -459,16 +494,14 @@ TEST_F(InviteTest, APageThatNeverComesKeepsThePlaceholderAndTheRestComeOnce)
     EXPECT_TRUE(list->hasPlaceholder()) << "the placeholder stays";
     EXPECT_EQ(list->currentPage, 1);
     EXPECT_EQ(list->tableData.size(), 11u) << "ten invitations and the placeholder";
+    const size_t asked = service.exchangeCount("RQSHF");
     driver.advanceClock(2);
     EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr) << "nothing covers the list";
 
-    for (int i = 0; i < 4 && list->tableData.size() != 25u; ++i) {
-        driver.advanceClock(PageCursor::kLongestDelay);
-        ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
-        scrollToEnd(list);
-    }
-    ASSERT_TRUE(driver.pumpUntil([&] { return !list->fetching(); }));
-    EXPECT_EQ(list->tableData.size(), 25u) << "each invitation once";
+    ASSERT_TRUE(pageEnded(list, asked)) << "the page is asked again once the back-off has passed";
+    EXPECT_EQ(list->tableData.size(), 21u) << "twenty invitations and the placeholder";
+    scrollToEnd(list);
+    EXPECT_TRUE(listHolds(list, 25u)) << "each invitation once";
     EXPECT_FALSE(list->hasPlaceholder());
     EXPECT_EQ(driver.find<ProgressHUD>([](ProgressHUD& h) { return h.alpha() > 0.05; }), nullptr) << "nothing covers the list";
 }
