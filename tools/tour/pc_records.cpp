@@ -107,10 +107,6 @@ NX_TOUR_STEP(240, "PC screen captures")
         auto page = captures->viewer()->photoViews()[0];
         return page && page->imageView()->image && page->imageView()->image->size().width > 300;
     }, "the first capture");
-    // The other thumbnails' downloads started with the first capture's:
-    // they are let end before the clock moves, or the picture would show
-    // whichever of them happened to have come.
-    tour::letExchangesEnd(tour);
     // The viewer sends the tab bar away with a short animation; however fast
     // the capture came, the picture is taken once it has gone.
     tour.driver.advanceClock(1);
