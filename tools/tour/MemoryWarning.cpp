@@ -107,14 +107,16 @@ std::function<void()> fingerToBringBack(NXUITestDriver& driver)
 }
 
 // Why the screen on top of the navigation cannot be left; "" when it can.
-std::string whyNotLeft(UIViewController* top)
+std::string whyNotLeft(Tour& tour, UIViewController* top)
 {
     // The login lays its forms, its help and the device chooser inside its
     // own view; what it lays there is left only by its own buttons.
     if (const UIViewController* over = dynamic_cast<LoginViewController*>(top) ? laidInside(*top) : nullptr)
         return "a screen laid over the login (" + NSStringFromClass(*over).str() + ") is left only by its own buttons";
-    // The reply held back is let go by the road after its stop; resting
-    // for the picture cannot wait for it.
+    // An answer on its way is let come first, so that whether the screen is
+    // left does not depend on how fast it came. A reply held back is let go
+    // by the road after its stop; resting for the picture cannot wait for it.
+    letExchangesEnd(tour);
     if (!exchangesEnded()) return "an exchange is held on its way";
     return "";
 }
@@ -184,7 +186,7 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::vector<const Screen*>& ro
     UIView* shown = nullptr;
     if (std::string why = navigationOnTop(tour.driver, *tabs, nav, shown); !why.empty()) return {WarningCheck::NotLeft, why};
     if (!nav->topViewController()) return {WarningCheck::NotLeft, "the navigation shows no screen"};
-    if (std::string why = whyNotLeft(nav->topViewController().get()); !why.empty()) return {WarningCheck::NotLeft, why};
+    if (std::string why = whyNotLeft(tour, nav->topViewController().get()); !why.empty()) return {WarningCheck::NotLeft, why};
 
     const std::function<void()> bringBack = fingerToBringBack(tour.driver);
     const snapshot::Image before = picture(tour, shown);

@@ -104,7 +104,9 @@ inline void letExchangesEnd(Tour& tour, const std::function<bool()>& done = [] {
 }
 
 // Lets the clock run until the condition holds: pushes, downloads started a
-// moment after they are asked for, fades.
+// moment after they are asked for, fades. What met the condition may have
+// come with others still on their way (one capture of a screen's several
+// downloads): they are let end too, as the caller moves the clock next.
 inline void settle(Tour& tour, const std::function<bool()>& done, const std::string& what)
 {
     for (int step = 0; step < 100 && !done(); ++step) {
@@ -114,6 +116,7 @@ inline void settle(Tour& tour, const std::function<bool()>& done, const std::str
         tour.driver.pumpUntil(done, 0.1);
     }
     tour.waitFor(done, what);
+    letExchangesEnd(tour);
 }
 
 }  // namespace tour

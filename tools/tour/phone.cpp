@@ -12,7 +12,6 @@
 #include "phone/PhoneMoreViewController.h"
 #include "phone/SwTimeHighSettingController.h"
 #include "phone/UserSettingController.h"
-#include "platform/foundation/NSThread.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/PhoneRecords.h"
 #include "tools/tour/AppRoad.h"
@@ -151,8 +150,9 @@ NX_TOUR_STEP(470, "school periods")
     UITableView* table = tab->tableView();
     if (table->numberOfRowsInSection(0) < 2 || !tour.driver.deleteRow(table, NSIndexPath::indexPathForRow(1, 0)))
         throw tour::Failure("Monday has no period to delete");
-    NSThread::joinDetachedThreads(10);
-    tour.driver.pumpUntil([] { return false; }, 0.05);
+    // The deletion's exchange ends and its reply is shown before the stop's
+    // picture moves the clock, however long the reply takes.
+    tour::letExchangesEnd(tour);
     tour.stop("phone-period-deleted", "Monday's period deleted: gone from every day it was on");
     settle(tour);
 }
