@@ -33,6 +33,18 @@ std::shared_ptr<UIView> host(NXUITestDriver& driver, CGRect frame = CGRectMake(0
     return v;
 }
 
+// A button at the middle of the screen counting its taps in `taps`; its
+// target, to keep while the button is tapped.
+std::shared_ptr<NSObject> countedButton(UIView* view, int& taps)
+{
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(100, 200, 120, 44));
+    view->addSubview(button);
+    auto target = std::make_shared<NSObject>();
+    button->addTarget(target, SEL{"tapped", [&taps](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    return target;
+}
+
 std::vector<ProgressHUD*> hudsOf(UIView* view)
 {
     std::vector<ProgressHUD*> out;
@@ -108,12 +120,8 @@ TEST(ProgressHUD, HoldsTouchesOnlyWhileItIsUp)
 {
     NXUITestDriver driver;
     auto view = host(driver);
-    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
-    button->setFrame(CGRectMake(100, 200, 120, 44));
-    view->addSubview(button);
     int taps = 0;
-    auto target = std::make_shared<NSObject>();
-    button->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    const auto target = countedButton(view.get(), taps);
     auto hud = ProgressHUD::showHUDAddedTo(view.get(), false);
     const CGPoint middle = CGPointMake(160, 222);
 
@@ -358,12 +366,8 @@ TEST(LoadingBoxView, HoldsTouchesOnlyWhileItShows)
 {
     NXUITestDriver driver;
     auto view = host(driver);
-    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
-    button->setFrame(CGRectMake(100, 200, 120, 44));
-    view->addSubview(button);
     int taps = 0;
-    auto target = std::make_shared<NSObject>();
-    button->addTarget(target, SEL{"tapped", [&](NSObject*, const id&) { ++taps; }}, UIControlEventTouchUpInside);
+    const auto target = countedButton(view.get(), taps);
     auto box = LoadingBoxView::initWithTitle("Loading");
     view->addSubview(box);
     box->setCenter(CGPointMake(160, 250));
