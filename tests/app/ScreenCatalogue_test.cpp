@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "tests/app/ScreenCatalogue.h"
+#include "tests/window/SignalStops.h"
 #include "tools/tour/Screens.h"
 
 namespace {
@@ -181,6 +182,23 @@ TEST(ScreenCatalogue, EveryStopNamedIsOneTheTourMakes)
     ASSERT_TRUE(stops.count("login")) << "the scan found no stops";
     for (const tour::Screen& screen : tour::screens())
         for (const char* stop : screen.stops) EXPECT_TRUE(stops.count(stop)) << screen.screenClass << ": the tour makes no stop " << stop;
+}
+
+// A signal ends the client wherever it is: each screen is one the window's
+// signal cases end the client on, or its row says why none does. The cases
+// run at the stops the rows name, so a stop no row names would run no more.
+TEST(ScreenCatalogue, EveryRowHasASignalStopOrSaysWhyNone)
+{
+    std::set<std::string> named;
+    for (const tour::Screen& screen : tour::screens()) {
+        EXPECT_NE(screen.signalStops.empty(), screen.noSignalStop == nullptr)
+            << screen.screenClass << (screen.noSignalStop ? ": a signal stop and a reason for none" : ": no signal stop, and no reason for none");
+        for (const char* stop : screen.signalStops) {
+            EXPECT_TRUE(windowtest::stopNamed(stop)) << screen.screenClass << ": the window's signal table has no stop " << stop;
+            named.insert(stop);
+        }
+    }
+    for (const char* stop : windowtest::kStopNames) EXPECT_TRUE(named.count(stop)) << "no row pictures the window's stop " << stop;
 }
 
 // The file readers keep holds the catalogue's round trips as they stand.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,12 +25,14 @@
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "tests/window/SignalStops.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PCModel.h"
 #include "tools/service-double/ServiceDouble.h"
+#include "tools/tour/Screens.h"
 
 namespace windowtest {
 namespace {
@@ -784,34 +787,18 @@ TEST_F(WindowTest, ALoginOnAFullDiskLetsTheParentInForTheSession)
 namespace windowtest {
 namespace {
 
-// The stops of the tour's road in the window at which a signal comes: before
-// the login, on the device chooser (with the log out question or a device's
-// sheet open), and with a device chosen, on its screens, with a request on
-// its way (the PC's home page, the phone's family numbers) or not; in the
-// road's order, which the tests below compare.
-enum class Stop {
-    Splash,
-    HelpOffer,
-    Login,
-    Chooser,
-    Dialog,
-    Sheet,
-    PCHomeLoading,
-    PCRecords,
-    Captures,
-    PCMap,
-    PhoneHome,
-    PhoneTime,
-    FamilyNumbers,
-    FamilyNumbersLoading,
-    LocationMap,
-};
-
-const char* nameOf(Stop stop)
+// The stops the catalogue's rows name, in the road's order. A stop no row
+// names is left out here, and the catalogue's own test fails on it.
+std::vector<Stop> stopsOfTheCatalogue()
 {
-    static const char* const names[] = {"Splash", "HelpOffer", "Login", "Chooser", "Dialog", "Sheet", "PCHomeLoading", "PCRecords",
-                                        "Captures", "PCMap", "PhoneHome", "PhoneTime", "FamilyNumbers", "FamilyNumbersLoading", "LocationMap"};
-    return names[static_cast<int>(stop)];
+    std::vector<Stop> stops;
+    for (size_t i = 0; i < kStopNames.size(); ++i)
+        for (const tour::Screen& row : tour::screens())
+            if (std::any_of(row.signalStops.begin(), row.signalStops.end(), [&](const char* s) { return std::string(s) == kStopNames[i]; })) {
+                stops.push_back(static_cast<Stop>(i));
+                break;
+            }
+    return stops;
 }
 
 // Past the device chooser's stops a device has been chosen.
@@ -937,10 +924,7 @@ TEST_P(SignalTest, EndsTheClientAsClosingItsWindowDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, SignalTest,
-                         ::testing::Combine(::testing::Values(Stop::Splash, Stop::HelpOffer, Stop::Login, Stop::Chooser, Stop::Dialog,
-                                                              Stop::Sheet, Stop::PCHomeLoading, Stop::PCRecords, Stop::Captures,
-                                                              Stop::PCMap, Stop::PhoneHome, Stop::PhoneTime, Stop::FamilyNumbers,
-                                                              Stop::FamilyNumbersLoading, Stop::LocationMap),
+                         ::testing::Combine(::testing::ValuesIn(stopsOfTheCatalogue()),
                                             ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
                          [](const ::testing::TestParamInfo<std::tuple<Stop, int>>& info) {
                              const int number = std::get<1>(info.param);

@@ -6,7 +6,8 @@
 // row, or a row whose stops never came, fails it) and the memory warning at
 // a stop takes what the row says. The road's tests (tests/app) add to a row,
 // by its screen class, the controls that reach the service, and a screen
-// class or a send site with no row fails the catalogue's own test.
+// class or a send site with no row fails the catalogue's own test. The
+// window's signal cases are the stops the rows name.
 
 #include <map>
 #include <string>
@@ -47,6 +48,11 @@ struct Screen {
     // the tour warns it at one of them.
     const char* notWarned = nullptr;
     const char* leftBy = nullptr;  // how a parent leaves it
+    // The window's stops (tests/window/SignalStops.h) at which a signal ends
+    // the client with the screen in front or laid inside the one in front.
+    std::vector<const char*> signalStops = {};
+    // Why no window stop takes a signal at it, where none does.
+    const char* noSignalStop = nullptr;
 };
 
 const std::vector<Screen>& screens();
