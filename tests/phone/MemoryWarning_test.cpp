@@ -1,9 +1,14 @@
 // Memory warnings on the road: on every tab of the phone's and the PC's tab
-// sets, and on the screens pushed from the phone's home page, a warning while
-// the screen is left releases its view; coming back shows it as it was (the
-// map screens draw the right map again), which is what the screen's row in
-// the catalogue says it keeps. The tour warns every other screen at its stops.
+// sets (the catalogue's rows that say they are one), and on the screens
+// pushed from the phone's home page, a warning while the screen is left
+// releases its view; coming back shows it as it was (the map screens draw the
+// right map again), which is what the screen's row in the catalogue says it
+// keeps. The tour warns every other screen at its stops.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "phone/MapController.h"
 #include "tests/phone/MapFixture.h"
@@ -73,28 +78,44 @@ protected:
         ASSERT_TRUE(driver.tap(app()->tabBarController->buttons()[i].get()));
         settleMap();
     }
-    // Every tab, once shown again and moved off its first state (its lists
+    // The tabs' first screens, by class name, in the tab bar's order.
+    std::vector<std::string> tabScreens()
+    {
+        Ulvo_UITabBar* tabs = app()->tabBarController.get();
+        std::vector<std::string> names;
+        for (size_t i = 0; i < std::min(tabs->viewControllers().size(), tabs->buttons().size()); ++i)
+            names.push_back(
+                NSStringFromClass(*static_cast<UINavigationController*>(tabs->viewControllers()[i].get())->viewControllers().front()).str());
+        return names;
+    }
+    // The phone's tab set, or the PC's, chosen from the phone's home page.
+    void openTabSet(tour::TabOf device)
+    {
+        ASSERT_NE(openPhone(), nullptr);
+        if (device == tour::TabOf::PC) {
+            ASSERT_NO_FATAL_FAILURE(chooseDeviceFromHome("PC-HOME-01"));
+        }
+    }
+    // The tab, once shown again and moved off its first state (its lists
     // scrolled, another segment chosen), then left while the warning comes
     // and chosen again: the same picture.
-    void everyTabComesBackAsItWas()
+    void tabComesBackAsItWas(size_t i)
     {
         Ulvo_UITabBar* tabs = app()->tabBarController.get();
         const size_t n = std::min(tabs->viewControllers().size(), tabs->buttons().size());
         ASSERT_GT(n, 1u);
-        for (size_t i = 0; i < n; ++i) {
-            SCOPED_TRACE(keptBy(*static_cast<UINavigationController*>(tabs->viewControllers()[i].get())->viewControllers().front()));
-            const size_t other = (i + 1) % n;
-            chooseTab(other);
-            chooseTab(i);
-            scrollOffTheStart(tabs->viewControllers()[i]->view().get());
-            chooseAnotherSegment(tabs->viewControllers()[i]->view().get());
-            const snapshot::Image before = picture();
-            chooseTab(other);
-            UIApplication::sharedApplication().receiveMemoryWarning();
-            EXPECT_FALSE(tabs->viewControllers()[i]->isViewLoaded());
-            chooseTab(i);
-            EXPECT_TRUE(snapshot::matches(before, picture()));
-        }
+        SCOPED_TRACE(keptBy(*static_cast<UINavigationController*>(tabs->viewControllers()[i].get())->viewControllers().front()));
+        const size_t other = (i + 1) % n;
+        chooseTab(other);
+        chooseTab(i);
+        scrollOffTheStart(tabs->viewControllers()[i]->view().get());
+        chooseAnotherSegment(tabs->viewControllers()[i]->view().get());
+        const snapshot::Image before = picture();
+        chooseTab(other);
+        UIApplication::sharedApplication().receiveMemoryWarning();
+        EXPECT_FALSE(tabs->viewControllers()[i]->isViewLoaded());
+        chooseTab(i);
+        EXPECT_TRUE(snapshot::matches(before, picture()));
     }
     // The row of the device in the chooser the home page's Select opens.
     void chooseDeviceFromHome(const char* bid)
@@ -120,17 +141,46 @@ protected:
     }
 };
 
-TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCComesBackAsItWas)
+// The rows of the tab sets' screens, each a case.
+std::vector<const tour::Screen*> tabRows()
+{
+    std::vector<const tour::Screen*> rows;
+    for (const tour::Screen& row : tour::screens())
+        if (row.tabOf != tour::TabOf::None) rows.push_back(&row);
+    return rows;
+}
+
+class TabComesBack : public MemoryWarningRoad, public ::testing::WithParamInterface<const tour::Screen*> {};
+
+TEST_P(TabComesBack, AsItWas)
+{
+    const tour::Screen& row = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTabSet(row.tabOf));
+    const std::vector<std::string> shown = tabScreens();
+    const auto tab = std::find(shown.begin(), shown.end(), row.screenClass);
+    ASSERT_NE(tab, shown.end()) << row.screenClass << " is no tab of its set";
+    tabComesBackAsItWas(static_cast<size_t>(tab - shown.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, TabComesBack, ::testing::ValuesIn(tabRows()),
+                         [](const ::testing::TestParamInfo<const tour::Screen*>& info) { return std::string(info.param->screenClass); });
+
+// A tab added to a set is a case above once its row says whose tab it is.
+TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCHasARowSayingSo)
 {
     ASSERT_NE(openPhone(), nullptr);
-    {
-        SCOPED_TRACE("phone");
-        everyTabComesBackAsItWas();
-    }
-    chooseDeviceFromHome("PC-HOME-01");
-    {
-        SCOPED_TRACE("PC");
-        everyTabComesBackAsItWas();
+    for (const tour::TabOf device : {tour::TabOf::Phone, tour::TabOf::PC}) {
+        SCOPED_TRACE(device == tour::TabOf::PC ? "PC" : "phone");
+        if (device == tour::TabOf::PC) {
+            ASSERT_NO_FATAL_FAILURE(chooseDeviceFromHome("PC-HOME-01"));
+        }
+        std::vector<std::string> rows;
+        for (const tour::Screen* row : tabRows())
+            if (row->tabOf == device) rows.push_back(row->screenClass);
+        std::vector<std::string> shown = tabScreens();
+        std::sort(rows.begin(), rows.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(rows, shown);
     }
 }
 

@@ -32,6 +32,9 @@ struct RoundTrip {
     const char* test;
 };
 
+// The device whose tab set holds a screen as one of its tabs.
+enum class TabOf { None, PC, Phone };
+
 struct Screen {
     const char* screenClass = nullptr;
     // The tour's stops that picture it, as the screen the parent is on or
@@ -53,6 +56,9 @@ struct Screen {
     std::vector<const char*> signalStops = {};
     // Why no window stop takes a signal at it, where none does.
     const char* noSignalStop = nullptr;
+    // The tab set it is a tab of: the phone's memory-warning test leaves
+    // and chooses again each tab of the rows that say so.
+    TabOf tabOf = TabOf::None;
 };
 
 const std::vector<Screen>& screens();
