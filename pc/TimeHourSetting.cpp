@@ -63,6 +63,8 @@ void TimeSelectViewController::initUI()
     picker->setTag(kPickerTag);
     picker->setBackgroundColor(UIColor::blueColor());
     picker->datePickerMode = UIDatePickerModeCountDownTimer;
+    picker->setCountDownDuration(duration_);
+    picker->addTarget(self, NX_SEL(TimeSelectViewController, durationChanged), UIControlEventValueChanged);
     view()->addSubview(picker);
 
     auto submit = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -94,6 +96,11 @@ void TimeSelectViewController::submissionBtnCallBack()
     auto keep = shared_from_this();
     if (auto d = delegate()) d->timeSelectViewController_timeSelectViewCallBack(this, duration);
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void TimeSelectViewController::durationChanged(const id& sender)
+{
+    if (auto* picker = dynamic_cast<UIDatePicker*>(sender.get())) duration_ = picker->countDownDuration();
 }
 
 void TimeSelectViewController::backBtnCallBack()

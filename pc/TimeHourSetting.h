@@ -38,8 +38,12 @@ public:
 
     void submissionBtnCallBack();
     void backBtnCallBack();
+    void durationChanged(const id& sender);
 
 private:
     void initUI();
     std::weak_ptr<TimeSelectViewDelegate> mDelegate;
+    // The length the wheels were turned to, which the view built again
+    // after a memory warning shows.
+    double duration_ = 0;
 };

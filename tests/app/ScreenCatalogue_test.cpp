@@ -201,6 +201,39 @@ TEST(ScreenCatalogue, EveryRowHasASignalStopOrSaysWhyNone)
     for (const char* stop : windowtest::kStopNames) EXPECT_TRUE(named.count(stop)) << "no row pictures the window's stop " << stop;
 }
 
+// The tests the sources hold, as "Suite.Name".
+std::set<std::string> testsWritten(const fs::path& root)
+{
+    const std::regex test(R"(^TEST(?:_F|_P)?\((\w+),\s*(\w+)\))");
+    std::set<std::string> tests;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "tests")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::smatch m;
+        for (std::string line; std::getline(in, line);)
+            if (std::regex_search(line, m, test)) tests.insert(m.str(1) + "." + m.str(2));
+    }
+    return tests;
+}
+
+// A memory warning comes while any screen is left: each screen is left for
+// one at a stop of the tour (which fails on a stop that does not, unless
+// the row says why) or in a test the row names, or its row says why never.
+TEST(ScreenCatalogue, EveryRowIsWarnedSomewhereOrSaysWhyNot)
+{
+    const fs::path source = sourceDir();
+    ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
+    const std::set<std::string> tests = testsWritten(source);
+    ASSERT_TRUE(tests.count("ScreenCatalogue.EveryRowIsWarnedSomewhereOrSaysWhyNot")) << "the scan found no tests";
+    for (const tour::Screen& screen : tour::screens()) {
+        if (screen.warnedBy) {
+            EXPECT_TRUE(tests.count(screen.warnedBy)) << screen.screenClass << ": no test " << screen.warnedBy;
+        }
+        EXPECT_TRUE(!screen.stops.empty() || screen.warnedBy || screen.notWarned)
+            << screen.screenClass << ": no stop and no test leaves it for a memory warning, and its row says not why";
+    }
+}
+
 // The file readers keep holds the catalogue's round trips as they stand.
 TEST(ScreenCatalogue, TheRoundTripsFileShowsTheCataloguesRoundTrips)
 {

@@ -7,8 +7,11 @@
 #include "pc/AddRuleViews.h"
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITextField.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
+#include "tools/snapshot/Snapshot.h"
 
 namespace {
 
@@ -134,4 +137,27 @@ TEST_F(AddRuleViews, ADoubleClickOnTheQuestionAfterAnAdditionAddsNothingMore)
         EXPECT_EQ(form->view()->superview() != nullptr, answer == 0) << "the form stays for another address only";
         form->view()->removeFromSuperview();
     }
+}
+
+// A program half typed into the form, its host left for another screen while
+// a memory warning releases the host's view: the host comes back as it was
+// before the form was laid, with no form and nothing sent.
+TEST_F(AddRuleViews, AProgramFormLeftForAMemoryWarningIsGoneWithItsHostsView)
+{
+    auto nav = UINavigationController::initWithRootViewController(host);
+    driver->show(nav);
+    driver->layout();
+    const snapshot::Image bare = snapshot::renderView(driver->window());
+    auto form = lay<AddSoftViewController>();
+    ASSERT_TRUE(driver->type(form->gameName.get(), "Block Town"));
+
+    nav->pushViewController(std::make_shared<UIViewController>(), false);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(host->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    driver->advanceClock(1);  // as after a tap on Back
+    driver->layout();
+    EXPECT_EQ(driver->find<UITextField>([](UITextField&) { return true; }), nullptr) << "the form came back";
+    EXPECT_TRUE(snapshot::matches(bare, snapshot::renderView(driver->window())));
+    EXPECT_TRUE(sent("ADGameRuleSelf").empty());
 }

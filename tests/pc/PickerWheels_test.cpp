@@ -8,6 +8,7 @@
 #include "pc/TimeHourSetting.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCTimeFixture.h"
 
 namespace {
@@ -20,6 +21,16 @@ protected:
     {
         const CGRect r = wheels->rectForComponent(component);
         return wheels->convertPoint(CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r) + rows * UIPickerView::kRowHeight), nullptr);
+    }
+    // One hour and ten minutes on the countdown's wheels: the hours wheel
+    // one row down, the minutes wheel dragged ten rows up.
+    void turnToAnHourAndTen(UIDatePicker* picker)
+    {
+        ASSERT_TRUE(driver->tapAt(wheelPoint(picker->wheels(), 0, 1)));
+        driver->advanceClock(1);
+        const CGPoint m = wheelPoint(picker->wheels(), 1, 2);
+        ASSERT_TRUE(driver->flick(m, CGPointMake(m.x, m.y - 10 * 44), 1, 0.2));
+        driver->advanceClock(1);
     }
 };
 
@@ -65,14 +76,29 @@ TEST_F(PickerWheels, TheCountdownLengthIsChosenOnItsWheels)
     driver->show(screen);
     auto* picker = dynamic_cast<UIDatePicker*>(screen->view()->viewWithTag(TimeSelectViewController::kPickerTag));
     ASSERT_NE(picker, nullptr);
-    // One hour and ten minutes: the hours wheel one row down, the minutes
-    // wheel dragged ten rows up.
-    ASSERT_TRUE(driver->tapAt(wheelPoint(picker->wheels(), 0, 1)));
-    driver->advanceClock(1);
-    const CGPoint m = wheelPoint(picker->wheels(), 1, 2);
-    ASSERT_TRUE(driver->flick(m, CGPointMake(m.x, m.y - 10 * 44), 1, 0.2));
-    driver->advanceClock(1);
+    ASSERT_NO_FATAL_FAILURE(turnToAnHourAndTen(picker));
     EXPECT_EQ(picker->countDownDuration(), 4200);
+    ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("timeselectviewctrl_submit"))));
+    EXPECT_EQ(granted->lengths, std::vector<double>{4200});
+}
+
+// Pushed as the countdown's row pushes it, its wheels turned, then left for
+// another screen while a memory warning releases its view: it comes back
+// with the wheels where they were turned, and Submit grants that length.
+TEST_F(PickerWheels, TheCountdownsWheelsTurnedComeBackAfterAMemoryWarning)
+{
+    auto screen = TimeSelectViewController::init();
+    auto granted = std::make_shared<Granted>();
+    screen->setDelegate(granted);
+    auto nav = UINavigationController::initWithRootViewController(screen);
+    driver->show(nav);
+    auto wheels = [&] { return dynamic_cast<UIDatePicker*>(screen->view()->viewWithTag(TimeSelectViewController::kPickerTag)); };
+    ASSERT_NE(wheels(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(turnToAnHourAndTen(wheels()));
+    ASSERT_EQ(wheels()->countDownDuration(), 4200);
+
+    EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, screen.get()));
+    EXPECT_EQ(wheels()->countDownDuration(), 4200);
     ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("timeselectviewctrl_submit"))));
     EXPECT_EQ(granted->lengths, std::vector<double>{4200});
 }

@@ -50,6 +50,9 @@ struct Screen {
     // Why none of its stops can leave it for a memory warning; none where
     // the tour warns it at one of them.
     const char* notWarned = nullptr;
+    // The test ("Suite.Name") that leaves it for a memory warning where the
+    // tour has no stop to: a row warned nowhere says why in `notWarned`.
+    const char* warnedBy = nullptr;
     const char* leftBy = nullptr;  // how a parent leaves it
     // The window's stops (tests/window/SignalStops.h) at which a signal ends
     // the client with the screen in front or laid inside the one in front.
