@@ -7,7 +7,6 @@
 // they never saw.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -45,10 +44,13 @@ using servicedouble::Reply;
 using servicedouble::ServiceDouble;
 
 using servicetexts::bytes;
+using servicetexts::caseName;
+using servicetexts::everyScreenAndValue;
 using servicetexts::element;
 using servicetexts::fields;
 using servicetexts::kRefusal;
 using servicetexts::NamedRow;
+using servicetexts::ScreenAndValue;
 using servicetexts::scripts;
 using servicetexts::Sent;
 using servicetexts::sentValues;
@@ -841,35 +843,14 @@ namespace {
 constexpr const char* kNamingScreens[] = {"the sites searched", "the programs searched", "the statistics' categories",
                                           "the captures"};
 
-// One screen, one value the service sends (an index into sentValues()).
-struct NamingCase {
-    std::size_t screen;
-    std::size_t value;
-};
-
-std::vector<NamingCase> namingCases()
+std::string namingCaseName(const testing::TestParamInfo<ScreenAndValue>& info)
 {
-    std::vector<NamingCase> cases;
-    for (std::size_t screen = 0; screen < std::size(kNamingScreens); ++screen)
-        for (std::size_t value = 0; value < sentValues().size(); ++value) cases.push_back({screen, value});
-    return cases;
-}
-
-std::string namingCaseName(const testing::TestParamInfo<NamingCase>& info)
-{
-    std::string name;
-    for (const std::string& part : {std::string(kNamingScreens[info.param.screen]), sentValues()[info.param.value].first})
-        for (const char c : " " + part)
-            if (std::isalnum(static_cast<unsigned char>(c)))
-                name += c;
-            else if (c == ' ')
-                name += '_';
-    return name.substr(1);
+    return caseName({kNamingScreens[info.param.screen], sentValues()[info.param.value].first});
 }
 
 // Each case opens its screen afresh in a program of its own, so that the
 // cases run side by side.
-class ServiceDataNames : public ServiceData, public testing::WithParamInterface<NamingCase> {};
+class ServiceDataNames : public ServiceData, public testing::WithParamInterface<ScreenAndValue> {};
 
 }  // namespace
 
@@ -970,7 +951,7 @@ TEST_P(ServiceDataNames, EveryScreenShowsEveryNameAsTheServiceSentIt)
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachScreenAndValue, ServiceDataNames, testing::ValuesIn(namingCases()), namingCaseName);
+INSTANTIATE_TEST_SUITE_P(EachScreenAndValue, ServiceDataNames, testing::ValuesIn(everyScreenAndValue(std::size(kNamingScreens))), namingCaseName);
 
 // ---- Counts on the statistics' pages ----------------------------------------------------
 
