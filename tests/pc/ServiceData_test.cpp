@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <type_traits>
 
@@ -314,17 +315,19 @@ TEST_F(ServiceData, AnAllowanceOutsideTheDayIsShownAndSentBackAsOneValueWithinIt
 
 // ---- The protect mode on the hour grid -----------------------------------------
 
-// A protect-mode read that is refused, or names no mode the grid knows,
-// shows the mode as unknown (neither box chosen, both dimmed); the next
-// week's save leaves the mode out, so the PC's "lock the screen only" stays.
-// Once the parent chooses, the choice goes with the save.
-TEST_F(ServiceData, AProtectModeTheGridNeverReceivedIsNeverSentBack)
+namespace {
+
+// A protect-mode read that names no mode the grid knows: what, the reply.
+struct UnknownMode {
+    const char* what;
+    std::string reply;
+};
+
+void PrintTo(const UnknownMode& read, std::ostream* out) { *out << read.what; }
+
+const std::vector<UnknownMode>& unknownModes()
 {
-    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen only
-    const struct {
-        const char* what;
-        std::string reply;
-    } reads[] = {
+    static const std::vector<UnknownMode> all = {
         {"refused", kRefusal},
         {"CmdType left out", element("TimeType", "-1") + element("TimeLength", "0")},
         {"CmdType empty", element("CmdType", "") + element("TimeType", "-1")},
@@ -332,52 +335,97 @@ TEST_F(ServiceData, AProtectModeTheGridNeverReceivedIsNeverSentBack)
         {"CmdType below the modes", element("CmdType", "-2")},
         {"CmdType no number", element("CmdType", "lock")},
     };
+    return all;
+}
+
+// A mode the service names: what, its CmdType, the boxes chosen for it.
+struct KnownMode {
+    const char* what;
+    const char* cmdType;
+    bool net, screen;
+};
+
+void PrintTo(const KnownMode& mode, std::ostream* out) { *out << mode.what; }
+
+constexpr KnownMode kKnownModes[] = {
+    {"neither", "-1", false, false},
+    {"cut the network only", "0", true, false},
+    {"lock the screen only", "1", false, true},
+    {"both", "2", true, true},
+};
+
+template <typename Mode>
+std::string modeCaseName(const testing::TestParamInfo<Mode>& info)
+{
+    return caseName({info.param.what});
+}
+
+// Each case opens the time tab afresh in a program of its own, so that the
+// cases run side by side.
+class ServiceDataUnknownProtectMode : public ServiceData, public testing::WithParamInterface<UnknownMode> {};
+class ServiceDataKnownProtectMode : public ServiceData, public testing::WithParamInterface<KnownMode> {};
+
+}  // namespace
+
+// A protect-mode read that is refused, or names no mode the grid knows,
+// shows the mode as unknown (neither box chosen, both dimmed); the next
+// week's save leaves the mode out, so the PC's "lock the screen only" stays.
+// Once the parent chooses, the choice goes with the save.
+TEST_P(ServiceDataUnknownProtectMode, AProtectModeTheGridNeverReceivedIsNeverSentBack)
+{
+    const UnknownMode& read = GetParam();
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen only
     showTab();
     ASSERT_TRUE(waitFor("RQTimeConfig"));  // the hour grid has loaded
     settle();
-    for (const auto& read : reads) {
-        answer("RQTimeConfig", read.reply);
-        ASSERT_TRUE(showTimePage(0)) << read.what;
-        TimeLimitViewController* g = grid();
-        ASSERT_NE(g, nullptr);
-        EXPECT_FALSE(g->protectModeKnown()) << read.what;
-        EXPECT_FALSE(g->btnNet->selected()) << read.what;
-        EXPECT_FALSE(g->btnScr->selected()) << read.what;
-        EXPECT_LT(g->btnNet->alpha(), 1) << read.what << ": shown as unknown";
+    answer("RQTimeConfig", read.reply);
+    ASSERT_TRUE(showTimePage(0)) << read.what;
+    TimeLimitViewController* g = grid();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->protectModeKnown()) << read.what;
+    EXPECT_FALSE(g->btnNet->selected()) << read.what;
+    EXPECT_FALSE(g->btnScr->selected()) << read.what;
+    EXPECT_LT(g->btnNet->alpha(), 1) << read.what << ": shown as unknown";
 
-        ASSERT_TRUE(driver->tap(g->hourCell(20)->btn())) << read.what;
-        const size_t weeks = sent("UDGamePeriod").size(), modes = sent("UDTimeConfig").size();
-        ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
-        ASSERT_TRUE(waitFor("UDGamePeriod", weeks + 1)) << read.what;
-        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
-        driver->pumpUntil([] { return false; }, 0.05);
-        settle();
-        EXPECT_EQ(sent("UDTimeConfig").size(), modes) << read.what << ": no mode sent";
-        EXPECT_EQ(rules.config(kDevice).cmdType, "1") << read.what;
-    }
+    ASSERT_TRUE(driver->tap(g->hourCell(20)->btn())) << read.what;
+    const size_t weeks = sent("UDGamePeriod").size(), modes = sent("UDTimeConfig").size();
+    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
+    ASSERT_TRUE(waitFor("UDGamePeriod", weeks + 1)) << read.what;
+    EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+    driver->pumpUntil([] { return false; }, 0.05);
+    settle();
+    EXPECT_EQ(sent("UDTimeConfig").size(), modes) << read.what << ": no mode sent";
+    EXPECT_EQ(rules.config(kDevice).cmdType, "1") << read.what;
 
     // The parent chooses from the unknown state: what the boxes show goes.
-    TimeLimitViewController* g = grid();
-    ASSERT_TRUE(driver->tap(g->btnNet.get()));
-    EXPECT_TRUE(g->protectModeKnown());
-    EXPECT_EQ(g->btnNet->alpha(), 1);
-    const size_t modes = sent("UDTimeConfig").size();
-    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back()));
-    ASSERT_TRUE(waitFor("UDTimeConfig", modes + 1));
+    ASSERT_TRUE(driver->tap(g->btnNet.get())) << read.what;
+    EXPECT_TRUE(g->protectModeKnown()) << read.what;
+    EXPECT_EQ(g->btnNet->alpha(), 1) << read.what;
+    const size_t chosen = sent("UDTimeConfig").size();
+    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
+    ASSERT_TRUE(waitFor("UDTimeConfig", chosen + 1)) << read.what;
     settle();
-    EXPECT_EQ(rules.config(kDevice).cmdType, "0") << "cut the network only, as chosen";
-
-    // Each mode the service names shows as it is.
-    rules.serve(service);
-    for (const auto& [cmdType, net, screen] : std::vector<std::tuple<const char*, bool, bool>>{
-             {"-1", false, false}, {"0", true, false}, {"1", false, true}, {"2", true, true}}) {
-        rules.setConfig(kDevice, {cmdType, "-1", "0", "0", ""});
-        ASSERT_TRUE(showTimePage(0)) << cmdType;
-        EXPECT_TRUE(grid()->protectModeKnown()) << cmdType;
-        EXPECT_EQ(grid()->btnNet->selected(), net) << cmdType;
-        EXPECT_EQ(grid()->btnScr->selected(), screen) << cmdType;
-    }
+    EXPECT_EQ(rules.config(kDevice).cmdType, "0") << read.what << ": cut the network only, as chosen";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachRead, ServiceDataUnknownProtectMode, testing::ValuesIn(unknownModes()), modeCaseName<UnknownMode>);
+
+// Each mode the service names shows as it is.
+TEST_P(ServiceDataKnownProtectMode, EachModeTheServiceNamesShowsAsItIs)
+{
+    const KnownMode& mode = GetParam();
+    rules.setConfig(kDevice, {mode.cmdType, "-1", "0", "0", ""});
+    showTab();
+    ASSERT_TRUE(waitFor("RQTimeConfig"));  // the hour grid has loaded
+    settle();
+    ASSERT_TRUE(showTimePage(0)) << mode.what;
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_TRUE(grid()->protectModeKnown()) << mode.what;
+    EXPECT_EQ(grid()->btnNet->selected(), mode.net) << mode.what;
+    EXPECT_EQ(grid()->btnScr->selected(), mode.screen) << mode.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, ServiceDataKnownProtectMode, testing::ValuesIn(kKnownModes), modeCaseName<KnownMode>);
 
 // ---- Names in the black lists and the statistics --------------------------------
 
