@@ -214,31 +214,39 @@ TEST_F(PhoneServiceData, TheBlockedItemsShowEveryNameAsTheServiceSentIt)
     EXPECT_EQ(home->navigationController()->viewControllers().size(), depth);
 }
 
+namespace {
+
+std::string valueCaseName(const testing::TestParamInfo<std::size_t>& info) { return caseName({sentValues()[info.param].first}); }
+
+// Each case chooses the phone in a program of its own, so that the cases run
+// side by side; the parameter is an index into sentValues().
+class PhoneServiceDataTitle : public PhoneServiceData, public testing::WithParamInterface<std::size_t> {};
+
+}  // namespace
+
 // The phone's name in each script is the page's title as the device list
 // sent it; a name left out or sent empty shows the phone's number.
-TEST_F(PhoneServiceData, ThePhonesNameIsTheTitleInEveryScript)
+TEST_P(PhoneServiceDataTitle, ThePhonesNameIsTheTitleInEveryScript)
 {
     ASSERT_NE(openPhone(), nullptr);
     const std::string devices =
         servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
     const std::string nick = "<Nick>Tom's phone</Nick>";
     ASSERT_NE(devices.find(nick), std::string::npos);
-    std::vector<std::pair<std::string, std::string>> names;  // the Nick element as sent, the title shown
-    for (const auto& s : scripts()) names.emplace_back(element("Nick", s.text), s.text);
-    names.emplace_back("", kPhone);
-    names.emplace_back("<Nick></Nick>", kPhone);
-    for (const auto& [sent, title] : names) {
-        std::string listed = devices;
-        listed.replace(listed.find(nick), nick.size(), sent);
-        servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
-        PhoneHomeViewCtrl* home = choosePhone(kPhone);
-        ASSERT_NE(home, nullptr) << sent;
-        auto* label = dynamic_cast<UILabel*>(home->navigationItem()->titleView.get());
-        ASSERT_NE(label, nullptr) << sent;
-        EXPECT_EQ(label->text(), NSString(title)) << sent;
-        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << sent;
-    }
+    const auto values = sentValues();
+    const auto& [what, value] = values[GetParam()];
+    std::string listed = devices;
+    listed.replace(listed.find(nick), nick.size(), value ? element("Nick", *value) : std::string());
+    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
+    PhoneHomeViewCtrl* home = choosePhone(kPhone);
+    ASSERT_NE(home, nullptr) << what;
+    auto* label = dynamic_cast<UILabel*>(home->navigationItem()->titleView.get());
+    ASSERT_NE(label, nullptr) << what;
+    EXPECT_EQ(label->text(), NSString(value && !value->empty() ? *value : std::string(kPhone))) << what;
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << what;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachName, PhoneServiceDataTitle, testing::Range<std::size_t>(0, sentValues().size()), valueCaseName);
 
 // ---- Names on every screen of the phone set --------------------------------------
 
