@@ -493,19 +493,28 @@ TEST_F(ServiceData, TheRankingShowsEveryNameAsTheServiceSentIt)
     EXPECT_EQ(nullTexts(), std::vector<std::string>{});
 }
 
+namespace {
+
+std::string valueCaseName(const testing::TestParamInfo<std::size_t>& info) { return caseName({sentValues()[info.param].first}); }
+
+// Each case lists the day's visits in a program of its own and checks the
+// row of one value (an index into sentValues()), so that the cases run side
+// by side.
+class ServiceDataVisits : public ServiceData, public testing::WithParamInterface<std::size_t> {};
+
+}  // namespace
+
 // The day's visits, their sites named in each script, are listed as the
 // service sent them, and the detail button asks about the site by that name.
 // A site left out or sent empty shows empty and has nothing to put on the
 // black list: no detail button, no question.
-TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
+TEST_P(ServiceDataVisits, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
 {
-    std::vector<std::pair<std::string, std::string>> visits;  // the Url element as sent, the site shown
-    for (const auto& s : scripts()) visits.emplace_back(element("Url", s.text), s.text);
-    visits.emplace_back("", "");
-    visits.emplace_back(element("Url", ""), "");
-    std::string reply = element("TotalRecord", std::to_string(visits.size()));
-    for (size_t i = 0; i < visits.size(); ++i)
-        reply += "<List>" + visits[i].first + element("Num", std::to_string(100 - i)) + element("Allowed", "2") + "</List>";
+    const auto values = sentValues();  // a visit's row for each, in this order
+    std::string reply = element("TotalRecord", std::to_string(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        reply += "<List>" + fields({"Url"}, values[i].second) + element("Num", std::to_string(100 - i)) + element("Allowed", "2") +
+                 "</List>";
     answer("RQUrlAccess", reply);
 
     auto screen = UIViewController::init<RecordListView>();
@@ -513,31 +522,35 @@ TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
     driver->show(nav);
     auto* web = screen->urlView();
     ASSERT_NE(web, nullptr);
-    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && web->list.size() == visits.size(); }, 10));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && web->list.size() == values.size(); }, 10));
     EXPECT_TRUE(NSThread::joinDetachedThreads(10));
     settle();
-    for (size_t r = 0; r < visits.size(); ++r) {
-        auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(web->tableView(), r));
-        ASSERT_NE(cell, nullptr) << r;
-        EXPECT_EQ(cell->titleLabel->text().str(), visits[r].second) << r;
-        const bool named = !visits[r].second.empty();
-        EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << r;
-        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << r;
 
-        if (!named) {
-            EXPECT_EQ(cell->accessoryPart(), nullptr) << r;
-            continue;
-        }
-        ASSERT_TRUE(driver->tap(cell->accessoryPart())) << r;
-        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
-        ASSERT_NE(alert, nullptr) << r;
-        EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
-                                                              L("urlviewctrl_toforbiddenlist")))
-            << r;
-        driver->pressAlertButton(1);
-        driver->advanceClock(1);
+    const size_t r = GetParam();
+    const auto& [what, value] = values[r];
+    const std::string site = value.value_or("");
+    auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(web->tableView(), r));
+    ASSERT_NE(cell, nullptr) << what;
+    EXPECT_EQ(cell->titleLabel->text().str(), site) << what;
+    const bool named = !site.empty();
+    EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << what;
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << what;
+
+    if (!named) {
+        EXPECT_EQ(cell->accessoryPart(), nullptr) << what;
+        return;
     }
+    ASSERT_TRUE(driver->tap(cell->accessoryPart())) << what;
+    auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
+    ASSERT_NE(alert, nullptr) << what;
+    EXPECT_EQ(alert->message,
+              NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(site), L("urlviewctrl_toforbiddenlist")))
+        << what;
+    driver->pressAlertButton(1);
+    driver->advanceClock(1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSite, ServiceDataVisits, testing::Range<std::size_t>(0, sentValues().size()), valueCaseName);
 
 // ---- The service's day ----------------------------------------------------------
 
