@@ -3,7 +3,10 @@
 // name in each script its devices, sites and programs are called by, and the
 // pieces a test writes a reply from.
 
+#include <cctype>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,6 +83,38 @@ struct NamedRow {
     std::function<std::vector<NSString>()> open;
     std::function<std::vector<NSString>(const std::string& value)> shows;
 };
+
+// One screen of a test's table (its index there) and one value the service
+// sends (an index into sentValues()): a test case of its own, so that the
+// cases run side by side.
+struct ScreenAndValue {
+    std::size_t screen;
+    std::size_t value;
+};
+
+// Every value on every one of the SCREENS.
+inline std::vector<ScreenAndValue> everyScreenAndValue(std::size_t screens)
+{
+    std::vector<ScreenAndValue> cases;
+    for (std::size_t screen = 0; screen < screens; ++screen)
+        for (std::size_t value = 0; value < sentValues().size(); ++value) cases.push_back({screen, value});
+    return cases;
+}
+
+// A test case's name from the WORDS that say what it checks: letters and
+// digits kept, each space an underscore, everything else left out (a test
+// name holds nothing else).
+inline std::string caseName(std::initializer_list<std::string> words)
+{
+    std::string name;
+    for (const std::string& word : words)
+        for (const char c : " " + word)
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else if (c == ' ')
+                name += '_';
+    return name.empty() ? name : name.substr(1);
+}
 
 // The texts as a person reads them: one never set reads as an empty one.
 inline std::vector<std::string> bytes(const std::vector<NSString>& texts)

@@ -7,9 +7,9 @@
 // they never saw.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <type_traits>
 
@@ -45,10 +45,13 @@ using servicedouble::Reply;
 using servicedouble::ServiceDouble;
 
 using servicetexts::bytes;
+using servicetexts::caseName;
+using servicetexts::everyScreenAndValue;
 using servicetexts::element;
 using servicetexts::fields;
 using servicetexts::kRefusal;
 using servicetexts::NamedRow;
+using servicetexts::ScreenAndValue;
 using servicetexts::scripts;
 using servicetexts::Sent;
 using servicetexts::sentValues;
@@ -312,17 +315,19 @@ TEST_F(ServiceData, AnAllowanceOutsideTheDayIsShownAndSentBackAsOneValueWithinIt
 
 // ---- The protect mode on the hour grid -----------------------------------------
 
-// A protect-mode read that is refused, or names no mode the grid knows,
-// shows the mode as unknown (neither box chosen, both dimmed); the next
-// week's save leaves the mode out, so the PC's "lock the screen only" stays.
-// Once the parent chooses, the choice goes with the save.
-TEST_F(ServiceData, AProtectModeTheGridNeverReceivedIsNeverSentBack)
+namespace {
+
+// A protect-mode read that names no mode the grid knows: what, the reply.
+struct UnknownMode {
+    const char* what;
+    std::string reply;
+};
+
+void PrintTo(const UnknownMode& read, std::ostream* out) { *out << read.what; }
+
+const std::vector<UnknownMode>& unknownModes()
 {
-    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen only
-    const struct {
-        const char* what;
-        std::string reply;
-    } reads[] = {
+    static const std::vector<UnknownMode> all = {
         {"refused", kRefusal},
         {"CmdType left out", element("TimeType", "-1") + element("TimeLength", "0")},
         {"CmdType empty", element("CmdType", "") + element("TimeType", "-1")},
@@ -330,52 +335,97 @@ TEST_F(ServiceData, AProtectModeTheGridNeverReceivedIsNeverSentBack)
         {"CmdType below the modes", element("CmdType", "-2")},
         {"CmdType no number", element("CmdType", "lock")},
     };
+    return all;
+}
+
+// A mode the service names: what, its CmdType, the boxes chosen for it.
+struct KnownMode {
+    const char* what;
+    const char* cmdType;
+    bool net, screen;
+};
+
+void PrintTo(const KnownMode& mode, std::ostream* out) { *out << mode.what; }
+
+constexpr KnownMode kKnownModes[] = {
+    {"neither", "-1", false, false},
+    {"cut the network only", "0", true, false},
+    {"lock the screen only", "1", false, true},
+    {"both", "2", true, true},
+};
+
+template <typename Mode>
+std::string modeCaseName(const testing::TestParamInfo<Mode>& info)
+{
+    return caseName({info.param.what});
+}
+
+// Each case opens the time tab afresh in a program of its own, so that the
+// cases run side by side.
+class ServiceDataUnknownProtectMode : public ServiceData, public testing::WithParamInterface<UnknownMode> {};
+class ServiceDataKnownProtectMode : public ServiceData, public testing::WithParamInterface<KnownMode> {};
+
+}  // namespace
+
+// A protect-mode read that is refused, or names no mode the grid knows,
+// shows the mode as unknown (neither box chosen, both dimmed); the next
+// week's save leaves the mode out, so the PC's "lock the screen only" stays.
+// Once the parent chooses, the choice goes with the save.
+TEST_P(ServiceDataUnknownProtectMode, AProtectModeTheGridNeverReceivedIsNeverSentBack)
+{
+    const UnknownMode& read = GetParam();
+    rules.setConfig(kDevice, {"1", "-1", "0", "0", ""});  // lock the screen only
     showTab();
     ASSERT_TRUE(waitFor("RQTimeConfig"));  // the hour grid has loaded
     settle();
-    for (const auto& read : reads) {
-        answer("RQTimeConfig", read.reply);
-        ASSERT_TRUE(showTimePage(0)) << read.what;
-        TimeLimitViewController* g = grid();
-        ASSERT_NE(g, nullptr);
-        EXPECT_FALSE(g->protectModeKnown()) << read.what;
-        EXPECT_FALSE(g->btnNet->selected()) << read.what;
-        EXPECT_FALSE(g->btnScr->selected()) << read.what;
-        EXPECT_LT(g->btnNet->alpha(), 1) << read.what << ": shown as unknown";
+    answer("RQTimeConfig", read.reply);
+    ASSERT_TRUE(showTimePage(0)) << read.what;
+    TimeLimitViewController* g = grid();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->protectModeKnown()) << read.what;
+    EXPECT_FALSE(g->btnNet->selected()) << read.what;
+    EXPECT_FALSE(g->btnScr->selected()) << read.what;
+    EXPECT_LT(g->btnNet->alpha(), 1) << read.what << ": shown as unknown";
 
-        ASSERT_TRUE(driver->tap(g->hourCell(20)->btn())) << read.what;
-        const size_t weeks = sent("UDGamePeriod").size(), modes = sent("UDTimeConfig").size();
-        ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
-        ASSERT_TRUE(waitFor("UDGamePeriod", weeks + 1)) << read.what;
-        EXPECT_TRUE(NSThread::joinDetachedThreads(10));
-        driver->pumpUntil([] { return false; }, 0.05);
-        settle();
-        EXPECT_EQ(sent("UDTimeConfig").size(), modes) << read.what << ": no mode sent";
-        EXPECT_EQ(rules.config(kDevice).cmdType, "1") << read.what;
-    }
+    ASSERT_TRUE(driver->tap(g->hourCell(20)->btn())) << read.what;
+    const size_t weeks = sent("UDGamePeriod").size(), modes = sent("UDTimeConfig").size();
+    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
+    ASSERT_TRUE(waitFor("UDGamePeriod", weeks + 1)) << read.what;
+    EXPECT_TRUE(NSThread::joinDetachedThreads(10));
+    driver->pumpUntil([] { return false; }, 0.05);
+    settle();
+    EXPECT_EQ(sent("UDTimeConfig").size(), modes) << read.what << ": no mode sent";
+    EXPECT_EQ(rules.config(kDevice).cmdType, "1") << read.what;
 
     // The parent chooses from the unknown state: what the boxes show goes.
-    TimeLimitViewController* g = grid();
-    ASSERT_TRUE(driver->tap(g->btnNet.get()));
-    EXPECT_TRUE(g->protectModeKnown());
-    EXPECT_EQ(g->btnNet->alpha(), 1);
-    const size_t modes = sent("UDTimeConfig").size();
-    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back()));
-    ASSERT_TRUE(waitFor("UDTimeConfig", modes + 1));
+    ASSERT_TRUE(driver->tap(g->btnNet.get())) << read.what;
+    EXPECT_TRUE(g->protectModeKnown()) << read.what;
+    EXPECT_EQ(g->btnNet->alpha(), 1) << read.what;
+    const size_t chosen = sent("UDTimeConfig").size();
+    ASSERT_TRUE(tapItem(toolbarIn(g->view().get())->items().back())) << read.what;
+    ASSERT_TRUE(waitFor("UDTimeConfig", chosen + 1)) << read.what;
     settle();
-    EXPECT_EQ(rules.config(kDevice).cmdType, "0") << "cut the network only, as chosen";
-
-    // Each mode the service names shows as it is.
-    rules.serve(service);
-    for (const auto& [cmdType, net, screen] : std::vector<std::tuple<const char*, bool, bool>>{
-             {"-1", false, false}, {"0", true, false}, {"1", false, true}, {"2", true, true}}) {
-        rules.setConfig(kDevice, {cmdType, "-1", "0", "0", ""});
-        ASSERT_TRUE(showTimePage(0)) << cmdType;
-        EXPECT_TRUE(grid()->protectModeKnown()) << cmdType;
-        EXPECT_EQ(grid()->btnNet->selected(), net) << cmdType;
-        EXPECT_EQ(grid()->btnScr->selected(), screen) << cmdType;
-    }
+    EXPECT_EQ(rules.config(kDevice).cmdType, "0") << read.what << ": cut the network only, as chosen";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachRead, ServiceDataUnknownProtectMode, testing::ValuesIn(unknownModes()), modeCaseName<UnknownMode>);
+
+// Each mode the service names shows as it is.
+TEST_P(ServiceDataKnownProtectMode, EachModeTheServiceNamesShowsAsItIs)
+{
+    const KnownMode& mode = GetParam();
+    rules.setConfig(kDevice, {mode.cmdType, "-1", "0", "0", ""});
+    showTab();
+    ASSERT_TRUE(waitFor("RQTimeConfig"));  // the hour grid has loaded
+    settle();
+    ASSERT_TRUE(showTimePage(0)) << mode.what;
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_TRUE(grid()->protectModeKnown()) << mode.what;
+    EXPECT_EQ(grid()->btnNet->selected(), mode.net) << mode.what;
+    EXPECT_EQ(grid()->btnScr->selected(), mode.screen) << mode.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, ServiceDataKnownProtectMode, testing::ValuesIn(kKnownModes), modeCaseName<KnownMode>);
 
 // ---- Names in the black lists and the statistics --------------------------------
 
@@ -443,19 +493,28 @@ TEST_F(ServiceData, TheRankingShowsEveryNameAsTheServiceSentIt)
     EXPECT_EQ(nullTexts(), std::vector<std::string>{});
 }
 
+namespace {
+
+std::string valueCaseName(const testing::TestParamInfo<std::size_t>& info) { return caseName({sentValues()[info.param].first}); }
+
+// Each case lists the day's visits in a program of its own and checks the
+// row of one value (an index into sentValues()), so that the cases run side
+// by side.
+class ServiceDataVisits : public ServiceData, public testing::WithParamInterface<std::size_t> {};
+
+}  // namespace
+
 // The day's visits, their sites named in each script, are listed as the
 // service sent them, and the detail button asks about the site by that name.
 // A site left out or sent empty shows empty and has nothing to put on the
 // black list: no detail button, no question.
-TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
+TEST_P(ServiceDataVisits, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
 {
-    std::vector<std::pair<std::string, std::string>> visits;  // the Url element as sent, the site shown
-    for (const auto& s : scripts()) visits.emplace_back(element("Url", s.text), s.text);
-    visits.emplace_back("", "");
-    visits.emplace_back(element("Url", ""), "");
-    std::string reply = element("TotalRecord", std::to_string(visits.size()));
-    for (size_t i = 0; i < visits.size(); ++i)
-        reply += "<List>" + visits[i].first + element("Num", std::to_string(100 - i)) + element("Allowed", "2") + "</List>";
+    const auto values = sentValues();  // a visit's row for each, in this order
+    std::string reply = element("TotalRecord", std::to_string(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        reply += "<List>" + fields({"Url"}, values[i].second) + element("Num", std::to_string(100 - i)) + element("Allowed", "2") +
+                 "</List>";
     answer("RQUrlAccess", reply);
 
     auto screen = UIViewController::init<RecordListView>();
@@ -463,31 +522,35 @@ TEST_F(ServiceData, TheDaysVisitsShowEverySiteAsTheServiceSentIt)
     driver->show(nav);
     auto* web = screen->urlView();
     ASSERT_NE(web, nullptr);
-    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && web->list.size() == visits.size(); }, 10));
+    ASSERT_TRUE(driver->pumpUntil([&] { return !web->fetching() && web->list.size() == values.size(); }, 10));
     EXPECT_TRUE(NSThread::joinDetachedThreads(10));
     settle();
-    for (size_t r = 0; r < visits.size(); ++r) {
-        auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(web->tableView(), r));
-        ASSERT_NE(cell, nullptr) << r;
-        EXPECT_EQ(cell->titleLabel->text().str(), visits[r].second) << r;
-        const bool named = !visits[r].second.empty();
-        EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << r;
-        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << r;
 
-        if (!named) {
-            EXPECT_EQ(cell->accessoryPart(), nullptr) << r;
-            continue;
-        }
-        ASSERT_TRUE(driver->tap(cell->accessoryPart())) << r;
-        auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
-        ASSERT_NE(alert, nullptr) << r;
-        EXPECT_EQ(alert->message, NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(visits[r].second),
-                                                              L("urlviewctrl_toforbiddenlist")))
-            << r;
-        driver->pressAlertButton(1);
-        driver->advanceClock(1);
+    const size_t r = GetParam();
+    const auto& [what, value] = values[r];
+    const std::string site = value.value_or("");
+    auto cell = std::dynamic_pointer_cast<ListViewCell>(scrolledTo(web->tableView(), r));
+    ASSERT_NE(cell, nullptr) << what;
+    EXPECT_EQ(cell->titleLabel->text().str(), site) << what;
+    const bool named = !site.empty();
+    EXPECT_EQ(cell->accessoryType, named ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryNone) << what;
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << what;
+
+    if (!named) {
+        EXPECT_EQ(cell->accessoryPart(), nullptr) << what;
+        return;
     }
+    ASSERT_TRUE(driver->tap(cell->accessoryPart())) << what;
+    auto* alert = dynamic_cast<UIAlertView*>(driver->visibleAlert());
+    ASSERT_NE(alert, nullptr) << what;
+    EXPECT_EQ(alert->message,
+              NSString::stringWithFormat("%@\"%@\"%@", L("urlviewctrl_willset"), NSString(site), L("urlviewctrl_toforbiddenlist")))
+        << what;
+    driver->pressAlertButton(1);
+    driver->advanceClock(1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSite, ServiceDataVisits, testing::Range<std::size_t>(0, sentValues().size()), valueCaseName);
 
 // ---- The service's day ----------------------------------------------------------
 
@@ -841,35 +904,14 @@ namespace {
 constexpr const char* kNamingScreens[] = {"the sites searched", "the programs searched", "the statistics' categories",
                                           "the captures"};
 
-// One screen, one value the service sends (an index into sentValues()).
-struct NamingCase {
-    std::size_t screen;
-    std::size_t value;
-};
-
-std::vector<NamingCase> namingCases()
+std::string namingCaseName(const testing::TestParamInfo<ScreenAndValue>& info)
 {
-    std::vector<NamingCase> cases;
-    for (std::size_t screen = 0; screen < std::size(kNamingScreens); ++screen)
-        for (std::size_t value = 0; value < sentValues().size(); ++value) cases.push_back({screen, value});
-    return cases;
-}
-
-std::string namingCaseName(const testing::TestParamInfo<NamingCase>& info)
-{
-    std::string name;
-    for (const std::string& part : {std::string(kNamingScreens[info.param.screen]), sentValues()[info.param.value].first})
-        for (const char c : " " + part)
-            if (std::isalnum(static_cast<unsigned char>(c)))
-                name += c;
-            else if (c == ' ')
-                name += '_';
-    return name.substr(1);
+    return caseName({kNamingScreens[info.param.screen], sentValues()[info.param.value].first});
 }
 
 // Each case opens its screen afresh in a program of its own, so that the
 // cases run side by side.
-class ServiceDataNames : public ServiceData, public testing::WithParamInterface<NamingCase> {};
+class ServiceDataNames : public ServiceData, public testing::WithParamInterface<ScreenAndValue> {};
 
 }  // namespace
 
@@ -970,7 +1012,7 @@ TEST_P(ServiceDataNames, EveryScreenShowsEveryNameAsTheServiceSentIt)
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachScreenAndValue, ServiceDataNames, testing::ValuesIn(namingCases()), namingCaseName);
+INSTANTIATE_TEST_SUITE_P(EachScreenAndValue, ServiceDataNames, testing::ValuesIn(everyScreenAndValue(std::size(kNamingScreens))), namingCaseName);
 
 // ---- Counts on the statistics' pages ----------------------------------------------------
 

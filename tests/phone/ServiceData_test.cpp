@@ -4,7 +4,9 @@
 // refreshes. What the page shows is what the service means, no screen shows
 // "(null)", and a refusal never shows a state the phone is not in.
 
+#include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "app/AppText.h"
 #include "app/HomeDetailAlertInfoView.h"
@@ -18,9 +20,12 @@
 
 using namespace phonetest;
 using servicetexts::bytes;
+using servicetexts::caseName;
+using servicetexts::everyScreenAndValue;
 using servicetexts::element;
 using servicetexts::fields;
 using servicetexts::NamedRow;
+using servicetexts::ScreenAndValue;
 using servicetexts::scripts;
 using servicetexts::Sent;
 using servicetexts::sentValues;
@@ -209,52 +214,67 @@ TEST_F(PhoneServiceData, TheBlockedItemsShowEveryNameAsTheServiceSentIt)
     EXPECT_EQ(home->navigationController()->viewControllers().size(), depth);
 }
 
+namespace {
+
+std::string valueCaseName(const testing::TestParamInfo<std::size_t>& info) { return caseName({sentValues()[info.param].first}); }
+
+// Each case chooses the phone in a program of its own, so that the cases run
+// side by side; the parameter is an index into sentValues().
+class PhoneServiceDataTitle : public PhoneServiceData, public testing::WithParamInterface<std::size_t> {};
+
+}  // namespace
+
 // The phone's name in each script is the page's title as the device list
 // sent it; a name left out or sent empty shows the phone's number.
-TEST_F(PhoneServiceData, ThePhonesNameIsTheTitleInEveryScript)
+TEST_P(PhoneServiceDataTitle, ThePhonesNameIsTheTitleInEveryScript)
 {
     ASSERT_NE(openPhone(), nullptr);
     const std::string devices =
         servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
     const std::string nick = "<Nick>Tom's phone</Nick>";
     ASSERT_NE(devices.find(nick), std::string::npos);
-    std::vector<std::pair<std::string, std::string>> names;  // the Nick element as sent, the title shown
-    for (const auto& s : scripts()) names.emplace_back(element("Nick", s.text), s.text);
-    names.emplace_back("", kPhone);
-    names.emplace_back("<Nick></Nick>", kPhone);
-    for (const auto& [sent, title] : names) {
-        std::string listed = devices;
-        listed.replace(listed.find(nick), nick.size(), sent);
-        servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
-        PhoneHomeViewCtrl* home = choosePhone(kPhone);
-        ASSERT_NE(home, nullptr) << sent;
-        auto* label = dynamic_cast<UILabel*>(home->navigationItem()->titleView.get());
-        ASSERT_NE(label, nullptr) << sent;
-        EXPECT_EQ(label->text(), NSString(title)) << sent;
-        EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << sent;
-    }
+    const auto values = sentValues();
+    const auto& [what, value] = values[GetParam()];
+    std::string listed = devices;
+    listed.replace(listed.find(nick), nick.size(), value ? element("Nick", *value) : std::string());
+    servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
+    PhoneHomeViewCtrl* home = choosePhone(kPhone);
+    ASSERT_NE(home, nullptr) << what;
+    auto* label = dynamic_cast<UILabel*>(home->navigationItem()->titleView.get());
+    ASSERT_NE(label, nullptr) << what;
+    EXPECT_EQ(label->text(), NSString(value && !value->empty() ? *value : std::string(kPhone))) << what;
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << what;
 }
 
+INSTANTIATE_TEST_SUITE_P(EachName, PhoneServiceDataTitle, testing::Range<std::size_t>(0, sentValues().size()), valueCaseName);
+
 // ---- Names on every screen of the phone set --------------------------------------
+
+namespace {
+
+// The screens of the phone set that show a name the service sent.
+constexpr const char* kNamingScreens[] = {"family numbers", "invitations", "account information", "device chooser"};
+
+std::string namingCaseName(const testing::TestParamInfo<ScreenAndValue>& info)
+{
+    return caseName({kNamingScreens[info.param.screen], sentValues()[info.param.value].first});
+}
+
+// Each case opens its screen afresh in a program of its own, so that the
+// cases run side by side.
+class PhoneServiceDataNames : public PhoneServiceData, public testing::WithParamInterface<ScreenAndValue> {};
+
+}  // namespace
 
 // Each text field of each screen in every script is shown as the service
 // sent it; a field left out or sent empty shows empty; no screen shows
 // "(null)".
-TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
+TEST_P(PhoneServiceDataNames, EveryScreenShowsEveryNameAsTheServiceSentIt)
 {
     ASSERT_NE(openPhone(), nullptr);
-    // Back from the screens pushed over the tab's first, as the parent goes.
-    const auto backToTheTab = [&] {
-        for (auto* shown = topScreen(); shown && shown->navigationController()->viewControllers().size() > 1; shown = topScreen()) {
-            EXPECT_TRUE(driver.tap(shown->navigationItem()->leftBarButtonItem->customView.get()));
-            settle();
-        }
-    };
-    // The menu's row opened afresh.
+    // The menu's row opened.
     const auto fromMenu = [&](std::shared_ptr<UILabel> PhoneMoreViewController::*caption) {
-        backToTheTab();
-        auto* menu = dynamic_cast<PhoneMoreViewController*>(topScreen());
-        if (!menu) menu = openTab<PhoneMoreViewController>();
+        auto* menu = openTab<PhoneMoreViewController>();
         EXPECT_TRUE(menu && tapRow((menu->*caption).get()));
         settle();
         return topScreen();
@@ -277,7 +297,7 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
     ASSERT_NE(devices.find(nick), std::string::npos);
 
     const NamedRow screens[] = {
-        {"family numbers",
+        {kNamingScreens[0],
          [&](const Sent& v) {
              answer("RQFamilyPhone", element("TotalRecord", "1") + "<List>" +
                                          fields({"PhoneNo", "PhoneName"}, v,
@@ -290,7 +310,7 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
                              {FamilyViewController::kNumberTag, FamilyViewController::kNameTag, FamilyViewController::kDateTag});
          },
          [](const std::string& v) { return std::vector<NSString>{v, v, "2026-11-10"}; }},
-        {"invitations",
+        {kNamingScreens[1],
          [&](const Sent& v) {
              answer("RQSHF", element("TotalRecord", "1") + "<List>" +
                                  fields({"FID", "FNAME"}, v, element("AddTime", "2026-12-01 10:00:00")) + "</List>");
@@ -305,7 +325,7 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
          [](const std::string& v) {
              return std::vector<NSString>{v, v, "2026-12-01", "inviteviewctrl_totalfriend1inviteviewctrl_one"};
          }},
-        {"account information",
+        {kNamingScreens[2],
          [&](const Sent& v) {
              answer("RQUserInfo", fields({"UserID", "UserName", "Phone", "Email", "QQ"}, v, element("Taocan", "A") + element("Days", "30")));
          },
@@ -316,7 +336,7 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
                                           account->userQQ->text(), account->userPack->text()};
          },
          [](const std::string& v) { return std::vector<NSString>{v, v, v, v, "userInfoShowctrl_ehometaocan"}; }},
-        {"device chooser",
+        {kNamingScreens[3],
          [&](const Sent& v) {
              std::string listed = devices;
              listed.replace(listed.find(nick), nick.size(), v ? element("Nick", *v) : std::string());
@@ -324,7 +344,6 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
          },
          [&] {
              std::vector<NSString> row;
-             backToTheTab();
              EXPECT_NE(choosePhone(kPhone, &row), nullptr);
              return row;
          },
@@ -333,14 +352,17 @@ TEST_F(PhoneServiceData, EveryScreenShowsEveryNameAsTheServiceSentIt)
                                           std::string("(") + kPhone + ")-equiplist_homeuser"};
          }},
     };
-    for (const NamedRow& s : screens) {
-        for (const auto& [what, value] : sentValues()) {
-            s.serve(value);
-            EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
-            EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
-        }
-    }
+    static_assert(std::extent_v<decltype(screens)> == std::size(kNamingScreens));
+    const NamedRow& s = screens[GetParam().screen];
+    const auto values = sentValues();
+    const auto& [what, value] = values[GetParam().value];
+    s.serve(value);
+    EXPECT_EQ(bytes(s.open()), bytes(s.shows(value.value_or("")))) << s.screen << ", " << what;
+    EXPECT_EQ(nullTexts(), std::vector<std::string>{}) << s.screen << ", " << what;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScreenAndValue, PhoneServiceDataNames,
+                         testing::ValuesIn(everyScreenAndValue(std::size(kNamingScreens))), namingCaseName);
 
 // ---- Counts on the phone set's screens ----------------------------------------------
 
