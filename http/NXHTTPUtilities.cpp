@@ -1,12 +1,12 @@
 #include "http/NXHTTPUtilities.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unicode/locid.h>
 #include <zlib.h>
 
 #include "platform/commoncrypto/CommonCrypto.h"
+#include "platform/commoncrypto/detail/Crypto.h"
 #include "platform/foundation/NSDateFormatter.h"
 
 #include <fstream>
@@ -16,6 +16,8 @@
 namespace nxhttp {
 
 namespace {
+
+using nxcrypto::crypto;
 
 constexpr size_t kBlock = 16384;
 constexpr int kInflateWindowBits = 15 + 32;  // zlib or gzip header, detected
@@ -186,7 +188,7 @@ NSString md5HexString(const NSString& text)
 NSString base64forData(const NSData& data)
 {
     std::string out(4 * ((data.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(), static_cast<int>(data.size()));
+    int n = crypto().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(), static_cast<int>(data.size()));
     out.resize(static_cast<size_t>(n));
     return NSString(std::move(out));
 }

@@ -1,9 +1,5 @@
 #include "platform/cfnetwork/CFHTTPAuthentication.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/provider.h>
-#include <openssl/rand.h>
 #include <strings.h>
 
 #include <cctype>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/commoncrypto/detail/Crypto.h"
 #include "platform/foundation/NSClock.h"
 
 const NSString kCFHTTPAuthenticationUsername = "kCFHTTPAuthenticationUsername";
@@ -24,6 +21,8 @@ const NSString kCFHTTPAuthenticationSchemeNTLM = "NTLM";
 const NSString kCFStreamErrorDomainHTTP = "kCFStreamErrorDomainHTTP";
 
 namespace {
+
+using nxcrypto::crypto;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -143,7 +142,7 @@ Bytes digest(const EVP_MD* md, const void* data, size_t len)
 {
     Bytes out(EVP_MAX_MD_SIZE);
     unsigned n = 0;
-    if (!md || !EVP_Digest(data, len, out.data(), &n, md, nullptr)) return {};
+    if (!md || !crypto().EVP_Digest(data, len, out.data(), &n, md, nullptr)) return {};
     out.resize(n);
     return out;
 }
@@ -152,7 +151,7 @@ Bytes hmacMD5(const Bytes& key, const Bytes& data)
 {
     Bytes out(EVP_MAX_MD_SIZE);
     unsigned n = 0;
-    if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &n)) return {};
+    if (!crypto().HMAC(crypto().EVP_md5(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &n)) return {};
     out.resize(n);
     return out;
 }
@@ -162,24 +161,24 @@ Bytes hmacMD5(const Bytes& key, const Bytes& data)
 Bytes md4(const Bytes& data)
 {
     static OSSL_LIB_CTX* ctx = [] {
-        OSSL_LIB_CTX* c = OSSL_LIB_CTX_new();
-        if (c && (!OSSL_PROVIDER_load(c, "legacy") || !OSSL_PROVIDER_load(c, "default"))) {
-            OSSL_LIB_CTX_free(c);
+        OSSL_LIB_CTX* c = crypto().OSSL_LIB_CTX_new();
+        if (c && (!crypto().OSSL_PROVIDER_load(c, "legacy") || !crypto().OSSL_PROVIDER_load(c, "default"))) {
+            crypto().OSSL_LIB_CTX_free(c);
             c = nullptr;
         }
         return c;
     }();
     if (!ctx) return {};
-    EVP_MD* md = EVP_MD_fetch(ctx, "MD4", nullptr);
+    EVP_MD* md = crypto().EVP_MD_fetch(ctx, "MD4", nullptr);
     Bytes out = digest(md, data.data(), data.size());
-    EVP_MD_free(md);
+    crypto().EVP_MD_free(md);
     return out;
 }
 
 std::string randomHex(size_t bytes)
 {
     Bytes b(bytes);
-    RAND_bytes(b.data(), static_cast<int>(b.size()));
+    crypto().RAND_bytes(b.data(), static_cast<int>(b.size()));
     return hex(b.data(), b.size());
 }
 
@@ -188,7 +187,7 @@ std::string randomHex(size_t bytes)
 std::string base64(const Bytes& b)
 {
     std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), b.data(), static_cast<int>(b.size()));
+    int n = crypto().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), b.data(), static_cast<int>(b.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -197,7 +196,7 @@ std::optional<Bytes> unbase64(const std::string& s)
 {
     if (s.empty() || s.size() % 4 != 0) return std::nullopt;
     Bytes out(s.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    int n = crypto().EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
     if (n < 0) return std::nullopt;
     // Base64 pads with at most two '='; more (or nothing but '=') is no encoding.
     size_t pad = s.size() - (s.find_last_not_of('=') + 1);
@@ -282,7 +281,7 @@ Bytes ntlmAuthenticate(const NTLMChallenge& ch, const NSString& user, const NSSt
     Bytes key = hmacMD5(ntHash, identity);
 
     Bytes clientChallenge(8);
-    RAND_bytes(clientChallenge.data(), 8);
+    crypto().RAND_bytes(clientChallenge.data(), 8);
     uint64_t filetime = static_cast<uint64_t>((NSClock::timeIntervalSince1970() + 11644473600.0) * 1e7);
     Bytes blob = {1, 1, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) blob.push_back(static_cast<uint8_t>(filetime >> (8 * i)));
@@ -400,8 +399,8 @@ public:
         std::string base = algorithm;
         bool sess = base.size() > 5 && strcasecmp(base.c_str() + base.size() - 5, "-sess") == 0;
         if (sess) base.resize(base.size() - 5);
-        const EVP_MD* md = strcasecmp(base.c_str(), "MD5") == 0       ? EVP_md5()
-                           : strcasecmp(base.c_str(), "SHA-256") == 0 ? EVP_sha256()
+        const EVP_MD* md = strcasecmp(base.c_str(), "MD5") == 0       ? crypto().EVP_md5()
+                           : strcasecmp(base.c_str(), "SHA-256") == 0 ? crypto().EVP_sha256()
                                                                       : nullptr;
         if (!md) return std::nullopt;
         auto H = [md](const std::string& s) {

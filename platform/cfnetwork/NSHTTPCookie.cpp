@@ -1,13 +1,13 @@
 #include "platform/cfnetwork/NSHTTPCookie.h"
 
 #include <arpa/inet.h>
-#include <libpsl.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
+#include "platform/cfnetwork/detail/Psl.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyList.h"
@@ -155,9 +155,9 @@ bool domainMatches(const std::string& host, const std::string& domain)
 // names are not taken for suffixes, so that local test hosts keep working.
 bool isPublicSuffix(const std::string& domain)
 {
-    static psl_ctx_t* const list = psl_latest(nullptr);
-    const psl_ctx_t* ctx = list ? list : psl_builtin();
-    return ctx && psl_is_public_suffix2(ctx, domain.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE);
+    static psl_ctx_t* const list = nxpsl::psl().psl_latest(nullptr);
+    const psl_ctx_t* ctx = list ? list : nxpsl::psl().psl_builtin();
+    return ctx && nxpsl::psl().psl_is_public_suffix2(ctx, domain.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE);
 }
 
 // RFC 6265 5.1.4: the directory of the request path.

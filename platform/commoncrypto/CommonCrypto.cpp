@@ -1,18 +1,19 @@
 #include "platform/commoncrypto/CommonCrypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "platform/commoncrypto/detail/Crypto.h"
+
 namespace {
 
+using nxcrypto::crypto;
+
 struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { crypto().EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
@@ -20,7 +21,7 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 struct WipedBuffer {
     std::vector<unsigned char> bytes;
     explicit WipedBuffer(size_t size) : bytes(size) {}
-    ~WipedBuffer() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    ~WipedBuffer() { crypto().OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
 CCCryptorStatus runCipher(bool encrypt, bool padding, const EVP_CIPHER *cipher, const void *key,
@@ -29,15 +30,15 @@ CCCryptorStatus runCipher(bool encrypt, bool padding, const EVP_CIPHER *cipher, 
     // What fails once the parameters are known good is either the cipher
     // engine itself or, when deciphering, the data (padding).
     const CCCryptorStatus runFailure = encrypt ? kCCUnimplemented : kCCDecodeError;
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx(crypto().EVP_CIPHER_CTX_new());
     if (!ctx) {
         return kCCMemoryFailure;
     }
     static const unsigned char zeroIv[kCCBlockSize3DES] = {};
     const auto *ivBytes = iv ? static_cast<const unsigned char *>(iv) : zeroIv;
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, static_cast<const unsigned char *>(key),
+    if (crypto().EVP_CipherInit_ex(ctx.get(), cipher, nullptr, static_cast<const unsigned char *>(key),
                           ivBytes, encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) != 1) {
+        crypto().EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) != 1) {
         return kCCUnimplemented;
     }
     // EVP counts in int; the input is fed in slices so that any size_t length works.
@@ -46,14 +47,14 @@ CCCryptorStatus runCipher(bool encrypt, bool padding, const EVP_CIPHER *cipher, 
     for (size_t done = 0; done < inLength;) {
         const size_t slice = std::min(kSlice, inLength - done);
         int moved = 0;
-        if (EVP_CipherUpdate(ctx.get(), out + written, &moved, in + done, static_cast<int>(slice)) != 1) {
+        if (crypto().EVP_CipherUpdate(ctx.get(), out + written, &moved, in + done, static_cast<int>(slice)) != 1) {
             return runFailure;
         }
         written += static_cast<size_t>(moved);
         done += slice;
     }
     int moved = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out + written, &moved) != 1) {
+    if (crypto().EVP_CipherFinal_ex(ctx.get(), out + written, &moved) != 1) {
         return runFailure;
     }
     *outLength = written + static_cast<size_t>(moved);
@@ -65,12 +66,12 @@ CCCryptorStatus runCipher(bool encrypt, bool padding, const EVP_CIPHER *cipher, 
 // than ciphering the short texts the client sends. The built-in one stands in
 // should the fetch fail.
 const EVP_CIPHER *tripleDes(bool ecb) {
-    static EVP_CIPHER *const fetchedEcb = EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
-    static EVP_CIPHER *const fetchedCbc = EVP_CIPHER_fetch(nullptr, "DES-EDE3-CBC", nullptr);
+    static EVP_CIPHER *const fetchedEcb = crypto().EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
+    static EVP_CIPHER *const fetchedCbc = crypto().EVP_CIPHER_fetch(nullptr, "DES-EDE3-CBC", nullptr);
     if (ecb) {
-        return fetchedEcb ? fetchedEcb : EVP_des_ede3_ecb();
+        return fetchedEcb ? fetchedEcb : crypto().EVP_des_ede3_ecb();
     }
-    return fetchedCbc ? fetchedCbc : EVP_des_ede3_cbc();
+    return fetchedCbc ? fetchedCbc : crypto().EVP_des_ede3_cbc();
 }
 
 } // namespace
@@ -140,5 +141,5 @@ unsigned char *CC_MD5(const void *data, CC_LONG len, unsigned char *md) {
     }
     static const unsigned char empty = 0;
     const void *bytes = data ? data : &empty;
-    return EVP_Digest(bytes, len, md, nullptr, EVP_md5(), nullptr) == 1 ? md : nullptr;
+    return crypto().EVP_Digest(bytes, len, md, nullptr, crypto().EVP_md5(), nullptr) == 1 ? md : nullptr;
 }

@@ -275,19 +275,22 @@ TEST_F(WindowTest, APersonLogsInWithTheMouseAndTheKeyboardAndClosesTheWindow)
     EXPECT_FALSE(settings.dictionary()->empty());
 }
 
-// The network library (libcurl and the thirty libraries it brings) is loaded
-// when the first URL or request needs it, not with the program: the splash
-// shows without it, and the login's request still goes through it.
-TEST_F(WindowTest, TheSplashShowsWithoutTheNetworkLibraryAndTheLoginLoadsIt)
+// The network library (libcurl and the thirty libraries it brings), the
+// public suffix list (libpsl) and libcrypto are loaded when the first
+// request, cookie or cipher needs them, not with the program: the splash
+// shows without them, and the login (its password enciphered, its request
+// sent, its reply's cookies stored) still goes through them.
+TEST_F(WindowTest, TheSplashShowsWithoutTheNetworkAndCryptoLibrariesAndTheLoginLoadsThem)
 {
+    const char* const libraries[] = {"libcurl", "libpsl", "libcrypto"};
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
-    EXPECT_FALSE(client->hasMapped("libcurl"));
+    for (const char* library : libraries) EXPECT_FALSE(client->hasMapped(library)) << library;
     ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
     ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
     ASSERT_NO_FATAL_FAILURE(logIn());
-    EXPECT_TRUE(client->hasMapped("libcurl"));
+    for (const char* library : libraries) EXPECT_TRUE(client->hasMapped(library)) << library;
 }
 
 // The window hands its frames to the X server itself: no graphics driver is

@@ -1,0 +1,23 @@
+#pragma once
+// libpsl, the public suffix list, loaded the first time a cookie's domain is
+// checked rather than with the program: it and the two libraries it brings
+// (libidn2, libunistring) would be loaded before every start's first picture,
+// though only a reply's cookies need them. Each member is the function of the
+// same name: psl().psl_builtin() is psl_builtin().
+
+#include <libpsl.h>
+
+#include "platform/foundation/detail/LoadedLibrary.h"
+
+namespace nxpsl {
+
+#define NX_PSL_FUNCTIONS(X) X(psl_latest) X(psl_builtin) X(psl_is_public_suffix2)
+
+struct Library {
+    NX_PSL_FUNCTIONS(NX_LOADED_FUNCTION)
+};
+
+// libpsl, loaded by the first call on any thread.
+const Library& psl();
+
+}  // namespace nxpsl
