@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,9 @@ struct ScreenAndValue {
     std::size_t screen;
     std::size_t value;
 };
+
+// How a test run names the case (the screen by its index).
+inline void PrintTo(const ScreenAndValue& c, std::ostream* out) { *out << "screen " << c.screen << ", " << sentValues()[c.value].first; }
 
 // Every value on every one of the SCREENS.
 inline std::vector<ScreenAndValue> everyScreenAndValue(std::size_t screens)
