@@ -24,8 +24,8 @@ public:
     void setScale(CGFloat scale) { scale_ = scale; }
     // The physical screen's pixels per point: 2, the phone's 640 x 960 pixels
     // on its 320 x 480 points, whatever scale pictures are chosen at; what
-    // the screen shows lies on this grid. Kept in memory, as the scale is,
-    // not in the defaults a map engine's run may have left another screen in.
+    // the screen shows lies on this grid. Kept here as the scale is, not read
+    // from the mode's defaults, which the map engine's own settings share.
     CGFloat nativeScale() const { return nativeScale_; }
     // Setting: a screen of another density.
     void setNativeScale(CGFloat scale) { nativeScale_ = scale; }
