@@ -337,9 +337,10 @@ void BM_DragFrameOnThePhonesHomePage(benchmark::State& state)
 BENCHMARK(BM_DragFrameOnThePhonesHomePage)->Unit(benchmark::kMillisecond);
 
 // One frame of the glide after a fling on the same page: a sixtieth of a
-// second passes, the page moves on by a step that seldom falls on whole
-// pixels, and the frame is built from the marks. A glide that came to rest
-// is flung again, up and down in turn, untimed.
+// second passes, the page moves on by a step (on the screen's device pixels,
+// so the kept content is laid as in a drag), and the frame is built from the
+// marks. A glide that came to rest is flung again, up and down in turn,
+// untimed.
 void BM_GlideFrameOnThePhonesHomePage(benchmark::State& state)
 {
     Client& c = client();

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollEvent.h"
 
 // How long a scrolling animation takes before its end is reported.
@@ -48,10 +49,23 @@ Edges OffsetEdges(const UIScrollView& sv)
             CGPointMake(std::max(c.width + i.right - s.width, -i.left), std::max(c.height + i.bottom - s.height, -i.top))};
 }
 
+// An offset as the screen can show it: on its grid of device pixels, to the
+// nearest pixel, a half pixel up. Half a pixel cannot be one colour and its
+// other half another, so the platform keeps offsets whole (3.8 reads back 4
+// on a 1x screen, -187.5 reads back -187.33333333333334 on a 3x one), and a
+// moved picture is the same pixels drawn again.
+CGPoint onDevicePixels(CGPoint o)
+{
+    const CGFloat s = UIScreen::mainScreen().nativeScale();
+    if (!(s > 0)) return o;
+    return CGPointMake(std::floor(o.x * s + 0.5) / s, std::floor(o.y * s + 0.5) / s);
+}
+
 }  // namespace
 
-void UIScrollView::setContentOffset(CGPoint offset, bool animated)
+void UIScrollView::setContentOffset(CGPoint wanted, bool animated)
 {
+    const CGPoint offset = onDevicePixels(wanted);
     CGRect b = bounds();
     const bool moved = !(b.origin == offset);
     b.origin = offset;
@@ -580,14 +594,17 @@ void UIScrollView::endPinch()
     if (!zooming_) return;
     auto keep = self();
     zooming_ = false;
-    zoomBack(zoomRun_, zoomScale_, std::clamp(zoomScale_, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale)),
+    zoomBack(zoomRun_, {contentOffset(), zoomScale_}, std::clamp(zoomScale_, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale)),
              pinch_ ? pinch_->focus() : CGPointZero, 0);
 }
 
 // One step of a zoom let go past its limits easing back within them about
-// the pinch's focus; the zoom's end is told as it rests.
-void UIScrollView::zoomBack(unsigned run, CGFloat from, CGFloat to, CGPoint focus, int step)
+// the pinch's focus; the zoom's end is told as it rests. The offset follows
+// from where the zoom was let go, so that the shown offsets' rounding to
+// device pixels adds up over none of the steps.
+void UIScrollView::zoomBack(unsigned run, ZoomAt letGo, CGFloat to, CGPoint focus, int step)
 {
+    const CGFloat from = letGo.scale;
     if (run != zoomRun_) return;
     auto d = delegate();
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
@@ -598,16 +615,15 @@ void UIScrollView::zoomBack(unsigned run, CGFloat from, CGFloat to, CGPoint focu
     }
     const int steps = static_cast<int>(std::lround(kScrollAnimationDuration / kGlideStep));
     const double left = 1 - static_cast<double>(step) / steps;
-    const CGFloat before = zoomScale_;
     if (step > 0) applyZoomScale(step >= steps ? to : static_cast<CGFloat>(from + (to - from) * (1 - left * left)));
-    const CGFloat k = before > 0 ? zoomScale_ / before : 1;
-    const CGPoint o = contentOffset();
+    const CGFloat k = from > 0 ? zoomScale_ / from : 1;
+    const CGPoint o = letGo.offset;
     const CGPoint kept = CGPointMake((o.x + focus.x) * k - focus.x, (o.y + focus.y) * k - focus.y);
     if (step < steps) {
         setContentOffset(kept);
         std::weak_ptr<UIView> weak = self();
-        nxuiAfterDelay(kGlideStep, [weak, run, from, to, focus, step] {
-            if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->zoomBack(run, from, to, focus, step + 1);
+        nxuiAfterDelay(kGlideStep, [weak, run, letGo, to, focus, step] {
+            if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->zoomBack(run, letGo, to, focus, step + 1);
         });
         return;
     }

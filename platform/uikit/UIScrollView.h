@@ -43,7 +43,10 @@ public:
     void setContentSize(CGSize s) { contentSize_ = s; }
     CGPoint contentOffset() const { return bounds().origin; }
     // Moves the content at once; animated, the end of the scrolling animation
-    // is reported on the clock.
+    // is reported on the clock. The offset shown and read back lies on the
+    // screen's device pixels (UIScreen::nativeScale), the nearest to the one
+    // asked for, wherever it comes from: a program, a finger, a glide, a
+    // spring, a zoom. A glide's or a spring's own motion runs unrounded.
     void setContentOffset(CGPoint offset, bool animated = false);
     UIEdgeInsets contentInset() const { return contentInset_; }
     // Out of a finger's hold, an offset the new insets leave outside the
@@ -187,17 +190,19 @@ private:
     void fadeIndicators();
     void fadeIndicators(unsigned run, int step);
     void applyZoomScale(CGFloat scale);
-    void zoomBack(unsigned run, CGFloat from, CGFloat to, CGPoint focus, int step);
+    // Where a zoom stood: its offset and scale.
+    struct ZoomAt {
+        CGPoint offset;
+        CGFloat scale = 1;
+    };
+    void zoomBack(unsigned run, ZoomAt letGo, CGFloat to, CGPoint focus, int step);
     unsigned glideRun_ = 0;
     unsigned zoomRun_ = 0;
     unsigned indicatorRun_ = 0;
     std::shared_ptr<NXScrollIndicator> indicators_[2];
     std::shared_ptr<Pan> pan_;
     std::shared_ptr<Pinch> pinch_;
-    struct {
-        CGPoint offset;
-        CGFloat scale = 1;
-    } pinchBegan_;
+    ZoomAt pinchBegan_;
     CGPoint panStart_{};
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     CGSize contentSize_;

@@ -123,11 +123,12 @@ TEST_F(PixRefresh, ThresholdOf65Points)
         int triggers;
     };
     const Case cases[] = {
-        // A finger pulls the list on a rubber band, so it lands near a point,
-        // not on it: the threshold is told from either side.
+        // The list shows its offset on the screen's device pixels, half
+        // points on the phone: the threshold is told from the nearest
+        // offsets either side of it.
         {64, false, PixPullRefreshNormal, 0},
-        {64.99, false, PixPullRefreshNormal, 0},
-        {65.01, false, PixPullRefreshPulling, 1},
+        {64.5, false, PixPullRefreshNormal, 0},
+        {65.5, false, PixPullRefreshPulling, 1},
         {66, false, PixPullRefreshPulling, 1},
         {90, true, PixPullRefreshNormal, 0},    // a load already running blocks both
     };

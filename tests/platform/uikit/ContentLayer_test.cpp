@@ -240,12 +240,13 @@ TEST_P(ContentLayer, EveryFrameOfADragAndAGlideIsAFullDrawing)
     EXPECT_TRUE(p.scroll->contentOffset().y > 30) << "the content moved: " << p.scroll->contentOffset().y;
 }
 
-// Once the drag has begun, a frame of it only copies and lays pictures:
-// nothing of the content is drawn again. The scroll indicator lies over the
-// content, not in it, and is drawn whole over the region laid anew, and a
-// bar over the foot of the scroll view is drawn again where it reaches into
-// the region (in the window and the picture under the content), without the
-// two adding up to everything between them.
+// Once the drag has begun, a frame of it, and of the glide it leaves (its
+// offsets on whole device pixels), only copies and lays pictures: nothing of
+// the content is drawn again. The scroll indicator lies over the content,
+// not in it, and is drawn whole over the region laid anew, and a bar over the
+// foot of the scroll view is drawn again where it reaches into the region (in
+// the window and the picture under the content), without the two adding up to
+// everything between them.
 TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesOverIt)
 {
     constexpr CGFloat kFingerStep = 4;
@@ -267,21 +268,34 @@ TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesO
             }
             p.moveFinger(12);
             p.frame.draw(p.driver.window());
-            for (int i = 0; i < 8; ++i) {
-                p.moveFinger(kFingerStep);
+            const auto drawsOnlyWhatLiesOver = [&](const std::string& frame) {
                 const NXFrame::Rect changed = p.frame.draw(p.driver.window());
-                EXPECT_FALSE(changed.empty()) << i;
+                EXPECT_FALSE(changed.empty()) << frame;
                 double bar = 0;
                 for (const auto& sub : p.scroll->subviews())
                     if (auto* shown = dynamic_cast<NXScrollIndicator*>(sub.get()))
                         bar += shown->bounds().size.width * shown->bounds().size.height * kScale * kScale;
-                EXPECT_EQ(bar > 0, indicator) << i;
-                EXPECT_LE(p.frame.pixelsDrawn(), bar + (footBar ? foot : 0)) << i;
+                EXPECT_EQ(bar > 0, indicator) << frame;
+                EXPECT_LE(p.frame.pixelsDrawn(), bar + (footBar ? foot : 0)) << frame;
                 if (indicator || footBar) {
-                    EXPECT_GT(p.frame.pixelsDrawn(), 0) << i;
+                    EXPECT_GT(p.frame.pixelsDrawn(), 0) << frame;
                 }
-                EXPECT_EQ(NXFrameDifferenceFromFullDrawing(p.frame, p.driver.window(), kScreen, kScale), "") << i;
+                EXPECT_EQ(NXFrameDifferenceFromFullDrawing(p.frame, p.driver.window(), kScreen, kScale), "") << frame;
+            };
+            for (int i = 0; i < 8; ++i) {
+                p.moveFinger(kFingerStep);
+                drawsOnlyWhatLiesOver("drag " + std::to_string(i));
             }
+            // Lifted moving: the content glides on by uneven steps (while
+            // it stays within the content's picture, drawn around the view).
+            p.moveFinger(10);
+            drawsOnlyWhatLiesOver("the last move");
+            p.driver.touchUp();
+            for (int i = 0; i < 12; ++i) {
+                p.driver.advanceClock(1.0 / 60);
+                drawsOnlyWhatLiesOver("glide " + std::to_string(i));
+            }
+            EXPECT_TRUE(p.scroll->decelerating());
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 
 namespace {
@@ -321,6 +322,81 @@ double fingersHeardByOneView(bool multiple)
     return static_cast<double>(view->most);
 }
 
+// The device's screen of this many pixels a point, for as long as it is
+// held; then as it was.
+class DeviceScreen {
+public:
+    explicit DeviceScreen(CGFloat pixelsPerPoint) { UIScreen::mainScreen().setNativeScale(pixelsPerPoint); }
+    ~DeviceScreen() { UIScreen::mainScreen().setNativeScale(before_); }
+    DeviceScreen(const DeviceScreen&) = delete;
+    DeviceScreen& operator=(const DeviceScreen&) = delete;
+
+private:
+    const CGFloat before_ = UIScreen::mainScreen().nativeScale();
+};
+
+// The offset a list reads back after a program set it, on a screen of this
+// many pixels a point.
+double offsetReadBack(CGFloat pixelsPerPoint, CGPoint set, bool across)
+{
+    const DeviceScreen screen(pixelsPerPoint);
+    List list;
+    list.scroll->setContentSize(CGSizeMake(1000, 1000));
+    list.scroll->setContentOffset(set);
+    return across ? list.scroll->contentOffset().x : list.scroll->contentOffset().y;
+}
+
+// On the phone's screen (640 x 960 pixels, 2 a point), the offsets a list
+// showed, a frame each, off its pixels while a finger dragged it by steps of
+// 22/7 points and let go moving, while it glided, while a finger flung it
+// into its top, where it ran past and sprang back, and while a pinch past its
+// largest zoom eased back; -1 when it did not move.
+double offsetsOffThePixels()
+{
+    List list;
+    auto zooms = std::make_shared<Zooms>();
+    list.scroll->addSubview(zooms->content);
+    list.scroll->maximumZoomScale = 2;
+    int off = 0, moves = 0;
+    CGPoint last = list.scroll->contentOffset();
+    const auto look = [&] {
+        const CGPoint o = list.scroll->contentOffset();
+        off += o.x * 2 != std::round(o.x * 2) || o.y * 2 != std::round(o.y * 2);
+        moves += !(o == last);
+        last = o;
+    };
+    list.driver.touchDown(CGPointMake(160, 330));
+    for (int i = 1; i <= 60; ++i) {
+        list.driver.advanceClock(1.0 / 60);
+        list.driver.touchMove(CGPointMake(160, 330 - i * 22 / 7.0));
+        look();
+    }
+    list.driver.touchUp();
+    for (int i = 0; i < 120; ++i) {
+        list.driver.advanceClock(1.0 / 60);
+        look();
+    }
+    list.driver.fling(list.scroll.get(), CGPointMake(0, 100), CGPointMake(0, 2300));
+    for (int i = 0; i < 120; ++i) {
+        list.driver.advanceClock(1.0 / 60);
+        look();
+    }
+    list.scroll->setDelegate(zooms);
+    list.driver.touchDown(std::vector<CGPoint>{CGPointMake(140, 220), CGPointMake(180, 220)});
+    list.driver.advanceClock(0.1);
+    list.driver.touchMove(std::vector<CGPoint>{CGPointMake(61, 221), CGPointMake(259, 221)});
+    look();
+    list.driver.touchUp();
+    for (int i = 0; i < 30; ++i) {
+        list.driver.advanceClock(1.0 / 60);
+        look();
+    }
+    return moves > 100 ? off : -1;
+}
+
+// What the phone's 2x screen shows of an offset: the nearest half point.
+double onPhonePixels(double points) { return std::floor(points * 2 + 0.5) / 2; }
+
 struct Row {
     const char* behaviour;
     double documented;
@@ -348,9 +424,18 @@ TEST(DocumentedValues, TheStandInMeasuresAsThePlatformDocuments)
          "measured on the device (no documented figure)", farthestStillLit},
         {"a lift this far past a control is a touch-up-inside (points)", 70,
          "measured on the device (no documented figure)", farthestTouchUpInside},
-        {"a pull of 100 points past the top of a 400-point list shows (points)",
-         (1 - 1 / (100 * 0.55 / 400 + 1)) * 400, "docs: UIScrollView bounces; b = (1 - 1 / (x * 0.55 / d + 1)) * d measured",
-         rubberBand, 1e-3},
+        {"a pull of 100 points past the top of a 400-point list shows (points, on the 2x screen's pixels)",
+         onPhonePixels((1 - 1 / (100 * 0.55 / 400 + 1)) * 400),
+         "docs: UIScrollView bounces; b = (1 - 1 / (x * 0.55 / d + 1)) * d measured", rubberBand},
+        {"an offset of {3.8, 0} set on a 1x screen reads back (x, points)", 4.0,
+         "measured: http://andrewmarinov.com/uiscrollviews-contentoffset-precision/ "
+         "(\"you can't have half of pixel be one color and the other half a different color\")",
+         [] { return offsetReadBack(1, CGPointMake(3.8, 0), true); }},
+        {"an offset of -187.5 set on a 3x screen reads back (points)", -187.33333333333334,
+         "measured: https://codepudding.com/os/164136.html (whole device pixels)",
+         [] { return offsetReadBack(3, CGPointMake(0, -187.5), false); }},
+        {"a drag's, a glide's, a spring's and a zoom's offsets off the 2x screen's pixels (frames)", 0,
+         "the two measurements above: offsets are kept on whole device pixels", offsetsOffThePixels},
         {"let go past an edge, the content springs back onto it (YES)", 1, "docs: UIScrollView bounces", springsBack},
         {"a fling into an edge bounces past it and back (YES)", 1, "docs: UIScrollView bounces", flingBounces},
         {"a pinch past the largest zoom goes past and eases back (YES)", 1, "docs: UIScrollView bouncesZoom", zoomBounces},

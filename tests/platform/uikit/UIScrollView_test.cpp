@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "platform/testing/NXUITestDriver.h"
@@ -57,7 +58,8 @@ TEST(UIScrollView, PullingPastTheTopStretchesAndSpringsBackOnTheClock)
         driver.window()->addSubview(sv);
         driver.drag(sv.get(), CGPointMake(0, c.pull));
         const CGFloat shown = c.bounces ? (1 - 1 / (c.pull * UIScrollView::kRubberBandCoefficient / 400 + 1)) * 400 : 0;
-        EXPECT_NEAR(log->offsetAtEndOfDrag, -shown, 1e-3);
+        // Shown on the phone's device pixels: the nearest half point.
+        EXPECT_EQ(log->offsetAtEndOfDrag, std::floor(-shown * 2 + 0.5) / 2);
         if (!c.bounces) {
             EXPECT_EQ(log->calls, (std::vector<std::string>{"willDrag", "endDrag"}));
             continue;
@@ -189,6 +191,64 @@ TEST(UIScrollView, AFlickTurnsAtMostOnePageFromWhereTheDragBegan)
         EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "endDecel"), 1) << c.page << " " << c.moved << " " << c.speed;
         sv->removeFromSuperview();
     }
+}
+
+// A glide runs along its own path, unrounded, and shows each step on the
+// screen's device pixels (half points on the phone's 640 x 960 pixels): each
+// frame the nearest half point to where the speed, falling by the normal rate
+// per millisecond, has carried the content, until the path stops where the
+// speed falls under the slowest the eye follows.
+TEST(UIScrollView, AGlideShowsItsUnroundedPathOnWholeDevicePixels)
+{
+    NXUITestDriver driver;
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    sv->setContentSize(CGSizeMake(320, 100000));
+    sv->setContentOffset(CGPointMake(0, 1000));
+    driver.window()->addSubview(sv);
+    ASSERT_TRUE(driver.fling(sv.get(), CGPointMake(0, -100), CGPointMake(0, -1000)));
+    ASSERT_EQ(sv->contentOffset().y, 1100);
+    const double decay = -1000 * std::log(UIScrollViewDecelerationRateNormal);
+    const double stops = std::log(1000 / 20.0) / decay;  // seconds
+    int frames = 0;
+    while (sv->decelerating() && frames < 600) {
+        driver.advanceClock(1.0 / 60);
+        ++frames;
+        const double path = 1100 + 1000 * (1 - std::exp(-decay * std::min(frames / 60.0, stops))) / decay;
+        const CGFloat y = sv->contentOffset().y;
+        EXPECT_EQ(y * 2, std::round(y * 2)) << "frame " << frames;
+        EXPECT_LE(std::fabs(y - path), 0.25 + 1e-9) << "frame " << frames;
+    }
+    EXPECT_EQ(frames, static_cast<int>(std::ceil(stops * 60)));
+}
+
+// A zoom let go past its largest scale eases back about the pinch's first
+// midpoint; shown on whole device pixels each frame, it shows the nearest
+// half point to where the unrounded ease stands, the steps' rounding never
+// added up.
+TEST(UIScrollView, AZoomEasingBackShowsItsUnroundedEase)
+{
+    NXUITestDriver driver;
+    auto log = std::make_shared<ScrollLog>();
+    auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    sv->setDelegate(log);
+    log->zoomView = UIView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    sv->addSubview(log->zoomView);
+    sv->maximumZoomScale = 3;
+    driver.window()->addSubview(sv);
+    const CGPoint focus = CGPointMake(70.3, 110.7);
+    ASSERT_TRUE(driver.touchDown(std::vector<CGPoint>{CGPointMake(focus.x - 10, focus.y), CGPointMake(focus.x + 10, focus.y)}));
+    driver.advanceClock(0.1);
+    driver.touchMove(std::vector<CGPoint>{CGPointMake(focus.x - 60, focus.y), CGPointMake(focus.x + 60, focus.y)});
+    const CGPoint letGo = sv->contentOffset();
+    const CGFloat scale = sv->zoomScale();
+    ASSERT_GT(scale, 4);
+    driver.touchUp();
+    const auto shown = [&](CGFloat o, CGFloat f) { return std::floor(((o + f) * sv->zoomScale() / scale - f) * 2 + 0.5) / 2; };
+    for (int frame = 1; frame <= 30; ++frame) {
+        driver.advanceClock(1.0 / 60);
+        EXPECT_EQ(sv->contentOffset(), CGPointMake(shown(letGo.x, focus.x), shown(letGo.y, focus.y))) << "frame " << frame;
+    }
+    EXPECT_EQ(sv->zoomScale(), 3);
 }
 
 TEST(UIScrollView, ZoomStaysWithinItsLimits)
