@@ -8,6 +8,7 @@
 #include "app/HomeDetailAlertInfoView.h"
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/NXScrollIndicator.h"
+#include "platform/uikit/detail/NXPicture.h"
 #include "phone/MapController.h"
 #include "tests/phone/PhoneFixture.h"
 
@@ -352,7 +353,8 @@ TEST_F(PhoneHomeTest, TheCustomTabBarShowsTheStartSetsButtonsOverThePhonesTabs)
 // pattern kept from before: next to nothing is drawn but the scroll
 // indicator over the laid page (the tab icons reach half a point over the
 // tab bar, into the page: that row is drawn again too), and what it shows is
-// what a full drawing shows.
+// what a full drawing shows. The indicator and the icons, drawn scaled, are
+// painted from pictures made before, none made again each frame.
 TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
 {
     records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
@@ -374,6 +376,7 @@ TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
     }
     frame.draw(window);
     const CGFloat top = page->contentOffset().y;
+    const uint64_t pictures = NXPicture::made();
     for (int i = 0; i < 20; ++i) {
         driver.advanceClock(1.0 / 60);
         finger.y += i < 10 ? -4 : 4;
@@ -388,6 +391,7 @@ TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
             EXPECT_EQ(page->contentOffset().y, top + 40);
         }
     }
+    EXPECT_EQ(NXPicture::made(), pictures);
     driver.touchUp();
     frame.draw(window);
     // The panels' pictures are stretched by factors that are no power of

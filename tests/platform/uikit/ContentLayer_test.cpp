@@ -17,6 +17,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/detail/NXPicture.h"
 
 namespace {
 
@@ -245,7 +246,8 @@ TEST_P(ContentLayer, EveryFrameOfADragAndAGlideIsAFullDrawing)
 // content, not in it, and is drawn whole over the region laid anew, and a
 // bar over the foot of the scroll view is drawn again where it reaches into
 // the region (in the window and the picture under the content), without the
-// two adding up to everything between them.
+// two adding up to everything between them. The indicator is painted from
+// the picture of its bar made for its first frame, never made again.
 TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesOverIt)
 {
     constexpr CGFloat kFingerStep = 4;
@@ -267,6 +269,7 @@ TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesO
             }
             p.moveFinger(12);
             p.frame.draw(p.driver.window());
+            const uint64_t pictures = NXPicture::made();
             for (int i = 0; i < 8; ++i) {
                 p.moveFinger(kFingerStep);
                 const NXFrame::Rect changed = p.frame.draw(p.driver.window());
@@ -282,6 +285,7 @@ TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesO
                 }
                 EXPECT_EQ(NXFrameDifferenceFromFullDrawing(p.frame, p.driver.window(), kScreen, kScale), "") << i;
             }
+            EXPECT_EQ(NXPicture::made(), pictures);
         }
     }
 }
