@@ -6,6 +6,7 @@
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/detail/NXBorrowedPixels.h"
 
 // ---- Images --------------------------------------------------------------------
 
@@ -28,6 +29,7 @@ CGImageRef CGImageCreateWithBGRXBuffer(void* data, size_t width, size_t height, 
         cairo_surface_destroy(s);
         return nullptr;
     }
+    NXSetPixelsBorrowed(s);
     return std::make_shared<CGImage>(s, std::move(owner));
 }
 
@@ -503,7 +505,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, const CGImageRef& image)
 {
     if (!c || !image || rect.size.width == 0 || rect.size.height == 0) return;
     cairo_t* cr = c->cairo();
-    cairo_surface_mark_dirty(image->surface());  // an external buffer may have changed since
+    if (NXPixelsBorrowed(image->surface())) cairo_surface_mark_dirty(image->surface());  // its owner may have written it since
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);

@@ -5,6 +5,7 @@
 
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/detail/NXPicture.h"
 
 std::shared_ptr<NXScrollIndicator> NXScrollIndicator::indicatorAlong(Axis axis)
 {
@@ -76,16 +77,37 @@ void NXScrollIndicator::moveTo(CGRect to)
     }
 }
 
+namespace {
+
 // Black at half strength with round ends inside a light edge, as the
 // platform's default style is, so that it shows over dark content and light.
-void NXScrollIndicator::drawRect(CGRect)
+void drawBar(CGContextRef c, CGRect bounds)
 {
-    CGContextRef c = UIGraphicsGetCurrentContext();
-    if (!c) return;
-    const CGRect bar = CGRectInset(bounds(), 0.5, 0.5);
+    const CGRect bar = CGRectInset(bounds, 0.5, 0.5);
     CGContextSetRGBFillColor(c, 0, 0, 0, 0.5);
     CGContextSetRGBStrokeColor(c, 1, 1, 1, 0.5);
     CGContextSetLineWidth(c, 1);
     NXContextAddRoundedRect(c, bar, bar.size.width / 2, bar.size.width / 2);
     CGContextDrawPath(c, kCGPathFillStroke);
+}
+
+}  // namespace
+
+// Painted from a picture of the bar made once for its size, as the device's
+// compositor lays the indicator's layer: a drag's frames move it over the
+// content without filling and stroking its round ends again each time.
+void NXScrollIndicator::drawRect(CGRect)
+{
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    if (!c) return;
+    const CGRect b = bounds();
+    const auto at = NXWholePixelPlacement(c, b);
+    if (!at) {
+        drawBar(c, b);
+        return;
+    }
+    if (!picture_ || !picture_->fits(*at))
+        picture_ = std::make_shared<const NXPicture>(at->width, at->height, at->scale,
+                                               [size = b.size](CGContextRef p) { drawBar(p, CGRect{CGPointZero, size}); });
+    picture_->paint(c, *at, 1);
 }

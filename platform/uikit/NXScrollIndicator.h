@@ -10,6 +10,7 @@
 
 #include "platform/uikit/UIView.h"
 
+class NXPicture;
 class UIScrollView;
 
 class NXScrollIndicator : public UIView {
@@ -31,4 +32,6 @@ private:
     // To another frame, marking only what changed.
     void moveTo(CGRect to);
     Axis axis_ = Vertical;
+    // The bar as drawn at its present size.
+    std::shared_ptr<const NXPicture> picture_;
 };

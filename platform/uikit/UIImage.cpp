@@ -17,7 +17,10 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/detail/NXBorrowedPixels.h"
 #include "platform/uikit/detail/NXNamedImages.h"
+#include "platform/uikit/detail/NXPicture.h"
+#include "platform/uikit/detail/NXScaledImages.h"
 
 namespace {
 
@@ -228,8 +231,11 @@ void NXForgetNamedImages()
 {
     NamedImages& named = namedImages();
     std::map<std::string, std::shared_ptr<UIImage>> gone;
-    std::lock_guard lock(named.m);
-    gone.swap(named.images);
+    {
+        std::lock_guard lock(named.m);
+        gone.swap(named.images);
+    }
+    NXForgetScaledImages();
 }
 
 CGSize UIImage::size() const
@@ -248,12 +254,13 @@ std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(NSInteger lef
 
 void UIImage::drawInRect(CGRect rect) const { drawInRect(rect, kCGBlendModeNormal, 1); }
 
-void UIImage::drawInRect(CGRect rect, CGBlendMode mode, CGFloat alpha) const
+namespace {
+
+// The image's slices (caps kept) into the rectangle.
+void drawSlices(const UIImage& image, cairo_t* cr, CGRect rect, CGBlendMode mode, CGFloat alpha)
 {
-    CGContextRef c = UIGraphicsGetCurrentContext();
-    if (!c || !image_ || rect.size.width <= 0 || rect.size.height <= 0) return;
-    cairo_t* cr = c->cairo();
-    const CGSize sz = size();
+    const CGSize sz = image.size();
+    const CGFloat scale = image.scale();
     // Slices along one axis: caps keep their size, the one-point middle
     // stretches; without a cap (or with one that leaves no middle point) the
     // whole length stretches. The far cap is what follows the middle point,
@@ -272,9 +279,8 @@ void UIImage::drawInRect(CGRect rect, CGBlendMode mode, CGFloat alpha) const
         const double middle = dstLen - cap - far;
         return std::vector<Slice>{{0, cap, dst, cap}, {cap, 1, dst + cap, middle}, {cap + 1, far, dst + cap + middle, far}};
     };
-    const auto xs = slices(static_cast<double>(leftCap_), sz.width, rect.origin.x, rect.size.width);
-    const auto ys = slices(static_cast<double>(topCap_), sz.height, rect.origin.y, rect.size.height);
-    cairo_surface_mark_dirty(image_->surface());
+    const auto xs = slices(static_cast<double>(image.leftCapWidth()), sz.width, rect.origin.x, rect.size.width);
+    const auto ys = slices(static_cast<double>(image.topCapHeight()), sz.height, rect.origin.y, rect.size.height);
     for (const auto& y : ys)
         for (const auto& x : xs) {
             if (x.dstLen <= 0 || y.dstLen <= 0 || x.srcLen <= 0 || y.srcLen <= 0) continue;
@@ -283,18 +289,47 @@ void UIImage::drawInRect(CGRect rect, CGBlendMode mode, CGFloat alpha) const
             cairo_rectangle(cr, x.dst, y.dst, x.dstLen, y.dstLen);
             cairo_clip(cr);
             cairo_translate(cr, x.dst, y.dst);
-            cairo_scale(cr, x.dstLen / (x.srcLen * scale_), y.dstLen / (y.srcLen * scale_));
+            cairo_scale(cr, x.dstLen / (x.srcLen * scale), y.dstLen / (y.srcLen * scale));
             // Each slice on its own, so that its edges do not sample its neighbours.
-            cairo_surface_t* slice = cairo_surface_create_for_rectangle(image_->surface(), x.src * scale_, y.src * scale_,
-                                                                        x.srcLen * scale_, y.srcLen * scale_);
+            cairo_surface_t* slice = cairo_surface_create_for_rectangle(image.CGImage()->surface(), x.src * scale, y.src * scale,
+                                                                        x.srcLen * scale, y.srcLen * scale);
             cairo_set_source_surface(cr, slice, 0, 0);
             cairo_surface_destroy(slice);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             if (mode == kCGBlendModeCopy) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             else if (mode == kCGBlendModeClear) cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-            cairo_paint_with_alpha(cr, alpha * c->state().alpha);
+            cairo_paint_with_alpha(cr, alpha);
             cairo_restore(cr);
         }
+}
+
+// Whether the placement is the image's own pixels, for which a copy is what
+// any drawing of it does.
+bool drawnAsItIs(const CGImage& pixels, const NXPixelPlacement& at)
+{
+    return static_cast<size_t>(at.width) == pixels.width() && static_cast<size_t>(at.height) == pixels.height();
+}
+
+}  // namespace
+
+// Drawn at another size on whole pixels, it paints a picture resampled once
+// for that size (detail/NXScaledImages.h).
+void UIImage::drawInRect(CGRect rect, CGBlendMode mode, CGFloat alpha) const
+{
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    if (!c || !image_ || rect.size.width <= 0 || rect.size.height <= 0) return;
+    alpha *= c->state().alpha;
+    if (NXPixelsBorrowed(image_->surface())) {
+        cairo_surface_mark_dirty(image_->surface());  // its owner may have written it since
+    } else if (const auto at = NXWholePixelPlacement(c, rect); at && mode == kCGBlendModeNormal && !drawnAsItIs(*image_, *at)) {
+        const CGSize size = rect.size;
+        const auto draw = [&](CGContextRef p) { drawSlices(*this, p->cairo(), CGRect{CGPointZero, size}, mode, 1); };
+        if (const auto picture = NXScaledImage(*this, *at, draw)) {
+            picture->paint(c, *at, alpha);
+            return;
+        }
+    }
+    drawSlices(*this, c->cairo(), rect, mode, alpha);
 }
 
 std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image)

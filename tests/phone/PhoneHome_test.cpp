@@ -2,12 +2,11 @@
 // alert panel, the restrict mode and the one-key commands against the
 // double's records.
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "app/HomeDetailAlertInfoView.h"
+#include "platform/testing/NXFrameDifference.h"
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/NXScrollIndicator.h"
+#include "platform/uikit/detail/NXPicture.h"
 #include "phone/MapController.h"
 #include "tests/phone/PhoneFixture.h"
 
@@ -352,7 +351,8 @@ TEST_F(PhoneHomeTest, TheCustomTabBarShowsTheStartSetsButtonsOverThePhonesTabs)
 // pattern kept from before: next to nothing is drawn but the scroll
 // indicator over the laid page (the tab icons reach half a point over the
 // tab bar, into the page: that row is drawn again too), and what it shows is
-// what a full drawing shows.
+// what a full drawing shows. The indicator and the icons, drawn scaled, are
+// painted from pictures made before, none made again each frame.
 TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
 {
     records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
@@ -374,6 +374,7 @@ TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
     }
     frame.draw(window);
     const CGFloat top = page->contentOffset().y;
+    const uint64_t pictures = NXPicture::made();
     for (int i = 0; i < 20; ++i) {
         driver.advanceClock(1.0 / 60);
         finger.y += i < 10 ? -4 : 4;
@@ -388,21 +389,13 @@ TEST_F(PhoneHomeTest, AFrameOfADragDrawsNextToNothing)
             EXPECT_EQ(page->contentOffset().y, top + 40);
         }
     }
+    EXPECT_EQ(NXPicture::made(), pictures);
     driver.touchUp();
     frame.draw(window);
-    // The panels' pictures are stretched by factors that are no power of
-    // two: drawn at another place on the pixel grid, a few of their smoothed
-    // corner pixels sample a level apart. Old pixels differ by more.
-    NXFrame full(size, 2);
-    full.draw(window);
-    int largest = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8) {
-                const auto level = [&](const NXFrame& f) { return static_cast<int>((f.pixels()[y * f.stride() / 4 + x] >> shift) & 0xFF); };
-                largest = std::max(largest, std::abs(level(frame) - level(full)));
-            }
-    EXPECT_LE(largest, 1);
+    // The panels' pictures, stretched, are painted from pictures resampled
+    // once for their size wherever they lie on the pixel grid: the frame is
+    // the full drawing pixel for pixel.
+    EXPECT_EQ(NXFrameDifferenceFromFullDrawing(frame, window, size, 2), "");
 }
 
 class PhoneHomeSnapshot : public PhoneTest {

@@ -5,5 +5,6 @@
 // them go (UIImage.cpp).
 
 // Lets go of every image kept (those still in use stay with their users), so
-// that the next call for a name reads and decodes its file again.
+// that the next call for a name reads and decodes its file again, and of the
+// pictures of images drawn at other sizes (NXScaledImages.h).
 void NXForgetNamedImages();

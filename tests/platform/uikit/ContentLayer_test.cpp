@@ -17,6 +17,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/detail/NXPicture.h"
 
 namespace {
 
@@ -246,7 +247,8 @@ TEST_P(ContentLayer, EveryFrameOfADragAndAGlideIsAFullDrawing)
 // not in it, and is drawn whole over the region laid anew, and a bar over the
 // foot of the scroll view is drawn again where it reaches into the region (in
 // the window and the picture under the content), without the two adding up to
-// everything between them.
+// everything between them. The indicator is painted from the picture of its
+// bar made for its first frame, never made again.
 TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesOverIt)
 {
     constexpr CGFloat kFingerStep = 4;
@@ -268,6 +270,7 @@ TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesO
             }
             p.moveFinger(12);
             p.frame.draw(p.driver.window());
+            const uint64_t pictures = NXPicture::made();
             const auto drawsOnlyWhatLiesOver = [&](const std::string& frame) {
                 const NXFrame::Rect changed = p.frame.draw(p.driver.window());
                 EXPECT_FALSE(changed.empty()) << frame;
@@ -296,6 +299,7 @@ TEST(ContentLayerDrag, DrawsNothingAfterItsFirstFrameButTheIndicatorAndWhatLiesO
                 drawsOnlyWhatLiesOver("glide " + std::to_string(i));
             }
             EXPECT_TRUE(p.scroll->decelerating());
+            EXPECT_EQ(NXPicture::made(), pictures);
         }
     }
 }

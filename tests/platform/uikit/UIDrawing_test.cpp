@@ -12,6 +12,7 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImageView.h"
@@ -21,6 +22,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/detail/NXPicture.h"
 #include "platform/uikit/detail/NXText.h"
 #include "tools/imagefixtures/ImageFixtures.h"
 
@@ -281,6 +283,46 @@ TEST(UIDrawing, ImagesDecodeEncodeAndDraw)
     EXPECT_EQ(at(narrow, 2.5, 2).a, 0);  // nothing past the rectangle
 }
 
+// Drawn at another size on whole pixels, an image is resampled once for that
+// size and painted from the picture after: the same pixels each time, the
+// caps of a stretchable copy its own. A memory warning lets the pictures go.
+TEST(UIDrawing, AnImageDrawnScaledIsResampledOnceForEachSize)
+{
+    auto plain = drawn(CGSizeMake(5, 1), [](CGContextRef c) {
+        CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, 2, 1));
+        CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+        CGContextFillRect(c, CGRectMake(2, 0, 3, 1));
+    });
+    auto capped = plain->stretchableImageWithLeftCapWidth(2, 0);
+    const auto stretched = [](const std::shared_ptr<UIImage>& image, CGRect rect) {
+        return drawn(CGSizeMake(40, 4), [&](CGContextRef) { image->drawInRect(rect); });
+    };
+    const auto made = [] { return NXPicture::made(); };
+    const CGRect wide = CGRectMake(0, 0, 40, 4);
+    uint64_t before = made();
+    const auto first = stretched(capped, wide);
+    EXPECT_EQ(made(), before + 1);
+    EXPECT_EQ(UIImagePNGRepresentation(stretched(capped, wide)), UIImagePNGRepresentation(first));
+    stretched(capped, CGRectOffset(wide, 0, 1));
+    EXPECT_EQ(made(), before + 1) << "drawn again, elsewhere too";
+    EXPECT_EQ(at(first, 3, 2), kBlue);
+    // The same pixels without caps stretch all along.
+    const auto whole = stretched(plain, wide);
+    EXPECT_EQ(made(), before + 2);
+    EXPECT_EQ(at(whole, 3, 2), kRed);
+    stretched(capped, CGRectMake(0, 0, 30, 4));
+    EXPECT_EQ(made(), before + 3) << "another size";
+    // At its own size, or between pixels, it is drawn as it is.
+    stretched(capped, CGRectMake(0, 0, 5, 1));
+    stretched(capped, CGRectMake(0.5, 0, 40, 4));
+    EXPECT_EQ(made(), before + 3);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    before = made();
+    EXPECT_EQ(UIImagePNGRepresentation(stretched(capped, wide)), UIImagePNGRepresentation(first));
+    EXPECT_EQ(made(), before + 1) << "made again after a memory warning";
+}
+
 TEST(UIDrawing, ImagesByNameWithScaleVariants)
 {
     TempFolder dir;
@@ -326,8 +368,11 @@ TEST(UIDrawing, ExternalBufferIsDrawnWithoutCopy)
     EXPECT_EQ(CGImageGetWidth(image), 4u);
     auto ui = UIImage::imageWithCGImage(image);
     EXPECT_EQ(at(drawn(CGSizeMake(4, 3), [&](CGContextRef) { ui->drawInRect(CGRectMake(0, 0, 4, 3)); }), 2, 1), kRed);
+    const auto twice = [&] { return at(drawn(CGSizeMake(8, 6), [&](CGContextRef) { ui->drawInRect(CGRectMake(0, 0, 8, 6)); }), 4, 3); };
+    EXPECT_EQ(twice(), kRed);
     std::fill(pixels.begin(), pixels.end(), 0x0000FFu);  // the engine repaints its bitmap
     EXPECT_EQ(at(drawn(CGSizeMake(4, 3), [&](CGContextRef) { ui->drawInRect(CGRectMake(0, 0, 4, 3)); }), 2, 1), kBlue);
+    EXPECT_EQ(twice(), kBlue);  // scaled too: no picture of its old pixels kept
     // The platform's own call puts the first row at the bottom of the rectangle.
     pixels.assign(pixels.size(), 0xFF0000u);
     std::fill(pixels.begin(), pixels.begin() + 4, 0x0000FFu);
