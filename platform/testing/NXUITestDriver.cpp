@@ -374,6 +374,16 @@ bool NXUITestDriver::type(UITextField* field, const NSString& text)
     return true;
 }
 
+bool NXUITestDriver::retype(UITextField* field, const NSString& text)
+{
+    if (!type(field, NSString())) return false;
+    pressKey(UIKeyboardHIDUsageKeyboardA, UIKeyModifierCommand);
+    pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
+    if (field->hasText()) return false;
+    NXKeyboardType(*field, text);
+    return true;
+}
+
 bool NXUITestDriver::pressReturn(UITextField* field)
 {
     if (!field || !field->isFirstResponder()) return false;

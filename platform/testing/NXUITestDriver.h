@@ -140,6 +140,10 @@ public:
     // Focuses the field and types the text one character at a time through the
     // delegate; false when the field would not take the focus.
     bool type(UITextField* field, const NSString& text);
+    // What the field holds selected and deleted from the keyboard (Command+A,
+    // Backspace), then the text typed in its place; false when the field
+    // would not take the focus or kept some of what it held.
+    bool retype(UITextField* field, const NSString& text);
     // The keyboard's return key, as the window's Return reaches the field
     // being edited; false when the field is not the one being edited.
     bool pressReturn(UITextField* field);

@@ -57,7 +57,7 @@ TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
     EXPECT_TRUE(hudSaying("signup_validatecodeerr"));
     EXPECT_EQ(exchangesOf("ADUserInfo"), 0u);
     driver.advanceClock(kHudFade);
-    form->randomNumber->setText(NSString(lastCode()));
+    retype(form->randomNumber.get(), lastCode().c_str());
     driver.tap(form->btnOk.get());
     ASSERT_TRUE(waitForHud("signup_registsuccesses"));
     EXPECT_EQ(exchangesOf("ADUserInfo"), 1u);

@@ -133,14 +133,7 @@ protected:
     }
     // What the field held (a remembered name or password) selected and
     // deleted from the keyboard, then the text typed in its place.
-    void retype(UITextField* field, const char* text)
-    {
-        ASSERT_TRUE(driver.type(field, ""));
-        driver.pressKey(UIKeyboardHIDUsageKeyboardA, UIKeyModifierCommand);
-        driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
-        ASSERT_FALSE(field->hasText());
-        driver.type(field, text);
-    }
+    void retype(UITextField* field, const char* text) { ASSERT_TRUE(driver.retype(field, text)); }
     // Logs in with the demo account and waits for the chooser's devices.
     EquipSelectController* logIn(const char* password = kDemoPassword)
     {

@@ -15,10 +15,11 @@ LoginViewController* loginScreen(Tour& tour)
 void typeLogin(Tour& tour, const std::string& name, const std::string& password)
 {
     LoginViewController* login = loginScreen(tour);
-    login->userNameTextField->setText("");
-    login->passwordTextField->setText("");
-    tour.driver.type(login->userNameTextField.get(), NSString(name));
-    tour.driver.type(login->passwordTextField.get(), NSString(password));
+    // What the fields hold (a remembered account) selected and deleted from
+    // the keyboard, as a parent types over it.
+    if (!tour.driver.retype(login->userNameTextField.get(), NSString(name)) ||
+        !tour.driver.retype(login->passwordTextField.get(), NSString(password)))
+        throw Failure("the login's fields cannot be typed over");
     tour.driver.pressReturn(login->passwordTextField.get());
     tour.driver.tap(login->btnLogin.get());
 }
