@@ -4,10 +4,10 @@
 // relocated before main, which each start would spend before its first
 // picture though only a later screen needs it. A library's header lists its
 // functions once (an X-macro of their names) and keeps a table of pointers,
-// typed as the library's own header declares them:
+// typed as the library's own header declares them (libcrypto's, for one):
 //
-//     #define NX_ZLIB_FUNCTIONS(X) X(deflate) X(inflate)
-//     struct Library { NX_ZLIB_FUNCTIONS(NX_LOADED_FUNCTION) };
+//     #define NX_CRYPTO_FUNCTIONS(X) X(EVP_Digest) X(EVP_md5)
+//     struct Library { NX_CRYPTO_FUNCTIONS(NX_LOADED_FUNCTION) };
 //
 // and fills it once, on the first call on any thread, with loadLibrary and
 // loadFunction (for each name, NX_LOAD_FUNCTION). A library whose functions
