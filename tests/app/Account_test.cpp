@@ -38,6 +38,9 @@ protected:
 TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
 {
     LoginViewController* screen = loginWithoutOffer();
+    // The screen replaced may be freed and its place reused by the next:
+    // a fresh screen is told by a weak reference, never by a bare address.
+    const std::weak_ptr<NSObject> first = screen->weak_from_this();
     driver.tap(screen->btnSignUp.get());
     RegistViewController* form = screen->registScreen();
     ASSERT_NE(form, nullptr);
@@ -67,7 +70,7 @@ TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
     driver.advanceClock(0.1);
     LoginViewController* fresh = login();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(fresh, screen);
+    EXPECT_NE(fresh, first.lock().get());
 
     EXPECT_EQ(accounts->password("13912345678"), "a&b<c>d1");
     typeLogin(fresh, "13912345678", "a&b<c>d1");
@@ -82,6 +85,9 @@ TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)
     driver.pressAlertButton(0);
     driver.pressAlertButton(1);  // the help offer again
     LoginViewController* screen = login();
+    // The screen replaced may be freed and its place reused by the next:
+    // a fresh screen is told by a weak reference, never by a bare address.
+    const std::weak_ptr<NSObject> first = screen->weak_from_this();
     driver.tap(screen->btnResetPass.get());
     RegistViewController* form = screen->registScreen();
     ASSERT_NE(form, nullptr);
@@ -98,7 +104,7 @@ TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)
     ASSERT_TRUE(waitForHud("signup_passeditsuccesses"));
     driver.advanceClock(1);
     LoginViewController* fresh = login();
-    ASSERT_NE(fresh, screen);
+    ASSERT_NE(fresh, first.lock().get());
 
     typeLogin(fresh, apptest::kDemoUser, apptest::kDemoPassword);
     ASSERT_TRUE(waitForHud("login_usernameorpasserr"));

@@ -21,6 +21,9 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     launch();
     driver.advanceClock(3.0);
     LoginViewController* screen = login();
+    // The screen replaced may be freed and its place reused by the next:
+    // a fresh screen is told by a weak reference, never by a bare address.
+    const std::weak_ptr<NSObject> first = screen->weak_from_this();
     ASSERT_NE(screen, nullptr);
     // The help offer shows at the first appearance, once the login has slid
     // in; "next time" keeps it coming.
@@ -62,7 +65,7 @@ TEST_F(AppTest, RoadFromSplashThroughLoginAndChooserToEachTabSetAndBack)
     driver.advanceClock(1);
     LoginViewController* again = login();
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, screen);
+    EXPECT_NE(again, first.lock().get());
     EXPECT_EQ(again->userNameTextField->text(), NSString(apptest::kDemoUser));
     EXPECT_EQ(again->passwordTextField->text(), NSString(apptest::kDemoPassword));
 
