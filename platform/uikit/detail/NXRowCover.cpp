@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "platform/uikit/detail/NXBlend.h"
 
 namespace {
 
@@ -20,59 +18,6 @@ struct Pixels {
 NXRowCover::Kind kindOf(uint32_t pixel)
 {
     return pixel == 0 ? NXRowCover::kClear : (pixel >> 24) == 0xff ? NXRowCover::kOpaque : NXRowCover::kMixed;
-}
-
-// Two channels of a pixel (0x00ff00ff's places) times an 8-bit factor over
-// 255, rounded as pixman rounds.
-uint32_t timesFactor(uint32_t pair, uint32_t factor)
-{
-    const uint32_t t = pair * factor + 0x800080;
-    return ((t + ((t >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-}
-
-// Two channels added, each held at 255, as pixman adds them.
-uint32_t addHeld(uint32_t a, uint32_t b)
-{
-    const uint32_t t = a + b;
-    return (t | (0x10000100 - ((t >> 8) & 0xff00ff))) & 0xff00ff;
-}
-
-// One premultiplied pixel laid over another: pixman's OVER, to its rounding.
-uint32_t laidOver(uint32_t pixel, uint32_t under)
-{
-    const uint32_t left = 255 - (pixel >> 24);
-    const uint32_t rb = addHeld(pixel & 0xff00ff, timesFactor(under & 0xff00ff, left));
-    const uint32_t ag = addHeld((pixel >> 8) & 0xff00ff, timesFactor((under >> 8) & 0xff00ff, left));
-    return rb | ag << 8;
-}
-
-// Pixels of a mixed run laid over those under them, in place of the latter;
-// four at a time in 16-bit lanes where the processor has them, to the same
-// rounding.
-void layOver(uint32_t* out, const uint32_t* from, const uint32_t* back, int count)
-{
-    int i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xff);
-    // Each pixel's 255 - alpha in its four lanes.
-    auto left = [&](__m128i pixels) {
-        const __m128i alphas = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xff), 0xff);
-        return _mm_sub_epi16(full, alphas);
-    };
-    // Lanes times factors over 255, as timesFactor rounds.
-    auto times = [&](__m128i lanes, __m128i factors) {
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(lanes, factors), half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    for (; i + 4 <= count; i += 4) {
-        const __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + i));
-        const __m128i low = times(_mm_unpacklo_epi8(under, zero), left(_mm_unpacklo_epi8(over, zero)));
-        const __m128i high = times(_mm_unpackhi_epi8(under, zero), left(_mm_unpackhi_epi8(over, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(over, _mm_packus_epi16(low, high)));
-    }
-#endif
-    for (; i < count; ++i) out[i] = laidOver(from[i], back[i]);
 }
 
 }  // namespace
@@ -144,7 +89,9 @@ void NXRowCover::compose(cairo_surface_t* destination, cairo_surface_t* backdrop
             } else if (run->kind == kOpaque) {
                 std::memcpy(out + at + x, from + at, static_cast<size_t>(end - at) * 4);
             } else {
-                layOver(out + at + x, from + at, back + at + x, end - at);
+                // Mostly a few pixels at an edge: let them reach over the
+                // next runs' to fill whole lanes, which those runs lay again.
+                nxblend::layOver(out + at + x, from + at, back + at + x, end - at, inRight - x - end);
             }
             at = end;
         }
