@@ -210,15 +210,32 @@ void drawWindow(UIWindow* window, CGContextRef context, CGFloat scale, const NXF
     if (!laid.empty()) NXDrawOver(window, layer, context, points(laid));
 }
 
-// The pixels of the views drawn over a content layer (its indicators) within
-// the region it was laid over: drawn whole, each frame it is laid.
+// What a view and its subviews cover of the region, as one rectangle.
+NXFrame::Rect covering(const UIView& view, const NXFrame::Rect& region, CGRect b, CGFloat scale, int width, int height)
+{
+    if (!visible(view)) return {};
+    NXFrame::Rect covered = intersect(region, coveringPixels(view.convertRect(view.bounds(), nullptr), b, scale, width, height));
+    if (covered.empty() && view.clipsToBounds()) return covered;
+    for (const auto& sub : view.subviews()) covered = unite(covered, covering(*sub, region, b, scale, width, height));
+    return covered;
+}
+
+// The pixels drawn over a content layer within the region it was laid over,
+// each frame it is laid: its own indicators, drawn whole, and what the
+// window draws after it there (its later siblings and theirs up the tree).
 int64_t pixelsOverLayer(const UIView& layer, const NXFrame::Rect& laid, CGRect b, CGFloat scale, int width, int height)
 {
     int64_t pixels = 0;
     for (const auto& sub : layer.subviews())
         if (visible(*sub) && NXDrawnOverContentLayer(*sub))
             pixels += area(intersect(laid, coveringPixels(sub->convertRect(sub->bounds(), nullptr), b, scale, width, height)));
-    return pixels;
+    NXFrame::Rect over;
+    for (const UIView* v = &layer; v->superview(); v = v->superview()) {
+        const auto& siblings = v->superview()->subviews();
+        auto later = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+        for (++later; later < siblings.end(); ++later) over = unite(over, covering(**later, laid, b, scale, width, height));
+    }
+    return pixels + area(over);
 }
 
 }  // namespace

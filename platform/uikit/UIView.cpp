@@ -282,8 +282,12 @@ bool UIView::movesContentTo(CGPoint origin)
     const bool asLayer = NXContentIsLayer(*this) && (scroll->dragging() || scroll->decelerating());
     const auto region = regionOfMovingContent(asLayer);
     if (!region) return false;
-    // Whatever is drawn over the region stays where it is.
-    for (const UIView* v : drawnOver(this)) markCovering(*window_, *v, *region);
+    // Whatever is drawn over the region stays where it is. Over a layer
+    // laid anew it is drawn again whole (and where the layer cannot be
+    // laid, the region is): marks there would only draw what lies under the
+    // layer again, which did not change.
+    if (!asLayer)
+        for (const UIView* v : drawnOver(this)) markCovering(*window_, *v, *region);
     if (window_->isKeyWindow() && !UIApplication::sharedApplication().statusBarHidden())
         window_->setNeedsDisplayInWindowRect(CGRectIntersection(CGRectMake(window_->bounds().origin.x, window_->bounds().origin.y, window_->bounds().size.width, kNXStatusBarHeight), *region));
     window_->moveContent(*region, CGPointMake(bounds_.origin.x - origin.x, bounds_.origin.y - origin.y), asLayer ? this : nullptr);
