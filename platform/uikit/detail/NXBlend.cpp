@@ -86,7 +86,7 @@ __attribute__((target("avx2"))) void layOverBy8(uint32_t* out, const uint32_t* o
 LayOver widest()
 {
 #ifdef NX_BLEND_X86
-    __builtin_cpu_init();  // run before the library's own constructors may have
+    __builtin_cpu_init();  // a static initialiser may run before the runtime has looked
     if (__builtin_cpu_supports("avx2")) return layOverBy8;
     if (__builtin_cpu_supports("sse2")) return layOverBy4;
 #endif
