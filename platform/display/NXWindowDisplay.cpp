@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/display/NXAbsentSessionBus.h"
 #include "platform/display/NXDesktopClipboard.h"
 #include "platform/display/NXLostFinger.h"
 #include "platform/display/NXPhoneScreen.h"
@@ -38,7 +39,11 @@ bool NXWindowDisplay::open()
     // late with the focus that came well before it).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     NXWindowSurface::withoutRenderer();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+    {
+        // SDL looks for the session bus while its video starts, and only then.
+        const NXAbsentSessionBus bus;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no display");
+    }
     NXUseDesktopClipboard();
     NXHandleLateXErrors();
     // The input method's table is read (see NXWindowApplicationMain): the

@@ -42,13 +42,14 @@ private:
     std::string path_;
 };
 
-// Sets an environment variable for one scope.
+// Sets an environment variable for one scope (unsets it, given no value).
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name)
     {
         if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
     }
     ~ScopedEnv()
     {

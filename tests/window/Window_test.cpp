@@ -303,6 +303,22 @@ TEST_F(WindowTest, TheWindowLoadsNoGraphicsDriver)
     for (const char* library : {"libGL", "libEGL", "libLLVM", "_dri.so"}) EXPECT_FALSE(client->hasMapped(library)) << library;
 }
 
+// Where the desktop's session bus cannot be found (no address, nothing in the
+// user's runtime folder, no dbus-launch to look further), the start forks no
+// child to look for one: after a fork, every page the start writes would be
+// copied.
+TEST_F(WindowTest, AStartWithNoSessionBusToFindForksNothing)
+{
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") || std::system("command -v dbus-launch > /dev/null 2>&1") == 0 ||
+        access("/usr/bin/dbus-launch", F_OK) == 0)
+        GTEST_SKIP() << "a session bus can be found here";
+    const TempFolder runtime;
+    environment["XDG_RUNTIME_DIR"] = runtime.path().str();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+    EXPECT_EQ(client->endedChildrensFaults(), 0);
+}
+
 TEST_F(WindowTest, AClientAtRestDrawsNoFrame)
 {
     reachLogin();

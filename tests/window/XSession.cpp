@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -435,6 +436,20 @@ bool ClientProcess::hasMapped(const std::string& name) const
     for (std::string line; std::getline(maps, line);)
         if (line.find(name) != std::string::npos) return true;
     return false;
+}
+
+long ClientProcess::endedChildrensFaults() const
+{
+    // After the command's name (which may hold spaces): the state, then the
+    // eighth and tenth numbers after it are cminflt and cmajflt.
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state;
+    long values[10] = {};
+    fields >> state;
+    for (long& value : values) fields >> value;
+    return fields ? values[7] + values[9] : -1;
 }
 
 std::optional<int> ClientProcess::waitForEnd(double seconds)

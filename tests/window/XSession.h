@@ -147,6 +147,9 @@ public:
     // Whether the process has a file whose name holds the text mapped (a
     // shared library it loaded).
     bool hasMapped(const std::string& name) const;
+    // The page faults its children took, of the children it waited for once
+    // they ended: none unless it forked (a child takes faults as it runs).
+    long endedChildrensFaults() const;
     // Waits for the process to end; how it ended (waitpid's status), or
     // nullopt when it did not end within the bound.
     std::optional<int> waitForEnd(double seconds);

@@ -1,0 +1,62 @@
+#include "platform/display/NXAbsentSessionBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+constexpr const char* kAddress = "DBUS_SESSION_BUS_ADDRESS";
+
+std::optional<std::string> address()
+{
+    const char* value = std::getenv(kAddress);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void touch(const std::string& path) { std::ofstream(path) << ""; }
+
+// Each way libdbus could find a bus on its own keeps the start's lookup as it
+// is; only where none can, the start is told there is no bus, and only while
+// the object lives.
+TEST(NXAbsentSessionBus, TellsTheStartThereIsNoBusOnlyWhereNoneCouldBeFound)
+{
+    struct Case {
+        const char* name;
+        const char* address;
+        bool busInRuntimeFolder, launcherInItsPlace, launcherOnThePath;
+        bool told;
+    };
+    const Case cases[] = {
+        {"nothing to find a bus by", nullptr, false, false, false, true},
+        {"an address set", "unix:path=/nowhere", false, false, false, false},
+        {"an empty address set", "", false, false, false, false},
+        {"a bus in the runtime folder", nullptr, true, false, false, false},
+        {"the launcher in its place", nullptr, false, true, false, false},
+        {"the launcher on the PATH", nullptr, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder runtime, installed, onPath;
+        if (c.busInRuntimeFolder) touch(runtime.directory() + "bus");
+        const std::string launcher = installed.directory() + "dbus-launch";
+        if (c.launcherInItsPlace) touch(launcher);
+        if (c.launcherOnThePath) touch(onPath.directory() + "dbus-launch");
+        const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path().str().c_str());
+        const ScopedEnv path("PATH", (installed.path().str() + ":" + onPath.path().str()).c_str());
+        const ScopedEnv given(kAddress, c.address);
+        {
+            const NXAbsentSessionBus bus(launcher.c_str());
+            EXPECT_EQ(address(), c.told ? std::optional<std::string>("disabled:")
+                                        : (c.address ? std::optional<std::string>(c.address) : std::nullopt));
+        }
+        EXPECT_EQ(address(), c.address ? std::optional<std::string>(c.address) : std::nullopt);
+    }
+}
+
+}  // namespace
