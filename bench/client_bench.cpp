@@ -5,8 +5,8 @@
 // beside its reference in the same run:
 // - a tap on the PC's row of the device chooser to the first frame drawn
 //   (the touch delivered, the run loop's passes until the tab set shows, the
-//   frame built from the views' marks) against one full frame of the same
-//   window; goal 2x or less;
+//   frame the window shows built from the views' marks) against one full
+//   frame of the same window; goal 2x or less;
 // - one frame of a drag on the phone's home page (a move of the finger, the
 //   frame built from the marks, the pixels it drew counted), and one frame of
 //   the glide after a fling there, against a memcpy of the window's pixels;
@@ -31,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/EquipListViewController.h"
@@ -231,38 +232,6 @@ Client& client()
     return *g_client;
 }
 
-void BM_TapOnADeviceRowToItsFirstFrame(benchmark::State& state)
-{
-    Client& c = client();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const CGPoint row = c.rowOf(c.chooser(), kDemoPC);
-        NXFrame frame(kWindow, kScale);
-        frame.draw(c.driver.window());
-        state.ResumeTiming();
-        c.driver.tapAt(row);
-        c.driver.pumpUntil([&] { return c.tabSetShows(); }, 10);
-        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
-        state.PauseTiming();
-        if (!c.tabSetShows()) state.SkipWithError("the tap on the PC's row showed no tab set");
-        tour::settle(c.road, 0.05);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_TapOnADeviceRowToItsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_FullFrameOfThePCTabSet(benchmark::State& state)
-{
-    Client& c = client();
-    if (!c.tabSetShows()) tour::chooseDevice(c.road, c.chooser(), kDemoPC);
-    tour::settle(c.road, 0.05);
-    for (auto _ : state) {
-        NXFrame frame(kWindow, kScale);
-        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
-    }
-}
-BENCHMARK(BM_FullFrameOfThePCTabSet)->Unit(benchmark::kMillisecond);
-
 // While it lives, the benchmark's frame is the only one drawn where the
 // window shows a frame: the tour's kept picture waits, as a second frame
 // would not be drawn on the screen.
@@ -276,6 +245,50 @@ public:
 private:
     Client& client_;
 };
+
+// The benchmark's frame is the window's: kept from one tap to the next and
+// drawn from the marks, as the desktop window keeps its texture. Only the tap
+// and its first frame are timed, not the frame's making or freeing (freeing
+// one gave its window-sized buffer back to the system, a fifth of the figure,
+// which no tap does).
+void BM_TapOnADeviceRowToItsFirstFrame(benchmark::State& state)
+{
+    Client& c = client();
+    const OwnFrames own(c);
+    NXFrame frame(kWindow, kScale);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const CGPoint row = c.rowOf(c.chooser(), kDemoPC);
+        frame.draw(c.driver.window());
+        state.ResumeTiming();
+        c.driver.tapAt(row);
+        c.driver.pumpUntil([&] { return c.tabSetShows(); }, 10);
+        benchmark::DoNotOptimize(frame.draw(c.driver.window()));
+        state.PauseTiming();
+        if (!c.tabSetShows()) state.SkipWithError("the tap on the PC's row showed no tab set");
+        tour::settle(c.road, 0.05);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TapOnADeviceRowToItsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The whole window drawn into a frame that has drawn nothing yet; making
+// the frame (its buffer cleared) and freeing it are not timed.
+void BM_FullFrameOfThePCTabSet(benchmark::State& state)
+{
+    Client& c = client();
+    if (!c.tabSetShows()) tour::chooseDevice(c.road, c.chooser(), kDemoPC);
+    tour::settle(c.road, 0.05);
+    std::optional<NXFrame> frame;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.reset();
+        frame.emplace(kWindow, kScale);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(frame->draw(c.driver.window()));
+    }
+}
+BENCHMARK(BM_FullFrameOfThePCTabSet)->Unit(benchmark::kMillisecond);
 
 // The phone's home page with its alert line opened, taller than the screen;
 // its scroll view (none: the page did not show).
