@@ -50,6 +50,12 @@ inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b)
            CGRectGetMinY(a) < CGRectGetMaxY(b) && CGRectGetMinY(b) < CGRectGetMaxY(a);
 }
 inline bool CGRectIsEmpty(const CGRect& r) { return r.size.width <= 0 || r.size.height <= 0; }
+// Whether `b` lies wholly within `a`; an empty rectangle lies within any.
+inline bool CGRectContainsRect(const CGRect& a, const CGRect& b)
+{
+    return CGRectIsEmpty(b) || (CGRectGetMinX(a) <= CGRectGetMinX(b) && CGRectGetMaxX(b) <= CGRectGetMaxX(a) &&
+                                CGRectGetMinY(a) <= CGRectGetMinY(b) && CGRectGetMaxY(b) <= CGRectGetMaxY(a));
+}
 // The part both share; an empty rectangle when they share none.
 inline CGRect CGRectIntersection(const CGRect& a, const CGRect& b)
 {

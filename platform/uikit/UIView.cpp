@@ -189,7 +189,24 @@ void UIView::setTreeNeedsDisplay()
 {
     if (!window_ || window_->needsWholeDisplay()) return;
     setNeedsDisplayInRect(bounds_);
-    for (const auto& s : subviews_) s->setTreeNeedsDisplay();
+    setSubtreesNeedDisplay();
+}
+
+// A subview drawn wholly within its superview's bounds is drawn within the
+// superview's mark, which a window keeps as the rectangles around its marks:
+// marking it again, with a walk up the tree, adds nothing. Not so under a
+// content layer, whose subviews' marks go to the layer rather than to the
+// window its own goes to.
+void UIView::setSubtreesNeedDisplay()
+{
+    const bool marksCover = window_->contentLayer() != this;
+    for (const auto& s : subviews_) {
+        if (window_->needsWholeDisplay()) return;
+        const bool within = marksCover && CATransform3DGetAffineTransform(s->layer()->transform()) == CGAffineTransformIdentity &&
+                            CGRectContainsRect(bounds_, s->frame());
+        if (within) s->setSubtreesNeedDisplay();
+        else s->setTreeNeedsDisplay();
+    }
 }
 
 namespace {

@@ -250,6 +250,9 @@ private:
     // The parts of the window the view and its subviews cover drawn again:
     // called before and after a change that moves, hides or removes them.
     void setTreeNeedsDisplay();
+    // The subviews' trees marked, all but the views lying within this one's
+    // marked bounds.
+    void setSubtreesNeedDisplay();
     // Whether the window can move the pixels of the content for a bounds
     // origin change to `origin`; when it can, the move is handed to it.
     bool movesContentTo(CGPoint origin);
