@@ -1,12 +1,17 @@
 #include "platform/uikit/CoreGraphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <optional>
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/detail/NXBorrowedPixels.h"
+#include "platform/uikit/detail/NXDrawing.h"
 
 // ---- Images --------------------------------------------------------------------
 
@@ -95,13 +100,107 @@ void CGContext::restore()
     cairo_restore(cr_);
 }
 
+namespace {
+
+// A pattern picture resampled once at the device's pixels, for each factor
+// it was drawn at (2, 4 and 8 device pixels to one of its own), kept with the
+// picture's surface and gone with it.
+constexpr int kDeviceTileFactors[] = {2, 4, 8};
+constexpr int64_t kDeviceTileMostPixels = 1 << 20;
+struct DeviceTiles {
+    cairo_surface_t* byFactor[std::size(kDeviceTileFactors)] = {};
+};
+const cairo_user_data_key_t kDeviceTilesKey{};
+std::atomic<uint64_t> deviceTilesMade{0};
+
+std::mutex& deviceTilesMutex()
+{
+    static auto* m = new std::mutex;  // never destroyed: pictures may be freed at exit
+    return *m;
+}
+
+void forgetDeviceTiles(void* data)
+{
+    auto* tiles = static_cast<DeviceTiles*>(data);
+    for (cairo_surface_t* t : tiles->byFactor)
+        if (t) cairo_surface_destroy(t);
+    delete tiles;
+}
+
+// The picture as a repeating pattern samples it when kDeviceTileFactors[k]
+// device pixels show each of its pixels: drawn the same way once, a tile as
+// many times as wide and high, so that a fill repeats the tile pixel for
+// pixel instead of filtering every pixel it covers again. Null when it
+// cannot be made.
+cairo_surface_t* deviceTile(cairo_surface_t* picture, size_t k)
+{
+    std::lock_guard lock(deviceTilesMutex());
+    auto* tiles = static_cast<DeviceTiles*>(cairo_surface_get_user_data(picture, &kDeviceTilesKey));
+    if (!tiles) {
+        tiles = new DeviceTiles;
+        if (cairo_surface_set_user_data(picture, &kDeviceTilesKey, tiles, forgetDeviceTiles) != CAIRO_STATUS_SUCCESS) {
+            forgetDeviceTiles(tiles);
+            return nullptr;
+        }
+    }
+    if (tiles->byFactor[k]) return tiles->byFactor[k];
+    const int factor = kDeviceTileFactors[k];
+    const int64_t w = int64_t{cairo_image_surface_get_width(picture)} * factor, h = int64_t{cairo_image_surface_get_height(picture)} * factor;
+    if (w * h > kDeviceTileMostPixels) return nullptr;  // a large picture is sampled as it is drawn
+    cairo_surface_t* tile = cairo_image_surface_create(cairo_image_surface_get_format(picture), static_cast<int>(w), static_cast<int>(h));
+    cairo_t* cr = cairo_create(tile);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(picture);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, 1.0 / factor, 1.0 / factor);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_set_source(cr, p);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    cairo_destroy(cr);
+    if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(tile);
+        return nullptr;
+    }
+    ++deviceTilesMade;
+    tiles->byFactor[k] = tile;
+    return tile;
+}
+
+// Which of kDeviceTileFactors shows each pixel of a pattern picture of
+// `scale` under the context's transform, when the tile made at that factor
+// repeats exactly what the picture's own pattern samples: an upright
+// transform, the pattern's origin on a whole device pixel, and a factor
+// whose inverse the pixel pipeline's fixed point holds exactly (a power of
+// two), so that no sampling position rounds differently. None otherwise.
+std::optional<size_t> deviceTileFactor(const cairo_matrix_t& ctm, CGFloat scale)
+{
+    if (ctm.xy != 0 || ctm.yx != 0 || ctm.xx != ctm.yy || scale <= 0) return std::nullopt;
+    if (ctm.x0 != std::floor(ctm.x0) || ctm.y0 != std::floor(ctm.y0)) return std::nullopt;
+    for (size_t k = 0; k < std::size(kDeviceTileFactors); ++k)
+        if (ctm.xx / scale == kDeviceTileFactors[k]) return k;
+    return std::nullopt;
+}
+
+}  // namespace
+
+uint64_t NXPatternTilesMade() { return deviceTilesMade; }
+
 void CGContext::useSource(const Paint& paint)
 {
     if (paint.pattern && paint.pattern->CGImage()) {
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(paint.pattern->CGImage()->surface());
+        cairo_surface_t* picture = paint.pattern->CGImage()->surface();
+        cairo_matrix_t ctm, m;
+        cairo_get_matrix(cr_, &ctm);
+        const auto factor = deviceTileFactor(ctm, paint.pattern->scale());
+        cairo_surface_t* tile = factor ? deviceTile(picture, *factor) : nullptr;
+        // The tile's pixels are the device's: the pattern space is the device's
+        // from the pattern's origin.
+        if (tile) cairo_matrix_init_scale(&m, ctm.xx, ctm.yy);
+        else cairo_matrix_init_scale(&m, paint.pattern->scale(), paint.pattern->scale());
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(tile ? tile : picture);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, paint.pattern->scale(), paint.pattern->scale());
         cairo_pattern_set_matrix(p, &m);
         cairo_set_source(cr_, p);
         cairo_pattern_destroy(p);

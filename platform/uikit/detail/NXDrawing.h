@@ -28,6 +28,9 @@ NSTimeInterval NXStatusBarSecondsToNextMinute();
 // How many times the clock's text has been built (with its time-zone look-up)
 // in this process: once for each minute it shows, not once a frame.
 uint64_t NXStatusBarClockTextsBuilt();
+// How many pattern pictures have been resampled at the device's pixels in
+// this process: once for each picture and factor, not once a fill.
+uint64_t NXPatternTilesMade();
 
 // Whether a view's content is drawn as one layer laid over what lies under
 // it: a plain scroll view that clips square and draws nothing of its own, so

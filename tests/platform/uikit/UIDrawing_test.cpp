@@ -22,6 +22,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXPicture.h"
 #include "platform/uikit/detail/NXText.h"
 #include "tools/imagefixtures/ImageFixtures.h"
@@ -321,6 +322,83 @@ TEST(UIDrawing, AnImageDrawnScaledIsResampledOnceForEachSize)
     before = made();
     EXPECT_EQ(UIImagePNGRepresentation(stretched(capped, wide)), UIImagePNGRepresentation(first));
     EXPECT_EQ(made(), before + 1) << "made again after a memory warning";
+}
+
+// A pattern colour over more device pixels than its picture has is the
+// picture's own repeating pattern sampled at each device pixel, wherever the
+// fill lies; the picture is resampled for the device once, not for each fill.
+TEST(UIDrawing, APatternColourOverTheDevicesPixelsIsThePicturesOwnSampling)
+{
+    // Every pixel a colour and alpha of its own, so that any sample taken
+    // from the wrong pixels, or between them, shows.
+    auto tile = drawn(CGSizeMake(3, 5), [](CGContextRef c) {
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 5; ++y) {
+                CGContextSetRGBFillColor(c, x / 2.0, y / 4.0, (x + y) % 2, 0.5 + 0.1 * y);
+                CGContextFillRect(c, CGRectMake(x, y, 1, 1));
+            }
+    });
+    struct Case {
+        const char* name;
+        CGFloat scale;
+        CGPoint shift;
+        CGRect fill;
+    };
+    const Case cases[] = {
+        {"two pixels a point", 2, {0, 0}, {{0, 0}, {17, 13}}},
+        {"moved by whole points", 2, {4, 7}, {{1, 2}, {9, 5}}},
+        {"moved by half a point, an odd pixel", 2, {0.5, 1.5}, {{-1, 0}, {16, 12}}},
+        {"moved by a quarter point, between pixels", 2, {0.25, 0}, {{0, 0}, {16, 12}}},
+        {"four pixels a point", 4, {0.75, 0.25}, {{0, 0}, {16, 12}}},
+        {"three pixels a point", 3, {1, 1}, {{0, 0}, {16, 12}}},
+    };
+    const CGSize size = CGSizeMake(17, 13);
+    const uint64_t before = NXPatternTilesMade();
+    for (int round = 0; round < 2; ++round)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (round ? ", again" : ""));
+            UIGraphicsBeginImageContextWithOptions(size, false, k.scale);
+            CGContextRef c = UIGraphicsGetCurrentContext();
+            CGContextTranslateCTM(c, k.shift.x, k.shift.y);
+            CGContextSetFillColorWithColor(c, UIColor::colorWithPatternImage(tile));
+            CGContextFillRect(c, k.fill);
+            auto shown = UIGraphicsGetImageFromCurrentImageContext();
+            UIGraphicsEndImageContext();
+
+            // The picture's pattern as cairo samples it for every pixel.
+            const int w = static_cast<int>(size.width * k.scale), h = static_cast<int>(size.height * k.scale);
+            cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(expected);
+            cairo_scale(cr, k.scale, k.scale);
+            cairo_translate(cr, k.shift.x, k.shift.y);
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(tile->CGImage()->surface());
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, tile->scale(), tile->scale());
+            cairo_pattern_set_matrix(p, &m);
+            cairo_set_source(cr, p);
+            cairo_rectangle(cr, k.fill.origin.x, k.fill.origin.y, k.fill.size.width, k.fill.size.height);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+            cairo_destroy(cr);
+            cairo_surface_flush(expected);
+
+            cairo_surface_t* got = shown->CGImage()->surface();
+            ASSERT_EQ(cairo_image_surface_get_width(got), w);
+            ASSERT_EQ(cairo_image_surface_get_height(got), h);
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto pixel = [&](cairo_surface_t* s) {
+                        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+                    };
+                    differing += pixel(got) != pixel(expected);
+                }
+            EXPECT_EQ(differing, 0);
+            cairo_surface_destroy(expected);
+        }
+    // Two and four pixels a point, each once; the others sample as they go.
+    EXPECT_EQ(NXPatternTilesMade(), before + 2);
 }
 
 TEST(UIDrawing, ImagesByNameWithScaleVariants)
