@@ -194,7 +194,8 @@ void CGContext::useSource(const Paint& paint)
         cairo_matrix_t ctm, m;
         cairo_get_matrix(cr_, &ctm);
         const auto factor = deviceTileFactor(ctm, paint.pattern->scale());
-        cairo_surface_t* tile = factor ? deviceTile(picture, *factor) : nullptr;
+        // A picture over a buffer its owner writes is never kept resampled.
+        cairo_surface_t* tile = factor && !NXPixelsBorrowed(picture) ? deviceTile(picture, *factor) : nullptr;
         // The tile's pixels are the device's: the pattern space is the device's
         // from the pattern's origin.
         if (tile) cairo_matrix_init_scale(&m, ctm.xx, ctm.yy);

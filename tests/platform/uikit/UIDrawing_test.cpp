@@ -451,6 +451,18 @@ TEST(UIDrawing, ExternalBufferIsDrawnWithoutCopy)
     std::fill(pixels.begin(), pixels.end(), 0x0000FFu);  // the engine repaints its bitmap
     EXPECT_EQ(at(drawn(CGSizeMake(4, 3), [&](CGContextRef) { ui->drawInRect(CGRectMake(0, 0, 4, 3)); }), 2, 1), kBlue);
     EXPECT_EQ(twice(), kBlue);  // scaled too: no picture of its old pixels kept
+    // As a pattern colour over twice its pixels too.
+    const auto patterned = [&] {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 3), false, 2);
+        CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), UIColor::colorWithPatternImage(ui));
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 4, 3));
+        auto shown = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return at(shown, 2, 1);
+    };
+    EXPECT_EQ(patterned(), kBlue);
+    std::fill(pixels.begin(), pixels.end(), 0xFF0000u);
+    EXPECT_EQ(patterned(), kRed);
     // The platform's own call puts the first row at the bottom of the rectangle.
     pixels.assign(pixels.size(), 0xFF0000u);
     std::fill(pixels.begin(), pixels.begin() + 4, 0x0000FFu);
