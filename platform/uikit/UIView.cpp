@@ -199,6 +199,7 @@ void UIView::setTreeNeedsDisplay()
 // window its own goes to.
 void UIView::setSubtreesNeedDisplay()
 {
+    if (!window_) return;
     const bool marksCover = window_->contentLayer() != this;
     for (const auto& s : subviews_) {
         if (window_->needsWholeDisplay()) return;
