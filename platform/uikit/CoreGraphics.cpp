@@ -115,7 +115,7 @@ std::atomic<uint64_t> deviceTilesMade{0};
 
 std::mutex& deviceTilesMutex()
 {
-    static auto* m = new std::mutex;  // never destroyed: pictures may be freed at exit
+    static auto* m = new std::mutex;  // never destroyed: a thread may still draw at exit
     return *m;
 }
 
