@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
@@ -103,12 +104,15 @@ void CGContext::restore()
 namespace {
 
 // A pattern picture resampled once at the device's pixels, for each factor
-// it was drawn at (2, 4 and 8 device pixels to one of its own), kept with the
-// picture's surface and gone with it.
+// it is drawn at again (2, 4 and 8 device pixels to one of its own), kept
+// with the picture's surface and gone with it. A picture filled once at a
+// factor (the splash's background, drawn for the first picture) is sampled as
+// it goes: a tile would cost it that sampling and a copy more.
 constexpr int kDeviceTileFactors[] = {2, 4, 8};
 constexpr int64_t kDeviceTileMostPixels = 1 << 20;
 struct DeviceTiles {
     cairo_surface_t* byFactor[std::size(kDeviceTileFactors)] = {};
+    bool usedAt[std::size(kDeviceTileFactors)] = {};
 };
 const cairo_user_data_key_t kDeviceTilesKey{};
 std::atomic<uint64_t> deviceTilesMade{0};
@@ -130,8 +134,8 @@ void forgetDeviceTiles(void* data)
 // The picture as a repeating pattern samples it when kDeviceTileFactors[k]
 // device pixels show each of its pixels: drawn the same way once, a tile as
 // many times as wide and high, so that a fill repeats the tile pixel for
-// pixel instead of filtering every pixel it covers again. Null when it
-// cannot be made.
+// pixel instead of filtering every pixel it covers again. Null at the
+// picture's first fill at that factor, and when it cannot be made.
 cairo_surface_t* deviceTile(cairo_surface_t* picture, size_t k)
 {
     std::lock_guard lock(deviceTilesMutex());
@@ -144,6 +148,7 @@ cairo_surface_t* deviceTile(cairo_surface_t* picture, size_t k)
         }
     }
     if (tiles->byFactor[k]) return tiles->byFactor[k];
+    if (!std::exchange(tiles->usedAt[k], true)) return nullptr;
     const int factor = kDeviceTileFactors[k];
     const int64_t w = int64_t{cairo_image_surface_get_width(picture)} * factor, h = int64_t{cairo_image_surface_get_height(picture)} * factor;
     if (w * h > kDeviceTileMostPixels) return nullptr;  // a large picture is sampled as it is drawn

@@ -326,7 +326,8 @@ TEST(UIDrawing, AnImageDrawnScaledIsResampledOnceForEachSize)
 
 // A pattern colour over more device pixels than its picture has is the
 // picture's own repeating pattern sampled at each device pixel, wherever the
-// fill lies; the picture is resampled for the device once, not for each fill.
+// fill lies; a picture filled again is resampled for the device once, not for
+// each fill.
 TEST(UIDrawing, APatternColourOverTheDevicesPixelsIsThePicturesOwnSampling)
 {
     // Every pixel a colour and alpha of its own, so that any sample taken
@@ -364,6 +365,9 @@ TEST(UIDrawing, APatternColourOverTheDevicesPixelsIsThePicturesOwnSampling)
             CGContextFillRect(c, k.fill);
             auto shown = UIGraphicsGetImageFromCurrentImageContext();
             UIGraphicsEndImageContext();
+            if (round == 0 && &k == cases) {
+                EXPECT_EQ(NXPatternTilesMade(), before) << "filled once, it is sampled as it goes";
+            }
 
             // The picture's pattern as cairo samples it for every pixel.
             const int w = static_cast<int>(size.width * k.scale), h = static_cast<int>(size.height * k.scale);
