@@ -14,6 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
+#include "platform/uikit/detail/NXImageSurface.h"
 #include "platform/uikit/detail/NXRowCover.h"
 
 namespace {
@@ -31,14 +32,20 @@ void layOut(UIView& view)
         if (visible(*sub)) layOut(*sub);
 }
 
-// A picture of pixels with a context drawing into it in points.
-std::unique_ptr<CGContext> picture(int width, int height, CGFloat scale)
+// A context drawing in points into a picture of pixels, which it keeps.
+std::unique_ptr<CGContext> picture(cairo_surface_t* surface, CGFloat scale)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     auto context = std::make_unique<CGContext>(surface);
     cairo_surface_destroy(surface);  // the context keeps it
     CGContextScaleCTM(context.get(), scale, scale);
     return context;
+}
+
+// A kept layer's picture, made again with each whole frame: from memory the
+// allocator keeps, not a mapping of its own each time.
+std::unique_ptr<CGContext> picture(int width, int height, CGFloat scale)
+{
+    return picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), scale);
 }
 
 // A content layer kept apart from what lies under it (see NXFrame.h).
@@ -68,7 +75,9 @@ NXFrame::NXFrame(CGSize points, CGFloat scale)
     : width_(static_cast<int>(points.width * scale + 0.5)), height_(static_cast<int>(points.height * scale + 0.5)),
       scale_(scale), impl_(std::make_unique<Impl>())
 {
-    impl_->context = picture(width_, height_, scale_);
+    // The frame lasts as long as the window and its first drawing writes it
+    // whole, at the start: a buffer of huge pages.
+    impl_->context = picture(NXImageSurfaceCreate(CAIRO_FORMAT_ARGB32, width_, height_), scale_);
     impl_->surface = impl_->context->surface();
     Impl* impl = impl_.get();
     impl_->memoryWarnings = NSNotificationCenter::defaultCenter()->addObserverForName(

@@ -1,0 +1,76 @@
+#include "platform/uikit/detail/NXImageSurface.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+
+namespace {
+
+// The size of the pages the system may give a range advised for them; none
+// where it has none (or says something that is no power of two).
+size_t hugePageBytes()
+{
+    static const size_t bytes = [] {
+        size_t n = 0;
+        std::ifstream("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size") >> n;
+        return n != 0 && (n & (n - 1)) == 0 ? n : 0;
+    }();
+    return bytes;
+}
+
+// cairo's own bound on an image's side.
+constexpr int kMostSide = 32767;
+
+struct Mapping {
+    void* at;
+    size_t bytes;
+};
+const cairo_user_data_key_t kMapping{};
+
+void unmap(void* data)
+{
+    auto* m = static_cast<Mapping*>(data);
+    munmap(m->at, m->bytes);
+    delete m;
+}
+
+// A mapping of `bytes` (whole pages) starting on a multiple of `align`:
+// mapped that much longer, then its ends given back.
+uint8_t* mapAligned(size_t bytes, size_t align)
+{
+    void* whole = mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (whole == MAP_FAILED) return nullptr;
+    auto* base = static_cast<uint8_t*>(whole);
+    auto* at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + align - 1) & ~(uintptr_t{align} - 1));
+    const auto head = static_cast<size_t>(at - base);
+    if (head) munmap(base, head);
+    munmap(at + bytes, align - head);
+    return at;
+}
+
+}  // namespace
+
+cairo_surface_t* NXImageSurfaceCreate(cairo_format_t format, int width, int height)
+{
+    const size_t huge = hugePageBytes();
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (huge == 0 || stride <= 0 || width > kMostSide || height <= 0 || height > kMostSide ||
+        static_cast<size_t>(stride) * static_cast<size_t>(height) < huge)
+        return cairo_image_surface_create(format, width, height);
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (static_cast<size_t>(stride) * static_cast<size_t>(height) + page - 1) / page * page;
+    uint8_t* pixels = mapAligned(bytes, huge);
+    if (!pixels) return cairo_image_surface_create(format, width, height);  // cairo says what it cannot make
+    madvise(pixels, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are the usual ones
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, format, width, height, stride);
+    auto* mapping = new Mapping{pixels, bytes};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kMapping, mapping, unmap) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        unmap(mapping);
+        return cairo_image_surface_create(format, width, height);
+    }
+    return surface;
+}
