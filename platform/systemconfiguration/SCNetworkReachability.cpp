@@ -124,12 +124,15 @@ std::optional<SCNetworkReachabilityFlags> routeFlags(in_addr_t address)
 }
 
 // Flags from the kernel's routes and the resolver; interface, address and
-// route changes arrive through a netlink socket watched by a thread of its own.
+// route changes arrive through a netlink socket watched by a thread of its own,
+// which also reads the flags of scheduled handles: a name's lookup may wait on
+// the network for seconds.
 class LinuxReachabilityProvider : public SCNetworkReachabilityProvider {
 public:
     LinuxReachabilityProvider()
     {
-        if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+        // Neither end waits: a wake-up that finds the pipe full is one already due.
+        if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         netlink_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
         if (netlink_ >= 0) {
             sockaddr_nl local{};
@@ -148,8 +151,11 @@ public:
     ~LinuxReachabilityProvider() override
     {
         if (watcher_.joinable()) {
-            char b = 0;
-            (void)!write(wake_[1], &b, 1);
+            {
+                std::lock_guard guard(workLock_);
+                stopping_ = true;
+            }
+            wake();
             watcher_.join();
         }
         for (int fd : {netlink_, wake_[0], wake_[1]})
@@ -176,14 +182,42 @@ public:
         return flags;
     }
 
+    void perform(std::function<void()> work) override
+    {
+        if (!watcher_.joinable()) {
+            work();
+            return;
+        }
+        {
+            std::lock_guard guard(workLock_);
+            work_.push_back(std::move(work));
+        }
+        wake();
+    }
+
 private:
+    void wake()
+    {
+        char b = 0;
+        (void)!write(wake_[1], &b, 1);
+    }
+
     void watch()
     {
         char buffer[8192];
         for (;;) {
             pollfd fds[2] = {{netlink_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) continue;
-            if (fds[1].revents) return;
+            if (fds[1].revents) {
+                (void)!read(wake_[0], buffer, sizeof buffer);
+                std::vector<std::function<void()>> due;
+                {
+                    std::lock_guard guard(workLock_);
+                    if (stopping_) return;
+                    due.swap(work_);
+                }
+                for (const auto& work : due) work();
+            }
             if (fds[0].revents && recv(netlink_, buffer, sizeof buffer, 0) > 0) changed();
         }
     }
@@ -191,6 +225,9 @@ private:
     int netlink_ = -1;
     int wake_[2] = {-1, -1};
     std::thread watcher_;
+    std::mutex workLock_;
+    std::vector<std::function<void()>> work_;  // under workLock_
+    bool stopping_ = false;                    // under workLock_
 };
 
 std::mutex gProviderLock;
@@ -270,12 +307,32 @@ public:
         });
     }
 
+    // Reads the flags where the provider performs its work; a schedule not
+    // yet told anything takes them as the ones it found when scheduled.
+    void readSoon()
+    {
+        std::weak_ptr<SCNetworkReachability> weak = weak_from_this();
+        provider_->perform([weak] {
+            if (auto me = weak.lock()) me->read();
+        });
+    }
+
+    void read()
+    {
+        const SCNetworkReachabilityFlags flags = currentFlags();
+        std::lock_guard guard(lock_);
+        found_ = flags;
+        for (Schedule& s : schedules_)
+            if (!s.told) s.told = flags;
+    }
+
     // Hands the change to every loop the handle is scheduled on. A provider
     // event may concern another target, or come back to where it was before
-    // the loop ran: each schedule tells only flags that differ from the ones
-    // it last told (or found when it was scheduled).
+    // the loop ran: each schedule tells only the latest flags read, and only
+    // when they differ from the ones it last told (or found when scheduled).
     void report()
     {
+        read();
         std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> loops;
         {
             std::lock_guard guard(lock_);
@@ -289,12 +346,13 @@ public:
                 [weak, loop = schedule.first, mode = schedule.second] {
                     auto me = weak.lock();
                     if (!me) return;
-                    const SCNetworkReachabilityFlags flags = me->currentFlags();
+                    SCNetworkReachabilityFlags flags;
                     SCNetworkReachabilityCallBack cb;
                     {
                         std::lock_guard guard(me->lock_);
                         Schedule* still = me->findSchedule(loop, mode);
-                        if (!still || still->told == flags) return;
+                        if (!still || !still->told || !me->found_ || *still->told == *me->found_) return;
+                        flags = *me->found_;
                         still->told = flags;
                         cb = me->callback_;
                     }
@@ -309,7 +367,9 @@ public:
     struct Schedule {
         std::shared_ptr<NSRunLoop> loop;
         NSString mode;
-        SCNetworkReachabilityFlags told = 0;  // the flags this schedule last told, or found
+        // The flags this schedule last told, or found when scheduled; none
+        // until the first read after it.
+        std::optional<SCNetworkReachabilityFlags> told;
     };
     // Under lock_.
     Schedule* findSchedule(const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
@@ -324,6 +384,7 @@ public:
     std::mutex lock_;
     SCNetworkReachabilityCallBack callback_;
     std::vector<Schedule> schedules_;
+    std::optional<SCNetworkReachabilityFlags> found_;  // the latest flags read for a schedule
     long token_ = 0;
 };
 
@@ -371,12 +432,12 @@ bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& ta
                                               const std::shared_ptr<NSRunLoop>& runLoop, const NSString& mode)
 {
     if (!target || !runLoop) return false;
-    const SCNetworkReachabilityFlags now = target->currentFlags();
     {
         std::lock_guard guard(target->lock_);
-        target->schedules_.push_back({runLoop, mode, now});
+        target->schedules_.push_back({runLoop, mode, std::nullopt});
     }
     target->listen();
+    target->readSoon();
     return true;
 }
 

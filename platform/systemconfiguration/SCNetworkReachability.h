@@ -39,8 +39,9 @@ struct SCNetworkReachabilityTarget {
 };
 
 // Source of the flags. Providers call changed() (from any thread) when the
-// network may have changed; each scheduled handle then reports when its own
-// flags differ from the ones it last reported.
+// network may have changed; each scheduled handle then reads its flags where
+// the provider performs its work and reports, on its run loops, when they
+// differ from the ones it last reported.
 class SCNetworkReachabilityProvider {
 public:
     virtual ~SCNetworkReachabilityProvider() = default;
@@ -48,6 +49,11 @@ public:
     virtual std::optional<SCNetworkReachabilityFlags> flagsForTarget(const SCNetworkReachabilityTarget& target) = 0;
     // Whether a handle can be made for the target at all.
     virtual bool canWatch(const SCNetworkReachabilityTarget& target) { return !target.hostName.isNil() || target.address; }
+    // Runs work that reads flags for a scheduled handle: at once on the
+    // caller's thread here; a provider whose reads may wait (a name looked
+    // up) runs it on a thread of its own, in the order given, so that no run
+    // loop waits for a read.
+    virtual void perform(std::function<void()> work) { work(); }
 
     using Listener = std::function<void()>;
     // A token; the listener stays until removeListener.

@@ -3,6 +3,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/NSNotificationCenter.h"
@@ -151,6 +155,112 @@ TEST_F(FakeNetwork, AMonitorIsToldOnlyWhenItsOwnFlagsChange)
     drain();
     EXPECT_EQ(told, std::vector<std::string>{});
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
+}
+
+namespace {
+
+// A network whose reads wait until let go, as a name's lookup may wait on
+// the network, with the reads for scheduled handles performed on a thread of
+// its own, as the Linux provider performs them.
+class SlowNetwork : public SCNetworkReachabilityProvider {
+public:
+    SlowNetwork() : worker_([this] { work(); }) {}
+    ~SlowNetwork() override
+    {
+        perform({});
+        worker_.join();
+    }
+
+    std::optional<SCNetworkReachabilityFlags> flagsForTarget(const SCNetworkReachabilityTarget&) override
+    {
+        std::unique_lock hold(lock_);
+        if (NSThread::isMainThread()) ++readsOnTheLoop;
+        // Bounded: a read made where it must not be is counted, not a hang.
+        held_.wait_for(hold, std::chrono::seconds(2), [this] { return letGo_; });
+        return flags_;
+    }
+    void perform(std::function<void()> work) override
+    {
+        std::lock_guard guard(lock_);
+        queue_.push_back(std::move(work));
+        queued_.notify_all();
+    }
+    void letGo()
+    {
+        std::lock_guard guard(lock_);
+        letGo_ = true;
+        held_.notify_all();
+    }
+    // New flags, the change told from the provider's own thread.
+    void setFlags(SCNetworkReachabilityFlags flags)
+    {
+        {
+            std::lock_guard guard(lock_);
+            flags_ = flags;
+        }
+        perform([this] { changed(); });
+    }
+    // Runs the main loop until everything performed so far, and every block
+    // it queued on the loop, has run.
+    void drain()
+    {
+        std::atomic<bool> done = false;
+        perform([&] { NSRunLoop::mainRunLoop()->performBlock([&] { done = true; }); });
+        ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return done.load(); }, 5.0));
+    }
+
+    std::atomic<int> readsOnTheLoop = 0;
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::unique_lock hold(lock_);
+                queued_.wait(hold, [this] { return !queue_.empty(); });
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (!next) return;
+            next();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable held_, queued_;
+    bool letGo_ = false;
+    SCNetworkReachabilityFlags flags_ = R;
+    std::deque<std::function<void()>> queue_;
+    std::thread worker_;
+};
+
+}  // namespace
+
+// A monitor started while the network's reads wait starts at once: its loop
+// neither looks the name up nor waits for it, and it is told changes from
+// the flags found after it started, as before.
+TEST(SlowNetworkTest, AMonitorStartsAndIsToldWithoutItsLoopReadingTheFlags)
+{
+    auto slow = std::make_shared<SlowNetwork>();
+    SCNetworkReachabilitySetProvider(slow);
+    auto handle = SCNetworkReachabilityCreateWithName("slow.test");
+    std::vector<SCNetworkReachabilityFlags> told;
+    ASSERT_TRUE(SCNetworkReachabilitySetCallback(handle, [&](SCNetworkReachabilityFlags f) {
+        EXPECT_TRUE(NSThread::isMainThread());
+        told.push_back(f);
+    }));
+    ASSERT_TRUE(SCNetworkReachabilityScheduleWithRunLoop(handle, NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode));
+    slow->letGo();
+    slow->drain();
+    for (SCNetworkReachabilityFlags flags : {SCNetworkReachabilityFlags{0}, SCNetworkReachabilityFlags{0}, R, R}) {
+        slow->setFlags(flags);
+        slow->drain();
+    }
+    EXPECT_EQ(told, (std::vector<SCNetworkReachabilityFlags>{0, R}));
+    EXPECT_EQ(slow->readsOnTheLoop, 0);
+    handle.reset();
+    SCNetworkReachabilitySetProvider(nullptr);
 }
 
 // The loopback of either family, named or given as an address, is reached
