@@ -44,7 +44,10 @@ bool toStandardError()
 // Another process may write the same log (a second client on the folder, the
 // lock set aside): each line is written under a lock on the file, the size
 // is the file's own at that moment, and a log the other turned over is
-// followed to the new file, so the bound holds for both.
+// followed to the new file, so the bound holds for both. The name is looked
+// up in the folder kept open, not along the whole path, at every line: a
+// line is written while a screen changes, and the walk cost as much as the
+// write.
 class LogFile {
 public:
     // Appends the text (a line and its newline) whole or not at all, the log
@@ -58,14 +61,15 @@ public:
             if (!lock()) return false;
             struct stat mine{}, named{};
             if (::fstat(fd_, &mine) != 0) return unlockAnd(false);
-            if (::stat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
+            if (::fstatat(folder_, name_.c_str(), &named, 0) != 0 || named.st_ino != mine.st_ino ||
+                named.st_dev != mine.st_dev) {
                 unlockAnd(false);
                 close();
                 continue;
             }
             const auto size = static_cast<size_t>(mine.st_size);
             if (size > 0 && size + text.size() > kLogFileLimit) {
-                const bool turned = std::rename(path.c_str(), (path + kPreviousLogSuffix).c_str()) == 0;
+                const bool turned = ::renameat(folder_, name_.c_str(), folder_, (name_ + kPreviousLogSuffix).c_str()) == 0;
                 unlockAnd(false);
                 close();
                 if (!turned) return false;
@@ -91,11 +95,15 @@ private:
         ::chmod(folder.c_str(), 0700);
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return false;
-        if (::fchmod(fd, 0600) != 0) {
+        const int held = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0 || ::fchmod(fd, 0600) != 0) {
+            if (held >= 0) ::close(held);
             ::close(fd);
             return false;
         }
         fd_ = fd;
+        folder_ = held;
+        name_ = std::filesystem::path(path).filename();
         path_ = path;
         return true;
     }
@@ -116,11 +124,14 @@ private:
     void close()
     {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        if (folder_ >= 0) ::close(folder_);
+        fd_ = folder_ = -1;
         path_.clear();
     }
 
     int fd_ = -1;
+    int folder_ = -1;  // the log's folder, where its name is looked up
+    std::string name_;
     std::string path_;
 };
 
