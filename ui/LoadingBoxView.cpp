@@ -45,12 +45,14 @@ LoadingBoxView::~LoadingBoxView()
 void LoadingBoxView::setTitle(const NSString& title)
 {
     title_ = title;
+    titleSize_.reset();
     setNeedsDisplay();
 }
 
 void LoadingBoxView::setMessage(const NSString& message)
 {
     message_ = message;
+    messageSize_.reset();
     setNeedsDisplay();
 }
 
@@ -117,10 +119,21 @@ CGSize LoadingBoxView::calculateHeightOfTextFromWidth(const NSString& text, cons
     return sizeWithFont(text, font, CGSizeMake(width, std::numeric_limits<CGFloat>::max()), mode);
 }
 
+CGSize LoadingBoxView::titleSize() const
+{
+    if (!titleSize_) titleSize_ = calculateHeightOfTextFromWidth(title_, titleFont(), kTextWidth, UILineBreakModeTailTruncation);
+    return *titleSize_;
+}
+
+CGSize LoadingBoxView::messageSize() const
+{
+    if (!messageSize_) messageSize_ = calculateHeightOfTextFromWidth(message_, messageFont(), kTextWidth, UILineBreakModeCharacterWrap);
+    return *messageSize_;
+}
+
 void LoadingBoxView::adjustHeight()
 {
-    const CGFloat h = calculateHeightOfTextFromWidth(title_, titleFont(), kTextWidth, UILineBreakModeTailTruncation).height +
-                      calculateHeightOfTextFromWidth(message_, messageFont(), kTextWidth, UILineBreakModeCharacterWrap).height + 20;
+    const CGFloat h = titleSize().height + messageSize().height + 20;
     const CGRect f = frame();
     setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, h));
 }
@@ -128,8 +141,8 @@ void LoadingBoxView::adjustHeight()
 void LoadingBoxView::drawRect(CGRect)
 {
     if (hidden_) return;
-    const CGSize s1 = calculateHeightOfTextFromWidth(title_, titleFont(), kTextWidth, UILineBreakModeTailTruncation);
-    const CGSize s2 = calculateHeightOfTextFromWidth(message_, messageFont(), kTextWidth, UILineBreakModeCharacterWrap);
+    const CGSize s1 = titleSize();
+    const CGSize s2 = messageSize();
     const CGFloat spinner = activity_->bounds().size.height;
     const long w = static_cast<long>(std::max(s1.width, s2.width));
     const CGFloat boxWidth = static_cast<CGFloat>(w) + 2 * kMargin;

@@ -4,6 +4,8 @@
 // message, centred. Stopping fades it out in steps of 0.1 alpha every 0.1 s
 // and ends with a short flip transition that hides it.
 
+#include <optional>
+
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIStringDrawing.h"
@@ -55,10 +57,17 @@ public:
     NSString description() const override;
 
 private:
+    // The title's and the message's sizes, measured once for the text they
+    // hold: the spinner's every turn draws the box again.
+    CGSize titleSize() const;
+    CGSize messageSize() const;
+
     std::shared_ptr<UIActivityIndicatorView> activity_;
     bool hidden_ = true;
     NSString title_;
     NSString message_;
+    mutable std::optional<CGSize> titleSize_;
+    mutable std::optional<CGSize> messageSize_;
     CGFloat radius_ = 0;
     std::shared_ptr<NSTimer> loadingTimer_;
 };

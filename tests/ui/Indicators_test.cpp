@@ -11,6 +11,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "platform/uikit/NXFrame.h"
+#include "platform/uikit/detail/NXText.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "ui/BadgeView.h"
@@ -390,6 +392,37 @@ TEST(LoadingBoxView, HoldsTouchesOnlyWhileItShows)
     box->startAnimating();
     driver.tapAt(middle);
     EXPECT_EQ(taps, 2);
+}
+
+// The spinner turns twelve times a second over the box, and each turn draws
+// the box under it again: its title and message are measured once for the
+// text they hold, and a turn lays out only the lines it draws.
+TEST(LoadingBoxView, ASpinnerTurnLaysOutOnlyTheTextItDraws)
+{
+    NXUITestDriver driver;
+    auto view = host(driver, CGRectMake(0, 0, 280, 200));
+    auto box = LoadingBoxView::initWithTitle("Loading", "Please wait while the list is fetched");
+    view->addSubview(box);
+    box->startAnimating();
+    NXFrame frame(driver.window()->bounds().size, 1);
+    frame.draw(driver.window());
+    for (int turn = 0; turn < 3; ++turn) {
+        const size_t before = nxtext::layoutsMade();
+        driver.advanceClock(1.0 / 12);
+        ASSERT_FALSE(frame.draw(driver.window()).empty());
+        EXPECT_EQ(nxtext::layoutsMade() - before, 2u) << "turn " << turn;
+    }
+    // A new message is measured again: the box grows to hold its lines.
+    box->setMessage("Please wait while the list of every device on the account is fetched again");
+    frame.draw(driver.window());
+    const CGSize s2 = LoadingBoxView::calculateHeightOfTextFromWidth(box->message(), UIFont::systemFontOfSize(12), 200,
+                                                                   UILineBreakModeCharacterWrap);
+    EXPECT_GT(s2.height, std::ceil(UIFont::systemFontOfSize(12)->lineHeight()));
+    const CGSize s1 = LoadingBoxView::calculateHeightOfTextFromWidth("Loading", UIFont::boldSystemFontOfSize(16), 200, UILineBreakModeTailTruncation);
+    const auto image = NXSnapshotImage(view.get());
+    const CGFloat boxHeight = std::trunc(s1.height + s2.height + 50 + 20);
+    EXPECT_NEAR(at(image, 140, boxHeight - 3).r, 64, 2);
+    EXPECT_EQ(at(image, 140, boxHeight + 2).r, 255);
 }
 
 TEST(LoadingBoxView, MeasuringAndHeights)
