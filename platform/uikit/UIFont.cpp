@@ -82,24 +82,41 @@ struct Advances {
     std::vector<double> before;  // advances of the characters before each one
     double of(size_t begin, size_t end) const { return before[end] - before[begin]; }
     double at(size_t i) const { return of(i, i + 1); }
+    // Each paragraph as shaped whole: a line that shows one as it is (most
+    // lines of a label) takes its runs instead of being shaped again.
+    struct Paragraph {
+        size_t begin = 0, end = 0;
+        std::vector<GlyphRun> runs;
+    };
+    std::vector<Paragraph> paragraphs;
+    const Paragraph* shownWhole(const Line& line, const StyledText& text) const
+    {
+        const bool asItIs = !line.ellipsisAtStart && !line.ellipsisAtEnd && line.middleResume <= line.middleCut &&
+                            line.end > line.begin && !isBlank(text.chars[line.end - 1]);
+        if (!asItIs) return nullptr;
+        for (const auto& p : paragraphs)
+            if (p.begin == line.begin && p.end == line.end) return &p;
+        return nullptr;
+    }
 };
 
 Advances advancesOf(const StyledText& text)
 {
     const size_t n = text.chars.size();
     std::vector<double> advance(n, 0);
+    Advances a;
     for (size_t p = 0; p < n;) {
         size_t q = p;
         while (q < n && text.chars[q] != '\n') ++q;
         if (q > p) {
             const std::u32string chars = text.chars.substr(p, q - p);
             const std::vector<size_t> style(text.style.begin() + static_cast<std::ptrdiff_t>(p), text.style.begin() + static_cast<std::ptrdiff_t>(q));
-            for (const auto& run : shapeRuns(chars, style, text.styles, readsRightToLeft(chars, 0, chars.size())))
+            auto& paragraph = a.paragraphs.emplace_back(Advances::Paragraph{p, q, shapeRuns(chars, style, text.styles, readsRightToLeft(chars, 0, chars.size()))});
+            for (const auto& run : paragraph.runs)
                 for (const auto& g : run.glyphs) advance[p + g.cluster] += g.advance;
         }
         p = q + 1;
     }
-    Advances a;
     a.before.assign(n + 1, 0);
     for (size_t i = 0; i < n; ++i) a.before[i + 1] = a.before[i] + advance[i];
     return a;
@@ -139,18 +156,14 @@ LineChars lineChars(const Line& line, const StyledText& text)
     return out;
 }
 
-// The line as drawn: glyph runs from left to right.
-std::vector<GlyphRun> lineRuns(const Line& line, const StyledText& text)
+// Shapes the line as it is drawn and measures it.
+void finishLine(Line& line, const StyledText& text, const Advances& advances)
 {
     const auto shown = lineChars(line, text);
-    return shapeRuns(shown.chars, shown.style, text.styles, line.rtl);
-}
-
-void finishLine(Line& line, const StyledText& text)
-{
-    const auto shown = lineChars(line, text);
+    const auto* whole = advances.shownWhole(line, text);
+    line.runs = whole ? whole->runs : shapeRuns(shown.chars, shown.style, text.styles, line.rtl);
     line.width = 0;
-    for (const auto& run : shapeRuns(shown.chars, shown.style, text.styles, line.rtl)) line.width += run.width;
+    for (const auto& run : line.runs) line.width += run.width;
     line.ascent = 0;
     line.height = 0;
     std::vector<size_t> styles = shown.style;
@@ -175,7 +188,7 @@ void truncate(Line& line, double width, UILineBreakMode mode, const StyledText& 
         double rough = advances.of(line.begin, line.end);
         if (line.middleResume > line.middleCut) rough -= advances.of(line.middleCut, line.middleResume);
         if (rough > width + em) return false;
-        finishLine(line, text);
+        finishLine(line, text, advances);
         return line.width <= width;
     };
     // Cuts fall between clusters: never half an emoji or a letter without its mark.
@@ -206,7 +219,7 @@ void truncate(Line& line, double width, UILineBreakMode mode, const StyledText& 
             fromLeft = !fromLeft;
         }
     }
-    finishLine(line, text);
+    finishLine(line, text, advances);
 }
 
 }  // namespace
@@ -262,7 +275,9 @@ std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode m
             }
             size_t end = j;
             if (j < q && wordWrap && lastBreak > start) end = lastBreak;
-            Line line{start, end};
+            Line line;
+            line.begin = start;
+            line.end = end;
             line.rtl = rtl;
             lines.push_back(line);
             paragraphEnds.push_back(q);
@@ -276,7 +291,7 @@ std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode m
 
     const bool cut = maxLines > 0 && lines.size() > maxLines;
     if (cut) lines.resize(maxLines);
-    for (auto& line : lines) finishLine(line, text);
+    for (auto& line : lines) finishLine(line, text, advances);
     const bool truncating = mode == UILineBreakModeHeadTruncation || mode == UILineBreakModeTailTruncation ||
                             mode == UILineBreakModeMiddleTruncation;
     if (truncating && !lines.empty()) {
@@ -284,7 +299,7 @@ std::vector<Line> layout(const StyledText& text, double width, UILineBreakMode m
         const size_t paragraphEnd = paragraphEnds[lines.size() - 1];
         const bool more = cut && paragraphEnd > last.end;
         if (more) last.end = paragraphEnd;
-        finishLine(last, text);
+        finishLine(last, text, advances);
         if (more || last.width > width) truncate(last, width, mode, text, advances);
     }
     return lines;
@@ -355,7 +370,7 @@ void draw(CGContextRef c, const StyledText& text, const std::vector<Line>& lines
             else if (alignment == UITextAlignmentRight) x += width - line.width;
         }
         const double baseline = yUp ? origin.y - top - line.ascent : origin.y + top + line.ascent;
-        for (const auto& run : lineRuns(line, text)) {
+        for (const auto& run : line.runs) {
             drawRun(c, run, text.styles[run.style], x, baseline, yUp);
             x += run.width;
         }

@@ -391,9 +391,8 @@ std::vector<Line> wholeText(const UILabel& label, const StyledText& text)
     return layout(text, label.bounds().size.width, byCharacter ? UILineBreakModeCharacterWrap : UILineBreakModeWordWrap, 0);
 }
 
-bool fits(const UILabel& label, const StyledText& text)
+bool fits(const UILabel& label, const StyledText& text, const std::vector<Line>& lines)
 {
-    const auto lines = wholeText(label, text);
     if (lines.size() > linesAllowed(label, text)) return false;
     const double width = label.bounds().size.width;
     return std::all_of(lines.begin(), lines.end(), [&](const Line& l) { return l.width <= width + 1e-6; });
@@ -406,20 +405,25 @@ LabelText labelText(const UILabel& label)
     constexpr CGFloat kShrinkStep = 0.5, kSmallest = 1;
     LabelText shown{label.font ? label.font : UIFont::systemFontOfSize(17), CGRectZero, false, {}, {}};
     auto text = plain(label.text(), shown.font);
-    bool fit = fits(label, text);
+    auto whole = wholeText(label, text);
+    bool fit = fits(label, text, whole);
     if (!fit && label.adjustsFontSizeToFitWidth && label.numberOfLines == 1) {
         const CGFloat floor = std::max(label.minimumFontSize.get(), kSmallest);
         for (CGFloat size = shown.font->pointSize() - kShrinkStep; !fit && size >= floor; size -= kShrinkStep) {
             shown.font = shown.font->fontWithSize(size);
             text = plain(label.text(), shown.font);
-            fit = fits(label, text);
+            whole = wholeText(label, text);
+            fit = fits(label, text, whole);
         }
     }
     shown.cut = !fit;
     const CGRect b = label.bounds();
     const CGFloat lh = shown.font->lineHeight();
     const CGFloat height = label.numberOfLines > 0 ? std::min(b.size.height, lh * static_cast<CGFloat>(label.numberOfLines)) : b.size.height;
-    shown.lines = layout(text, b.size.width, label.lineBreakMode, linesFitting(text, height));
+    const size_t allowed = linesFitting(text, height);
+    // A text that fits shows as it was laid out whole: its mode would
+    // break it the same way and cut nothing.
+    shown.lines = fit && whole.size() <= allowed ? std::move(whole) : layout(text, b.size.width, label.lineBreakMode, allowed);
     const CGSize size = measure(shown.lines, text);
     shown.rect = CGRectMake(b.origin.x, b.origin.y + std::floor((b.size.height - size.height) / 2), b.size.width, height);
     shown.text = std::move(text);

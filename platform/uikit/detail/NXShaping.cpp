@@ -159,10 +159,21 @@ bool readsRightToLeft(const std::u32string& chars, size_t begin, size_t end)
     return false;
 }
 
+namespace {
+size_t gShapingsMade = 0;  // under the text lock
+}  // namespace
+
+size_t shapingsMade()
+{
+    std::lock_guard lock(textLock());
+    return gShapingsMade;
+}
+
 std::vector<GlyphRun> shapeRuns(const std::u32string& chars, const std::vector<size_t>& style,
                                 const std::vector<Style>& styles, bool rtl)
 {
     if (chars.empty()) return {};
+    ++gShapingsMade;
     const auto faces = facesOf(chars, style, styles);
     const auto levels = levelsOf(chars, rtl);
     const auto scripts = scriptsOf(chars);

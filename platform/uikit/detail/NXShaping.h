@@ -16,20 +16,6 @@
 
 namespace nxtext {
 
-struct ShapedGlyph {
-    unsigned index = 0;
-    size_t cluster = 0;    // the first character it draws
-    double x = 0, y = 0;   // offset from the pen in points, y up
-    double advance = 0;
-};
-
-struct GlyphRun {
-    const Face* face = nullptr;
-    size_t style = 0;
-    std::vector<ShapedGlyph> glyphs;  // left to right
-    double width = 0;
-};
-
 // style[i] indexes styles for chars[i]; rtl is the paragraph's direction.
 std::vector<GlyphRun> shapeRuns(const std::u32string& chars, const std::vector<size_t>& style,
                                 const std::vector<Style>& styles, bool rtl);

@@ -29,12 +29,31 @@ struct StyledText {
 };
 StyledText plain(const NSString& s, const UIFontRef& font);
 
+struct Face;
+
+struct ShapedGlyph {
+    unsigned index = 0;
+    size_t cluster = 0;    // the first character it draws
+    double x = 0, y = 0;   // offset from the pen in points, y up
+    double advance = 0;
+};
+
+struct GlyphRun {
+    const Face* face = nullptr;  // faces live as long as the process
+    size_t style = 0;
+    std::vector<ShapedGlyph> glyphs;  // left to right
+    double width = 0;
+};
+
 struct Line {
     size_t begin = 0, end = 0;  // characters of the text shown
     bool ellipsisAtStart = false, ellipsisAtEnd = false;
     size_t middleCut = 0, middleResume = 0;  // middle truncation: [cut, resume) left out
     bool rtl = false;  // its paragraph reads right to left
     double width = 0, ascent = 0, height = 0;
+    // What it shows, shaped when it was measured: drawn as it is, so a
+    // label drawn again is not shaped again.
+    std::vector<GlyphRun> runs;  // left to right
 };
 
 inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -63,8 +82,9 @@ struct LabelText {
 };
 LabelText labelText(const UILabel& label);
 
-// How many layouts have been made in the process, so that a test can count
-// what a frame lays out.
+// How many layouts, and how many shapings of a line or paragraph, have been
+// made in the process, so that a test can count what a frame lays out.
 size_t layoutsMade();
+size_t shapingsMade();
 
 }  // namespace nxtext

@@ -201,9 +201,10 @@ TEST(Text, ARightToLeftNameIsCutOnItsLeft)
     }
 }
 
-// A label's drawing lays its text out twice at most, shadow or not: once to
-// tell whether the whole text fits its width, once for the lines it shows,
-// which it both measures and draws.
+// A label whose whole text fits lays it out once for each drawing, shadow or
+// not: the lines that tell it fits are the lines it measures and draws, each
+// the paragraph it shows as shaped once. One that must be cut lays it out
+// twice: once to tell, once for the lines it shows.
 TEST(Text, ALabelLaysItsTextOutOnceForTheLinesItShows)
 {
     NXUITestDriver driver;
@@ -215,9 +216,24 @@ TEST(Text, ALabelLaysItsTextOutOnceForTheLinesItShows)
     const auto shown = nxtext::labelText(*label);
     ASSERT_FALSE(shown.cut);
     ASSERT_EQ(shown.lines.size(), 1u);
-    const size_t before = nxtext::layoutsMade();
+    size_t laidOut = nxtext::layoutsMade(), shaped = nxtext::shapingsMade();
     ASSERT_TRUE(snapshot::renderView(label.get()).width > 0);
-    EXPECT_EQ(nxtext::layoutsMade() - before, 2u);
+    EXPECT_EQ(nxtext::layoutsMade() - laidOut, 1u);
+    EXPECT_EQ(nxtext::shapingsMade() - shaped, 1u);
+
+    // Two paragraphs, the first ending in blanks (which take no room), the
+    // second too long for its line: neither line shows its paragraph as it
+    // was shaped.
+    label->setText("Anna  \nMüller Müller Müller Müller Müller");
+    label->lineBreakMode = UILineBreakModeTailTruncation;
+    laidOut = nxtext::layoutsMade();
+    const auto two = nxtext::labelText(*label);
+    EXPECT_EQ(nxtext::layoutsMade() - laidOut, 2u);
+    ASSERT_TRUE(two.cut);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_TRUE(two.lines[1].ellipsisAtEnd);
+    EXPECT_EQ(two.lines[0].width, nxtext::layout(nxtext::plain("Anna", label->font), nxtext::kUnbounded, UILineBreakModeClip, 1)[0].width);
+    EXPECT_LE(two.lines[1].width, 200);
 }
 
 namespace {
