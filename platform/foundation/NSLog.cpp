@@ -59,15 +59,14 @@ public:
         for (int round = 0; round < 4; ++round) {
             if ((fd_ < 0 || path != path_) && !open(path)) return false;
             if (!lock()) return false;
-            struct stat mine{}, named{};
-            if (::fstat(fd_, &mine) != 0) return unlockAnd(false);
-            if (::fstatat(folder_, name_.c_str(), &named, 0) != 0 || named.st_ino != mine.st_ino ||
-                named.st_dev != mine.st_dev) {
+            // The name still ours, its size is our file's: one look does for both.
+            struct stat named{};
+            if (::fstatat(folder_, name_.c_str(), &named, 0) != 0 || named.st_ino != ino_ || named.st_dev != dev_) {
                 unlockAnd(false);
                 close();
                 continue;
             }
-            const auto size = static_cast<size_t>(mine.st_size);
+            const auto size = static_cast<size_t>(named.st_size);
             if (size > 0 && size + text.size() > kLogFileLimit) {
                 const bool turned = ::renameat(folder_, name_.c_str(), folder_, (name_ + kPreviousLogSuffix).c_str()) == 0;
                 unlockAnd(false);
@@ -79,7 +78,7 @@ public:
             // next line never continues half of this one.
             const ssize_t written = ::write(fd_, text.data(), text.size());
             if (written == static_cast<ssize_t>(text.size())) return unlockAnd(true);
-            if (written > 0 && ::ftruncate(fd_, mine.st_size) != 0) close();
+            if (written > 0 && ::ftruncate(fd_, named.st_size) != 0) close();
             return unlockAnd(false);
         }
         return false;
@@ -96,13 +95,16 @@ private:
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return false;
         const int held = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (held < 0 || ::fchmod(fd, 0600) != 0) {
+        struct stat mine{};
+        if (held < 0 || ::fchmod(fd, 0600) != 0 || ::fstat(fd, &mine) != 0) {
             if (held >= 0) ::close(held);
             ::close(fd);
             return false;
         }
         fd_ = fd;
         folder_ = held;
+        ino_ = mine.st_ino;
+        dev_ = mine.st_dev;
         name_ = std::filesystem::path(path).filename();
         path_ = path;
         return true;
@@ -131,6 +133,8 @@ private:
 
     int fd_ = -1;
     int folder_ = -1;  // the log's folder, where its name is looked up
+    ino_t ino_ = 0;    // the open file's
+    dev_t dev_ = 0;
     std::string name_;
     std::string path_;
 };
