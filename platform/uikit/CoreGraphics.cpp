@@ -13,6 +13,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/detail/NXBorrowedPixels.h"
 #include "platform/uikit/detail/NXDrawing.h"
+#include "platform/uikit/detail/NXImageSurface.h"
 
 // ---- Images --------------------------------------------------------------------
 
@@ -760,7 +761,7 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat sc
     if (scale <= 0) scale = UIScreen::mainScreen().scale();
     const int w = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     const int h = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
-    cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* s = NXPictureSurfaceCreate(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
     auto c = std::make_unique<CGContext>(s);
     cairo_surface_destroy(s);
     cairo_scale(c->cairo(), scale, scale);
@@ -776,7 +777,7 @@ std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext()
     cairo_surface_t* src = imageContexts.back().context->surface();
     cairo_surface_flush(src);
     const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* copy = NXPictureSurfaceCreate(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(copy);
     cairo_set_source_surface(cr, src, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

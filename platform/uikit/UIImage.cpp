@@ -18,6 +18,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/detail/NXBorrowedPixels.h"
+#include "platform/uikit/detail/NXImageSurface.h"
 #include "platform/uikit/detail/NXNamedImages.h"
 #include "platform/uikit/detail/NXPicture.h"
 #include "platform/uikit/detail/NXScaledImages.h"
@@ -54,7 +55,7 @@ cairo_surface_t* decodePNG(const NSData& original, unsigned maxSide)
         png_image_free(&image);
         return nullptr;
     }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width), static_cast<int>(image.height));
+    cairo_surface_t* s = NXPictureSurfaceCreate(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width), static_cast<int>(image.height));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         png_image_free(&image);
         cairo_surface_destroy(s);
@@ -121,7 +122,7 @@ cairo_surface_t* decodeJPEG(const NSData& data, unsigned maxSide)
     info.mem->max_memory_to_use = jpegMemoryBudget(info.image_width, info.image_height);
     info.out_color_space = JCS_EXT_BGRX;  // cairo's RGB24 layout
     jpeg_start_decompress(&info);
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    s = NXPictureSurfaceCreate(CAIRO_FORMAT_RGB24, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     cairo_surface_flush(s);
     unsigned char* px = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);

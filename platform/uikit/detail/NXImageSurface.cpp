@@ -23,6 +23,9 @@ size_t hugePageBytes()
 // cairo's own bound on an image's side.
 constexpr int kMostSide = 32767;
 
+// From this size a picture takes its pages in one call (see NXPictureSurfaceCreate).
+constexpr size_t kPagesAtOnce = 512 * 1024;
+
 struct Mapping {
     void* at;
     size_t bytes;
@@ -50,21 +53,21 @@ uint8_t* mapAligned(size_t bytes, size_t align)
     return at;
 }
 
-}  // namespace
-
-cairo_surface_t* NXImageSurfaceCreate(cairo_format_t format, int width, int height)
+// The bytes of an image of that size, rows at cairo's stride; 0 for a size
+// cairo refuses.
+size_t imageBytes(cairo_format_t format, int width, int height)
 {
-    const size_t huge = hugePageBytes();
     const int stride = cairo_format_stride_for_width(format, width);
-    if (huge == 0 || stride <= 0 || width > kMostSide || height <= 0 || height > kMostSide ||
-        static_cast<size_t>(stride) * static_cast<size_t>(height) < huge)
-        return cairo_image_surface_create(format, width, height);
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = (static_cast<size_t>(stride) * static_cast<size_t>(height) + page - 1) / page * page;
-    uint8_t* pixels = mapAligned(bytes, huge);
-    if (!pixels) return cairo_image_surface_create(format, width, height);  // cairo says what it cannot make
-    madvise(pixels, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are the usual ones
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, format, width, height, stride);
+    if (stride <= 0 || width > kMostSide || height <= 0 || height > kMostSide) return 0;
+    return static_cast<size_t>(stride) * static_cast<size_t>(height);
+}
+
+// An image surface on a mapping of `bytes` at `pixels`, which goes with it;
+// cairo's own where that cannot be made.
+cairo_surface_t* surfaceOn(uint8_t* pixels, size_t bytes, cairo_format_t format, int width, int height)
+{
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, format, width, height, cairo_format_stride_for_width(format, width));
     auto* mapping = new Mapping{pixels, bytes};
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &kMapping, mapping, unmap) != CAIRO_STATUS_SUCCESS) {
@@ -73,4 +76,29 @@ cairo_surface_t* NXImageSurfaceCreate(cairo_format_t format, int width, int heig
         return cairo_image_surface_create(format, width, height);
     }
     return surface;
+}
+
+}  // namespace
+
+cairo_surface_t* NXImageSurfaceCreate(cairo_format_t format, int width, int height)
+{
+    const size_t huge = hugePageBytes(), image = imageBytes(format, width, height);
+    if (huge == 0 || image < huge) return cairo_image_surface_create(format, width, height);
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (image + page - 1) / page * page;
+    uint8_t* pixels = mapAligned(bytes, huge);
+    if (!pixels) return cairo_image_surface_create(format, width, height);  // cairo says what it cannot make
+    madvise(pixels, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are the usual ones
+    return surfaceOn(pixels, bytes, format, width, height);
+}
+
+cairo_surface_t* NXPictureSurfaceCreate(cairo_format_t format, int width, int height)
+{
+    const size_t bytes = imageBytes(format, width, height);
+    if (bytes < kPagesAtOnce) return cairo_image_surface_create(format, width, height);
+    void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED) return cairo_image_surface_create(format, width, height);  // cairo says what it cannot make
+    // Where the system cannot (before Linux 5.14), the first writes fault as ever.
+    madvise(pixels, bytes, MADV_POPULATE_WRITE);
+    return surfaceOn(static_cast<uint8_t*>(pixels), bytes, format, width, height);
 }

@@ -1,6 +1,7 @@
 // A lasting pixel buffer of a huge page or more is mapped apart and advised
 // to take huge pages, so that a start does not fault on each 4 KB page of the
-// window's frame; a smaller one is cairo's own.
+// window's frame; a smaller one is cairo's own. A picture of half a megabyte
+// or more is mapped apart with its pages already there.
 
 #include "platform/uikit/detail/NXImageSurface.h"
 
@@ -12,8 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/NXFrame.h"
+#include "platform/uikit/UIImage.h"
 
 namespace {
 
@@ -50,6 +54,41 @@ bool mapped(const void* address)
     return mincore(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(page - 1)), page, &resident) == 0;
 }
 
+// Whether `address` starts a mapping of the process: a buffer mapped on its
+// own, not one inside the allocator's memory (whose chunks, mapped apart or
+// not, start after a header).
+bool startsAMapping(const void* address)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0;
+        if (std::istringstream(line) >> std::hex >> start && start == reinterpret_cast<uintptr_t>(address)) return true;
+    }
+    return false;
+}
+
+// Whether every page of the `bytes` at `address` is there, none of them
+// written yet.
+bool allThere(const void* address, size_t bytes)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (mincore(const_cast<void*>(address), bytes, resident.data()) != 0) return false;
+    for (unsigned char r : resident)
+        if (!(r & 1)) return false;
+    return true;
+}
+
+// Whether the system takes a range's pages in one call (Linux 5.14).
+bool pagesTakenAtOnce()
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* scratch = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool taken = scratch != MAP_FAILED && madvise(scratch, page, MADV_POPULATE_WRITE) == 0;
+    if (scratch != MAP_FAILED) munmap(scratch, page);
+    return taken;
+}
+
 uint32_t pixel(cairo_surface_t* s, int x, int y)
 {
     cairo_surface_flush(s);
@@ -84,13 +123,17 @@ TEST(NXImageSurface, ABufferOfAHugePageOrMoreIsAdvisedToTakeThemAndGoesWithItsSu
     ASSERT_EQ(cairo_surface_status(small), CAIRO_STATUS_SUCCESS);
     EXPECT_FALSE(advisedHuge(cairo_image_surface_get_data(small)));
     cairo_surface_destroy(small);
+}
 
-    // Sizes cairo refuses are refused alike, none of them mapped first.
-    for (const auto& [w, h] : {std::pair{-1, 1000}, {40000, 1000}, {1000, 40000}}) {
-        cairo_surface_t* refused = NXImageSurfaceCreate(CAIRO_FORMAT_ARGB32, w, h);
-        EXPECT_EQ(cairo_surface_status(refused), CAIRO_STATUS_INVALID_SIZE) << w << " x " << h;
-        cairo_surface_destroy(refused);
-    }
+// Sizes cairo refuses are refused alike, none of them mapped first.
+TEST(NXImageSurface, SizesCairoRefusesAreRefusedAlike)
+{
+    for (auto* create : {NXImageSurfaceCreate, NXPictureSurfaceCreate})
+        for (const auto& [w, h] : {std::pair{-1, 1000}, {40000, 1000}, {1000, 40000}}) {
+            cairo_surface_t* refused = create(CAIRO_FORMAT_ARGB32, w, h);
+            EXPECT_EQ(cairo_surface_status(refused), CAIRO_STATUS_INVALID_SIZE) << w << " x " << h;
+            cairo_surface_destroy(refused);
+        }
 }
 
 // What a start writes first: the window's frame, at two pixels a point.
@@ -99,4 +142,49 @@ TEST(NXImageSurface, TheWindowsFrameTakesHugePages)
     if (hugePage() == 0) GTEST_SKIP() << "the system gives no huge pages";
     const NXFrame frame(CGSizeMake(320, 480), 2);
     EXPECT_TRUE(advisedHuge(frame.pixels()));
+}
+
+TEST(NXImageSurface, APictureOfHalfAMegabyteOrMoreHasItsPagesBeforeItsFirstWriting)
+{
+    constexpr int width = 256, rows = 512;  // half a megabyte exactly
+    cairo_surface_t* big = NXPictureSurfaceCreate(CAIRO_FORMAT_ARGB32, width, rows);
+    ASSERT_EQ(cairo_surface_status(big), CAIRO_STATUS_SUCCESS);
+    unsigned char* pixels = cairo_image_surface_get_data(big);
+    EXPECT_TRUE(startsAMapping(pixels));
+    if (pagesTakenAtOnce()) {
+        EXPECT_TRUE(allThere(pixels, static_cast<size_t>(width) * 4 * rows));
+    }
+    EXPECT_EQ(pixel(big, width - 1, rows - 1), 0u);
+    cairo_surface_destroy(big);
+    EXPECT_FALSE(mapped(pixels)) << "its pixels went with it";
+
+    cairo_surface_t* small = NXPictureSurfaceCreate(CAIRO_FORMAT_ARGB32, width, rows - 1);
+    ASSERT_EQ(cairo_surface_status(small), CAIRO_STATUS_SUCCESS);
+    EXPECT_FALSE(startsAMapping(cairo_image_surface_get_data(small)));
+    cairo_surface_destroy(small);
+}
+
+// What the splash makes at the start: a screen-sized image decoded, drawn
+// into an image context at another size and taken from it.
+TEST(NXImageSurface, AnImageContextTheImageTakenFromItAndADecodedImageAreSuchPictures)
+{
+    UIGraphicsBeginImageContext(CGSizeMake(320, 460));
+    cairo_surface_t* drawnInto = UIGraphicsGetCurrentContext()->surface();
+    EXPECT_TRUE(startsAMapping(cairo_image_surface_get_data(drawnInto)));
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 0, 0, 1, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 320, 460));
+    const auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(image);
+    cairo_surface_t* taken = image->CGImage()->surface();
+    EXPECT_TRUE(startsAMapping(cairo_image_surface_get_data(taken)));
+    EXPECT_EQ(pixel(taken, 319, 459), 0xff0000ffu);
+
+    const auto png = UIImagePNGRepresentation(image);
+    ASSERT_TRUE(png);
+    const auto decoded = UIImage::imageWithData(*png);
+    ASSERT_TRUE(decoded);
+    cairo_surface_t* read = decoded->CGImage()->surface();
+    EXPECT_TRUE(startsAMapping(cairo_image_surface_get_data(read)));
+    EXPECT_EQ(pixel(read, 319, 459), 0xff0000ffu);
 }
