@@ -130,6 +130,8 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
         auto page = list->viewer()->photoViews()[5];
         return page && page->imageView()->image && page->imageView()->image->size().width == 640;
     }));
+    // The thumbnails the scroll brought in come on their own downloads.
+    ASSERT_TRUE(thumbnailsLoaded(list));
     driver->advanceClock(1);
     // The capture time sits between the strip and the viewer, without gaps.
     const CGRect strip = list->view()->convertRect(list->scrollview->frame(), nullptr);
