@@ -434,11 +434,12 @@ TEST_F(MsgManTest, TheTimerThreadWakesOnlyForDueTimersOnTheVirtualClock) {
   NSClock::useRealClock();
 }
 
-// A step of the virtual clock costs the timer thread one sleep, the one in
-// which it waits for the step, as the kernel counts its sleeps: a hand-over
-// that also kept it waiting on a lock the clock's thread holds (woken while
-// it is held, or waiting for it after the walk) would double its wake-ups at
-// rest.
+// A step of the virtual clock costs the timer thread at most one sleep, the
+// one in which it waits for the step, as the kernel counts its sleeps: a
+// hand-over that also kept it waiting on a lock the clock's thread holds
+// (woken while it is held, or waiting for it after the walk) would double its
+// wake-ups at rest. A step may cost none: a thread preempted between letting
+// go of its lock and sleeping finds the next step already handed over.
 TEST_F(MsgManTest, EachStepOfTheVirtualClockCostsTheTimerThreadOneSleep) {
   constexpr unsigned long kSteps = 1000;
   NSClock::useVirtualClock(1000000000.0);
@@ -455,7 +456,9 @@ TEST_F(MsgManTest, EachStepOfTheVirtualClockCostsTheTimerThreadOneSleep) {
     NSClock::advance(0.1);
   }
   ASSERT_TRUE(NXWaitUntilThreadsSleep("VMsgTimer"));
-  EXPECT_EQ(NXThreadSleepsByName().at("VMsgTimer") - before, kSteps);
+  const unsigned long sleeps = NXThreadSleepsByName().at("VMsgTimer") - before;
+  EXPECT_LE(sleeps, kSteps);
+  EXPECT_GT(sleeps, kSteps / 2) << "the thread's sleeps are not counted";
   {
     std::lock_guard<std::mutex> l(journal.lock);
     EXPECT_EQ(journal.timerIds.size(), kSteps + 1);
