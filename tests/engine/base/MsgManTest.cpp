@@ -440,7 +440,7 @@ TEST_F(MsgManTest, TheTimerThreadWakesOnlyForDueTimersOnTheVirtualClock) {
 // (woken while it is held, or waiting for it after the walk) would double its
 // wake-ups at rest. A step may cost none: a thread preempted between letting
 // go of its lock and sleeping finds the next step already handed over.
-TEST_F(MsgManTest, EachStepOfTheVirtualClockCostsTheTimerThreadOneSleep) {
+TEST_F(MsgManTest, EachStepOfTheVirtualClockCostsTheTimerThreadAtMostOneSleep) {
   constexpr unsigned long kSteps = 1000;
   NSClock::useVirtualClock(1000000000.0);
   ASSERT_EQ(runtime.StartTimerThread(), 1);
