@@ -3,10 +3,12 @@
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,6 +34,26 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
 };
+// Fontconfig reads what it found in the files from its caches, where the
+// machine's fontconfig keeps them, or where this user's does: a file's scan
+// for the characters it has takes milliseconds (WenQuanYi's several), which
+// every start would pay. A cache missing or out of date is made by the next
+// start, where this user may write one. Only the project's files are taken
+// from their folders: the machine's other fonts there stay out.
+std::string configuration()
+{
+    std::string xml = "<fontconfig><cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>";
+    std::vector<std::string_view> folders;
+    for (const std::string_view file : kFontFiles) {
+        const std::string_view folder = file.substr(0, file.rfind('/'));
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const std::string_view folder : folders) xml.append("<dir>").append(folder).append("</dir>");
+    xml += "<selectfont><acceptfont>";
+    for (const std::string_view file : kFontFiles) xml.append("<glob>").append(file).append("</glob>");
+    return xml + "</acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont></fontconfig>";
+}
+
 constexpr const char* kTextFamilies[] = {"Liberation Sans", "WenQuanYi Micro Hei", "DejaVu Sans", "Noto Color Emoji"};
 constexpr const char* kEmojiFamilies[] = {"Noto Color Emoji", "Liberation Sans", "WenQuanYi Micro Hei", "DejaVu Sans"};
 
@@ -80,7 +102,9 @@ private:
         if (FT_Init_FreeType(&ft_) != 0) return;
         // A configuration of our own: none of the machine's settings or fonts.
         FcConfig* config = FcConfigCreate();
-        for (const char* file : kFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+        const std::string xml = configuration();
+        if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse))
+            FcConfigBuildFonts(config);
         for (const bool emoji : {false, true})
             for (const bool bold : {false, true}) chains_[chainIndex(bold, emoji)] = sortedFaces(config, bold, emoji);
         FcConfigDestroy(config);
