@@ -20,11 +20,27 @@
 // reported beside the bare window's start of the same rounds (and their
 // ratio).
 //
+// BM_TapToFirstChangedPixels: the client logged in against the service
+// double (started in the benchmark's process), on its device chooser; a
+// click on the study PC's row, from the press to the first change of the
+// window's middle row or column (read back every 0.1 ms), then, once the PC's
+// tab set has come to rest, its Device button back to the chooser. Beside
+// the client's window, the bare window answers a click with a whole frame of
+// another shade: its click to changed pixels is the reference, the two
+// interleaved round by round. Reported: the median and the 95th percentile
+// of each; goals 16.7 ms (a frame at 60 Hz) at the median, 33 ms at the
+// 95th percentile.
+//
 // Without Xvfb the benchmarks are skipped with a message.
+
+// Before Xlib, whose macros (None, Bool) would rename what they declare.
+#include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/ServiceDouble.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -107,8 +123,9 @@ public:
     const std::string& name() const { return display_; }
     bool up() const { return connection_ != nullptr; }
 
-    // The shown top-level window of the client's size, if there is one.
-    std::optional<Window> shownWindow() const
+    // The shown top-level window of the client's size (other than the one
+    // excepted), if there is one.
+    std::optional<Window> shownWindow(Window except = None) const
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
@@ -117,7 +134,7 @@ public:
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes a;
             if (XGetWindowAttributes(connection_, children[i], &a) && a.map_state == IsViewable && a.width == kWidth &&
-                a.height == kHeight)
+                a.height == kHeight && children[i] != except)
                 found = children[i];
         }
         if (children) XFree(children);
@@ -158,6 +175,48 @@ public:
         XSync(connection_, False);
         return sent;
     }
+    // The text typed into the window (letters and digits), then Return if
+    // asked, as presses of the server's own keyboard (XTest), a key every
+    // 30 ms as a quick typist's.
+    bool type(Window window, const std::string& text, bool thenReturn) const
+    {
+        XSetInputFocus(connection_, window, RevertToParent, CurrentTime);
+        std::vector<KeySym> keys;
+        for (const char c : text) keys.push_back(XStringToKeysym(std::string(1, c).c_str()));
+        if (thenReturn) keys.push_back(XK_Return);
+        for (const KeySym key : keys) {
+            const KeyCode code = XKeysymToKeycode(connection_, key);
+            if (code == 0 || !XTestFakeKeyEvent(connection_, code, True, CurrentTime) ||
+                !XTestFakeKeyEvent(connection_, code, False, CurrentTime))
+                return false;
+            XSync(connection_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return true;
+    }
+    // Moves the window's top left corner to a point of the screen, as a
+    // person dragging it there would.
+    void place(Window window, int x, int y) const
+    {
+        XMoveWindow(connection_, window, x, y);
+        XSync(connection_, False);
+    }
+    // The window's pixels in a rectangle as the server gives them, for
+    // telling whether they changed.
+    std::string image(Window window, int x, int y, int width, int height) const
+    {
+        XImage* image = XGetImage(connection_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                                  ZPixmap);
+        if (!image) return {};
+        std::string bytes(image->data, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height));
+        XDestroyImage(image);
+        return bytes;
+    }
+    bool viewable(Window window) const
+    {
+        XWindowAttributes a;
+        return XGetWindowAttributes(connection_, window, &a) && a.map_state == IsViewable;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -170,7 +229,8 @@ private:
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 // A program launched on the server; ended (as a window manager closing it
-// would, then for good) when it goes, which waits until its window has gone.
+// would, then for good) when it goes, which waits until its window has gone
+// (the one it was told it owns, else every window of the client's size).
 class Launched {
 public:
     Launched(const XServer& x, const char* program, const std::map<std::string, std::string>& environment)
@@ -193,7 +253,8 @@ public:
             if (waited == 10000) kill(pid_, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        while (x_.shownWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (owned_ != None ? x_.viewable(owned_) : x_.shownWindow().has_value())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Launched(const Launched&) = delete;
     Launched& operator=(const Launched&) = delete;
@@ -214,9 +275,12 @@ public:
     {
         return until([this](Window w) { return x_.drawnOn(w); });
     }
+    // While another program's window is shown too.
+    void own(Window window) { owned_ = window; }
 
 private:
     const XServer& x_;
+    Window owned_ = None;
     Clock::time_point start_;
     pid_t pid_ = -1;
 };
@@ -318,6 +382,16 @@ private:
     std::map<std::string, std::string> environment_;
 };
 
+// Untimed, a first start in the home: the help offered over the login is
+// taken (its "Show me"), so that later starts show the login alone, as they
+// do once a parent has seen the help.
+bool helpSeen(const XServer& x, const Home& home)
+{
+    const Launched client(x, NX_CLIENT_PROGRAM, home.environment());
+    return client.until([&](Window w) { return loginShown(x, w); }) &&
+           clickUntil(x, client, kShowMeX, kShowMeY, [&](Window w) { return !loginShown(x, w); });
+}
+
 // Rounds of both sides, the side going first alternating; false when a side
 // failed (the benchmark is then skipped with the reason).
 template <typename Ours, typename Reference>
@@ -379,16 +453,9 @@ void BM_StartToFirstUsableScreen(benchmark::State& state)
     }
     XSetErrorHandler(ignoreXError);
     const Home home(x, "bench-usable");
-    // Untimed, the first start: the help offered over the login is taken
-    // (its "Show me"), so that later starts show the login alone, as they
-    // do once a parent has seen the help.
-    {
-        const Launched client(x, NX_CLIENT_PROGRAM, home.environment());
-        if (!client.until([&](Window w) { return loginShown(x, w); }) ||
-            !clickUntil(x, client, kShowMeX, kShowMeY, [&](Window w) { return !loginShown(x, w); })) {
-            state.SkipWithError("the client showed no login taking a click");
-            return;
-        }
+    if (!helpSeen(x, home)) {
+        state.SkipWithError("the client showed no login taking a click");
+        return;
     }
     std::vector<double> pastSplash, usable, reference, ratios;
     auto client = [&] {
@@ -412,6 +479,155 @@ void BM_StartToFirstUsableScreen(benchmark::State& state)
     state.counters["ratio"] = bench::Median(ratios);
 }
 BENCHMARK(BM_StartToFirstUsableScreen)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Points past the login, in the window's pixels: the password field, the
+// Log in button, the device chooser's first device (the study PC) and the
+// PC's tab set's Device button, which goes back to the chooser.
+constexpr int kPasswordX = 200 * 2, kPasswordY = 155 * 2;
+constexpr int kLogInX = 87 * 2, kLogInY = 240 * 2;
+constexpr int kStudyPCX = 160 * 2, kStudyPCY = 200 * 2;
+constexpr int kDeviceX = 30 * 2, kDeviceY = 42 * 2;
+// The status bar, whose clock turns with the minute, is left out of what is
+// compared.
+constexpr int kStatusBarHeight = 20 * 2;
+constexpr double kScreenBoundSeconds = 30;
+
+std::string belowStatusBar(const XServer& x, Window w) { return x.image(w, 0, kStatusBarHeight, kWidth, kHeight - kStatusBarHeight); }
+
+// The window's picture once it has held still for a quarter of a second
+// (read every 25 ms), within the bound; nullopt past it.
+std::optional<std::string> settled(const XServer& x, Window w)
+{
+    const Clock::time_point start = Clock::now();
+    std::string last = belowStatusBar(x, w);
+    Clock::time_point still = Clock::now();
+    while (Clock::now() - start < std::chrono::duration<double>(kScreenBoundSeconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::string now = belowStatusBar(x, w);
+        if (now != last) {
+            last = std::move(now);
+            still = Clock::now();
+        } else if (Clock::now() - still >= std::chrono::milliseconds(250)) {
+            return last;
+        }
+    }
+    return std::nullopt;
+}
+
+// The device chooser lists the study PC: its name in its row shows in the
+// green of a device online.
+bool chooserListed(const XServer& x, Window w)
+{
+    return std::ranges::any_of(x.pixels(w, 110, 362, 250, 28), [](std::uint32_t p) {
+        return ((p >> 8) & 0xFF) > 200 && (p >> 16) < 80 && (p & 0xFF) < 80;
+    });
+}
+
+// The window's middle column (below the status bar) and middle row.
+std::string middleLines(const XServer& x, Window w)
+{
+    return x.image(w, kWidth / 2, kStatusBarHeight, 1, kHeight - kStatusBarHeight) + x.image(w, 0, kHeight / 2, kWidth, 1);
+}
+
+// Seconds from a click's press until the window's middle row or column
+// changes (read back every 0.1 ms), within a second; nullopt past it.
+std::optional<double> clickToChangedPixels(const XServer& x, Window w, int px, int py)
+{
+    const std::string before = middleLines(x, w);
+    const Clock::time_point pressed = Clock::now();
+    if (!x.click(w, px, py)) return std::nullopt;
+    while (Clock::now() - pressed < std::chrono::seconds(1)) {
+        if (middleLines(x, w) != before) return std::chrono::duration<double>(Clock::now() - pressed).count();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return std::nullopt;
+}
+
+// The demo account logged in from the login as a person types it; the
+// device chooser's picture once it lists the devices and rests, nullopt when
+// it did not come.
+std::optional<std::string> logIn(const XServer& x, const Launched& client, Window w)
+{
+    const bool typed = clickUntil(x, client, (kFieldLeft + kFieldRight) / 2, kFieldRow, [&](Window c) { return caretShown(x, c); }) &&
+                       x.type(w, "13800138000", false) && settled(x, w) && x.click(w, kPasswordX, kPasswordY) &&
+                       settled(x, w) && x.type(w, "demo2012", true) && settled(x, w) && x.click(w, kLogInX, kLogInY);
+    if (!typed || !client.until([&](Window c) { return chooserListed(x, c); })) return std::nullopt;
+    return settled(x, w);
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::ranges::sort(values);
+    return values.empty() ? 0 : values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+void BM_TapToFirstChangedPixels(benchmark::State& state)
+{
+    XServer x;
+    if (!x.up()) {
+        state.SkipWithError("Xvfb did not start (is it installed? scripts/setup installs it)");
+        return;
+    }
+    XSetErrorHandler(ignoreXError);
+    servicedouble::ServiceDouble service;
+    servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
+    const Home home(x, "bench-tap");
+    std::map<std::string, std::string> environment = home.environment();
+    environment["NX_SERVICE_HOST"] = "127.0.0.1";
+    environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+    if (!helpSeen(x, home)) {
+        state.SkipWithError("the client showed no login taking a click");
+        return;
+    }
+    Launched client(x, NX_CLIENT_PROGRAM, environment);
+    const std::optional<Window> clientWindow =
+        client.until([&](Window w) { return loginShown(x, w); }) ? x.shownWindow() : std::nullopt;
+    const std::optional<std::string> chooser = clientWindow ? logIn(x, client, *clientWindow) : std::nullopt;
+    if (!chooser) {
+        state.SkipWithError("the client did not log in to its device chooser");
+        return;
+    }
+    client.own(*clientWindow);
+    Launched bare(x, NX_BARE_WINDOW_PROGRAM, environment);
+    const std::optional<double> bareShown = bare.until([&](Window) {
+        const std::optional<Window> w = x.shownWindow(*clientWindow);
+        return w && x.drawnOn(*w);
+    });
+    if (!bareShown) {
+        state.SkipWithError("the bare window showed no picture");
+        return;
+    }
+    const Window bareWindow = *x.shownWindow(*clientWindow);
+    bare.own(bareWindow);
+    // Side by side on the 1280-pixel screen, so that neither covers the other.
+    x.place(bareWindow, 0, 0);
+    x.place(*clientWindow, kWidth, 0);
+    if (settled(x, *clientWindow) != chooser) {
+        state.SkipWithError("the device chooser did not show again once placed");
+        return;
+    }
+    std::vector<double> ours, reference;
+    auto tap = [&] {
+        const std::optional<double> answered = clickToChangedPixels(x, *clientWindow, kStudyPCX, kStudyPCY);
+        if (!answered || !settled(x, *clientWindow) || chooserListed(x, *clientWindow) ||
+            !x.click(*clientWindow, kDeviceX, kDeviceY) || settled(x, *clientWindow) != chooser)
+            return false;
+        ours.push_back(*answered);
+        return true;
+    };
+    auto click = [&] {
+        const std::optional<double> answered = clickToChangedPixels(x, bareWindow, kWidth / 2, kHeight / 2);
+        if (!answered || !settled(x, bareWindow)) return false;
+        reference.push_back(*answered);
+        return true;
+    };
+    if (!interleave(state, tap, click)) return;
+    state.counters["client_p50_ms"] = percentile(ours, 0.5) * 1e3;
+    state.counters["client_p95_ms"] = percentile(ours, 0.95) * 1e3;
+    state.counters["bare_window_p50_ms"] = percentile(reference, 0.5) * 1e3;
+    state.counters["bare_window_p95_ms"] = percentile(reference, 0.95) * 1e3;
+}
+BENCHMARK(BM_TapToFirstChangedPixels)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
