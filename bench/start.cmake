@@ -1,8 +1,11 @@
 # The client's start to the first picture its window shows, and to the login
 # taking a click past the splash, on an X server of the benchmark's own
 # (Xvfb), against a bare SDL window program started the same way; goals 1.5x
-# or less and 1 s or less past the splash. The clicks come as the server's own
-# input (XTest).
+# or less and 1 s or less past the splash. Then, logged in against the
+# service double, a tap on a device row to the first changed pixels, beside
+# the bare window's answer to a click; goals 16.7 ms at the median and 33 ms
+# at the 95th percentile. The clicks and keys come as the server's own input
+# (XTest).
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 find_package(X11 REQUIRED)
 add_executable(bare-window ${CMAKE_CURRENT_LIST_DIR}/BareWindow.cpp)

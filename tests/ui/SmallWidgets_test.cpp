@@ -176,6 +176,34 @@ TEST(UIImageCategories, ColourImagesAndScaling)
     EXPECT_EQ(scaleToSize(nullptr, CGSizeMake(4, 3)), nullptr);
 }
 
+// The splash's background is a picture of scale 1 scaled to its own size:
+// it comes back as it is, not copied twice through an image context. A
+// picture that drawing would change still goes through one: of scale 2 (its
+// pixels halved into the context's scale 1) or stretchable (its caps dropped).
+TEST(UIImageCategories, APictureScaledToItsOwnSizeComesBackAsItIsWhereDrawingWouldChangeNothing)
+{
+    auto plain = scaleToSize(createImageWithColor(UIColor::colorWithRed(1, 0, 0, 1)), CGSizeMake(4, 3));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(scaleToSize(plain, CGSizeMake(4, 3)), plain);
+
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 3), false, 2);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 0, 0, 1, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 4, 3));
+    auto twice = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_EQ(twice->scale(), 2);
+    auto halved = scaleToSize(twice, CGSizeMake(4, 3));
+    ASSERT_NE(halved, twice);
+    EXPECT_EQ(halved->scale(), 1);
+    EXPECT_EQ(NXImagePixelAt(halved, CGPointMake(3, 2)), (NXPixel{0, 0, 255, 255}));
+
+    auto stretchable = plain->stretchableImageWithLeftCapWidth(1, 1);
+    auto drawn = scaleToSize(stretchable, CGSizeMake(4, 3));
+    ASSERT_NE(drawn, stretchable);
+    EXPECT_EQ(drawn->leftCapWidth(), 0);
+    EXPECT_EQ(drawn->topCapHeight(), 0);
+}
+
 TEST(UIBarButtonItemTint, AMomentaryTintedSegmentSendsTheAction)
 {
     NXUITestDriver driver;
