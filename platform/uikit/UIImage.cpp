@@ -333,7 +333,10 @@ void UIImage::drawInRect(CGRect rect, CGBlendMode mode, CGFloat alpha) const
     drawSlices(*this, c->cairo(), rect, mode, alpha);
 }
 
-std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image)
+namespace {
+
+// The image as PNG bytes written with libpng's simplified writer's flags.
+std::optional<NSData> pngOf(const std::shared_ptr<UIImage>& image, png_uint_32 flags)
 {
     if (!image || !image->CGImage()) return std::nullopt;
     cairo_surface_t* s = image->CGImage()->surface();
@@ -358,12 +361,22 @@ std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& i
     out.width = static_cast<png_uint_32>(w);
     out.height = static_cast<png_uint_32>(h);
     out.format = PNG_FORMAT_BGRA;
+    out.flags = flags;
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&out, nullptr, &size, 0, px.data(), 0, nullptr)) return std::nullopt;
     NSData data(size);
     if (!png_image_write_to_memory(&out, data.data(), &size, 0, px.data(), 0, nullptr)) return std::nullopt;
     data.resize(size);
     return data;
+}
+
+}  // namespace
+
+std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image) { return pngOf(image, 0); }
+
+std::optional<NSData> NXImagePNGRepresentationToReadOften(const std::shared_ptr<UIImage>& image)
+{
+    return pngOf(image, PNG_IMAGE_FLAG_FAST);
 }
 
 // ---- Colours ----------------------------------------------------------------------

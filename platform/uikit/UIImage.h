@@ -55,3 +55,7 @@ private:
 
 // The image as PNG bytes; nil for a nil image.
 std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image);
+// The same, for a file the program reads back again and again (its own
+// resources): rows left unfiltered and lightly compressed, which decode several
+// times as fast, for a file about as large (larger where drawing is busy).
+std::optional<NSData> NXImagePNGRepresentationToReadOften(const std::shared_ptr<UIImage>& image);

@@ -24,7 +24,8 @@ bool writeArt(const artgen::Art& art, double scale, const std::filesystem::path&
     art.draw(UIGraphicsGetCurrentContext(), art.size);
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    auto png = UIImagePNGRepresentation(image);
+    // Read at every start (the splash's among them), never shown as files.
+    auto png = NXImagePNGRepresentationToReadOften(image);
     return png && NSDataWriteToFile(*png, NSString(file.string()), true);
 }
 
