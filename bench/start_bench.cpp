@@ -212,11 +212,6 @@ public:
         XDestroyImage(image);
         return bytes;
     }
-    bool viewable(Window window) const
-    {
-        XWindowAttributes a;
-        return XGetWindowAttributes(connection_, window, &a) && a.map_state == IsViewable;
-    }
 
 private:
     pid_t pid_ = -1;
@@ -228,13 +223,14 @@ private:
 // looks again.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-// A program launched on the server; ended (as a window manager closing it
-// would, then for good) when it goes, which waits until its window has gone
-// (the one it was told it owns, else every window of the client's size).
+// A program launched on the server, beside another program's window if
+// one is named; ended (as a window manager closing it would, then for good)
+// when it goes, which waits until every window of the client's size but that
+// one has gone.
 class Launched {
 public:
-    Launched(const XServer& x, const char* program, const std::map<std::string, std::string>& environment)
-        : x_(x), start_(Clock::now())
+    Launched(const XServer& x, const char* program, const std::map<std::string, std::string>& environment, Window beside = None)
+        : x_(x), beside_(beside), start_(Clock::now())
     {
         pid_ = fork();
         if (pid_ == 0) {
@@ -253,8 +249,7 @@ public:
             if (waited == 10000) kill(pid_, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        while (owned_ != None ? x_.viewable(owned_) : x_.shownWindow().has_value())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (x_.shownWindow(beside_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Launched(const Launched&) = delete;
     Launched& operator=(const Launched&) = delete;
@@ -275,12 +270,10 @@ public:
     {
         return until([this](Window w) { return x_.drawnOn(w); });
     }
-    // While another program's window is shown too.
-    void own(Window window) { owned_ = window; }
 
 private:
     const XServer& x_;
-    Window owned_ = None;
+    Window beside_;
     Clock::time_point start_;
     pid_t pid_ = -1;
 };
@@ -392,6 +385,19 @@ bool helpSeen(const XServer& x, const Home& home)
            clickUntil(x, client, kShowMeX, kShowMeY, [&](Window w) { return !loginShown(x, w); });
 }
 
+// Whether the benchmark's X server came up (else the benchmark is skipped
+// with the reason); from then on a window that goes while it is read back is
+// no failure.
+bool serverUp(benchmark::State& state, const XServer& x)
+{
+    if (!x.up()) {
+        state.SkipWithError("Xvfb did not start (is it installed? scripts/setup installs it)");
+        return false;
+    }
+    XSetErrorHandler(ignoreXError);
+    return true;
+}
+
 // Rounds of both sides, the side going first alternating; false when a side
 // failed (the benchmark is then skipped with the reason).
 template <typename Ours, typename Reference>
@@ -412,11 +418,7 @@ bool interleave(benchmark::State& state, Ours ours, Reference reference)
 void BM_StartToFirstPicture(benchmark::State& state)
 {
     XServer x;
-    if (!x.up()) {
-        state.SkipWithError("Xvfb did not start (is it installed? scripts/setup installs it)");
-        return;
-    }
-    XSetErrorHandler(ignoreXError);
+    if (!serverUp(state, x)) return;
     const Home home(x, "bench-start");
     auto firstPicture = [&](const char* program) { return Launched(x, program, home.environment()).untilFirstPicture(); };
     // Once each untimed: the first start fills the home folder and the
@@ -447,11 +449,7 @@ BENCHMARK(BM_StartToFirstPicture)->Iterations(10)->Unit(benchmark::kMillisecond)
 void BM_StartToFirstUsableScreen(benchmark::State& state)
 {
     XServer x;
-    if (!x.up()) {
-        state.SkipWithError("Xvfb did not start (is it installed? scripts/setup installs it)");
-        return;
-    }
-    XSetErrorHandler(ignoreXError);
+    if (!serverUp(state, x)) return;
     const Home home(x, "bench-usable");
     if (!helpSeen(x, home)) {
         state.SkipWithError("the client showed no login taking a click");
@@ -564,11 +562,7 @@ double percentile(std::vector<double> values, double fraction)
 void BM_TapToFirstChangedPixels(benchmark::State& state)
 {
     XServer x;
-    if (!x.up()) {
-        state.SkipWithError("Xvfb did not start (is it installed? scripts/setup installs it)");
-        return;
-    }
-    XSetErrorHandler(ignoreXError);
+    if (!serverUp(state, x)) return;
     servicedouble::ServiceDouble service;
     servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
     const Home home(x, "bench-tap");
@@ -587,8 +581,7 @@ void BM_TapToFirstChangedPixels(benchmark::State& state)
         state.SkipWithError("the client did not log in to its device chooser");
         return;
     }
-    client.own(*clientWindow);
-    Launched bare(x, NX_BARE_WINDOW_PROGRAM, environment);
+    Launched bare(x, NX_BARE_WINDOW_PROGRAM, environment, *clientWindow);
     const std::optional<double> bareShown = bare.until([&](Window) {
         const std::optional<Window> w = x.shownWindow(*clientWindow);
         return w && x.drawnOn(*w);
@@ -598,7 +591,6 @@ void BM_TapToFirstChangedPixels(benchmark::State& state)
         return;
     }
     const Window bareWindow = *x.shownWindow(*clientWindow);
-    bare.own(bareWindow);
     // Side by side on the 1280-pixel screen, so that neither covers the other.
     x.place(bareWindow, 0, 0);
     x.place(*clientWindow, kWidth, 0);
