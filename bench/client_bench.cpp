@@ -6,7 +6,8 @@
 // - a tap on the PC's row of the device chooser to the first frame drawn
 //   (the touch delivered, the run loop's passes until the tab set shows, the
 //   frame the window shows built from the views' marks) against one full
-//   frame of the same window; goal 2x or less;
+//   frame of the same window; goal 2x or less; and that frame drawn from
+//   cold caches, as the tap's frame is, for how much of the gap they make;
 // - one frame of a drag on the phone's home page (a move of the finger, the
 //   frame built from the marks, the pixels it drew counted), and one frame of
 //   the glide after a fling there, against a memcpy of the window's pixels;
@@ -27,12 +28,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/EquipListViewController.h"
 #include "app/EquipSelectController.h"
@@ -58,6 +61,8 @@ namespace {
 const CGSize kWindow{320, 480};
 constexpr CGFloat kScale = 2;  // the desktop window's pixels per point
 const char* const kDemoPC = "PC-HOME-01";
+// More than any last-level cache of the machines measured.
+constexpr size_t kMoreThanTheCaches = size_t{64} << 20;
 
 size_t statusField(const std::filesystem::path& status, const std::string& name)
 {
@@ -275,12 +280,13 @@ BENCHMARK(BM_TapOnADeviceRowToItsFirstFrame)->Unit(benchmark::kMillisecond)->Ite
 // The whole window drawn into a frame that has drawn nothing yet; making
 // the frame (its buffer cleared, its pages taken as the window's are taken
 // ahead of its first drawing) and freeing it are not timed.
-void BM_FullFrameOfThePCTabSet(benchmark::State& state)
+void fullFrames(benchmark::State& state, bool fromColdCaches)
 {
     Client& c = client();
     if (!c.tabSetShows()) tour::chooseDevice(c.road, c.chooser(), kDemoPC);
     tour::settle(c.road, 0.05);
     std::optional<NXFrame> frame;
+    std::vector<unsigned char> overwrite(fromColdCaches ? kMoreThanTheCaches : 0);
     for (auto _ : state) {
         state.PauseTiming();
         frame.reset();
@@ -288,11 +294,23 @@ void BM_FullFrameOfThePCTabSet(benchmark::State& state)
         auto* pixels = const_cast<volatile uint32_t*>(frame->pixels());
         const size_t count = static_cast<size_t>(frame->stride()) / 4 * static_cast<size_t>(frame->height());
         for (size_t at = 0; at < count; at += 1024) pixels[at] = pixels[at];
+        if (fromColdCaches) {
+            std::memset(overwrite.data(), static_cast<int>(state.iterations()), overwrite.size());
+            benchmark::ClobberMemory();
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(frame->draw(c.driver.window()));
     }
 }
+
+void BM_FullFrameOfThePCTabSet(benchmark::State& state) { fullFrames(state, false); }
 BENCHMARK(BM_FullFrameOfThePCTabSet)->Unit(benchmark::kMillisecond);
+
+// The same frame after 64 MiB were written over the processor's caches, as
+// the tap's frame follows the building of a new tab set: how much of the
+// tap's figure a first drawing costs beyond a drawing repeated.
+void BM_FullFrameOfThePCTabSetFromColdCaches(benchmark::State& state) { fullFrames(state, true); }
+BENCHMARK(BM_FullFrameOfThePCTabSetFromColdCaches)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The phone's home page with its alert line opened, taller than the screen;
 // its scroll view (none: the page did not show).
