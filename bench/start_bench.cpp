@@ -31,10 +31,18 @@
 // of each; goals 16.7 ms (a frame at 60 Hz) at the median, 33 ms at the
 // 95th percentile.
 //
+// BM_DragFramesASecond: the client logged in likewise, with forty phones
+// more on its chooser's list; a finger held on the list and moved along it
+// (XTest), and the frames the X server shows meanwhile counted by the
+// window's middle column changing. Reported: the median and the least of
+// ten drags' frames a second; goal 58 or more (the display's 60 Hz is the
+// most a window can show).
+//
 // Without Xvfb the benchmarks are skipped with a message.
 
 // Before Xlib, whose macros (None, Bool) would rename what they declare.
 #include "tools/service-double/DemoAccount.h"
+#include "tools/service-double/DeviceList.h"
 #include "tools/service-double/ServiceDouble.h"
 
 #include <X11/Xlib.h>
@@ -175,6 +183,19 @@ public:
         XSync(connection_, False);
         return sent;
     }
+    // The first button pressed, the pointer moved, the button let go: a
+    // finger's drag in steps, as the X server's own input (XTest).
+    bool press(Window window, int x, int y) const { return moveTo(window, x, y) && button(True); }
+    bool moveTo(Window window, int x, int y) const
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), x, y, &rootX, &rootY, &child)) return false;
+        const bool sent = XTestFakeMotionEvent(connection_, DefaultScreen(connection_), rootX, rootY, CurrentTime);
+        XFlush(connection_);
+        return sent;
+    }
+    bool release() const { return button(False); }
     // The text typed into the window (letters and digits), then Return if
     // asked, as presses of the server's own keyboard (XTest), a key every
     // 30 ms as a quick typist's.
@@ -214,6 +235,13 @@ public:
     }
 
 private:
+    bool button(Bool down) const
+    {
+        const bool sent = XTestFakeButtonEvent(connection_, 1, down, CurrentTime);
+        XSync(connection_, False);
+        return sent;
+    }
+
     pid_t pid_ = -1;
     std::string display_;
     Display* connection_ = nullptr;
@@ -521,11 +549,11 @@ bool chooserListed(const XServer& x, Window w)
     });
 }
 
-// The window's middle column (below the status bar) and middle row.
-std::string middleLines(const XServer& x, Window w)
-{
-    return x.image(w, kWidth / 2, kStatusBarHeight, 1, kHeight - kStatusBarHeight) + x.image(w, 0, kHeight / 2, kWidth, 1);
-}
+// The window's middle column, below the status bar.
+std::string middleColumn(const XServer& x, Window w) { return x.image(w, kWidth / 2, kStatusBarHeight, 1, kHeight - kStatusBarHeight); }
+
+// The window's middle column and middle row.
+std::string middleLines(const XServer& x, Window w) { return middleColumn(x, w) + x.image(w, 0, kHeight / 2, kWidth, 1); }
 
 // Seconds from a click's press until the window's middle row or column
 // changes (read back every 0.1 ms), within a second; nullopt past it.
@@ -553,6 +581,29 @@ std::optional<std::string> logIn(const XServer& x, const Launched& client, Windo
     return settled(x, w);
 }
 
+// A home's environment with the service double's address.
+std::map<std::string, std::string> servedEnvironment(const Home& home, const servicedouble::ServiceDouble& service)
+{
+    std::map<std::string, std::string> environment = home.environment();
+    environment["NX_SERVICE_HOST"] = "127.0.0.1";
+    environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+    return environment;
+}
+
+// The client's window once logged in from its login to its device chooser,
+// and the chooser's picture; nullopt, the benchmark told why, when it did
+// not come.
+std::optional<std::pair<Window, std::string>> loggedIn(benchmark::State& state, const XServer& x, const Launched& client)
+{
+    const std::optional<Window> w = client.until([&](Window c) { return loginShown(x, c); }) ? x.shownWindow() : std::nullopt;
+    const std::optional<std::string> chooser = w ? logIn(x, client, *w) : std::nullopt;
+    if (!chooser) {
+        state.SkipWithError("the client did not log in to its device chooser");
+        return std::nullopt;
+    }
+    return std::pair{*w, *chooser};
+}
+
 double percentile(std::vector<double> values, double fraction)
 {
     std::ranges::sort(values);
@@ -566,43 +617,38 @@ void BM_TapToFirstChangedPixels(benchmark::State& state)
     servicedouble::ServiceDouble service;
     servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).serve(service);
     const Home home(x, "bench-tap");
-    std::map<std::string, std::string> environment = home.environment();
-    environment["NX_SERVICE_HOST"] = "127.0.0.1";
-    environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+    const std::map<std::string, std::string> environment = servedEnvironment(home, service);
     if (!helpSeen(x, home)) {
         state.SkipWithError("the client showed no login taking a click");
         return;
     }
     Launched client(x, NX_CLIENT_PROGRAM, environment);
-    const std::optional<Window> clientWindow =
-        client.until([&](Window w) { return loginShown(x, w); }) ? x.shownWindow() : std::nullopt;
-    const std::optional<std::string> chooser = clientWindow ? logIn(x, client, *clientWindow) : std::nullopt;
-    if (!chooser) {
-        state.SkipWithError("the client did not log in to its device chooser");
-        return;
-    }
-    Launched bare(x, NX_BARE_WINDOW_PROGRAM, environment, *clientWindow);
+    const auto loggedInTo = loggedIn(state, x, client);
+    if (!loggedInTo) return;
+    const Window clientWindow = loggedInTo->first;
+    const std::string& chooser = loggedInTo->second;
+    Launched bare(x, NX_BARE_WINDOW_PROGRAM, environment, clientWindow);
     const std::optional<double> bareShown = bare.until([&](Window) {
-        const std::optional<Window> w = x.shownWindow(*clientWindow);
+        const std::optional<Window> w = x.shownWindow(clientWindow);
         return w && x.drawnOn(*w);
     });
     if (!bareShown) {
         state.SkipWithError("the bare window showed no picture");
         return;
     }
-    const Window bareWindow = *x.shownWindow(*clientWindow);
+    const Window bareWindow = *x.shownWindow(clientWindow);
     // Side by side on the 1280-pixel screen, so that neither covers the other.
     x.place(bareWindow, 0, 0);
-    x.place(*clientWindow, kWidth, 0);
-    if (settled(x, *clientWindow) != chooser) {
+    x.place(clientWindow, kWidth, 0);
+    if (settled(x, clientWindow) != chooser) {
         state.SkipWithError("the device chooser did not show again once placed");
         return;
     }
     std::vector<double> ours, reference;
     auto tap = [&] {
-        const std::optional<double> answered = clickToChangedPixels(x, *clientWindow, kStudyPCX, kStudyPCY);
-        if (!answered || !settled(x, *clientWindow) || chooserListed(x, *clientWindow) ||
-            !x.click(*clientWindow, kDeviceX, kDeviceY) || settled(x, *clientWindow) != chooser)
+        const std::optional<double> answered = clickToChangedPixels(x, clientWindow, kStudyPCX, kStudyPCY);
+        if (!answered || !settled(x, clientWindow) || chooserListed(x, clientWindow) ||
+            !x.click(clientWindow, kDeviceX, kDeviceY) || settled(x, clientWindow) != chooser)
             return false;
         ours.push_back(*answered);
         return true;
@@ -620,6 +666,77 @@ void BM_TapToFirstChangedPixels(benchmark::State& state)
     state.counters["bare_window_p95_ms"] = percentile(reference, 0.95) * 1e3;
 }
 BENCHMARK(BM_TapToFirstChangedPixels)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A finger held on the device chooser's list (forty phones listed after the
+// demo account's devices) and moved along it a point every 4 ms, 150 points
+// up in one round and down again in the next; the frames the X server shows
+// are told by the window's middle column changing (read back every 0.5 ms),
+// and counted from the first change to the last: once the finger has moved
+// past what a touch may move before it drags.
+constexpr int kDragX = 160 * 2, kDragTop = 220 * 2;
+constexpr int kDragSteps = 150;  // a point each
+constexpr auto kDragStepTime = std::chrono::milliseconds(4);
+
+// Frames a second the X server showed during one drag, up or down; nullopt
+// when the drag could not be made or showed fewer than two frames.
+std::optional<double> framesWhileDragged(const XServer& x, Window w, bool up)
+{
+    const int from = up ? kDragTop + 2 * kDragSteps : kDragTop;
+    const int direction = up ? -2 : 2;
+    if (!x.press(w, kDragX, from)) return std::nullopt;
+    std::string last = middleColumn(x, w);
+    size_t frames = 0;
+    Clock::time_point first, latest;
+    Clock::time_point nextStep = Clock::now();
+    for (int step = 1; step <= kDragSteps;) {
+        if (Clock::now() >= nextStep) {
+            if (!x.moveTo(w, kDragX, from + direction * step)) return std::nullopt;
+            ++step;
+            nextStep += kDragStepTime;
+        }
+        std::string now = middleColumn(x, w);
+        if (now != last) {
+            latest = Clock::now();
+            if (frames++ == 0) first = latest;
+            last = std::move(now);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (!x.release() || frames < 2) return std::nullopt;
+    return static_cast<double>(frames - 1) / std::chrono::duration<double>(latest - first).count();
+}
+
+void BM_DragFramesASecond(benchmark::State& state)
+{
+    XServer x;
+    if (!serverUp(state, x)) return;
+    servicedouble::ServiceDouble service;
+    const servicedouble::DemoAccount account = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder());
+    account.serve(service);
+    servicedouble::DeviceList::serve(
+        service, std::make_shared<servicedouble::DeviceList>(account.replies.at("RQManageUser") + servicedouble::DeviceList::morePhones(40)));
+    const Home home(x, "bench-drag");
+    if (!helpSeen(x, home)) {
+        state.SkipWithError("the client showed no login taking a click");
+        return;
+    }
+    Launched client(x, NX_CLIENT_PROGRAM, servedEnvironment(home, service));
+    const auto loggedInTo = loggedIn(state, x, client);
+    if (!loggedInTo) return;
+    const Window w = loggedInTo->first;
+    std::vector<double> rates;
+    for (auto _ : state) {
+        const std::optional<double> rate = framesWhileDragged(x, w, rates.size() % 2 == 0);
+        if (!rate || !settled(x, w)) {
+            state.SkipWithError("the drag could not be made, or the list did not come to rest after it");
+            return;
+        }
+        rates.push_back(*rate);
+    }
+    state.counters["frames_a_second_p50"] = percentile(rates, 0.5);
+    state.counters["frames_a_second_least"] = *std::ranges::min_element(rates);
+}
+BENCHMARK(BM_DragFramesASecond)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

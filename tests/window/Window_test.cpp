@@ -372,11 +372,8 @@ constexpr CGPoint kLogOutNo{228, 285};
 // and chooses no device; the next click on the list at rest chooses one.
 TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
 {
-    std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser");
-    for (int i = 0; i < 40; ++i)
-        devices += "<List><UserID>" + std::to_string(2000 + i) + "</UserID><BID>" + std::to_string(13900140000 + i) + "</BID><Nick>Phone " +
-                   std::to_string(i) +
-                   "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>Home</ManageType></List>";
+    const std::string devices = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder()).replies.at("RQManageUser") +
+                                servicedouble::DeviceList::morePhones(40);
     servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(devices));
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());

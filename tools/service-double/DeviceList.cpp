@@ -42,6 +42,16 @@ std::string bodyText(const Exchange& e, const char* name)
 
 }  // namespace
 
+std::string DeviceList::morePhones(int count)
+{
+    std::string listed;
+    for (int i = 0; i < count; ++i)
+        listed += "<List><UserID>" + std::to_string(2000 + i) + "</UserID><BID>" + std::to_string(13900140000 + i) + "</BID><Nick>Phone " +
+                  std::to_string(i) +
+                  "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>Phone</EquipType><ManageType>Home</ManageType></List>";
+    return listed;
+}
+
 DeviceList::DeviceList(const std::string& listed)
 {
     const std::string close = "</List>";

@@ -24,6 +24,9 @@ public:
     // Scripts the list's TYPEs; the scripts keep it alive. The other commands
     // of "ADCmd" go to the script it had before.
     static void serve(ServiceDouble& service, std::shared_ptr<DeviceList> devices);
+    // The <List> elements of `count` online Home phones of package "A"
+    // ("Phone 0", "Phone 1", ...), to list after an account's own devices.
+    static std::string morePhones(int count);
     // The Nick a device is listed with; nothing when it is not listed.
     std::optional<std::string> nick(const std::string& bid) const;
 
