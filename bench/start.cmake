@@ -4,8 +4,9 @@
 # or less and 1 s or less past the splash. Then, logged in against the
 # service double, a tap on a device row to the first changed pixels, beside
 # the bare window's answer to a click; goals 16.7 ms at the median and 33 ms
-# at the 95th percentile. The clicks and keys come as the server's own input
-# (XTest).
+# at the 95th percentile; and the frames a second the server shows while a
+# finger drags the device chooser's list, goal 58 or more. The clicks, keys
+# and drags come as the server's own input (XTest).
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 find_package(X11 REQUIRED)
 add_executable(bare-window ${CMAKE_CURRENT_LIST_DIR}/BareWindow.cpp)
