@@ -6,6 +6,8 @@
 
 #include "platform/foundation/NSException.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -553,5 +555,78 @@ TEST(UITableView, ARestingFingerLightsItsRowAndADragPutsItOut)
         driver.touchUp();
         EXPECT_EQ(litRows(), 0);
         EXPECT_EQ(list->selected.size(), p.drags ? 0u : 1u);
+    }
+}
+
+namespace {
+
+// What a button heard of its finger: it went down on it, and lifted inside it.
+struct ButtonPresses : NSObject {
+    int downs = 0, ups = 0;
+    void down(const id&) { ++downs; }
+    void up(const id&) { ++ups; }
+};
+
+}  // namespace
+
+// A finger that lands on a button in a row and drags at once scrolls the
+// list, and the button hears nothing of it: the list holds a touch back for
+// the content-touch delay (docs: UIScrollView delaysContentTouches; the
+// delay, 150 ms, measured on the device), so a drag that begins within it
+// takes a touch no button has yet. A finger that rests past the delay, or
+// lifts before it without moving, presses the button and leaves the list
+// where it was.
+TEST(UITableView, AQuickDragFromAButtonInARowScrollsAndARestingFingerPressesIt)
+{
+    constexpr NSTimeInterval delay = UIScrollView::kContentTouchesDelay;
+    ASSERT_EQ(delay, 0.15);
+    const struct {
+        const char* what;
+        NSTimeInterval rest;  // before the finger moves
+        CGFloat way;          // it moves up, over six frames
+        bool scrolls;
+    } fingers[] = {
+        {"lands and drags far within the delay", delay - 7.0 / 60, 120, true},
+        {"rests past the delay and lifts", delay * 2, 0, false},
+        {"lifts within the delay", delay * 0.3, 0, false},
+    };
+    for (const auto& f : fingers) {
+        SCOPED_TRACE(f.what);
+        NXUITestDriver driver;
+        auto list = std::make_shared<PagedList>();
+        for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+        auto tv = shownTable(driver, list);
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setFrame(CGRectMake(200, 4, 100, 36));
+        auto presses = std::make_shared<ButtonPresses>();
+        button->addTarget(presses, NX_SEL(ButtonPresses, down), UIControlEventTouchDown);
+        button->addTarget(presses, NX_SEL(ButtonPresses, up), UIControlEventTouchUpInside);
+        tv->cellForRowAtIndexPath({0, 3})->contentView()->addSubview(button);
+        const CGPoint at = button->convertPoint(CGPointMake(50, 18), nullptr);
+
+        ASSERT_EQ(driver.touchDown(at), button.get());
+        driver.advanceClock(f.rest);
+        bool lit = button->highlighted();
+        if (f.way > 0) {
+            for (int i = 1; i <= 6; ++i) {
+                driver.advanceClock(1.0 / 60);
+                driver.touchMove(CGPointMake(at.x, at.y - f.way * i / 6));
+                lit = lit || button->highlighted();
+            }
+            driver.advanceClock(delay * 2);
+            lit = lit || button->highlighted();
+        }
+        driver.touchUp();
+        driver.advanceClock(1);
+        if (f.scrolls) {
+            EXPECT_EQ(tv->contentOffset().y, f.way) << "the list did not follow the finger";
+            EXPECT_FALSE(lit) << "the button lit under a finger that scrolled";
+            EXPECT_EQ(presses->downs, 0);
+            EXPECT_EQ(presses->ups, 0);
+        } else {
+            EXPECT_EQ(tv->contentOffset().y, 0);
+            EXPECT_EQ(presses->downs, 1);
+            EXPECT_EQ(presses->ups, 1);
+        }
     }
 }
