@@ -113,6 +113,48 @@ TEST(UIScrollView, AFlingIntoAnEdgeBouncesPastItAndBack)
     }
 }
 
+// A glide that meets the edge with a step landing less than half a point
+// past it still runs on past the edge at the speed it met it and springs
+// back: how near the edge the step happened to land says nothing of the
+// speed. The fling's speed is chosen so that the sixth frame's step lands
+// that far past the top.
+TEST(UIScrollView, AGlideWhoseStepLandsJustPastAnEdgeStillBounces)
+{
+    const double decay = -1000 * std::log(UIScrollViewDecelerationRateNormal);
+    const auto carried = [&](int frames) { return (1 - std::exp(-decay * frames / 60.0)) / decay; };  // per point a second
+    constexpr int crossing = 6;
+    constexpr CGFloat letGo = 200;
+    for (const CGFloat past : {0.1, 0.4}) {
+        SCOPED_TRACE(past);
+        NXUITestDriver driver;
+        auto log = std::make_shared<ScrollLog>();
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+        sv->setContentSize(CGSizeMake(320, 1000));
+        sv->setContentOffset(CGPointMake(0, letGo + 100));
+        sv->setDelegate(log);
+        driver.window()->addSubview(sv);
+        const double speed = (letGo + past) / carried(crossing);
+        ASSERT_TRUE(driver.fling(sv.get(), CGPointMake(0, 100), CGPointMake(0, speed)));
+        ASSERT_EQ(sv->contentOffset().y, letGo);
+        // Up to the crossing the content is where the glide's path puts it, short of the edge.
+        for (int frame = 1; frame < crossing; ++frame) {
+            driver.advanceClock(1.0 / 60);
+            const double path = letGo - speed * carried(frame);
+            ASSERT_GT(path, 0);
+            ASSERT_EQ(sv->contentOffset().y, std::floor(path * 2 + 0.5) / 2) << "frame " << frame;
+        }
+        CGFloat farthest = 0;
+        for (int frames = 0; sv->decelerating() && frames < 300; ++frames) {
+            driver.advanceClock(1.0 / 60);
+            farthest = std::min(farthest, sv->contentOffset().y);
+        }
+        EXPECT_LT(farthest, -10) << "stopped dead at the edge";
+        EXPECT_FALSE(sv->decelerating());
+        EXPECT_EQ(sv->contentOffset().y, 0);
+        EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "endDecel"), 1);
+    }
+}
+
 // Content as short as the view bounces only when asked to always bounce.
 TEST(UIScrollView, ShortContentBouncesOnlyWhenAskedToAlwaysBounce)
 {
