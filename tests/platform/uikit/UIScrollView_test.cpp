@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
@@ -152,6 +153,62 @@ TEST(UIScrollView, AGlideWhoseStepLandsJustPastAnEdgeStillBounces)
         EXPECT_FALSE(sv->decelerating());
         EXPECT_EQ(sv->contentOffset().y, 0);
         EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "endDecel"), 1);
+    }
+}
+
+namespace {
+
+// The scroll view's vertical indicator, while it lies in the scroll view.
+const UIView* verticalIndicator(const UIScrollView& sv)
+{
+    for (const auto& v : sv.subviews())
+        if (auto* bar = dynamic_cast<const NXScrollIndicator*>(v.get()); bar && bar->axis() == NXScrollIndicator::Vertical) return bar;
+    return nullptr;
+}
+
+}  // namespace
+
+// The indicator a list shows while a finger drags it stays fully shown for
+// as long as the finger is down, even where the finger came down while the
+// indicator of the list's last move was lingering before it faded.
+TEST(UIScrollView, ADragSoonAfterTheLastMoveShowsItsIndicatorWhileTheFingerIsDown)
+{
+    const struct {
+        const char* what;
+        bool flung;             // the first move a fling, caught by the second finger as it glides
+        NSTimeInterval before;  // from the first finger's lift to the second's coming down
+    } moves[] = {
+        {"dragged again at once", false, 0.05},
+        {"dragged again late in the indicator's linger", false, UIScrollView::kIndicatorLinger - 0.1},
+        {"a glide caught and dragged on", true, 0.2},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        NXUITestDriver driver;
+        auto sv = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+        sv->setContentSize(CGSizeMake(320, 4000));
+        driver.window()->addSubview(sv);
+        ASSERT_TRUE(m.flung ? driver.fling(sv.get(), CGPointMake(0, -100), CGPointMake(0, -1000)) : driver.drag(sv.get(), CGPointMake(0, -100)));
+        driver.advanceClock(m.before);
+        ASSERT_EQ(sv->decelerating(), m.flung);
+
+        const CGPoint at = CGPointMake(160, 300);
+        ASSERT_TRUE(driver.touchDown(at));
+        for (int i = 1; i <= 6; ++i) {
+            driver.advanceClock(1.0 / 60);
+            driver.touchMove(CGPointMake(at.x, at.y - 15 * i));
+        }
+        ASSERT_TRUE(sv->dragging());
+        // Held still well past the time the last move's indicator had to linger and fade.
+        const NSTimeInterval held = 2 * (UIScrollView::kIndicatorLinger + UIScrollView::kIndicatorFade);
+        long lost = -1;  // the first frame of the hold without the indicator fully shown
+        for (long frame = 0; frame <= std::lround(held * 60) && lost < 0; ++frame) {
+            const UIView* bar = verticalIndicator(*sv);
+            if (!bar || bar->hidden() || bar->alpha() != 1) lost = frame;
+            driver.advanceClock(1.0 / 60);
+        }
+        EXPECT_EQ(lost, -1) << "the indicator faded or left at that frame of the hold";
+        driver.touchUp();
     }
 }
 
