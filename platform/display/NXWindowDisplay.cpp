@@ -191,7 +191,7 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
         return true;
     case SDL_SYSWMEVENT:
         serverTime_.note(e.syswm.msg);
-        return NXTakesTheFinger(e) && finger_.cancel();
+        return NXTakesTheFinger(e) && loseFinger();
     // Each event is taken as it was when SDL took it in, not as things
     // are when it is handled: a burst handled late (after a busy frame)
     // keeps its order, its pace and where Alt and the pointer were.
@@ -220,10 +220,23 @@ bool NXWindowDisplay::handle(const SDL_Event& e)
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             surface_->showAgain(*frame_, letterbox_);
-        return NXTakesTheFinger(e) && finger_.cancel();
+        return NXTakesTheFinger(e) && loseFinger();
     default:
         return false;
     }
+}
+
+bool NXWindowDisplay::loseFinger()
+{
+    // SDL counts a button down from its press to its release, and drops a
+    // press of a button it counts down. A window hidden under the press (or
+    // left for another) may never hear the release: the server sends it
+    // elsewhere, and the next click on the window would do nothing. SDL
+    // reads the release here instead; a real one coming later changes
+    // nothing, and the finger, cancelled, takes neither.
+    int x = 0, y = 0;
+    if (SDL_GetMouseState(&x, &y) & SDL_BUTTON_LMASK) x_.putBackRelease(SDL_BUTTON_LEFT, x, y);
+    return finger_.cancel();
 }
 
 bool NXWindowDisplay::present(UIWindow& window)

@@ -42,6 +42,8 @@ private:
     // Off X11: the sleep in SDL's own event queue, woken by an event of ours.
     bool waitInSDL(int ms);
     bool handle(const SDL_Event& e);
+    // The system took the finger: it ends, and SDL counts the left button up.
+    bool loseFinger();
     // Whether anything was drawn and presented.
     bool present(UIWindow& window);
 

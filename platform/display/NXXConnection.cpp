@@ -16,7 +16,10 @@ NXXConnection::NXXConnection(SDL_Window* window)
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) display_ = info.info.x11.display;
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        display_ = info.info.x11.display;
+        window_ = info.info.x11.window;
+    }
 #else
     (void)window;
 #endif
@@ -46,6 +49,26 @@ bool NXXConnection::flushAndLook() const
     return XEventsQueued(display_, QueuedAfterFlush) > 0;
 #else
     return false;
+#endif
+}
+
+void NXXConnection::putBackRelease(unsigned button, int x, int y) const
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!display_) return;
+    XEvent release{};
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.display = display_;
+    release.xbutton.window = window_;
+    release.xbutton.root = DefaultRootWindow(display_);
+    release.xbutton.time = CurrentTime;
+    release.xbutton.x = x;
+    release.xbutton.y = y;
+    release.xbutton.button = button;
+    release.xbutton.same_screen = True;
+    XPutBackEvent(display_, &release);
+#else
+    (void)button, (void)x, (void)y;
 #endif
 }
 

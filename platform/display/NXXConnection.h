@@ -1,8 +1,9 @@
 #pragma once
 // The window's connection to the X server, for a loop that sleeps on it
 // itself: its descriptor, and whether events already read from it wait in
-// Xlib's queue, where a sleep on the descriptor would not see them. Closed
-// off the X11 driver.
+// Xlib's queue, where a sleep on the descriptor would not see them; and
+// what the server never sent, put into that queue. Closed off the X11
+// driver.
 
 #include <optional>
 
@@ -26,7 +27,13 @@ public:
     // The desktop's DPI for text (Xft.dpi in the server's resource
     // database, where desktops set their scale); nullopt when it sets none.
     std::optional<double> resourceDots() const;
+    // The release of a pointer button (1 the left) at the window's point,
+    // put at the head of Xlib's queue as the server would have sent it:
+    // the release of a press the server sent elsewhere (the button let go
+    // while the window was hidden) reaches SDL after all.
+    void putBackRelease(unsigned button, int x, int y) const;
 
 private:
     _XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
 };

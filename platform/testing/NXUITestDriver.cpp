@@ -244,6 +244,9 @@ bool NXUITestDriver::drag(UIScrollView* sv, CGPoint translation)
 
 bool NXUITestDriver::fling(UIScrollView* sv, CGPoint translation, CGPoint velocity)
 {
+    // A finger lifted at no speed has come to rest: a touch that does not
+    // move reports nothing, so only the rest before the lift tells it.
+    if (velocity == CGPointZero) return drag(sv, translation);
     if (!stroke(sv, translation, velocity)) return false;
     touchUp();
     return true;

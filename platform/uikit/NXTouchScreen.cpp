@@ -97,6 +97,12 @@ void NXTouchScreen::touchMove(const std::vector<CGPoint>& points, std::optional<
     const size_t n = std::min(points.size(), fingers_.size());
     if (n == 0) return;
     const NSSetOfTouches moving(fingers_.begin(), fingers_.begin() + static_cast<long>(n));
+    // A touch moves only when a finger did: a report of fingers where they
+    // already are (a button let go where the pointer last moved) is no
+    // movement, and would read to a drag as fingers come to rest.
+    bool moved = false;
+    for (size_t i = 0; i < n; ++i) moved = moved || !(moving[i]->locationInView(nullptr) == points[i]);
+    if (!moved) return;
     for (size_t i = 0; i < n; ++i) {
         moving[i]->moveTo(points[i]);
         moving[i]->setTimestamp(at.value_or(NSClock::monotonic()));

@@ -46,6 +46,8 @@ public:
     // Each takes the time the event happened (the clock's now when
     // absent), so that events handled late keep their pace.
     UIView* touchDown(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
+    // Fingers moved to where they already are move nothing: no view or
+    // recogniser hears of it.
     void touchMove(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
     // Several fingers down in one event (the view hit at the first is the
     // one returned) and moved together, each to its point; they lift with

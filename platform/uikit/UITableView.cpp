@@ -12,6 +12,9 @@ std::shared_ptr<UITableView> UITableView::initWithFrame(CGRect frame, UITableVie
 {
     auto tv = UIView::initWithFrame<UITableView>(frame);
     tv->style_ = style;
+    // A table stretches under a vertical drag and springs back however few
+    // its rows, as the phone's tables do (while it bounces).
+    tv->alwaysBounceVertical = true;
     return tv;
 }
 

@@ -1,6 +1,6 @@
 // What moves on its own in the window, driven by the X server's own events:
-// a list pulled past its top and let go, its scroll indicator, and a click
-// on a list that glides.
+// a list pulled past its top and let go, its scroll indicator, a click on a
+// list that glides, and a flick let go a moment after its last move.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,12 @@ namespace {
 // The window's scale: pixels a point.
 constexpr int kScale = 2;
 
+// A band of a list's rows (points of the screen), within the list: by
+// default rows of the web records' list.
+struct Band {
+    int top = 140, bottom = 200, left = 0, right = 300;
+};
+
 class MotionTest : public WindowTest {
 protected:
     // The busy PC's web records of the day, a list of sixty, at rest at its top.
@@ -30,17 +36,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
     }
 
-    // How far down (points) the band of rows between two heights of the
-    // screen lies from where `top` shows it: the shift at which they match,
-    // -1 when none within `most` points does.
-    static int rowsShiftedDown(const std::vector<uint32_t>& now, const std::vector<uint32_t>& top, int width, int most)
+    // How far down (points) the band of rows lies from where `top` shows
+    // it: the shift at which they match, -1 when none within `most` points
+    // does.
+    static int rowsShiftedDown(const std::vector<uint32_t>& now, const std::vector<uint32_t>& top, int width, int most, Band band = {})
     {
-        constexpr int kFirstRow = 140 * kScale, kLastRow = 200 * kScale;
         if (now.size() != top.size()) return -1;
         for (int shift = 0; shift <= most * kScale; ++shift) {
             bool same = true;
-            for (int y = kFirstRow; y < kLastRow && same; ++y)
-                for (int x = 0; x < 300 * kScale && same; ++x)
+            for (int y = band.top * kScale; y < band.bottom * kScale && same; ++y)
+                for (int x = band.left * kScale; x < band.right * kScale && same; ++x)
                     same = now[static_cast<size_t>(y + shift) * width + x] == top[static_cast<size_t>(y) * width + x];
             if (same) return shift / kScale;
         }
@@ -96,6 +101,35 @@ TEST_F(MotionTest, AListPulledPastItsTopStretchesAndSpringsBackWithItsIndicator)
         << "the list did not come back to its top, or its indicator stayed";
 }
 
+// The device chooser's list of three devices fits its room, yet pulled
+// down it follows the pointer on the rubber band and let go springs back
+// onto its top over frames, as a phone's table does.
+TEST_F(MotionTest, AShortListPulledDownStretchesAndSpringsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
+    int width = 0;
+    const auto top = restingScreen(width);
+    // The first two devices' rows; the pull starts on the list's empty foot.
+    const Band rows{180, 240, 72, 288};
+    constexpr double kPull = 100;
+    ASSERT_TRUE(client->press(180, 345));
+    ASSERT_TRUE(client->moveTo(180, 345, 180, 345 + kPull));
+    ASSERT_TRUE(waitUntil([&] { return rowsShiftedDown(screen(), top, width, static_cast<int>(kPull), rows) >= kPull * 0.3; }, kBound))
+        << "the rows did not follow the pointer";
+    ASSERT_TRUE(resting());
+    const int shown = rowsShiftedDown(screen(), top, width, static_cast<int>(kPull), rows);
+    EXPECT_LT(shown, kPull * 0.7) << "past its top the list moved as far as the pointer";
+
+    ASSERT_TRUE(client->release());
+    EXPECT_TRUE(client->waitForFrameWith("(gliding)", kBound)) << "the list jumped back: " << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+    EXPECT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), top, width) == 0; }, kBound))
+        << "the list did not come back to its top";
+    EXPECT_EQ(client->lastFrame().find("ZarpeActionSheet"), std::string::npos) << "the pull opened a device's sheet";
+}
+
 // A fling up the list lets it glide on; a quick click while it glides stops
 // it and opens no record; a click at rest opens the record under it.
 TEST_F(MotionTest, AQuickClickOnAGlidingListStopsItAndOpensNoRecord)
@@ -117,6 +151,37 @@ TEST_F(MotionTest, AQuickClickOnAGlidingListStopsItAndOpensNoRecord)
 
     ASSERT_TRUE(client->clickAt(160, 250));
     EXPECT_TRUE(client->waitForFrameWith("RecordDetailInfoView", kBound)) << client->lastFrame();
+}
+
+// A person lets the button go a moment after the last move of a flick, and
+// the list glides on at the speed of its last movements; a drag that rests
+// before it lets go (longer than a tenth of a second) stops where it is.
+TEST_F(MotionTest, AFlickLetGoAMomentAfterItsLastMoveGlidesAndADragThatRestedStops)
+{
+    ASSERT_NO_FATAL_FAILURE(openWebRecords());
+    int width = 0;
+    const auto top = restingScreen(width);
+    const struct {
+        const char* what;
+        double releaseAfter;  // seconds after the last move
+        bool glides;
+    } cases[] = {{"a drag that rests", 0.3, false}, {"a flick let go 15 ms after its last move", 0.015, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = client->tracedLines();
+        // A flick slowed before its release (xdotool held up on a busy
+        // machine) lets go at rest and is made again, as a person would.
+        bool gliding = false;
+        for (int attempt = 0; attempt < (c.glides ? 3 : 1) && !gliding; ++attempt) {
+            ASSERT_TRUE(client->fling(160, 400, 160, 100, c.releaseAfter));
+            gliding = client->waitForFrameWith("(gliding)", 5);
+        }
+        EXPECT_EQ(gliding, c.glides) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+        ASSERT_TRUE(resting());
+        EXPECT_EQ(client->everShowed("(gliding)", before), c.glides);
+        EXPECT_GT(differingBelowStatusBar(screen(), top, width), 10000) << "the list did not move";
+    }
 }
 
 }  // namespace

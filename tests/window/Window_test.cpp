@@ -702,9 +702,7 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
 
     ASSERT_TRUE(screenMatchesSnapshot());
     // A person clicks the window to take it back before holding a row
-    // again: where the button went up over another window, SDL may still
-    // count it down and drop that first press. The status bar's click
-    // chooses nothing either way.
+    // again; the status bar's click chooses nothing.
     ASSERT_TRUE(client->clickAt(160, 10));
     ASSERT_TRUE(resting()) << client->lastFrame();
     ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
@@ -721,6 +719,29 @@ INSTANTIATE_TEST_SUITE_P(Losses, LostFingerTest, ::testing::Values(Loss::Minimis
                              }
                              return std::string();
                          });
+
+// A button pressed on the window and let go while the window is minimised
+// (where the window never hears the release) costs no later click: once the
+// window is back, the first click on a device chooses it. The client is
+// stopped meanwhile, so that it reads the press and the loss together.
+TEST_F(WindowTest, TheFirstClickAfterAPressLetGoWhileMinimisedActs)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
+    ASSERT_TRUE(client->stop());
+    ASSERT_TRUE(client->press(kStudyPC.x, kStudyPC.y));
+    ASSERT_TRUE(client->minimise());
+    ASSERT_TRUE(client->release());
+    ASSERT_TRUE(client->resume());
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    ASSERT_TRUE(client->restore());
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the lost press chose a device";
+
+    ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
+    EXPECT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << "the first click did nothing: " << client->lastFrame();
+}
 
 // A file system of the test's own, `bytes` large, on a folder: a tmpfs in a
 // mount namespace of this test program's own, which the client it starts

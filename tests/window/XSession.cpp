@@ -384,11 +384,12 @@ bool ClientProcess::moveTo(double fromX, double fromY, double toX, double toY) c
     return geometry(g) && x_.xdotool(stepsBetween(window_, g, fromX, fromY, toX, toY, "0.03")).has_value();
 }
 
-bool ClientProcess::fling(double fromX, double fromY, double toX, double toY) const
+bool ClientProcess::fling(double fromX, double fromY, double toX, double toY, double releaseAfter) const
 {
     Geometry g;
+    const std::string pause = releaseAfter > 0 ? "sleep " + std::to_string(releaseAfter) + " " : "";
     return geometry(g) && x_.xdotool("windowfocus --sync " + std::to_string(window_) + " " + pointerAt(window_, g, fromX, fromY) +
-                                     "mousedown 1 " + stepsBetween(window_, g, fromX, fromY, toX, toY, "0.015") + "mouseup 1")
+                                     "mousedown 1 " + stepsBetween(window_, g, fromX, fromY, toX, toY, "0.015") + pause + "mouseup 1")
                               .has_value();
 }
 

@@ -131,9 +131,11 @@ public:
     bool press(double x, double y, bool secondFinger = false) const;
     bool moveTo(double fromX, double fromY, double toX, double toY) const;
     bool release(bool secondFinger = false) const;
-    // A quick drag that lets go while still moving, in one go (no pause
-    // between the last move and the release, which would take its speed).
-    bool fling(double fromX, double fromY, double toX, double toY) const;
+    // A quick drag in one go, let go `releaseAfter` seconds after its last
+    // move: at once, while still moving; a few milliseconds after, as a hand
+    // lets go of a flick; or after a rest. The pause is xdotool's own, in the
+    // same run, so that it is the hand's and not the test's.
+    bool fling(double fromX, double fromY, double toX, double toY, double releaseAfter = 0) const;
     // Notches of the wheel with the pointer at a point: towards the person
     // (the content moves up) or away.
     bool wheel(double x, double y, int notches, bool towardsPerson) const;

@@ -630,3 +630,70 @@ TEST(UITableView, AQuickDragFromAButtonInARowScrollsAndARestingFingerPressesIt)
         }
     }
 }
+
+// A table whose rows fit still follows a finger drawn down it, past its top
+// on the rubber band, and springs back once the finger lifts, as the
+// phone's tables do however few their rows (docs: UIScrollView
+// alwaysBounceVertical, with bounces YES: "allows vertical dragging even if
+// the content is smaller than the bounds"; a table has it on from its
+// start). One that does not bounce stays where it is.
+TEST(UITableView, AShortTableStretchesUnderAFingerAndSpringsBack)
+{
+    for (const bool bounces : {true, false}) {
+        SCOPED_TRACE(bounces);
+        NXUITestDriver driver;
+        auto list = std::make_shared<PagedList>();
+        list->items = {"row 0"};
+        auto tv = shownTable(driver, list);
+        tv->bounces = bounces;
+        ASSERT_LT(tv->contentSize().height, tv->bounds().size.height);
+        constexpr CGFloat kPull = 80;
+        const CGPoint at = CGPointMake(160, 100);
+        driver.touchDown(at);
+        for (int i = 1; i <= 8; ++i) {
+            driver.advanceClock(1.0 / 60);
+            driver.touchMove(CGPointMake(at.x, at.y + kPull * i / 8));
+        }
+        const CGFloat d = tv->bounds().size.height;
+        const CGFloat banded = bounces ? (1 - 1 / (kPull * UIScrollView::kRubberBandCoefficient / d + 1)) * d : 0;
+        // Shown on the phone's device pixels: the nearest half point.
+        EXPECT_EQ(tv->contentOffset(), CGPointMake(0, -std::floor(banded * 2 + 0.5) / 2));
+        driver.advanceClock(0.2);
+        driver.touchUp();
+        int frames = 0;
+        for (; tv->decelerating() && frames < 120; ++frames) driver.advanceClock(1.0 / 60);
+        EXPECT_EQ(frames > 5, bounces) << "sprang back in " << frames << " frames";
+        EXPECT_EQ(tv->contentOffset(), CGPointZero);
+        EXPECT_TRUE(list->selected.empty()) << "the drag chose a row";
+    }
+}
+
+// The speed a list glides on at is the finger's over its last movements: a
+// finger reported again where it already is before it lifts (the desktop's
+// button let go a moment after the mouse's last move) has not slowed, and
+// the list glides; a finger that rested longer than a tenth of a second
+// before lifting stops it.
+TEST(UITableView, AFlickLiftedAMomentAfterItsLastMoveGlidesAndARestedOneStops)
+{
+    const struct {
+        NSTimeInterval rest;
+        bool glides;
+    } cases[] = {{0.015, true}, {0.3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
+        NXUITestDriver driver;
+        auto list = std::make_shared<PagedList>();
+        for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+        auto tv = shownTable(driver, list);
+        const CGPoint at = CGPointMake(160, 400);
+        driver.touchDown(at);
+        for (int i = 1; i <= 8; ++i) {
+            driver.advanceClock(0.015);
+            driver.touchMove(CGPointMake(at.x, at.y - 300.0 * i / 8));
+        }
+        driver.advanceClock(c.rest);
+        driver.touchMove(CGPointMake(at.x, at.y - 300));
+        driver.touchUp();
+        EXPECT_EQ(tv->decelerating(), c.glides) << tv->contentOffset().y;
+    }
+}
