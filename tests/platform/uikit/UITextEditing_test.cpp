@@ -196,6 +196,45 @@ TEST(TextEditing, TheClipboardKeysCopyCutAndPasteThroughTheFieldsRules)
     EXPECT_EQ(screen.field->text(), "9") << "a secure field takes a paste";
 }
 
+// A number keyboard has keys for the digits and its few signs only (the
+// platform's UIKeyboardType: the number pad's 0 to 9, the phone pad's * and
+// # with its "+*#" page's +, the decimal pad's point): what it has no key
+// for, typed at the desktop, is not typed, and a paste holding any of it is
+// refused whole. The other keyboards type anything.
+TEST(TextEditing, ANumberKeyboardTakesOnlyWhatItsKeysType)
+{
+    struct Case {
+        UIKeyboardType keyboard;
+        const char* typed;
+        const char* pasted;  // after the typing, when not null
+        const char* text;
+    };
+    const Case cases[] = {
+        {UIKeyboardTypeNumberPad, "15x", nullptr, "15"},
+        {UIKeyboardTypeNumberPad, "1.5 -2", nullptr, "152"},
+        {UIKeyboardTypeNumberPad, "3", "15x", "3"},
+        {UIKeyboardTypeNumberPad, "3", "\u5341\u4E94", "3"},
+        {UIKeyboardTypeNumberPad, "3", "45", "345"},
+        {UIKeyboardTypePhonePad, "+86 138*#a", nullptr, "+86138*#"},
+        {UIKeyboardTypePhonePad, "1", "38-0013", "1"},
+        {UIKeyboardTypePhonePad, "1", "3800138000", "13800138000"},
+        {UIKeyboardTypeDecimalPad, "1.5e", nullptr, "1.5"},
+        {UIKeyboardTypeDecimalPad, "1", ",5", "1"},
+        {UIKeyboardTypeDefault, "15x", "ten", "15xten"},
+        {UIKeyboardTypeNumbersAndPunctuation, "1 5", "x", "1 5x"},
+    };
+    for (const auto& c : cases) {
+        Screen screen("");
+        screen.field->keyboardType = c.keyboard;
+        screen.run({c.typed});
+        if (c.pasted) {
+            UIPasteboard::generalPasteboard().setString(c.pasted);
+            screen.run({kPaste});
+        }
+        EXPECT_EQ(screen.field->text(), c.text) << "keyboard " << c.keyboard << ", typed " << c.typed;
+    }
+}
+
 // With a desktop's clipboard, the general pasteboard's text is the desktop's.
 TEST(TextEditing, ThePasteboardsTextIsTheDesktopsClipboardWhileOneIsThere)
 {
