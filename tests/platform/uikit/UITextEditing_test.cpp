@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/UIKey.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -232,6 +233,42 @@ TEST(TextEditing, ANumberKeyboardTakesOnlyWhatItsKeysType)
             screen.run({kPaste});
         }
         EXPECT_EQ(screen.field->text(), c.text) << "keyboard " << c.keyboard << ", typed " << c.typed;
+    }
+}
+
+// A screen presented over a field being edited covers it: the field lets go
+// of the keyboard, and keys typed then reach no field under it. The message
+// composer's body takes the keyboard as the composer shows, and the keys.
+TEST(TextEditing, AScreenPresentedOverAnEditedFieldTakesTheKeysFromIt)
+{
+    for (const bool composer : {false, true}) {
+        SCOPED_TRACE(composer ? "the message composer" : "a plain screen");
+        NXUITestDriver driver;
+        auto screen = UIViewController::init();
+        driver.show(screen);
+        auto field = UITextField::initWithFrame(CGRectMake(20, 60, 200, 31));
+        screen->view()->addSubview(field);
+        ASSERT_TRUE(driver.type(field.get(), "12"));
+        std::shared_ptr<UIViewController> presented = UIViewController::init();
+        if (composer) {
+            auto message = MFMessageComposeViewController::init();
+            message->setBody("Hello");
+            presented = message;
+        }
+        screen->presentModalViewController(presented, true);
+        driver.window()->sendText("3");
+        driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
+        driver.window()->sendText("45");
+        EXPECT_EQ(field->text(), "12");
+        EXPECT_FALSE(field->isFirstResponder());
+        auto* body = dynamic_cast<UITextField*>(driver.window()->firstResponder());
+        if (!composer) {
+            EXPECT_EQ(body, nullptr);
+            continue;
+        }
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->isDescendantOfView(presented->view().get()));
+        EXPECT_EQ(body->text(), "Hello45");
     }
 }
 
