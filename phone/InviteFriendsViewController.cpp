@@ -87,7 +87,9 @@ const bool kManualNib = (UINib::registerNib("InviteFriendByManualController", []
     screen->textNumber = UITextField::initWithFrame(CGRectMake(20, 62, 280, 32));
     screen->textNumber->borderStyle = UITextBorderStyleRoundedRect;
     screen->textNumber->setBackgroundColor(UIColor::whiteColor());
-    screen->textNumber->keyboardType = UIKeyboardTypeNumberPad;
+    // A number may be typed in groups, "137 1234 5678", which the number pad
+    // has no key for: the keyboard of digits and signs has the blank.
+    screen->textNumber->keyboardType = UIKeyboardTypeNumbersAndPunctuation;
     screen->btn = veskButton(CGRectMake(85, 120, 150, 36));
     screen->btn->addTarget(self, NX_SEL(InviteFriendByManualController, add), UIControlEventTouchUpInside);
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{screen->labNumber, screen->textNumber, screen->btn})

@@ -16,6 +16,16 @@ namespace {
 // A refusal shows this long before it goes.
 constexpr NSTimeInterval kRefusalShown = 1.0;
 
+// The service takes the interval as digits, sent as typed ("00" too); a
+// text that is not one (empty, "15x", pasted "ten") is no interval at all.
+bool wholeMinutes(const NSString& text)
+{
+    if (text.isNil() || text.length() == 0) return false;
+    for (const char16_t c : text.utf16())
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
 std::shared_ptr<UILabel> nibLabel(CGRect frame, CGFloat size)
 {
     auto label = UILabel::initWithFrame(frame);
@@ -101,7 +111,7 @@ void UserSettingController::saveSetting(const id&)
 {
     // The field is read here, on the main thread.
     const NSString minutes = textTime->text();
-    if (minutes.isNil() || minutes.length() == 0 || minutes == NSString("0")) {
+    if (!wholeMinutes(minutes) || minutes == NSString("0")) {
         flash(view().get(), L(minutes == NSString("0") ? "sysSetting_nozero" : "sysSetting_warn"), kRefusalShown);
         return;
     }

@@ -60,6 +60,13 @@ public:
         if (auto c = composer.lock()) show(*c);
     }
 
+    // As on the phone, the body takes the keyboard once the composer shows.
+    void viewDidAppear(bool animated) override
+    {
+        UIViewController::viewDidAppear(animated);
+        body->becomeFirstResponder();
+    }
+
     void show(const MFMessageComposeViewController& c)
     {
         if (!isViewLoaded()) return;

@@ -21,9 +21,10 @@ public:
                                                                   MessageComposeResult result) = 0;
 };
 
-// The composer shows the recipients and the body, which the user may edit,
-// under a bar with a Cancel button, and a Send button. A message sent goes to
-// the outbox as it stood when sent.
+// The composer shows the recipients and the body, which the user may edit
+// (it takes the keyboard as the composer shows), under a bar with a Cancel
+// button, and a Send button. A message sent goes to the outbox as it stood
+// when sent.
 class MFMessageComposeViewController : public NXComposeViewController {
 public:
     struct Message {

@@ -1,8 +1,41 @@
 #include "platform/uikit/UITextField.h"
 
+#include <optional>
+#include <string_view>
+
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// The signs a number keyboard has beside the digits (the phone pad's "+*#"
+// page, the decimal pad's point); none for a keyboard that types anything.
+std::optional<std::u16string_view> numberPadSigns(UIKeyboardType keyboard)
+{
+    switch (keyboard) {
+    case UIKeyboardTypeNumberPad:
+        return u"";
+    case UIKeyboardTypePhonePad:
+        return u"+*#";
+    case UIKeyboardTypeDecimalPad:
+        return u".";
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether every character of the text has a key on the keyboard.
+bool keyboardTypes(UIKeyboardType keyboard, const NSString& text)
+{
+    const auto signs = numberPadSigns(keyboard);
+    if (!signs || text.isNil()) return true;
+    for (const char16_t c : text.utf16())
+        if ((c < u'0' || c > u'9') && signs->find(c) == std::u16string_view::npos) return false;
+    return true;
+}
+
+}  // namespace
 
 void UITextField::setText(const NSString& t)
 {
@@ -80,6 +113,7 @@ void UITextField::willMoveToWindow(UIWindow* newWindow)
 
 bool UITextField::replace(NSRange range, const NSString& replacement)
 {
+    if (!keyboardTypes(keyboardType, replacement)) return false;
     auto keep = self();
     if (auto d = delegate.lock())
         if (d->textField_shouldChangeCharactersInRange_replacementString(this, range, replacement) == false) return false;

@@ -34,6 +34,7 @@ enum UIKeyboardType : NSInteger {
     UIKeyboardTypePhonePad = 5,
     UIKeyboardTypeNamePhonePad = 6,
     UIKeyboardTypeEmailAddress = 7,
+    UIKeyboardTypeDecimalPad = 8,
 };
 enum UIReturnKeyType : NSInteger { UIReturnKeyDefault = 0, UIReturnKeyGo = 1, UIReturnKeyDone = 9 };
 enum UITextBorderStyle : NSInteger {
@@ -91,6 +92,9 @@ public:
     // The keyboard: typing replaces the selection or goes in at the caret,
     // Backspace takes the selection or the character before the caret. The
     // delegate may refuse a change; an accepted one sends editing-changed.
+    // A number keyboard (number pad, phone pad, decimal pad) has keys for
+    // digits and its few signs only: text with any other character, typed
+    // at the desktop or pasted, is refused before the delegate hears of it.
     bool hasText() const override { return !text_.isNil() && text_.length() > 0; }
     void insertText(const NSString& typed) override;
     void deleteBackward() override;

@@ -143,6 +143,10 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
     modal_ = vc;
     vc->parent_ = this;
     vc->view()->setFrame(UIScreen::mainScreen().applicationFrame());
+    // The presented screen covers the whole screen, and the phone takes the
+    // screen under it out of the window: a field edited there lets go of the
+    // keyboard, so no key goes where nobody sees it.
+    if (UIResponder* covered = window->firstResponder()) covered->resignFirstResponder();
     if (animated && UIView::areAnimationsEnabled()) window->beginTransition(kNXTransitionSeconds);
     beginAppearanceTransition(false, animated);
     window->addSubview(vc->view());

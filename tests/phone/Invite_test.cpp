@@ -333,6 +333,29 @@ TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
     EXPECT_NE(lastMessage("ADSHF").find("<FID>137 1234 5678</FID><FNAME></FNAME>"), std::string::npos);
 }
 
+// The composer that comes over the typed number takes the keyboard for its
+// body: keys typed at the desktop while it covers the number go into the
+// body and are sent with it; the number under it, out of sight, is as typed.
+TEST_F(InviteTest, KeysTypedWhileTheComposerCoversTheNumberGoIntoItsBody)
+{
+    InviteFriendByManualController* manual = openNumberPage();
+    ASSERT_NE(manual, nullptr);
+    driver.type(manual->textNumber.get(), "13712345678");
+    ASSERT_TRUE(driver.tap(manual->btn.get()));
+    settle();
+    ASSERT_NE(composer(), nullptr);
+    const std::string body = composer()->body().str();
+    driver.window()->sendText(" 42");
+    driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
+    EXPECT_EQ(manual->textNumber->text(), NSString("13712345678"));
+    EXPECT_FALSE(manual->textNumber->isFirstResponder());
+    ASSERT_TRUE(driver.finishComposer(NXComposeSent));
+    settle();
+    ASSERT_EQ(MFMessageComposeViewController::outbox().size(), 1u);
+    EXPECT_EQ(MFMessageComposeViewController::outbox().back().body.str(), body + " 4");
+    EXPECT_EQ(manual->textNumber->text(), NSString("13712345678"));
+}
+
 // A typed number's composer ended without the SMS (cancelled, failed)
 // records nothing, and the button brings the composer again: one record,
 // for the SMS sent at last.

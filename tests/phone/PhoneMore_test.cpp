@@ -11,6 +11,7 @@
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIKey.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -525,6 +526,69 @@ TEST_F(PhoneMoreTest, TheSyncIntervalRefusesZeroAndStoresFifteen)
     NSThread::joinDetachedThreads(10);
     driver.pumpUntil([&] { return hudSaying("serviceBackMessage_failed") != nullptr; }, 5);
     EXPECT_TRUE(hudSaying("serviceBackMessage_failed"));
+}
+
+// The interval is whole minutes. The number pad has no letters: letters
+// typed at the desktop never reach the field, and a paste holding one is
+// refused whole. What the field holds that is no whole number (nothing, an
+// old client's "15x" the service still keeps) is refused on the screen with
+// its text: nothing is sent and the service keeps its interval, which the
+// screen shows again when opened.
+TEST_F(PhoneMoreTest, TheSyncIntervalTakesWholeMinutesOnly)
+{
+    struct Case {
+        const char* held;    // the service's interval as the screen opens
+        const char* typed;   // typed into the emptied field, or
+        const char* pasted;  // pasted there; neither: the field as it opened
+        const char* shows;   // the field then
+        const char* told;    // after Save
+        const char* kept;    // the service's interval after, shown when opened again
+    };
+    const Case cases[] = {
+        {"30", "15x", nullptr, "15", "serviceBackMessage_ok", "15"},
+        {"30", "ten", nullptr, "", "sysSetting_warn", "30"},
+        {"30", nullptr, "15x", "", "sysSetting_warn", "30"},
+        {"30", nullptr, "ten", "", "sysSetting_warn", "30"},
+        {"30", "", nullptr, "", "sysSetting_warn", "30"},
+        {"30", "0", nullptr, "0", "sysSetting_nozero", "30"},
+        {"30", nullptr, "45", "45", "serviceBackMessage_ok", "45"},
+        {"15x", nullptr, nullptr, "15x", "sysSetting_warn", "15x"},
+    };
+    PhoneMoreViewController* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed ? "typed " : c.pasted ? "pasted " : "held ") + (c.typed ? c.typed : c.pasted ? c.pasted : c.held));
+        records.setSyncTime(kPhone, c.held);
+        auto* sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
+        ASSERT_NE(sync, nullptr);
+        ASSERT_EQ(sync->textTime->text(), NSString(c.held));
+        if (c.typed || c.pasted) {
+            ASSERT_TRUE(driver.retype(sync->textTime.get(), c.typed ? c.typed : ""));
+        }
+        if (c.pasted) {
+            UIPasteboard::generalPasteboard().setString(c.pasted);
+            driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+        }
+        EXPECT_EQ(sync->textTime->text(), NSString(c.shows));
+        const size_t sent = service.exchangeCount("UDUserSetting");
+        ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+        NSThread::joinDetachedThreads(10);
+        EXPECT_TRUE(driver.pumpUntil([&] { return hudSaying(c.told) != nullptr; }, 5));
+        const bool saved = std::string(c.told) == "serviceBackMessage_ok";
+        EXPECT_EQ(service.exchangeCount("UDUserSetting"), sent + (saved ? 1 : 0));
+        if (saved) {
+            EXPECT_NE(lastMessage("UDUserSetting").find(std::string("<ParaValue>") + c.kept + "</ParaValue>"), std::string::npos);
+        }
+        EXPECT_EQ(records.syncTime(kPhone), c.kept);
+        settle();
+        ASSERT_TRUE(driver.tap(sync->navigationItem()->leftBarButtonItem->customView.get()));
+        settle();
+        sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
+        ASSERT_NE(sync, nullptr);
+        EXPECT_EQ(sync->textTime->text(), NSString(c.kept));
+        ASSERT_TRUE(driver.tap(sync->navigationItem()->leftBarButtonItem->customView.get()));
+        settle();
+    }
 }
 
 TEST_F(PhoneMoreTest, TheSyncIntervalSavedWhileTheServiceFailsIsToldEachTimeAndKeptOnceItIsBack)

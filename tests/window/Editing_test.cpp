@@ -18,6 +18,18 @@ constexpr CGPoint kSignUpNumber{205, 107};
 // to 300 from y 98; the bar, centred on it, ends 4 points above it and is
 // 36 high): Paste, alone, since there is no text to select.
 constexpr CGPoint kMenuPaste{200, 76};
+// Tom's phone's more menu: its invitations and sync interval rows. The
+// invitations' invite button and its panel's typed number, the number
+// page's field and OK button; the composer's Send button. The sync
+// interval's field (a number pad's).
+constexpr Step kInvitations{{160, 194}, "InviteFriendsViewController"};
+constexpr Step kSyncInterval{{160, 394}, "UserSettingController"};
+constexpr CGPoint kInvite{260, 90};
+constexpr Step kByNumber{{235, 173}, "InviteFriendByManualController"};
+constexpr CGPoint kNumberField{160, 142};
+constexpr CGPoint kNumberOK{160, 202};
+constexpr CGPoint kComposerSend{284, 142};
+constexpr CGPoint kMinutesField{110, 146};
 
 class EditingTest : public WindowTest {
 protected:
@@ -41,6 +53,17 @@ protected:
             const size_t from = at + 9, to = frame.find(' ', from);
             return frame.substr(from, to == std::string::npos ? std::string::npos : to - from) == text;
         }, kBound);
+    }
+    // Logged in, Tom's phone's more menu open, the step followed from it
+    // and its screen slid in.
+    void reachFromPhoneMenu(const Step& step)
+    {
+        ASSERT_NO_FATAL_FAILURE(reachLogin());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        for (const Step& s : {kTomsPhoneStep, kPhoneMoreTab, step}) {
+            ASSERT_NO_FATAL_FAILURE(follow(s));
+        }
+        ASSERT_TRUE(client->waitForFrameWithout("transition", kBound)) << client->lastFrame();
     }
     // A secure field is being edited.
     bool editingSecurely()
@@ -162,6 +185,51 @@ TEST_F(EditingTest, TabGoesThroughTheFieldsOfTheLoginAndTheSignUp)
     ASSERT_TRUE(editing("42")) << client->lastFrame();
     keys("shift+Tab shift+Tab shift+Tab");
     ASSERT_TRUE(editing("139")) << client->lastFrame();
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// Keys typed while the SMS composer covers the typed number go into the
+// composer's body, which takes the keyboard as it comes; the number under
+// it, out of sight, is the number typed when the parent comes back to it.
+TEST_F(EditingTest, KeysTypedWhileTheComposerCoversTheNumberGoIntoItsBody)
+{
+    ASSERT_NO_FATAL_FAILURE(reachFromPhoneMenu(kInvitations));
+    ASSERT_TRUE(client->clickAt(kInvite.x, kInvite.y));
+    ASSERT_NO_FATAL_FAILURE(follow(kByNumber));
+    ASSERT_TRUE(client->waitForFrameWithout("transition", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kNumberField.x, kNumberField.y));
+    type("13712345678");
+    ASSERT_TRUE(editing("13712345678")) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kNumberOK.x, kNumberOK.y));
+    ASSERT_TRUE(client->waitForFrameWith("MFMessageComposeViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("transition", kBound)) << client->lastFrame();
+    type("42");
+    EXPECT_TRUE(waitUntil([&] {
+        const std::string frame = client->lastFrame();
+        return frame.find(" editing:") != std::string::npos && frame.ends_with("42");
+    }, kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kComposerSend.x, kComposerSend.y));
+    ASSERT_TRUE(client->waitForFrameWithout("MFMessageComposeViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("transition", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kNumberField.x, kNumberField.y));
+    EXPECT_TRUE(editing("13712345678")) << client->lastFrame();
+}
+
+// Letters typed at the desktop into the sync interval's field, a number
+// pad's, show none of them: the pad has no letter keys.
+TEST_F(EditingTest, LettersTypedIntoANumberFieldShowNone)
+{
+    ASSERT_NO_FATAL_FAILURE(reachFromPhoneMenu(kSyncInterval));
+    ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kMinutesField.x, kMinutesField.y));
+    ASSERT_TRUE(editing("30")) << client->lastFrame();
+    type("ab1c2");
+    EXPECT_TRUE(editing("3012")) << client->lastFrame();
 }
 
 }  // namespace

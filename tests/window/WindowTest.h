@@ -48,6 +48,12 @@ struct Step {
     const char* brings;
 };
 
+// Tom's phone chosen on the device chooser, and its more tab (the bar keeps
+// the buttons of the set it started with, so the phone's third tab is under
+// the third button).
+constexpr Step kTomsPhoneStep{{160, 250}, "PhoneHomeViewCtrl"};
+constexpr Step kPhoneMoreTab{{160, 455}, "PhoneMoreViewController"};
+
 class WindowTest : public ::testing::Test {
 protected:
     // On a screen of the size in pixels.

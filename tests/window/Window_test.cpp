@@ -459,12 +459,8 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
     }
 }
 
-// Tom's phone chosen on the device chooser, its tabs (time, more: the bar
-// keeps the buttons of the set it started with, so the phone's third tab is
-// under the third button), the more menu's family numbers.
-constexpr Step kTomsPhoneStep{{160, 250}, "PhoneHomeViewCtrl"};
+// Tom's phone's time tab, the more menu's family numbers.
 constexpr Step kPhoneTimeTab{{96, 455}, "SwTimeHighSettingController"};
-constexpr Step kPhoneMoreTab{{160, 455}, "PhoneMoreViewController"};
 constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
 
 // A button held on a row opens what the row keeps for a hold while the

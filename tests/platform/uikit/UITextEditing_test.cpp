@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/UIKey.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -194,6 +195,81 @@ TEST(TextEditing, TheClipboardKeysCopyCutAndPasteThroughTheFieldsRules)
     board.setString("9");
     screen.run({kPaste});
     EXPECT_EQ(screen.field->text(), "9") << "a secure field takes a paste";
+}
+
+// A number keyboard has keys for the digits and its few signs only (the
+// platform's UIKeyboardType: the number pad's 0 to 9, the phone pad's * and
+// # with its "+*#" page's +, the decimal pad's point): what it has no key
+// for, typed at the desktop, is not typed, and a paste holding any of it is
+// refused whole. The other keyboards type anything.
+TEST(TextEditing, ANumberKeyboardTakesOnlyWhatItsKeysType)
+{
+    struct Case {
+        UIKeyboardType keyboard;
+        const char* typed;
+        const char* pasted;  // after the typing, when not null
+        const char* text;
+    };
+    const Case cases[] = {
+        {UIKeyboardTypeNumberPad, "15x", nullptr, "15"},
+        {UIKeyboardTypeNumberPad, "1.5 -2", nullptr, "152"},
+        {UIKeyboardTypeNumberPad, "3", "15x", "3"},
+        {UIKeyboardTypeNumberPad, "3", "\u5341\u4E94", "3"},
+        {UIKeyboardTypeNumberPad, "3", "45", "345"},
+        {UIKeyboardTypePhonePad, "+86 138*#a", nullptr, "+86138*#"},
+        {UIKeyboardTypePhonePad, "1", "38-0013", "1"},
+        {UIKeyboardTypePhonePad, "1", "3800138000", "13800138000"},
+        {UIKeyboardTypeDecimalPad, "1.5e", nullptr, "1.5"},
+        {UIKeyboardTypeDecimalPad, "1", ",5", "1"},
+        {UIKeyboardTypeDefault, "15x", "ten", "15xten"},
+        {UIKeyboardTypeNumbersAndPunctuation, "1 5", "x", "1 5x"},
+    };
+    for (const auto& c : cases) {
+        Screen screen("");
+        screen.field->keyboardType = c.keyboard;
+        screen.run({c.typed});
+        if (c.pasted) {
+            UIPasteboard::generalPasteboard().setString(c.pasted);
+            screen.run({kPaste});
+        }
+        EXPECT_EQ(screen.field->text(), c.text) << "keyboard " << c.keyboard << ", typed " << c.typed;
+    }
+}
+
+// A screen presented over a field being edited covers it: the field lets go
+// of the keyboard, and keys typed then reach no field under it. The message
+// composer's body takes the keyboard as the composer shows, and the keys.
+TEST(TextEditing, AScreenPresentedOverAnEditedFieldTakesTheKeysFromIt)
+{
+    for (const bool composer : {false, true}) {
+        SCOPED_TRACE(composer ? "the message composer" : "a plain screen");
+        NXUITestDriver driver;
+        auto screen = UIViewController::init();
+        driver.show(screen);
+        auto field = UITextField::initWithFrame(CGRectMake(20, 60, 200, 31));
+        screen->view()->addSubview(field);
+        ASSERT_TRUE(driver.type(field.get(), "12"));
+        std::shared_ptr<UIViewController> presented = UIViewController::init();
+        if (composer) {
+            auto message = MFMessageComposeViewController::init();
+            message->setBody("Hello");
+            presented = message;
+        }
+        screen->presentModalViewController(presented, true);
+        driver.window()->sendText("3");
+        driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
+        driver.window()->sendText("45");
+        EXPECT_EQ(field->text(), "12");
+        EXPECT_FALSE(field->isFirstResponder());
+        auto* body = dynamic_cast<UITextField*>(driver.window()->firstResponder());
+        if (!composer) {
+            EXPECT_EQ(body, nullptr);
+            continue;
+        }
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->isDescendantOfView(presented->view().get()));
+        EXPECT_EQ(body->text(), "Hello45");
+    }
 }
 
 // With a desktop's clipboard, the general pasteboard's text is the desktop's.
