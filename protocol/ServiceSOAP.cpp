@@ -54,14 +54,6 @@ bool isWebPage(const NXHTTPRequest& request)
     return startsWithNoCase(text, "<!doctype html") || startsWithNoCase(text, "<html");
 }
 
-// A redirect that leads away from the service's host.
-bool leadsElsewhere(const NXHTTPRequest& request)
-{
-    NSString location = request.responseHeaders() ? request.responseHeaders()->objectForKey("Location") : NSString();
-    auto target = location.isNil() ? nullptr : NSURL::URLWithString(location, request.url());
-    return target && !(target->host().lowercaseString() == request.url()->host().lowercaseString());
-}
-
 }  // namespace
 
 ServiceFailure ServiceSOAP::failureOf(const NXHTTPRequest& request)
@@ -75,7 +67,10 @@ ServiceFailure ServiceSOAP::failureOf(const NXHTTPRequest& request)
     }
     const int status = request.responseStatusCode();
     // 511 is the status a network that wants a sign-in is meant to answer with.
-    if (status == 511 || (status >= 300 && status < 400 && leadsElsewhere(request)) ||
+    // The service never redirects and no redirect is followed, so a 3xx,
+    // wherever it points (a portal answering in the service's name points
+    // at a page of that same host), is something else in the service's place.
+    if (status == 511 || (status >= 300 && status < 400) ||
         (status >= 200 && status < 300 && isWebPage(request)))
         return ServiceFailure::NotTheService;
     return status >= 200 && status < 300 ? ServiceFailure::None : ServiceFailure::NoAnswer;

@@ -28,7 +28,7 @@ public:
     // Runs the request to its end on the calling thread and returns the
     // response text: nil when this request failed, the status is not 2xx, the
     // reply is not the service's (a sign-in page a network put in its place,
-    // a redirect to another host) or the body cannot be read as text. The
+    // a redirect) or the body cannot be read as text. The
     // failure is logged and its kind noted for the calling thread
     // (protocol/ServiceFailure.h).
     static NSString responseTextOf(NXHTTPRequest& request);

@@ -1,6 +1,7 @@
 #include "engine/base/HttpClient.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,13 +172,21 @@ void CHttpClient::SetTimeout(unsigned timeoutMs) {
 
 void CHttpClient::SetBlockDeadline(unsigned deadlineMs) { m_blockDeadlineMs.store(deadlineMs); }
 
+unsigned CHttpClient::BlockDeadline(const tagClientSocket* slot) const {
+  if (const long long set = m_blockDeadlineMs.load(); set >= 0) {
+    return static_cast<unsigned>(set);
+  }
+  const unsigned long long bound = static_cast<unsigned long long>(slot->GetTimeout()) * kBlockBoundInTimeouts;
+  return static_cast<unsigned>(std::min<unsigned long long>(bound, UINT_MAX));
+}
+
 void CHttpClient::StartBlockTime(tagClientSocket* slot) {
   slot->blockAskedAt = GetRealTickCount();
-  slot->SetDeadline(slot->blockAskedAt, m_blockDeadlineMs.load());
+  slot->SetDeadline(slot->blockAskedAt, BlockDeadline(slot));
 }
 
 bool CHttpClient::BlockTimeIsUp(tagClientSocket* slot) const {
-  const unsigned deadline = m_blockDeadlineMs.load();
+  const unsigned deadline = BlockDeadline(slot);
   return deadline && GetRealTickCount() - slot->blockAskedAt > deadline;
 }
 

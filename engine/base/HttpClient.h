@@ -70,8 +70,10 @@ public:
   static constexpr int kMaxHeaderBytes = 65536;
   // Gateway pages are short: longer text replies are taken as they are.
   static constexpr int kMaxGatewayPage = 2048;
-  // How long one block may take unless the owner says otherwise.
-  static constexpr unsigned kDefaultBlockDeadlineMs = 30000;
+  // A block's bound unless the owner sets one, in idle time-outs: one for
+  // each attempt, so a peer that never answers is asked every time, and one
+  // more for slow connects and the socket worker's rounds.
+  static constexpr unsigned kBlockBoundInTimeouts = kRetryLimit + 1;
 
   CHttpClient();
   virtual ~CHttpClient();
@@ -94,7 +96,7 @@ public:
   // asked for to its last byte, retries included, however its bytes trickle.
   // When it passes the request ends as a time-out does (1004 to 1006), never
   // retried. A download that keeps completing blocks goes on for as long as
-  // it takes. 0: none; kDefaultBlockDeadlineMs until set.
+  // it takes. 0: none. Until set, kBlockBoundInTimeouts idle time-outs.
   void SetBlockDeadline(unsigned deadlineMs);
   void SetAcceptGzip(int flag) { m_gzip = flag; }
   void SetNotifyPartial(int flag) { m_partial = flag; }
@@ -180,6 +182,8 @@ private:
   // A block is asked for: its time starts now.
   void StartBlockTime(tagClientSocket* slot);
   bool BlockTimeIsUp(tagClientSocket* slot) const;
+  // The bound of the slot's block: the owner's, else made of its idle time-out.
+  unsigned BlockDeadline(const tagClientSocket* slot) const;
   void Finish(tagClientSocket* slot);
   bool IsGatewayPage(tagClientSocket* slot) const;
   // Posts the request's one terminal message; closeAll closes every slot first.
@@ -214,7 +218,7 @@ private:
   int m_partial = 0;
   int m_progress = 0;
   int m_retryLimit = kRetryLimit;
-  std::atomic<unsigned> m_blockDeadlineMs{kDefaultBlockDeadlineMs};
+  std::atomic<long long> m_blockDeadlineMs{-1};  // -1: the owner set none
   int m_redirects = 0;
   // The current request has had its terminal message (or was closed).
   bool m_finished = true;

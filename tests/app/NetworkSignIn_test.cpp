@@ -32,7 +32,7 @@ protected:
 TEST_F(NetworkSignIn, TheLoginTellsASignInPageAndStoresNothing)
 {
     LoginViewController* screen = launchToLogin();
-    for (BadAnswer answer : {BadAnswer::SignInPage, BadAnswer::RedirectToSignIn}) {
+    for (BadAnswer answer : {BadAnswer::SignInPage, BadAnswer::RedirectToSignIn, BadAnswer::RedirectHere}) {
         SCOPED_TRACE(testserver::nameOf(answer));
         answerInsteadOfTheService(answer);
         typeLogin(screen, apptest::kDemoUser, apptest::kDemoPassword);

@@ -393,6 +393,41 @@ TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
     }
 }
 
+// A link planted at the name of a download's partial file, pointing at a
+// file elsewhere, is never written through when the download resumes: the
+// file it points at keeps its bytes, and the download either fails as a
+// file error or saves the resource with the link gone.
+TEST(NXHTTPRequestRun, AResumedDownloadNeverWritesThroughALinkAtItsPartialFile)
+{
+    const std::string resource = "the resource, whole, as the server keeps it";
+    const std::string precious = "someone else's file";
+    Server server([&](const Request& req, Connection& conn) {
+        const auto range = req.headers.get("Range");
+        if (!range) return (void)conn.send(200, resource);
+        const size_t from = std::min<size_t>(std::stoul(range->substr(6)), resource.size());
+        conn.send(206, resource.substr(from),
+                  {{"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(resource.size() - 1) + "/" +
+                                         std::to_string(resource.size())}});
+    });
+    TempDir dir;
+    const fs::path target = dir.path / "elsewhere.txt", partial = dir.path / "file.bin.part", dest = dir.path / "file.bin";
+    std::ofstream(target, std::ios::binary) << precious;
+    fs::create_symlink(target, partial);
+    auto r = requestFor(server.url("/file"));
+    r->setDownloadDestinationPath(NSString(dest.string()));
+    r->setTemporaryFileDownloadPath(NSString(partial.string()));
+    r->setAllowResumeForFileDownloads(true);
+    r->startSynchronous();
+    EXPECT_EQ(readFile(target), precious);
+    if (r->error()) {
+        EXPECT_EQ(r->error()->code(), NXFileManagementError) << r->error()->localizedDescription();
+        EXPECT_FALSE(fs::exists(dest));
+    } else {
+        EXPECT_EQ(readFile(dest), resource);
+        EXPECT_FALSE(fs::is_symlink(partial));
+    }
+}
+
 TEST(NXHTTPRequestRun, BadURLsFailWithCodeFive)
 {
     for (auto url : {std::shared_ptr<NSURL>(), NSURL::URLWithString("ftp://127.0.0.1/file")}) {

@@ -2,9 +2,15 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <net/route.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -285,4 +291,88 @@ TEST(LinuxReachability, LoopbackIsReachableAndLocal)
         EXPECT_TRUE(flags & kSCNetworkReachabilityFlagsIsDirect);
         EXPECT_EQ(local->currentReachabilityStatus(), ReachableViaWiFi);
     }
+}
+
+namespace {
+
+// A route to 10.1.2.0/24 through the loopback, added (SIOCADDRT) or removed
+// (SIOCDELRT) with the socket's ioctl; errno's text, or "" when done.
+std::string changeRouteThroughLoopback(int socketFd, unsigned long request)
+{
+    rtentry route{};
+    auto inet = [](sockaddr& field, const char* dotted) {
+        auto& address = reinterpret_cast<sockaddr_in&>(field);
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = inet_addr(dotted);
+    };
+    inet(route.rt_dst, "10.1.2.0");
+    inet(route.rt_genmask, "255.255.255.0");
+    inet(route.rt_gateway, "0.0.0.0");
+    route.rt_flags = RTF_UP;
+    char device[] = "lo";
+    route.rt_dev = device;
+    return ioctl(socketFd, request, &route) == 0 ? std::string() : std::string(strerror(errno));
+}
+
+}  // namespace
+
+// The Linux provider hears the routing table change: in a network namespace
+// of a thread's own (nothing of the machine's changes), a route added to an
+// address makes its handle reachable and the route's removal unreachable
+// again, each told on the handle's loop as it happens.
+TEST(LinuxReachability, ARouteAddedAndRemovedIsTold)
+{
+    std::string skipped;
+    std::thread([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            skipped = std::string("no network namespace of its own: ") + strerror(errno);
+            return;
+        }
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ifreq loopback{};
+        std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+        ASSERT_EQ(ioctl(fd, SIOCGIFFLAGS, &loopback), 0) << strerror(errno);
+        loopback.ifr_flags |= IFF_UP;
+        ASSERT_EQ(ioctl(fd, SIOCSIFFLAGS, &loopback), 0) << strerror(errno);
+
+        // The provider made now watches this namespace.
+        SCNetworkReachabilitySetProvider(nullptr);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = inet_addr("10.1.2.3");
+        auto handle = SCNetworkReachabilityCreateWithAddress(address);
+        ASSERT_TRUE(handle);
+        std::vector<SCNetworkReachabilityFlags> told;  // on this thread's loop
+        ASSERT_TRUE(SCNetworkReachabilitySetCallback(handle, [&](SCNetworkReachabilityFlags f) { told.push_back(f & R); }));
+        auto loop = NSRunLoop::currentRunLoop();
+        ASSERT_TRUE(SCNetworkReachabilityScheduleWithRunLoop(handle, loop, NSDefaultRunLoopMode));
+        auto lastTold = [&](SCNetworkReachabilityFlags flags) {
+            return loop->runUntil([&] { return !told.empty() && told.back() == flags; }, 10.0);
+        };
+        SCNetworkReachabilityFlags flags = R;
+        ASSERT_TRUE(SCNetworkReachabilityGetFlags(handle, flags));
+        ASSERT_EQ(flags & R, 0u) << "no route yet";
+        // The provider's work runs in order on its thread: once a step given
+        // now has run, all given before it have.
+        auto drained = [&] {
+            std::atomic<bool> done{false};
+            SCNetworkReachabilityCopyProvider()->perform([&] { done = true; });
+            return loop->runUntil([&] { return done.load(); }, 10.0);
+        };
+        ASSERT_TRUE(drained()) << "the schedule has not found the flags it starts from";
+
+        ASSERT_EQ(changeRouteThroughLoopback(fd, SIOCADDRT), "");
+        EXPECT_TRUE(lastTold(R)) << "the added route was not told";
+        ASSERT_EQ(changeRouteThroughLoopback(fd, SIOCDELRT), "");
+        EXPECT_TRUE(lastTold(0)) << "the removed route was not told";
+
+        SCNetworkReachabilityUnscheduleFromRunLoop(handle, loop, NSDefaultRunLoopMode);
+        handle.reset();
+        // The provider's thread lets go of the handle before the provider goes.
+        EXPECT_TRUE(drained());
+        SCNetworkReachabilitySetProvider(nullptr);
+        close(fd);
+    }).join();
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

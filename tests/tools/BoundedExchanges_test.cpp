@@ -98,7 +98,8 @@ ServiceFailure failureOf(BadAnswer answer)
     case BadAnswer::Oversized:
     case BadAnswer::GzipBomb: return ServiceFailure::TooLarge;
     case BadAnswer::SignInPage:
-    case BadAnswer::RedirectToSignIn: return ServiceFailure::NotTheService;
+    case BadAnswer::RedirectToSignIn:
+    case BadAnswer::RedirectHere: return ServiceFailure::NotTheService;
     }
     return ServiceFailure::None;
 }
@@ -281,7 +282,8 @@ bool BoundedExchanges::runAndRefuse(Exchange exchange)
 std::string idOf(const ::testing::TestParamInfo<BadAnswer>& info)
 {
     static const char* const ids[] = {"Trickle",   "Stall",    "Cut",        "EndlessChunks",
-                                      "Oversized", "GzipBomb", "SignInPage", "RedirectToSignIn"};
+                                      "Oversized", "GzipBomb", "SignInPage", "RedirectToSignIn",
+                                      "RedirectHere"};
     return ids[static_cast<int>(info.param)];
 }
 
@@ -303,7 +305,8 @@ TEST_P(BoundedExchanges, EveryExchangeEndsWithinItsBoundAndTakesNothing)
 INSTANTIATE_TEST_SUITE_P(BadAnswers, BoundedExchanges,
                          ::testing::Values(BadAnswer::Trickle, BadAnswer::Stall, BadAnswer::Cut,
                                            BadAnswer::EndlessChunks, BadAnswer::Oversized, BadAnswer::GzipBomb,
-                                           BadAnswer::SignInPage, BadAnswer::RedirectToSignIn),
+                                           BadAnswer::SignInPage, BadAnswer::RedirectToSignIn,
+                                           BadAnswer::RedirectHere),
                          idOf);
 
 }  // namespace

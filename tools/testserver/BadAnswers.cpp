@@ -55,6 +55,7 @@ const char *nameOf(BadAnswer answer) {
     case BadAnswer::GzipBomb: return "gzip bomb";
     case BadAnswer::SignInPage: return "sign-in page";
     case BadAnswer::RedirectToSignIn: return "redirect to a sign-in page";
+    case BadAnswer::RedirectHere: return "redirect to a sign-in page on the host asked";
     }
     return "?";
 }
@@ -135,11 +136,14 @@ void answerBadly(BadAnswer answer, const Request &request, Connection &c, const 
         c.send(200, kSignInPage, {{"Content-Type", "text/html; charset=utf-8"}});
         return c.close();
     case BadAnswer::RedirectToSignIn:
+    case BadAnswer::RedirectHere:
         // The sign-in page's own address (directly, through a proxy or a relay) gets the page.
         if (request.target.find("login") != std::string::npos) {
             return answerBadly(BadAnswer::SignInPage, request, c, options);
         }
-        c.send(302, kSignInPage, {{"Location", signInPageOf(request)}, {"Content-Type", "text/html; charset=utf-8"}});
+        c.send(302, kSignInPage,
+               {{"Location", answer == BadAnswer::RedirectHere ? std::string("/login") : signInPageOf(request)},
+                {"Content-Type", "text/html; charset=utf-8"}});
         return c.close();
     }
 }

@@ -20,6 +20,7 @@ enum class BadAnswer {
     GzipBomb,          // "Content-Encoding: gzip": a small body inflating to bombBytes of zeros
     SignInPage,        // 200 "text/html": a network's sign-in page where the reply belongs
     RedirectToSignIn,  // 302 to a sign-in page on another host ("localhost": this same server, which serves it)
+    RedirectHere,      // 302 to a sign-in page on the host asked ("/login"), as a portal answering in its name does
 };
 
 struct BadAnswerOptions {

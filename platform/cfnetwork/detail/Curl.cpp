@@ -6,9 +6,6 @@ namespace nxcurl {
 
 namespace {
 
-// The library's name since its ABI last changed (2006).
-constexpr const char* kLibrary = "libcurl.so.4";
-
 const Library* load()
 {
     void* handle = nxloaded::loadLibrary(kLibrary);

@@ -10,6 +10,10 @@
 
 namespace nxcurl {
 
+// The library's soname since its ABI last changed (2006), as the runtime
+// package ships it.
+inline constexpr const char* kLibrary = "libcurl.so.4";
+
 #define NX_CURL_FUNCTIONS(X)                                                                                              \
     X(global_init)                                                                                                      \
     X(free)                                                                                                             \

@@ -4,9 +4,6 @@ namespace nxpsl {
 
 namespace {
 
-// The library's name since its first release (2014).
-constexpr const char* kLibrary = "libpsl.so.5";
-
 const Library* load()
 {
     void* handle = nxloaded::loadLibrary(kLibrary);

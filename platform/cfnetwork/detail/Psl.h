@@ -11,6 +11,10 @@
 
 namespace nxpsl {
 
+// The library's soname since its first release (2014): the name the runtime
+// package ships (the bare libpsl.so comes only with the development package).
+inline constexpr const char* kLibrary = "libpsl.so.5";
+
 #define NX_PSL_FUNCTIONS(X) X(psl_latest) X(psl_builtin) X(psl_is_public_suffix2)
 
 struct Library {

@@ -6,9 +6,8 @@ namespace nxcrypto {
 
 namespace {
 
-// The library's name since OpenSSL 3.0, whose headers these are.
+// The soname is OpenSSL 3.0's, whose headers these are.
 static_assert(OPENSSL_VERSION_MAJOR == 3);
-constexpr const char* kLibrary = "libcrypto.so.3";
 
 const Library* load()
 {

@@ -15,6 +15,9 @@
 
 namespace nxcrypto {
 
+// The library's soname since OpenSSL 3.0, as the runtime package ships it.
+inline constexpr const char* kLibrary = "libcrypto.so.3";
+
 #define NX_CRYPTO_FUNCTIONS(X)                                                                                          \
     X(OPENSSL_cleanse)                                                                                                  \
     X(EVP_CIPHER_fetch) X(EVP_des_ede3_ecb) X(EVP_des_ede3_cbc)                                                         \

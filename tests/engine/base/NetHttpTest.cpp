@@ -514,6 +514,45 @@ TEST_F(NetHttp, EachBlockEndsWithinItsBoundAndADownloadThatKeepsComingGoesOn) {
   }
 }
 
+// Unless its owner sets one, a block's bound is made of the idle time-out:
+// a peer that takes the request and never answers is asked three times,
+// each attempt given its whole time-out before the failure, while a reply
+// trickling a byte every 50 ms (whose silences never reach the idle
+// time-out) still ends at the bound, never retried.
+TEST_F(NetHttp, TheBoundUnlessSetLeavesEveryAttemptItsTimeOutAndStillEndsATrickle) {
+  constexpr Millis kTimeout(1000);
+  constexpr Millis kBound = kTimeout * CHttpClient::kBlockBoundInTimeouts;
+  // The socket worker's rounds and the pump on a loaded machine.
+  constexpr Millis kLate(3000);
+  RelayServer::Resource silent{Pattern(500), Mode::Slow};
+  silent.delay = Millis(120000);
+  relay->add(kUrl + "silent", silent);
+  RelayServer::Resource trickle{Pattern(2400), Mode::Trickle};
+  trickle.chunkSize = 1;
+  trickle.delay = Millis(50);
+  relay->add(kUrl + "trickle", trickle);
+  struct Case {
+    std::string path;
+    size_t attempts;
+    Millis atLeast;
+  } cases[] = {
+      {"silent", CHttpClient::kRetryLimit, kTimeout * CHttpClient::kRetryLimit},
+      {"trickle", 1, kBound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t before = relay->server().requestsServed();
+    Owner owner(0, 256000, static_cast<unsigned>(kTimeout.count()));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(owner.Get(kUrl + c.path), 1);
+    EXPECT_EQ(WaitTerminal(nullptr, kBound + kLate), kMsgHttpReceiveFailed);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, kBound + kLate);
+    EXPECT_EQ(relay->server().requestsServed() - before, c.attempts);
+  }
+}
+
 TEST_F(NetHttp, RepeatOfTheRunningGetIsIgnored) {
   RelayServer::Resource slow{Pattern(100), Mode::Slow};
   slow.delay = Millis(500);
