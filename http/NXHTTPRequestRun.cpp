@@ -259,7 +259,10 @@ void NXHTTPRequest::startSynchronous()
         main();
         auto loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
-        while (!complete_ || stillAwaitingCredentials()) loop->runMode(runLoopMode_, NSClock::distantFuture);
+        while ((!complete_ || stillAwaitingCredentials()) && !loop->ended()) loop->runMode(runLoopMode_, NSClock::distantFuture);
+        // The thread's owner is ending (the application closes): its wait
+        // must not hold the end back until a reply or the time-out.
+        if (!complete_) cancel();
     }
     inProgress_ = false;
 }

@@ -102,6 +102,7 @@ struct NSRunLoop::State {
     // need no write (a request's stream wakes its loop several times a pass).
     std::atomic<bool> wakePending{false};
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> ended{false};
     uint64_t nextOrder = 0;
     std::vector<TimerEntry> timers;
     std::vector<InputEntry> inputs;
@@ -305,6 +306,14 @@ void NSRunLoop::stop()
     state_->stopRequested = true;
     wakeUp();
 }
+
+void NSRunLoop::end()
+{
+    state_->ended = true;
+    stop();
+}
+
+bool NSRunLoop::ended() const { return state_->ended; }
 
 NSString NSRunLoop::currentMode() const
 {

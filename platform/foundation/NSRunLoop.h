@@ -150,6 +150,12 @@ public:
     // Makes the innermost run in progress return (or the next one, when none
     // runs). Thread-safe.
     void stop();
+    // Stops the innermost run for good: the loop's owner is ending, and a
+    // caller that runs the loop until its own work is done (a request waited
+    // for on this thread) gives that work up rather than hold the end back.
+    // Thread-safe.
+    void end();
+    bool ended() const;
     // Thread-safe: ends the loop's current wait.
     void wakeUp();
 

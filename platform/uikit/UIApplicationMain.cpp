@@ -45,7 +45,7 @@ void NXApplicationTerminate(int status)
 {
     exitStatus = status;
     terminated = true;
-    NSRunLoop::mainRunLoop()->stop();
+    NSRunLoop::mainRunLoop()->end();
 }
 
 void NXApplicationWillTerminate()
