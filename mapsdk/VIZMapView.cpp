@@ -458,8 +458,11 @@ NSString VIZMapView::description() const
     const char* drawing = _internal && !_internal->m_scrollView->userInteractionEnabled() ? " drawing" : "";
     const CMapControl* control = mapControl();
     const char* loading = control && control->IsFetchingTiles() ? " loading" : "";
-    if (scale == 1) return NSString::stringWithFormat("VIZMapView(zoom=%d%s%s)", zoomLevel(), drawing, loading);
-    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f%s%s)", zoomLevel(), scale, drawing, loading);
+    const _VPoint c = MapGetCenter(control);
+    if (scale == 1)
+        return NSString::stringWithFormat("VIZMapView(zoom=%d%s%s centre=%d,%d)", zoomLevel(), drawing, loading, c.x, c.y);
+    return NSString::stringWithFormat("VIZMapView(zoom=%d scale=%.2f%s%s centre=%d,%d)", zoomLevel(), scale, drawing, loading,
+                                      c.x, c.y);
 }
 
 void VIZMapView::setZoomLevel(int level) { MapSetZoomLevel(mapControl(), std::clamp(level, 3, 18), 0, 1); }

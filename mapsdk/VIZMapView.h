@@ -99,10 +99,12 @@ public:
     // the padded area.
     VIZMapRect mapRectThatFits(const VIZMapRect& rect, const UIEdgeInsets& padding) const;
     int zoomLevel() const;
-    // "VIZMapView(zoom=N)": the map as a trace of the screen names it, with
-    // " scale=S" while its picture of level N shows scaled (a pinch or zoom
-    // under way) and " drawing" while it takes no touch until the picture
-    // of its new region shows.
+    // "VIZMapView(zoom=N centre=X,Y)": the map as a trace of the screen
+    // names it, its centre in the engine's map units, with " scale=S" while
+    // its picture of level N shows scaled (a pinch or zoom under way),
+    // " drawing" while it takes no touch until the picture of its new region
+    // shows and " loading" while its tiles are on their way (before the
+    // centre).
     NSString description() const override;
     // Clamped to 3..18.
     void setZoomLevel(int level);

@@ -121,6 +121,9 @@ std::shared_ptr<VIZMapViewInternal> VIZMapViewInternal::initSubView(VIZMapView* 
     // The map's taps and its hold are its own (TapDetectingView), the hold a
     // second from the finger's down: its touches are not held back.
     scroll->delaysContentTouches = false;
+    // A drag the system cancels ends without the drag's end reaching the
+    // delegate: the map view hears it from the pan itself.
+    scroll->panGestureRecognizer()->addTarget(internal, NX_SEL(VIZMapViewInternal, scrollViewPanned));
     internal->m_scrollView = scroll;
 
     auto tap = TapDetectingView::initWithFrame(CGRectMake(0, 0, 5 * w, 5 * h));
@@ -319,6 +322,16 @@ void VIZMapViewInternal::scrollViewDidEndDragging_willDecelerate(UIScrollView* s
     if (sv->decelerating() || decelerate || sv->zooming()) return;
     handleScrollViewPositionChange();
     m_VIZMapView->regionDidChange(true);
+}
+
+// The fingers taken away mid-drag leave the content where they had moved it:
+// the engine takes that place, as for a drag lifted at rest, or the next
+// repaint would put the content back where the drag began.
+void VIZMapViewInternal::scrollViewPanned(const id&)
+{
+    UIScrollView* sv = m_scrollView.get();
+    if (sv->panGestureRecognizer()->state() != UIGestureRecognizerStateCancelled || !sv->scrollEnabled) return;
+    scrollViewDidEndDragging_willDecelerate(sv, false);
 }
 
 void VIZMapViewInternal::scrollViewDidEndDecelerating(UIScrollView* sv)

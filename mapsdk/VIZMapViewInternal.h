@@ -79,6 +79,8 @@ public:
     void scrollViewDidScroll(UIScrollView* sv) override;
     void scrollViewDidEndDragging_willDecelerate(UIScrollView* sv, bool decelerate) override;
     void scrollViewDidEndDecelerating(UIScrollView* sv) override;
+    // The scroll view's pan moved on (a target of its recogniser).
+    void scrollViewPanned(const id& pan);
     // An animated zoom (a double or two-finger tap, an animated visible
     // rectangle) ends here on this platform, as the zoom's end does.
     void scrollViewDidEndScrollingAnimation(UIScrollView* sv) override;

@@ -30,9 +30,9 @@
 // With NX_WINDOW_TRACE naming a file, each frame shown appends a line "frame
 // N" followed by the controllers whose views are on screen and the
 // descriptions of the views there that describe themselves (a map:
-// "VIZMapView(zoom=N)", " scale=S" added while a pinch runs, " drawing"
-// while it takes no touch before its new picture shows, " loading" while
-// its tiles are on their way), the alert's class when one shows, "keyboard"
+// "VIZMapView(zoom=N centre=X,Y)", " scale=S" added while a pinch runs,
+// " drawing" while it takes no touch before its new picture shows,
+// " loading" while its tiles are on their way), the alert's class when one shows, "keyboard"
 // while a field edits, with "editing:" and its text unless it is a secure
 // one, and "transition" while a screen slides (touches reach nothing then),
 // after writing the client's own snapshot of that frame beside it

@@ -174,6 +174,75 @@ TEST_F(MapViewTest, FirstPaintPanPinchAndDoubleTapMoveTheEngineOnceEachAndRepain
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"will YES", "did YES"}));
 }
 
+// A pan leaves the map where the finger left it, and there it stays while
+// the clock runs on and the engine's repaints come: a drag lifted at rest
+// exactly there; a fling glides on a little further the way it went and
+// stops; a drag the system cancels (a call comes) where it was cut off.
+TEST_F(MapViewTest, APanStaysWhereTheFingerLeftIt)
+{
+    enum Kind { LiftedAtRest, Flung, Cancelled };
+    struct Row {
+        const char* name;
+        Kind kind;
+        CGPoint translation;
+    };
+    const Row rows[] = {
+        {"a drag lifted at rest", LiftedAtRest, {-100, 40}},
+        {"a fling", Flung, {-100, 40}},
+        {"a drag the system cancels", Cancelled, {-100, 40}},
+    };
+    ASSERT_NO_FATAL_FAILURE(ShowMap());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const _VPoint start = state().ptCenter;
+        // The content follows the finger: the map point the way back from
+        // the middle comes to the middle.
+        const _VPoint left = ScreenToMap(state(), static_cast<int>(kWidth / 2 - row.translation.x),
+                                         static_cast<int>(kHeight / 2 - row.translation.y));
+        switch (row.kind) {
+        case LiftedAtRest:
+            ASSERT_TRUE(driver.drag(scrollView(), row.translation));
+            break;
+        case Flung:
+            ASSERT_TRUE(driver.fling(scrollView(), row.translation, CGPointMake(row.translation.x * 30, row.translation.y * 30)));
+            break;
+        case Cancelled: {
+            const CGPoint from = CGPointMake(kWidth / 2 - row.translation.x / 2, kHeight / 2 - row.translation.y / 2);
+            ASSERT_TRUE(driver.touchDown(from));
+            for (int i = 1; i <= 16; ++i) {
+                driver.advanceClock(NXUITestDriver::kStrokeStep);
+                driver.touchMove(CGPointMake(from.x + row.translation.x * i / 16, from.y + row.translation.y * i / 16));
+            }
+            driver.touchCancel();
+            break;
+        }
+        }
+        // Three seconds of the clock, the engine repainting the map on each
+        // step besides what its tiles bring.
+        std::vector<_VPoint> centres;
+        for (int step = 0; step < 60; ++step) {
+            driver.advanceClock(0.05);
+            GetEngineRoot()->m_msgMan.PostMessage(2, kMsgRepaint, 0, 0);
+            ASSERT_TRUE(driver.pumpUntil([&] { return TilesIdle(); }, 10));
+            centres.push_back(state().ptCenter);
+        }
+        ASSERT_TRUE(PumpUntilPainted()) << "the picture shows where the engine is";
+        if (row.kind == Flung) {
+            // On the way the finger went (east and north on the map), past
+            // where it lifted, then still.
+            EXPECT_GT(centres.front().x, left.x);
+            EXPECT_GT(centres.front().y, left.y);
+        } else {
+            EXPECT_EQ(centres.front().x, left.x);
+            EXPECT_EQ(centres.front().y, left.y);
+        }
+        for (const _VPoint& c : centres) {
+            EXPECT_EQ(c.x, centres.front().x) << "the map moved again, from " << start.x;
+            EXPECT_EQ(c.y, centres.front().y) << "the map moved again, from " << start.y;
+        }
+    }
+}
+
 TEST_F(MapViewTest, PinchesZoomByWholeLevelsAndTapsStopAtTheLevelEnds)
 {
     ASSERT_NO_FATAL_FAILURE(ShowMap());

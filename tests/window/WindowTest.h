@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
@@ -150,7 +152,18 @@ protected:
     int restingZoom() const
     {
         const int level = mapZoom();
-        return client->lastFrame().find("VIZMapView(zoom=" + std::to_string(level) + ")") != std::string::npos ? level : -1;
+        return client->lastFrame().find("VIZMapView(zoom=" + std::to_string(level) + " centre=") != std::string::npos ? level : -1;
+    }
+    // The centre of the map on screen, in the engine's map units, as the
+    // trace gives it; nullopt while no map shows.
+    std::optional<std::pair<long, long>> mapCentre() const
+    {
+        const std::string frame = client->lastFrame();
+        const size_t map = frame.find("VIZMapView(");
+        const size_t at = map == std::string::npos ? map : frame.find(" centre=", map);
+        if (at == std::string::npos) return std::nullopt;
+        const size_t comma = frame.find(',', at);
+        return std::make_pair(std::stol(frame.substr(at + 8)), std::stol(frame.substr(comma + 1)));
     }
 
     // The click made, the screen it brings shown and loaded: a person waits

@@ -131,6 +131,49 @@ TEST_F(WindowTest, AButtonHeldOnTheMapLeavesItWhereItWas)
     EXPECT_EQ(client->lastFrame().find("UIAlertView"), std::string::npos) << client->lastFrame();
 }
 
+// A drag on the map moves it by the pointer's way, and there it stays: the
+// trace's centre of the map, two seconds after the button lifted and at
+// rest. So it does when the system takes the finger mid-drag (another
+// window takes the focus): the map stays where the pointer had moved it.
+TEST_F(WindowTest, AMapDraggedStaysWhereThePointerLeftIt)
+{
+    constexpr int kWay = 60;  // points, up and to the left
+    // How far (engine pixels) the map may lie past the pointer's way: a lift
+    // while still moving glides on a few.
+    constexpr long kGlide = 8;
+    ASSERT_NO_FATAL_FAILURE(openPCMap());
+    // The map's centre moved by the way from `from` (the map's y grows north,
+    // the engine's pixels are two a point).
+    const auto movedByTheWay = [&](std::pair<long, long> from) {
+        const auto now = mapCentre();
+        const long unit = 1L << (18 - mapZoom());
+        const long wanted = 2 * kWay;
+        return now && std::labs((now->first - from.first) / unit - wanted) <= kGlide &&
+               std::labs((from.second - now->second) / unit - wanted) <= kGlide;
+    };
+
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    const auto start = *mapCentre();
+    ASSERT_TRUE(client->drag(200, 300, 200 - kWay, 300 - kWay));
+    waitUntil([] { return false; }, 2);
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    EXPECT_TRUE(movedByTheWay(start)) << client->lastFrame();
+
+    const auto dragged = *mapCentre();
+    ASSERT_TRUE(client->press(200, 300));
+    ASSERT_TRUE(client->moveTo(200, 300, 200 - kWay, 300 - kWay));
+    {
+        OtherWindow other(x, false);
+        ASSERT_TRUE(other.shown());
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        ASSERT_TRUE(client->release());
+    }
+    // The window taken back by a click on the status bar, which moves nothing.
+    ASSERT_TRUE(client->clickAt(160, 10));
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    EXPECT_TRUE(movedByTheWay(dragged)) << "the map went back: " << client->lastFrame();
+}
+
 // The day's web records of a busy PC are a list longer than the screen. The
 // wheel moves the list under the pointer 40 points a notch (towards the
 // person it shows what lies below), and nothing where no list is; a drag
