@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/uikit/NXButtonPanel.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/detail/NXDrawing.h"
@@ -151,6 +152,12 @@ void UIWindow::beginTransition(NSTimeInterval seconds)
 NSTimeInterval UIWindow::transitionTimeLeft() const
 {
     return transitionRunning() ? NSClock::seconds(std::max<NSClock::Ticks>(transitionEnd_ - NSClock::monotonicTicks(), 0)) : 0;
+}
+
+void UIWindow::didAddSubview(UIView* subview)
+{
+    NXKeyboardView* keyboard = NXKeyboardView::of(*this);
+    if (keyboard && subview != keyboard && !dynamic_cast<NXButtonPanel*>(subview) && !visibleAlert()) bringSubviewToFront(keyboard);
 }
 
 UIView* UIWindow::hitTest(CGPoint p, UIEvent* event)

@@ -38,6 +38,10 @@ public:
     // It draws nothing here. While a screen slides in or out, no touch
     // reaches anything.
     UIView* hitTest(CGPoint p, UIEvent* event) override;
+    // The keyboard stays above what the window is given while it shows
+    // (a HUD, a screen laid over another), as on the phone, where it has a
+    // window of its own; an alert or sheet comes over it.
+    void didAddSubview(UIView* subview) override;
     // A screen slides in or out (a push, a pop, a presentation or a
     // dismissal) for the seconds on the main run loop's clock; one begun
     // while another runs lasts until the later end.
