@@ -146,6 +146,8 @@ TEST(Keyboard, TheFocusMovingToANumberFieldTurnsThePageWithoutASlide)
                                                                           [&](const auto&) { ++shown; });
     EXPECT_TRUE(screen.driver.tap(number.get()));
     EXPECT_EQ(screen.keyboard()->page(), NXKeyboardView::Page::Pad);
+    EXPECT_EQ(screen.key("q"), nullptr);
+    EXPECT_NE(screen.key("0"), nullptr);
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(screen.driver.window()->transitionRunning());
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
