@@ -227,7 +227,7 @@ void NXKeyboardView::slide(CGRect to, bool leaving)
     leaving_ = leaving;
     slideTo_ = to;
     const unsigned slide = ++slides_;
-    w->beginTransition(kSlideSeconds);
+    w->beginMotion(kSlideSeconds);
     const CGRect from = frame();
     const NSClock::Ticks start = NSClock::monotonicTicks();
     std::weak_ptr<UIView> weak = self();

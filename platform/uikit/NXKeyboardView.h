@@ -9,8 +9,8 @@
 // a field does with a key is the same whichever keyboard it came from.
 // It slides in from the screen's bottom edge as the will-show notification
 // goes out and back down as the will-hide one does, for kSlideSeconds on the
-// main run loop's clock; the window is in transition meanwhile, as for a
-// screen's slide.
+// main run loop's clock (UIWindow::beginMotion: a finger still reaches the
+// screen, pictures wait for the keyboard to rest).
 
 #include <memory>
 #include <vector>

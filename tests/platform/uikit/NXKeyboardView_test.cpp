@@ -157,22 +157,26 @@ TEST(Keyboard, SlidesInAndOutAndLeavesTheWindowOnceDown)
 {
     NXUITestDriver driver;
     auto field = UITextField::initWithFrame(CGRectMake(20, 60, 200, 31));
+    auto other = UITextField::initWithFrame(CGRectMake(20, 100, 200, 31));
     driver.window()->addSubview(field);
+    driver.window()->addSubview(other);
     const CGRect up = NXKeyboardFrame(), down = CGRectOffset(up, 0, up.size.height);
     ASSERT_TRUE(field->becomeFirstResponder());
     NXKeyboardView* keyboard = NXKeyboardView::of(*driver.window());
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->frame(), down);
-    // Half way through the slide: half way up (eased at both ends), and no
-    // touch reaches a key meanwhile.
+    // Half way through the slide: between down and up; pictures wait for it,
+    // a finger does not: a tap meanwhile reaches the screen.
     driver.advanceClock(NXKeyboardView::kSlideSeconds / 2);
     EXPECT_GT(keyboard->frame().origin.y, up.origin.y);
     EXPECT_LT(keyboard->frame().origin.y, down.origin.y);
     EXPECT_TRUE(driver.window()->transitionRunning());
+    EXPECT_TRUE(driver.tapAtWithoutWaiting(CGPointMake(100, 115)));
+    EXPECT_TRUE(other->isFirstResponder());
     driver.advanceClock(NXKeyboardView::kSlideSeconds / 2);
     EXPECT_EQ(keyboard->frame(), up);
     EXPECT_FALSE(driver.window()->transitionRunning());
-    ASSERT_TRUE(field->resignFirstResponder());
+    ASSERT_TRUE(other->resignFirstResponder());
     EXPECT_EQ(NXKeyboardView::of(*driver.window()), keyboard);  // on its way down
     driver.advanceClock(NXKeyboardView::kSlideSeconds);
     EXPECT_EQ(NXKeyboardView::of(*driver.window()), nullptr);
