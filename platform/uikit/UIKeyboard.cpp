@@ -1,8 +1,7 @@
 #include "platform/uikit/UIKeyboard.h"
 
-#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIScreen.h"
-#include "platform/uikit/UITextField.h"
 
 const NSString UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 const NSString UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
@@ -10,21 +9,7 @@ const NSString UIKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKe
 const NSString UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
 
 namespace {
-
 constexpr CGFloat kKeyboardHeight = 216;
-
-CGRect offScreen()
-{
-    const CGRect screen = UIScreen::mainScreen().bounds();
-    return CGRectMake(0, screen.size.height, screen.size.width, kKeyboardHeight);
-}
-
-void post(const NSString& name, CGRect begin, CGRect end)
-{
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        name, nullptr, {{UIKeyboardFrameBeginUserInfoKey, NSBox<CGRect>::box(begin)}, {UIKeyboardFrameEndUserInfoKey, NSBox<CGRect>::box(end)}});
-}
-
 }  // namespace
 
 CGRect NXKeyboardFrame()
@@ -32,10 +17,6 @@ CGRect NXKeyboardFrame()
     const CGRect screen = UIScreen::mainScreen().bounds();
     return CGRectMake(0, screen.size.height - kKeyboardHeight, screen.size.width, kKeyboardHeight);
 }
-
-void UITextField::keyboardWillShow() { post(UIKeyboardWillShowNotification, offScreen(), NXKeyboardFrame()); }
-
-void UITextField::keyboardWillHide() { post(UIKeyboardWillHideNotification, NXKeyboardFrame(), offScreen()); }
 
 void NXKeyboardType(UIKeyInput& input, const NSString& text)
 {

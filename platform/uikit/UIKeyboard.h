@@ -1,8 +1,9 @@
 #pragma once
-// The keyboard's notifications. The keyboard comes up when a text field
-// becomes first responder and goes down when the field lets go (not when the
-// focus moves from one field to another); the user info holds its frames in
-// screen coordinates as NSBox<CGRect> under the two frame keys.
+// The keyboard's notifications. The keyboard (NXKeyboardView, which posts
+// them) comes up when a text field becomes first responder and goes down when
+// the field lets go (not when the focus moves from one field to another);
+// the user info holds its frames in screen coordinates as NSBox<CGRect>
+// under the two frame keys.
 
 #include "platform/foundation/NSString.h"
 #include "platform/uikit/UIGeometry.h"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIWindow.h"
@@ -60,7 +61,6 @@ bool UITextField::becomeFirstResponder()
         if (d->textFieldShouldBeginEditing(this) == false) return false;
     // The focus moving from another field keeps the keyboard up.
     auto* current = w->firstResponder();
-    const bool keyboardUp = dynamic_cast<UITextField*>(current) != nullptr;
     if (current && current != this) {
         handingOver_ = true;
         const bool let = current->resignFirstResponder();
@@ -71,7 +71,7 @@ bool UITextField::becomeFirstResponder()
     editing_ = true;
     keepCaretInView();
     setNeedsDisplay();
-    if (!keyboardUp) keyboardWillShow();
+    NXKeyboardView::showFor(*this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     if (auto d = delegate.lock()) d->textFieldDidBeginEditing(this);
     return true;
@@ -86,8 +86,10 @@ bool UITextField::resignFirstResponder()
     editing_ = false;
     hideEditMenu();
     setNeedsDisplay();
-    if (UIWindow* w = window(); w && w->firstResponder() == this) w->setFirstResponder(nullptr);
-    if (!handingOver_) keyboardWillHide();
+    if (UIWindow* w = window()) {
+        if (w->firstResponder() == this) w->setFirstResponder(nullptr);
+        if (!handingOver_) NXKeyboardView::hideFrom(*w);
+    }
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     if (auto d = delegate.lock()) d->textFieldDidEndEditing(this);
     return true;
@@ -105,8 +107,10 @@ void UITextField::willMoveToWindow(UIWindow* newWindow)
     auto keep = self();
     editing_ = false;
     hideEditMenu();
-    if (UIWindow* w = window(); w && w->firstResponder() == this) w->setFirstResponder(nullptr);
-    keyboardWillHide();
+    if (UIWindow* w = window()) {
+        if (w->firstResponder() == this) w->setFirstResponder(nullptr);
+        NXKeyboardView::hideFrom(*w);
+    }
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     if (auto d = delegate.lock()) d->textFieldDidEndEditing(this);
 }

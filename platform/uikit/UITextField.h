@@ -153,9 +153,6 @@ private:
     NSUInteger indexAt(CGPoint p) const;
     // Scrolls the text so that the caret shows.
     void keepCaretInView();
-    // UIKeyboard.cpp: the keyboard's notifications.
-    static void keyboardWillShow();
-    static void keyboardWillHide();
     static inline bool handingOver_ = false;  // the focus moves to another field (main thread)
     NSString text_;
     bool editing_ = false;

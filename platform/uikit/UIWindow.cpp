@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/uikit/NXButtonPanel.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/detail/NXDrawing.h"
@@ -136,26 +137,38 @@ void UIWindow::recordShownAlert(const std::shared_ptr<UIView>& alert)
     ++alertsShown_;
 }
 
-void UIWindow::beginTransition(NSTimeInterval seconds)
+void UIWindow::beginTransition(NSTimeInterval seconds) { extend(&UIWindow::transitionEnd_, seconds); }
+
+void UIWindow::beginMotion(NSTimeInterval seconds) { extend(&UIWindow::motionEnd_, seconds); }
+
+void UIWindow::extend(NSClock::Ticks UIWindow::*kept, NSTimeInterval seconds)
 {
     const NSClock::Ticks end = NSClock::monotonicTicks() + NSClock::ticks(seconds);
-    if (end <= transitionEnd_) return;
-    transitionEnd_ = end;
+    if (end <= this->*kept) return;
+    this->*kept = end;
     std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(seconds, [weak, end] {
+    nxuiAfterDelay(seconds, [weak, kept, end] {
         auto window = std::static_pointer_cast<UIWindow>(weak.lock());
-        if (window && window->transitionEnd_ == end) window->transitionEnd_ = 0;
+        if (window && window.get()->*kept == end) window.get()->*kept = 0;
     });
 }
 
 NSTimeInterval UIWindow::transitionTimeLeft() const
 {
-    return transitionRunning() ? NSClock::seconds(std::max<NSClock::Ticks>(transitionEnd_ - NSClock::monotonicTicks(), 0)) : 0;
+    return transitionRunning()
+               ? NSClock::seconds(std::max<NSClock::Ticks>(std::max(transitionEnd_, motionEnd_) - NSClock::monotonicTicks(), 0))
+               : 0;
+}
+
+void UIWindow::didAddSubview(UIView* subview)
+{
+    NXKeyboardView* keyboard = NXKeyboardView::of(*this);
+    if (keyboard && subview != keyboard && !dynamic_cast<NXButtonPanel*>(subview) && !visibleAlert()) bringSubviewToFront(keyboard);
 }
 
 UIView* UIWindow::hitTest(CGPoint p, UIEvent* event)
 {
-    if (transitionRunning()) return nullptr;
+    if (transitionEnd_ != 0) return nullptr;
     UIView* hit = UIView::hitTest(p, event);
     const auto alert = visibleAlert();
     if (!hit || !alert || alert->superview() != this) return hit;

@@ -38,11 +38,20 @@ public:
     // It draws nothing here. While a screen slides in or out, no touch
     // reaches anything.
     UIView* hitTest(CGPoint p, UIEvent* event) override;
+    // The keyboard stays above what the window is given while it shows
+    // (a HUD, a screen laid over another), as on the phone, where it has a
+    // window of its own; an alert or sheet comes over it.
+    void didAddSubview(UIView* subview) override;
     // A screen slides in or out (a push, a pop, a presentation or a
     // dismissal) for the seconds on the main run loop's clock; one begun
     // while another runs lasts until the later end.
     void beginTransition(NSTimeInterval seconds);
-    bool transitionRunning() const { return transitionEnd_ != 0; }
+    // Something slides over the window for the seconds that holds back no
+    // touch (the keyboard coming or going: a finger reaches what it lies
+    // over meanwhile, as on the phone); pictures, the trace and the test
+    // driver's touches wait for it as for a transition.
+    void beginMotion(NSTimeInterval seconds);
+    bool transitionRunning() const { return transitionEnd_ != 0 || motionEnd_ != 0; }
     // Seconds until the slides under way end; 0 when none runs.
     NSTimeInterval transitionTimeLeft() const;
     // The view that is first responder in this window, if any.
@@ -121,5 +130,8 @@ private:
     bool whole_ = true;
     std::string statusBarShown_;
     UIResponder* firstResponder_ = nullptr;
+    // Ends the slide whose end is kept in `end` no earlier than the seconds from now.
+    void extend(NSClock::Ticks UIWindow::*end, NSTimeInterval seconds);
     NSClock::Ticks transitionEnd_ = 0;  // on the monotonic clock; 0: none runs
+    NSClock::Ticks motionEnd_ = 0;      // likewise, for slides that hold no touch
 };

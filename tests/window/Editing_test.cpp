@@ -2,7 +2,8 @@
 // desktop's clipboard both ways (Ctrl+V, Ctrl+C, Ctrl+X and the phone's
 // edit menu), the editing keys at the caret and Tab through a screen's
 // fields, with the X server's own key events and xclip as the other program
-// on the clipboard.
+// on the clipboard; and the phone's keyboard drawn in the window, its keys
+// clicked.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ constexpr CGPoint kNumberField{160, 142};
 constexpr CGPoint kNumberOK{160, 202};
 constexpr CGPoint kComposerSend{284, 142};
 constexpr CGPoint kMinutesField{110, 146};
+// Keys of the phone's keyboard, which lies over the screen's bottom 216
+// points: "a" on the letters' second row, the numbers page's key at the
+// bottom left and "1" at the top left of that page.
+constexpr CGPoint kKeyA{32, 345};
+constexpr CGPoint kKeyNumbers{41, 453};
+constexpr CGPoint kKeyOne{16, 291};
+constexpr double kKeyboardTop = 264;
 
 class EditingTest : public WindowTest {
 protected:
@@ -74,6 +82,31 @@ protected:
         }, kBound);
     }
 };
+
+// A click on a key of the keyboard drawn in the window types into the field
+// being edited, and the keyboard covers the screen's bottom, also where the
+// password field moved the screen up, so no black strip shows there.
+TEST_F(EditingTest, TheKeyboardIsDrawnAndItsKeysType)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    ASSERT_TRUE(client->waitForFrameWith(" keyboard", kBound)) << client->lastFrame();
+    for (const CGPoint& key : {kKeyA, kKeyNumbers, kKeyOne}) ASSERT_TRUE(client->clickAt(key.x, key.y));
+    EXPECT_TRUE(editing("a1")) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
+    ASSERT_TRUE(editingSecurely()) << client->lastFrame();
+    // Over the keyboard's area, no pixel of the window is black.
+    const auto blackUnderTheKeyboard = [&] {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> pixels = client->screenPixels(width, height);
+        const int top = static_cast<int>(height * kKeyboardTop / 480);
+        long black = 0;
+        for (int y = top; y < height; ++y)
+            for (int x = 0; x < width; ++x) black += pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] == 0;
+        return black;
+    };
+    EXPECT_TRUE(waitUntil([&] { return blackUnderTheKeyboard() == 0; }, kBound)) << blackUnderTheKeyboard() << " black pixels";
+}
 
 // Each editing key acts at the caret, a selection made with Shift goes when
 // typing replaces it, Ctrl+A selects all.

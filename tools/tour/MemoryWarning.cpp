@@ -6,6 +6,7 @@
 #include "engine/render/MapControl.h"
 #include "engine/root/EngineRoot.h"
 #include "mapsdk/VIZMapView.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
@@ -53,7 +54,8 @@ std::string navigationOnTop(NXUITestDriver& driver, UITabBarController& tabs, UI
 {
     const auto& layers = driver.window()->subviews();
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-        if (!seen(**layer)) continue;
+        // The keyboard lies over the screen it types into and holds no one.
+        if (!seen(**layer) || dynamic_cast<NXKeyboardView*>(layer->get())) continue;
         shown = layer->get();
         if (shown == tabs.view().get()) {
             nav = dynamic_cast<UINavigationController*>(tabs.selectedViewController().get());
