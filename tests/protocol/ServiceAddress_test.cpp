@@ -94,7 +94,7 @@ TEST_F(ServiceOnIPv6, TheLoginAndAMessageGoThrough)
 // service's own host, or an error page of the service, is its failure.
 class WhoAnswered : public ServiceFixture {};
 
-TEST_F(WhoAnswered, SignInPagesAndRedirectsElsewhereAreNotTheService)
+TEST_F(WhoAnswered, SignInPagesAndRedirectsAreNotTheService)
 {
     struct Case {
         const char* name;
@@ -110,7 +110,7 @@ TEST_F(WhoAnswered, SignInPagesAndRedirectsElsewhereAreNotTheService)
          ServiceFailure::NotTheService},
         {"511", 511, {{"Content-Type", "text/plain"}}, "sign in first", ServiceFailure::NotTheService},
         {"redirect elsewhere", 302, {{"Location", "http://portal.example/login"}}, "", ServiceFailure::NotTheService},
-        {"redirect to the same host", 302, {{"Location", "/ZAZORE2.2/Other.asmx"}}, "", ServiceFailure::NoAnswer},
+        {"redirect to the same host", 302, {{"Location", "/ZAZORE2.2/Other.asmx"}}, "", ServiceFailure::NotTheService},
         {"the service's error page", 500, {{"Content-Type", "text/html"}}, "<html>error</html>", ServiceFailure::NoAnswer},
     };
     for (const Case& c : cases) {
