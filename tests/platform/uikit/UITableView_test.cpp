@@ -69,6 +69,14 @@ std::shared_ptr<UITableView> shownTable(NXUITestDriver& driver, const std::share
     return tv;
 }
 
+// A list of sixty rows, "row 0" to "row 59": several screens long.
+std::shared_ptr<PagedList> sixtyRows()
+{
+    auto list = std::make_shared<PagedList>();
+    for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+    return list;
+}
+
 // A finger drawn sideways across the row, from its right part leftwards.
 bool swipeRow(NXUITestDriver& driver, UITableView* tv, NSIndexPath ip)
 {
@@ -479,8 +487,7 @@ TEST(UITableView, AFrameLaysOutOnlyTheRowsInView)
 TEST(UITableView, AFingerDragsTheListAndATouchStopsItsGlide)
 {
     NXUITestDriver driver;
-    auto list = std::make_shared<PagedList>();
-    for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+    auto list = sixtyRows();
     auto tv = shownTable(driver, list);
 
     ASSERT_TRUE(driver.flick(CGPointMake(160, 400), CGPointMake(160, 100), 0.5, 0.2));
@@ -593,8 +600,7 @@ TEST(UITableView, AQuickDragFromAButtonInARowScrollsAndARestingFingerPressesIt)
     for (const auto& f : fingers) {
         SCOPED_TRACE(f.what);
         NXUITestDriver driver;
-        auto list = std::make_shared<PagedList>();
-        for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+        auto list = sixtyRows();
         auto tv = shownTable(driver, list);
         auto button = UIButton::buttonWithType(UIButtonTypeCustom);
         button->setFrame(CGRectMake(200, 4, 100, 36));
@@ -682,8 +688,7 @@ TEST(UITableView, AFlickLiftedAMomentAfterItsLastMoveGlidesAndARestedOneStops)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest);
         NXUITestDriver driver;
-        auto list = std::make_shared<PagedList>();
-        for (int i = 0; i < 60; ++i) list->items.push_back(NSString::stringWithFormat("row %d", i));
+        auto list = sixtyRows();
         auto tv = shownTable(driver, list);
         const CGPoint at = CGPointMake(160, 400);
         driver.touchDown(at);
