@@ -257,8 +257,7 @@ void LoginViewController::show(const Outcome& outcome)
     else if (outcome.kind != Outcome::SignedIn) NX_LOG("login not done: %@", outcome.text);
     switch (outcome.kind) {
     case Outcome::NoNetwork:
-        addHud(localized(outcome.text));
-        performSelector(NX_SEL0(LoginViewController, hideHUD), nullptr, 1.0);
+        flash(view().get(), localized(outcome.text), 1.0);
         return;
     case Outcome::Invalid:
         Constant_alert(localized(outcome.text), nullptr);
@@ -337,8 +336,7 @@ void LoginViewController::keepAlive(const id& timer)
     // The heartbeat answers "null" when no reply came: the link is down.
     const NSString reply = waitOnMainThread(*this, [] { return KeepAlive::keepAlive(); });
     if (!reply.isNil() && reply != "null") return;
-    addHud(localized("login_netlinkexception"));
-    performSelector(NX_SEL0(LoginViewController, hideHUD), nullptr, 0.5);
+    flash(view().get(), localized("login_netlinkexception"), 0.5);
     if (auto t = std::dynamic_pointer_cast<NSTimer>(timer); t && t->isValid()) t->invalidate();
 }
 

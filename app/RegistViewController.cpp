@@ -17,7 +17,6 @@
 #include "protocol/Constant.h"
 #include "protocol/ValidateCode.h"
 #include "protocol/WebService.h"
-#include "ui/ProgressHUD.h"
 #include "ui/StringRegex.h"
 
 namespace {
@@ -134,8 +133,7 @@ void RegistViewController::sendRandomNumber(const id& sender)
     if (number.isNil() || number.length() == 0) return flash(keyWindow(), localized("signup_phoneempty"));
     if (!isPhoneNumber(number)) return flash(keyWindow(), localized("signup_phonerexerr"));
     if (!Ulvo::isExistenceNetwork()) {
-        addHud(localized("signup_connectneedcheak"));
-        performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
+        flash(keyWindow(), localized("signup_connectneedcheak"), 1.0);
         return;
     }
     const NSString body = ValidateCode::codeBody(number, code, resetMode());
@@ -167,8 +165,7 @@ void RegistViewController::regist(const id& sender)
     if (bare.length() < 6 || bare.length() > 16) return flash(keyWindow(), localized("signup_passlength"));
     if (!pass.isEqualToString(again)) return flash(keyWindow(), localized("signup_passdif"));
     if (!Ulvo::isExistenceNetwork()) {
-        addHud(localized("signup_connectneedcheak"));
-        performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
+        flash(keyWindow(), localized("signup_connectneedcheak"), 1.0);
         return;
     }
     // No code was asked yet while the stored one is nil: nil never matches.
@@ -209,8 +206,7 @@ void RegistViewController::endRegist(const std::shared_ptr<UserInfoReturnMessage
 
 void RegistViewController::showResetPasswordResult(const NSString& text)
 {
-    addHud(text);
-    performSelector(NX_SEL0(RegistViewController, hideHUD), nullptr, 1.0);
+    flash(keyWindow(), text, 1.0);
     Constant::setLogined(false);
     performSelector(NX_SEL0(RegistViewController, reset), nullptr, 1.0);
 }
@@ -225,10 +221,6 @@ void RegistViewController::goBack(const id& sender)
     NSObject::cancelPreviousPerformRequestsWithTarget(this, NX_SEL0(RegistViewController, reset), nullptr);
     removeWithCurlDown(view().get(), 0.75, nullptr);
 }
-
-void RegistViewController::addHud(const NSString& text) { addWindowHud(text); }
-
-void RegistViewController::hideHUD() { hideWindowHud(); }
 
 int RegistViewController::stringLength(const NSString& text)
 {

@@ -37,8 +37,6 @@ public:
     void endRegist(const std::shared_ptr<UserInfoReturnMessage>& reply);
     void showResetPasswordResult(const NSString& text);
     void reset();
-    void addHud(const NSString& text);
-    void hideHUD();
     // Non-zero bytes of the text's two-byte form.
     static int stringLength(const NSString& text);
     void textFiledValueChanged(const id& sender);

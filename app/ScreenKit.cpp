@@ -1,15 +1,23 @@
 #include "app/ScreenKit.h"
 
+#include <algorithm>
+
 #include "platform/uikit/UIApplication.h"
 #include "protocol/TimeSettingConstant.h"
 #include "ui/ProgressHUD.h"
 #include "ui/UIBarButtonItemTint.h"
 
-void addHud(UIView* view, const NSString& text)
+namespace {
+// The shortest time a passing message stays fully shown: long enough for a
+// person to read a line of it before it fades.
+constexpr NSTimeInterval kReadingTime = 1.5;
+}  // namespace
+
+std::shared_ptr<ProgressHUD> addHud(UIView* view, const NSString& text)
 {
-    if (!view) return;
+    if (!view) return nullptr;
     ProgressHUD::hideHUDForView(view, false);
-    ProgressHUD::showHUDAddedTo_withTitle(view, text);
+    return ProgressHUD::showHUDAddedTo_withTitle(view, text);
 }
 
 void hideHUD(UIView* view)
@@ -19,12 +27,12 @@ void hideHUD(UIView* view)
 
 void flash(UIView* view, const NSString& text, NSTimeInterval seconds)
 {
-    addHud(view, text);
-    if (!view || seconds <= 0) {
-        hideHUD(view);
-        return;
-    }
-    Later<NSObject>(view->weak_from_this()).after(seconds, [](NSObject& shown) { hideHUD(static_cast<UIView*>(&shown)); });
+    auto hud = addHud(view, text);
+    if (!hud) return;
+    // The box's own minimum holds the hide back, so the box goes with its
+    // message whatever else the view shows meanwhile.
+    hud->minShowTime = static_cast<float>(std::max(seconds, kReadingTime));
+    hideHUD(view);
 }
 
 UIView* keyWindow() { return UIApplication::sharedApplication().keyWindow().get(); }

@@ -21,14 +21,17 @@
 // The strings table's text for a key (the application's localized()).
 inline NSString L(const char* key) { return localized(key); }
 
+class ProgressHUD;
+
 // The HUD of a view that stays until it is hidden (a request's box): any
-// earlier one goes at once, the new one shows the text.
-void addHud(UIView* view, const NSString& text);
+// earlier one goes at once, the new one shows the text; none for no view.
+std::shared_ptr<ProgressHUD> addHud(UIView* view, const NSString& text);
 // Hides the view's HUD, animated.
 void hideHUD(UIView* view);
 // A passing message, shown at once: the view's HUD shows the text (any
-// earlier one goes at once) and fades after `seconds` on the run loop's
-// clock, while the view lives; at once for none.
+// earlier one goes at once), stays fully shown `seconds` on the run loop's
+// clock, never less than a person takes to read it (1.5 s), then fades; a
+// newer box on the view takes its place sooner.
 void flash(UIView* view, const NSString& text, NSTimeInterval seconds = 0);
 // The key window: where the screens laid over the login tell the person.
 UIView* keyWindow();

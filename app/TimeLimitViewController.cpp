@@ -360,7 +360,7 @@ void TimeLimitViewController::updateCommit()
         // A mode the screen never received is not the parent's choice: the
         // week goes alone, and the service keeps the mode it has; the
         // week's outcome passes.
-        Exchange(strong()).after(0.5, [](TimeLimitViewController& screen) { hideHUD(screen.view().get()); });
+        flash(view().get(), L("timelimitviewctrl_editsuccess"), 0.5);
     } else if (btnNet->selected() || btnScr->selected()) {
         uploadProtectSet((btnNet->selected() ? 1 : 0) + (btnScr->selected() ? 2 : 0) - 1);
     } else {

@@ -3,6 +3,7 @@
 #include "app/AppText.h"
 #include "app/LoginViewController.h"
 #include "app/NavigationBarImage.h"
+#include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "http/NXHTTPRequest.h"
 #include "mapsdk/VIZMapManager.h"
@@ -20,7 +21,6 @@
 #include "ui/ImageDownload.h"
 #include "ui/NXAuthenticationDialog.h"
 #include "ui/PixPhotoViewController.h"
-#include "ui/ProgressHUD.h"
 
 namespace {
 
@@ -229,8 +229,7 @@ void nemkAppDelegate::reachabilityChanged(const id& notification)
     auto reach = note ? std::dynamic_pointer_cast<Reachability>(note->object()) : nullptr;
     if (reach && reach->currentReachabilityStatus() == NotReachable) {
         const NSString text = localized(reachabilityReported_ ? "tabbar_connectfail" : "tabbar_netnotlink");
-        ProgressHUD::showHUDAddedTo(window.get(), true, text);
-        ProgressHUD::hideHUDForView(window.get(), true);
+        flash(window.get(), text);
     }
     reachabilityReported_ = true;
 }

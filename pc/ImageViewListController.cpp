@@ -128,9 +128,7 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         layoutThumbnails();
         if (UIView* more = scrollview->viewWithTag(kLoadMoreTag)) more->removeFromSuperview();
         setStripWidth(false);
-        ProgressHUD::hideHUDForView(view().get(), false);
-        ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_nomoreimage"));
-        ProgressHUD::hideHUDForView(view().get(), true);
+        flash(view().get(), L("imageviewlistctrl_nomoreimage"));
         return;
     }
     // A capture a shifted page brings again is listed once.

@@ -11,9 +11,7 @@
 
 void showMessage(const std::shared_ptr<UIView>& view, const NSString& text)
 {
-    const Later<UIView> shown(view);
-    shown.soon([text](UIView& v) { addHud(&v, text); });
-    shown.after(kMessageShown, [](UIView& v) { hideHUD(&v); });
+    Later<UIView>(view).soon([text](UIView& v) { flash(&v, text, kMessageShown); });
 }
 
 std::shared_ptr<UILabel> titleLabel(const NSString& text)

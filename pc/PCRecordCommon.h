@@ -14,9 +14,9 @@
 // A passing message of these screens stays this long.
 constexpr NSTimeInterval kMessageShown = 2.0;
 
-// The passing message of these screens: the view's HUD shows the text on the
-// main loop's next pass, after what the tap itself changed, and goes
-// kMessageShown after the call, while the view lives.
+// The passing message of these screens: flashed on the main loop's next
+// pass, after what the tap itself changed, for kMessageShown, while the view
+// lives.
 void showMessage(const std::shared_ptr<UIView>& view, const NSString& text);
 
 // The navigation bar's title view of a list: white system font 12, centred,

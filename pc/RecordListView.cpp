@@ -189,10 +189,7 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
 
 void RecordPageController::finishAddToBlackList(bool added)
 {
-    ProgressHUD::hideHUDForView(view().get(), false);
-    ProgressHUD::showHUDAddedTo(view().get(), true,
-                                added ? text("addsuccess") : failureText(NSString::stringWithFormat("%s_addfail", keys())));
-    ProgressHUD::hideHUDForView(view().get(), true);
+    flash(view().get(), added ? text("addsuccess") : failureText(NSString::stringWithFormat("%s_addfail", keys())));
 }
 
 NSString UrlViewController::tableView_titleForHeaderInSection(UITableView*, NSInteger) { return L("urlviewctrl_webcount"); }

@@ -211,9 +211,8 @@ void FamilyViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NS
     if (alert->tag() == kAddAlertTag) {
         addRecord();
     } else if (alert->tag() == kDeleteAlertTag && index == 0) {
-        addHud(L("familyviewctrl_sending"));
+        flash(view().get(), L("familyviewctrl_sending"));
         upload(false, Family::deleteNumberBody(strSelectTel));
-        hideHUD();
     }
 }
 
@@ -230,9 +229,8 @@ void FamilyViewController::addRecord()
         flash(view().get(), L(refusal), kRefusalShown);
         return;
     }
-    addHud(L("familyviewctrl_sending"));
+    flash(view().get(), L("familyviewctrl_sending"));
     upload(true, Family::addNumberBody(number, name));
-    hideHUD();
 }
 
 void FamilyViewController::upload(bool add, const NSString& body)

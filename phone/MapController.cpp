@@ -224,8 +224,9 @@ void MapController::modeCommanded(const std::shared_ptr<MessageInfo>& reply, boo
         flash(view().get(), outcome);
         return;
     }
-    Exchange(strong()).after(kOutcomeShownAfter, [outcome](MapController& screen) { screen.addHud(outcome); });
-    Exchange(strong()).after(kOutcomeHiddenAfter, [](MapController& screen) { screen.hideHUD(); });
+    Exchange(strong()).after(kOutcomeShownAfter, [outcome](MapController& screen) {
+        flash(screen.view().get(), outcome, kOutcomeHiddenAfter - kOutcomeShownAfter);
+    });
 }
 
 // ---- Device position
@@ -628,10 +629,6 @@ void MapController::showRegionAround(const CLLocationCoordinate2D& centre)
     region.span = {kSpan, kSpan};
     _mapView->setRegion(region);
 }
-
-void MapController::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void MapController::hideHUD() { ::hideHUD(view().get()); }
 
 void MapController::mapViewWillStartLocatingUser(VIZMapView*) { NX_LOG("开始定位"); }
 void MapController::mapViewDidStopLocatingUser(VIZMapView*) { NX_LOG("定位停止"); }

@@ -93,8 +93,6 @@ public:
     void checkPressState();
     // The gate: held from a press until a while after its operation ended.
     Exchange<MapController> pressGate();
-    void addHud(const NSString& text);
-    void hideHUD();
 
     // MapDatePickerViewDelegate, PosSelectViewControllerDelegate.
     void btnOkClicked(const NSString& day) override;

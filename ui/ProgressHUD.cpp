@@ -22,6 +22,11 @@ std::shared_ptr<ProgressHUD> addHUD(UIView* view, bool animated, const NSString*
 {
     auto hud = ProgressHUD::initWithView(view);
     if (title) hud->setLabelText(*title);
+    // A message still waiting out its time under a newer box would show
+    // through it: the newer one takes its place.
+    const auto earlier = view->subviews();
+    for (const auto& s : earlier)
+        if (auto shown = std::dynamic_pointer_cast<ProgressHUD>(s)) shown->giveWay();
     view->addSubview(hud);
     hud->show(animated);
     return hud;
@@ -385,6 +390,11 @@ void ProgressHUD::hide(bool animated)
     }
     useAnimation_ = animated;
     phase_ = Phase::Hiding;
+    // On its way out the HUD holds nothing up, while it waits out its
+    // minimum time too: a touch on the screen it covers (a field a person
+    // corrects after a message, a hold on a row the list just brought)
+    // reaches that screen, not the box going away over it.
+    setUserInteractionEnabled(false);
     if (minShowTime > 0 && showStarted_) {
         const NSTimeInterval shown = NSDate::date().timeIntervalSinceDate(*showStarted_);
         if (shown < minShowTime) {
@@ -400,12 +410,15 @@ void ProgressHUD::handleMinShowTimer(const id&)
     if (phase_ == Phase::Hiding) hideUsingAnimation(useAnimation_);
 }
 
+void ProgressHUD::giveWay()
+{
+    if (phase_ != Phase::Hiding || !minShowTimer_ || !minShowTimer_->isValid()) return;
+    minShowTimer_->invalidate();
+    done();
+}
+
 void ProgressHUD::hideUsingAnimation(bool animated)
 {
-    // On its way out the HUD holds nothing up: it shows as gone at once, and
-    // a touch on the screen it uncovers (a hold on a row the list just
-    // brought) reaches that screen, not the HUD fading over it.
-    setUserInteractionEnabled(false);
     if (!animated) {
         setAlpha(0);
         done();

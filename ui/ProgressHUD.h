@@ -59,8 +59,13 @@ public:
 
     void show(bool animated);
     // Hiding a HUD that is not showing, or hiding it again while it hides,
-    // changes nothing (the delegate hears of each hide once).
+    // changes nothing (the delegate hears of each hide once). From the hide
+    // on it takes no touches, while it waits out minShowTime too.
     void hide(bool animated);
+    // A HUD hidden while it waits out minShowTime goes at once (hidden as at
+    // the end of its hide); any other changes nothing. A new HUD on the same
+    // view calls it on the ones already there.
+    void giveWay();
     // Sends the selector to the target with the object on a new thread, shows
     // the HUD, and hides it on the main thread when the task returns or throws.
     void showWhileExecuting(SEL method, const id& target, const id& object, bool animated);
