@@ -138,6 +138,29 @@ TEST(ProgressHUD, HoldsTouchesOnlyWhileItIsUp)
     EXPECT_EQ(taps, 1);
 }
 
+// A passing message is a HUD hidden at once that waits out its minimum
+// time: readable all that time, yet holding nothing up, and a newer box on
+// the view takes its place rather than showing over it.
+TEST(ProgressHUD, AMessageWaitingOutItsTimeTakesNoTouchesAndGivesWayToANewBox)
+{
+    NXUITestDriver driver;
+    auto view = host(driver);
+    int taps = 0;
+    const auto target = countedButton(view.get(), taps);
+    auto message = ProgressHUD::showHUDAddedTo(view.get(), true, "message");
+    message->minShowTime = 1.5;
+    EXPECT_TRUE(ProgressHUD::hideHUDForView(view.get(), true));
+    driver.tapAt(CGPointMake(160, 222));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(message->alpha(), 1);
+
+    auto next = ProgressHUD::showHUDAddedTo(view.get(), true, "next");
+    ASSERT_EQ(hudsOf(view.get()).size(), 1u);
+    EXPECT_EQ(hudsOf(view.get()).front(), next.get());
+    driver.advanceClock(3.1);
+    EXPECT_EQ(next->alpha(), 1);  // the message's late timer hides nothing
+}
+
 TEST(ProgressHUD, ErrorReplacesTheViewsHUDs)
 {
     NXUITestDriver driver;

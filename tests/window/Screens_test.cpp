@@ -1,11 +1,13 @@
 // How screens and dialogs come and go in the window, on a real X server with
 // real X input: the help offer's two buttons side by side, a screen that
 // slides in on a push and back out on a pop, what a person types right
-// after a dialog closes staying in its field, and a double click on a device
-// chooser's dialog answering it once.
+// after a dialog closes staying in its field, a wrong password's message
+// staying long enough to read, and a double click on a device chooser's
+// dialog answering it once.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,6 +104,61 @@ TEST_F(ScreensTest, TheAccountTypedRightAfterTheHelpOfferIsKept)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     EXPECT_EQ(client->errors().find("login not done"), std::string::npos) << client->errors();
+}
+
+// The passing message's box: a strip above its middle, on the login screen
+// (below the status bar), where the box lays its black at 0.8 over the
+// screen at rest, leaving a fifth of each channel, but where the spinner's
+// spokes turn.
+bool messageBoxShows(const std::vector<uint32_t>& pixels, const std::vector<uint32_t>& rest, int width)
+{
+    const double scale = width / 320.0;
+    size_t dark = 0, all = 0;
+    for (int y = int((250 - 47) * scale); y < int((250 - 33) * scale); ++y)
+        for (int x = int((160 - 30) * scale); x < int((160 + 30) * scale); ++x, ++all) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            bool darkened = true;
+            for (int shift : {16, 8, 0})
+                darkened = darkened && ((pixels[at] >> shift) & 0xff) <= ((rest[at] >> shift) & 0xff) / 4 + 8;
+            dark += darkened;
+        }
+    return dark * 10 >= all * 8;
+}
+
+// A wrong password's message is read, not glimpsed: every frame the server
+// shows for a second and a half after it came holds the box, which goes
+// after that. The frames are read back as fast as they come; the first one
+// seen with the message may come a little after the client showed it, so
+// the frames looked at span a little less than the time it stays.
+TEST_F(ScreensTest, AWrongPasswordsMessageStaysLongEnoughToRead)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
+    type("13800138000");
+    ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
+    type("wrongpass");
+    ASSERT_TRUE(x.xdotool("key Return"));
+    ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
+    int width = 0;
+    const std::vector<uint32_t> rest = restingScreen(width);
+    ASSERT_FALSE(messageBoxShows(rest, rest, width)) << "the screen at rest is too dark to tell the box";
+
+    ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
+    // The message: the box once the request's own box has left the trace.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string frame = client->lastFrame();
+        return frame.find("ProgressHUD") == std::string::npos && frame.find("LoginViewController") != std::string::npos &&
+               messageBoxShows(screen(), rest, width);
+    }, kBound)) << client->lastFrame();
+    const auto seen = std::chrono::steady_clock::now();
+    const auto looked = std::chrono::milliseconds(1300);
+    while (std::chrono::steady_clock::now() - seen < looked) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seen);
+        ASSERT_TRUE(messageBoxShows(screen(), rest, width)) << "gone " << at.count() << " ms after it was seen";
+    }
+    EXPECT_TRUE(waitUntil([&] { return !messageBoxShows(screen(), rest, width); }, kBound)) << "the message goes";
+    EXPECT_EQ(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
 }
 
 // The add-device dialog's number field and its OK (side by side with
