@@ -142,7 +142,7 @@ protected:
         ASSERT_TRUE(driver.tap(screen->btnOk.get()));
         EXPECT_TRUE(waitForHud(message)) << message;
         EXPECT_EQ(screen->loading()->window(), nullptr) << "the waiting box is gone once the answer shows";
-        driver.advanceClock(2);
+        driver.advanceClock(apptest::kMessageGone);
     }
     std::string lastPasswordSent() const
     {
@@ -271,7 +271,7 @@ TEST_F(AccountMenusTest, APasswordChangeWhileTheServiceFailsIsToldEachTimeAndTak
                 ASSERT_TRUE(passTimeOutUntil(isTold));
             }
             ASSERT_TRUE(waitForHud("userpasswordeditctrl_connectfail"));
-            driver.advanceClock(2);
+            driver.advanceClock(apptest::kMessageGone);
             EXPECT_EQ(service.exchangeCount("UDPassword"), before + i + 1) << "one request per tap";
             EXPECT_EQ(Constant::password().str(), old);
             EXPECT_EQ(accounts->password(apptest::kDemoUser), old);
@@ -865,14 +865,10 @@ TEST_F(AccountMenusSnapshot, MenusAccountPasswordAboutAndPackagePage)
     ASSERT_NE(edit, nullptr);
     typePasswords(edit, "demo2012", "newpass1", "newpass2");
     driver.tap(edit->btnOk.get());
-    // The message fades from the moment it shows: pictured as it starts.
+    // Pictured while a person reads the message.
     ASSERT_NE(hudSaying("The two new passwords differ"), nullptr);
-    expectScreen("password-change", [&] {
-        ProgressHUD* message = hudSaying("The two new passwords differ");
-        ASSERT_NE(message, nullptr);
-        message->setAlpha(1);
-    });
-    driver.advanceClock(2);
+    expectScreen("password-change");
+    driver.advanceClock(apptest::kMessageGone);
     tapBack(edit);
     tapBack(top<UserInfoShowController>());
     tapRow(top<MoreViewVESKController>()->lblAboutUs.get());

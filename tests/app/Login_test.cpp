@@ -237,7 +237,7 @@ TEST_F(AppTest, HeartbeatWithoutReplyShowsTheBrokenLinkAndStops)
     EXPECT_EQ(exchangesOf("keepAlive"), 2u);
     ASSERT_TRUE(hudSaying("login_netlinkexception"));
     EXPECT_FALSE(timer->isValid());
-    driver.advanceClock(2);  // hidden after half a second, in the HUD's 1.5 s fade
+    driver.advanceClock(apptest::kMessageGone);
     EXPECT_FALSE(hudSaying("login_netlinkexception"));
     driver.advanceClock(120);
     EXPECT_EQ(exchangesOf("keepAlive"), 2u);

@@ -42,7 +42,7 @@ TEST_F(NetworkSignIn, TheLoginTellsASignInPageAndStoresNothing)
         EXPECT_FALSE(Constant::isLogin());
         EXPECT_TRUE(Constant::userName().isNil());
         EXPECT_EQ(screen->equipSelecter(), nullptr);
-        driver.advanceClock(2);
+        driver.advanceClock(apptest::kMessageGone);
     }
     EXPECT_EQ(exchangesOf("Login"), 0u);
     serviceIsBack();

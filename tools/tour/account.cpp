@@ -51,8 +51,8 @@ void selectFirstTab(tour::Tour& tour)
     if (!tour.driver.tap(tabBar()->buttons().front().get())) throw tour::Failure("the first tab's button takes no finger");
 }
 
-// Changes the password and waits for the message; the stop pictures it as
-// it starts to fade.
+// Changes the password and waits for the message; the stop pictures it
+// while a person reads it.
 void changePassword(tour::Tour& tour, UserPassWordEditController* edit, const char* old, const char* fresh,
                     const std::string& name, const std::string& what)
 {
@@ -67,11 +67,8 @@ void changePassword(tour::Tour& tour, UserPassWordEditController* edit, const ch
     const NSString done = localized("userpasswordeditctrl_passeditsuccess");
     auto hud = [&] { return tour.driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.labelText() == done; }); };
     tour.waitFor([&] { return hud() != nullptr; }, "the password change");
-    if (!name.empty()) {
-        hud()->setAlpha(1);
-        tour.stop(name, what);
-    }
-    tour.driver.advanceClock(2);
+    if (!name.empty()) tour.stop(name, what);
+    tour.driver.advanceClock(3);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@
 
 namespace {
 
-// How long a HUD takes to fade out.
-constexpr NSTimeInterval kHudFade = 2.0;
+// How long a passing message stays: shown for a person to read it, then
+// fading.
+constexpr NSTimeInterval kHudFade = 3.0;
 
 bool alertShows(tour::Tour& tour, const char* key)
 {
@@ -34,18 +35,11 @@ ProgressHUD* hudWith(tour::Tour& tour, const char* key)
 
 bool hudShows(tour::Tour& tour, const char* key) { return hudWith(tour, key) != nullptr; }
 
-// A message flashed in a HUD fades out from the moment it shows; the stop
-// pictures it as it starts to fade.
+// A message flashed in a HUD, pictured while a person reads it.
 void stopOnFlash(tour::Tour& tour, const char* key, const std::string& name, const std::string& what)
 {
-    ProgressHUD* shown = tour.require(hudWith(tour, key), "message");
-    const CGFloat fading = shown->alpha();
-    shown->setAlpha(1);
-    // The stop's memory warning leaves the screen and rests: the message
-    // may have faded and gone by its end.
-    const auto hud = shown->weak_from_this();
+    tour.require(hudWith(tour, key), "message");
     tour.stop(name, what);
-    if (const auto still = hud.lock()) shown->setAlpha(fading);
 }
 
 void pressAlert(tour::Tour& tour, NSInteger index)
