@@ -421,7 +421,7 @@ TEST_P(ListNoReply, ARefreshThatNeverHearsBackLeavesNoHudAndTheNextListsThePageO
         ended = driver->pumpUntil([&] { return !busy(); }, 0.05);
     }
     ASSERT_TRUE(ended || driver->pumpUntil([&] { return !busy(); }, 10)) << "the load ends with the time-out";
-    driver->advanceClock(2);
+    driver->advanceClock(3);  // a message the load ends with is read (1.5 s) and fades (1.5 s)
     EXPECT_TRUE(driver->pumpUntil([&] { return huds(screen) == 0; }, 10)) << "no HUD is left covering the list";
     EXPECT_EQ(service.exchangeCount(s.type), start + 1) << "nothing is asked again unbidden";
 

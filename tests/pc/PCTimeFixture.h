@@ -69,14 +69,15 @@ protected:
     bool tapItem(const std::shared_ptr<UIBarButtonItem>& item) { return item && driver->tap(item->barView().get()); }
     // A finger held a second on the view.
     void longPress(UIView* view) { ASSERT_TRUE(driver->pressAndHold(view, 1)); }
-    // Every HUD on screen has gone or is fading; the clock then moves on
-    // past the fades.
+    // No request's HUD holds the screen (a passing message holds none); the
+    // clock then moves on past the messages, shown 1.5 s for a person to
+    // read and faded in 1.5 s.
     bool settle()
     {
         const bool quiet = driver->pumpUntil([&] {
-            return !driver->findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && v.alpha() > 0.05; });
+            return !driver->findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && v.description() == NSString("ProgressHUD"); });
         }, 10);
-        driver->advanceClock(2);  // a HUD fades in 1.5 s
+        driver->advanceClock(3);
         return quiet;
     }
     // The text of the newest HUD on the view (shown, or fading after a
