@@ -1,6 +1,7 @@
 #include "pc/HomeViewCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/Exchange.h"
 #include "app/ScreenParts.h"
@@ -167,6 +168,11 @@ void HomeViewCtrl::viewDidAppear(bool)
     loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
     initData();
+}
+
+void HomeViewCtrl::viewDidDisappear(bool)
+{
+    if (std::exchange(clearWhenGone_, false)) clearAll();
 }
 
 void HomeViewCtrl::initData()
@@ -397,7 +403,7 @@ void HomeViewCtrl::clearAll()
 
 void HomeViewCtrl::changeBtnCallBack(const id&)
 {
-    clearAll();
+    clearWhenGone_ = true;
     auto chooser = UIViewController::init<EquipSelectController>();
     chooser->setHidesBottomBarWhenPushed(true);
     chooser->delegate = strong();

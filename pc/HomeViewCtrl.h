@@ -30,6 +30,7 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     void initData();
     void updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply);
@@ -65,4 +66,7 @@ private:
     // command or device change came since, so a late reply for an earlier
     // device never fills the page.
     ReplyGate loads_;
+    // The device button was tapped: the page slides away showing what it
+    // showed and is cleared once it is off screen.
+    bool clearWhenGone_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "app/Exchange.h"
 #include "app/HomeDetailAlertInfoView.h"
@@ -287,6 +288,12 @@ void PhoneHomeViewCtrl::viewDidAppear(bool animated)
     initData();
 }
 
+void PhoneHomeViewCtrl::viewDidDisappear(bool animated)
+{
+    UIViewController::viewDidDisappear(animated);
+    if (std::exchange(clearWhenGone_, false)) clearAll();
+}
+
 void PhoneHomeViewCtrl::viewDidUnload()
 {
     // Nothing of the released page is kept but whether the alert detail was open.
@@ -429,7 +436,7 @@ void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&)
 
 void PhoneHomeViewCtrl::changeBtnCallBack(const id&)
 {
-    clearAll();
+    clearWhenGone_ = true;
     auto chooser = UIViewController::init<EquipSelectController>();
     chooser->setHidesBottomBarWhenPushed(true);
     chooser->delegate = std::static_pointer_cast<PhoneHomeViewCtrl>(strong());

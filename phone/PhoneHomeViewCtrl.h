@@ -40,6 +40,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewDidUnload() override;
     void initData();
     void updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply);
@@ -93,6 +94,9 @@ private:
     // The page's reads: a read overtaken by a newer one, a command or another
     // device never puts back the state it read.
     ReplyGate loads_;
+    // The device button was tapped: the page slides away showing what it
+    // showed and is cleared once it is off screen.
+    bool clearWhenGone_ = false;
     std::shared_ptr<DetailTextView> mTopAlertClewLabel;
     std::shared_ptr<UILabel> mTopAlertDetailClewFirst, mTopAlertDetailClewSecond, mTopAlertDetailClewThird;
     std::shared_ptr<UIButton> oneKeyCloseNet, oneKeyLockScreen;

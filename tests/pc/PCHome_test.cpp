@@ -12,6 +12,7 @@
 #include "pc/HomeViewCtrl.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
@@ -348,6 +349,25 @@ TEST_F(PCHome, APCWithoutAlertsKeepsNoneOfTheOtherPCsAlerts)
     choose(kDevice, fourAlerts);
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
     EXPECT_EQ(home->mTopAlertDetailClewSecond->text(), NSString::stringWithFormat("2 %@", L("homeviewctrl_times")));
+}
+
+// The device button slides the chooser in over the page as it showed it:
+// half-way through the slide the page is the picture it was before the tap;
+// it is cleared for the next device only once it is off screen.
+TEST_F(PCHome, TheDeviceButtonSlidesThePageAwayAsItShowedIt)
+{
+    ASSERT_TRUE(showHome());
+    const snapshot::Image before = snapshot::renderView(home->view().get());
+    ASSERT_TRUE(tapItem(home->navigationItem()->leftBarButtonItem));
+    driver->advanceClock(kNXTransitionSeconds / 2);
+    ASSERT_TRUE(driver->window()->transitionRunning());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(home->view().get())));
+    EXPECT_EQ(home->mTodayUserOpenComputerTime->text(), NSString(model.status(kDevice).bootTime.c_str()));
+
+    driver->advanceClock(kNXTransitionSeconds);
+    ASSERT_NE(top<EquipSelectController>(), nullptr);
+    EXPECT_EQ(home->mTodayUserOpenComputerTime->text(), "");
+    EXPECT_EQ(home->mTopAlertClewLabel->text(), L("homeviewctrl_todaynoalert"));
 }
 
 TEST_F(PCHome, ALateReplyForTheDeviceLeftNeverFillsThePage)

@@ -60,6 +60,27 @@ TEST_F(PhoneHomeTest, ShowsTheStateOfTheChosenPhoneWithoutAlerts)
     EXPECT_EQ(title(home->restrictButton()), NSString("phomeviewctrl_openforbidden"));
 }
 
+// The device button slides the chooser in over the page as it showed it:
+// half-way through the slide the page is the picture it was before the tap;
+// it is cleared for the next device only once it is off screen.
+TEST_F(PhoneHomeTest, TheDeviceButtonSlidesThePageAwayAsItShowedIt)
+{
+    records.setStatus(kPhone, {});
+    PhoneHomeViewCtrl* home = openPhone();
+    ASSERT_NE(home, nullptr);
+    const NSString online = home->alertLine()->text();
+    const snapshot::Image before = snapshot::renderView(home->view().get());
+    ASSERT_TRUE(driver.tap(home->navigationItem()->leftBarButtonItem->customView.get()));
+    driver.advanceClock(kNXTransitionSeconds / 2);
+    ASSERT_TRUE(driver.window()->transitionRunning());
+    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(home->view().get())));
+    EXPECT_EQ(home->alertLine()->text(), online);
+
+    driver.advanceClock(kNXTransitionSeconds);
+    ASSERT_NE(screen<EquipSelectController>(), nullptr);
+    EXPECT_EQ(home->alertLine()->text(), NSString("phomeviewctrl_nowstate homeviewctrl_offline"));
+}
+
 TEST_F(PhoneHomeTest, TheAlertLineOpensTheDetailAndMovesThePanels)
 {
     records.setStatus(kPhone, {"1", "3", "2", "0", "2", "0", "1"});
