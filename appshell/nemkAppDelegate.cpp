@@ -12,7 +12,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -127,9 +129,21 @@ void nemkAppDelegate::initView()
 {
     // Back at the login: nothing loads for a device until the next login.
     Constant::setSignedIn(false);
+    if (slide_) slide_->finish();
     const auto views = window->subviews();
+    // The screen last on screen (the device chooser at a logout, the splash
+    // at the start), as it was: the login slides in over its picture.
+    std::shared_ptr<UIImageView> left;
+    if (!views.empty()) {
+        left = UIImageView::initWithImage(NXSnapshotImage(views.front().get()));
+        left->setFrame(views.front()->frame());
+    }
     for (const auto& v : views) v->removeFromSuperview();
+    if (left) window->addSubview(left);
     loadData();
+    if (!left) return;
+    slide_ = std::make_unique<NXScreenSlide>(*window, tabBarController->view(), NXScreenSlide::Way::In, nullptr, nullptr,
+                                             [left] { left->removeFromSuperview(); });
 }
 
 void nemkAppDelegate::reloadTabs()
@@ -203,13 +217,15 @@ void nemkAppDelegate::loadData()
     observeTabNotifications();
     installTabs(startTabs());
     selectHomeTab();
-    showTabs();
-    watchReachability();
-
+    // The login is on the home tab before the tabs show, so the home tab's
+    // screen never shows behind it: nothing of the start set loads for a
+    // device nobody has logged in to, nor tells that it could not.
     auto login = UIViewController::init<LoginViewController>();
     login->setHidesBottomBarWhenPushed(true);
     const auto& tabs = tabBarController->viewControllers();
     if (!tabs.empty()) static_cast<UINavigationController*>(tabs.front().get())->pushViewController(login, true);
+    showTabs();
+    watchReachability();
     NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "app/Ulvo_UITabBar.h"
 #include "appshell/SplashViewController.h"
 #include "http/Reachability.h"
+#include "platform/uikit/NXScreenSlide.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -68,5 +69,7 @@ private:
     // Hands the map SDK's general-delegate calls to this delegate.
     std::shared_ptr<VIZGeneralDelegate> generalDelegate_;
     std::shared_ptr<SplashViewController> splashViewController_;
+    // The start set with the login sliding in over the screen it replaces.
+    std::unique_ptr<NXScreenSlide> slide_;
     bool reachabilityReported_ = false;
 };

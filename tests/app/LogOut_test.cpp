@@ -7,10 +7,13 @@
 
 #include "app/EquipSelectController.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/app/AppFixture.h"
+#include "tools/snapshot/Snapshot.h"
 #include "tools/tour/AppRoad.h"
 #include "tools/tour/TabSet.h"
 #include "tools/tour/Tour.h"
+#include "ui/LoadingBoxView.h"
 
 namespace {
 
@@ -85,6 +88,10 @@ protected:
         driver.advanceClock(1);
         dismissHelpOffer();
     }
+    bool loadingShown() const
+    {
+        return driver.find<LoadingBoxView>([](LoadingBoxView& b) { return !b.boxHidden() && b.window(); }) != nullptr;
+    }
     ProgressHUD* hudShown() const
     {
         return driver.find<ProgressHUD>([](ProgressHUD& v) { return !v.hidden() && v.alpha() > 0.05; });
@@ -97,6 +104,20 @@ protected:
         return types;
     }
 
+    // Logged in, the device chosen and its tab shown.
+    void reachTab(const Leaving& c)
+    {
+        launchToLogin();
+        dismissHelpOffer();
+        tour::chooseDevice(road_, logIn(), c.device);
+        settle();
+        Ulvo_UITabBar* tabs = app()->tabBarController.get();
+        ASSERT_LT(c.tab, tabs->buttons().size());
+        tabs->selectedTab(tabs->buttons()[c.tab].get());
+        driver.advanceClock(1);
+        settle();
+    }
+
     TempFolder pictures_;
     tour::Tour road_;
 };
@@ -104,15 +125,7 @@ protected:
 TEST_P(LogOut, NothingLoadsForTheDeviceLeftUntilTheNextLogin)
 {
     const Leaving& c = GetParam();
-    launchToLogin();
-    dismissHelpOffer();
-    tour::chooseDevice(road_, logIn(), c.device);
-    settle();
-    Ulvo_UITabBar* tabs = app()->tabBarController.get();
-    ASSERT_LT(c.tab, tabs->buttons().size());
-    tabs->selectedTab(tabs->buttons()[c.tab].get());
-    driver.advanceClock(1);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(reachTab(c));
 
     EquipSelectController* chooser = prepare(c.way);
     if (c.way != Way::Menu) {
@@ -138,6 +151,60 @@ INSTANTIATE_TEST_SUITE_P(Shell, LogOut, ::testing::ValuesIn(kLeavings), [](const
     const Leaving& l = info.param;
     return std::string(l.device == kPC ? "PC" : "Phone") + "_tab" + std::to_string(l.tab) +
            (l.way == Way::Chooser ? "_chooser" : l.way == Way::SwitchAccount ? "_switchAccount" : "_menu");
+});
+
+// The ways of logging out that go back to the start set.
+const Leaving kLoggingOut[] = {{kPC, 0, Way::Chooser}, {kPC, 2, Way::Menu}, {kPhone, 0, Way::Chooser}, {kPhone, 1, Way::Menu}};
+
+// The part of a picture of the window left of its middle, below the status
+// bar (whose clock turns on its own).
+snapshot::Image leftHalf(const snapshot::Image& whole)
+{
+    snapshot::Image part;
+    part.width = whole.width / 2 - 10;
+    part.height = whole.height - 20;
+    for (int y = 20; y < whole.height; ++y) {
+        const auto row = whole.rgba.begin() + (static_cast<long>(y) * whole.width) * 4;
+        part.rgba.insert(part.rgba.end(), row, row + part.width * 4);
+    }
+    return part;
+}
+
+class LogOutSlide : public LogOut {};
+
+// The login slides in over the screen left as it was: half-way, the half
+// not yet covered is the picture before the logout; nothing of the start
+// set behind it loads or tells that it could not, during the slide or after.
+TEST_P(LogOutSlide, TheLoginSlidesInOverTheScreenLeftAsItWas)
+{
+    const Leaving& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(reachTab(c));
+    EquipSelectController* chooser = prepare(c.way);
+    const snapshot::Image before = snapshot::renderView(driver.window());
+    if (c.way == Way::Menu) {
+        NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr);
+    } else {
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(driver.tapBarButtonItem(chooser->btnLogout.get()));
+        driver.advanceClock(0.5);
+        ASSERT_TRUE(driver.pressAlertButton(0));
+    }
+    driver.advanceClock(kNXTransitionSeconds / 2);
+    EXPECT_TRUE(snapshot::matches(leftHalf(before), leftHalf(snapshot::renderView(driver.window()))));
+    bool told = false;
+    for (int frame = 0; frame < 120; ++frame) {
+        told = told || loadingShown() || hudShown();
+        driver.advanceClock(1.0 / 60);
+        letExchangesEnd();
+    }
+    EXPECT_FALSE(told);
+    EXPECT_NE(login(), nullptr) << "the login is on screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, LogOutSlide, ::testing::ValuesIn(kLoggingOut), [](const auto& info) {
+    const Leaving& l = info.param;
+    return std::string(l.device == kPC ? "PC" : "Phone") + "_tab" + std::to_string(l.tab) +
+           (l.way == Way::Chooser ? "_chooser" : "_menu");
 });
 
 }  // namespace
