@@ -1,5 +1,7 @@
 #include "appshell/nemkAppDelegate.h"
 
+#include <utility>
+
 #include "app/AppText.h"
 #include "app/LoginViewController.h"
 #include "app/NavigationBarImage.h"
@@ -130,20 +132,15 @@ void nemkAppDelegate::initView()
     // Back at the login: nothing loads for a device until the next login.
     Constant::setSignedIn(false);
     if (slide_) slide_->finish();
-    const auto views = window->subviews();
-    // The screen last on screen (the device chooser at a logout, the splash
-    // at the start), as it was: the login slides in over its picture.
-    std::shared_ptr<UIImageView> left;
-    if (!views.empty()) {
-        left = UIImageView::initWithImage(NXSnapshotImage(views.front().get()));
-        left->setFrame(views.front()->frame());
+    // At a logout the tabs (the device chooser, a tab's screen) are left as
+    // they were: the start set with the login slides in over their picture.
+    if (tabBarController->isViewLoaded() && tabBarController->view()->window() == window.get()) {
+        left_ = UIImageView::initWithImage(NXSnapshotImage(tabBarController->view().get()));
+        left_->setFrame(tabBarController->view()->frame());
     }
+    const auto views = window->subviews();
     for (const auto& v : views) v->removeFromSuperview();
-    if (left) window->addSubview(left);
     loadData();
-    if (!left) return;
-    slide_ = std::make_unique<NXScreenSlide>(*window, tabBarController->view(), NXScreenSlide::Way::In, nullptr, nullptr,
-                                             [left] { left->removeFromSuperview(); });
 }
 
 void nemkAppDelegate::reloadTabs()
@@ -196,8 +193,21 @@ void nemkAppDelegate::selectHomeTab()
 
 void nemkAppDelegate::showTabs()
 {
+    auto left = std::exchange(left_, nullptr);
+    UIViewController::Controllers coming;
+    if (left) {
+        window->addSubview(left);
+        // As a pushed screen, the tabs' screens hear did-appear once in place.
+        coming = UIViewController::beginAppearanceTransitionInTree(tabBarController->view().get(), true, true, true);
+    }
     window->addSubview(tabBarController->view());
     window->makeKeyAndVisible();
+    if (!left) return;
+    slide_ = std::make_unique<NXScreenSlide>(*window, tabBarController->view(), NXScreenSlide::Way::In, nullptr, nullptr,
+                                             [left, coming] {
+                                                 left->removeFromSuperview();
+                                                 UIViewController::endAppearanceTransitions(coming);
+                                             });
 }
 
 void nemkAppDelegate::watchReachability()
@@ -217,15 +227,25 @@ void nemkAppDelegate::loadData()
     observeTabNotifications();
     installTabs(startTabs());
     selectHomeTab();
-    // The login is on the home tab before the tabs show, so the home tab's
-    // screen never shows behind it: nothing of the start set loads for a
-    // device nobody has logged in to, nor tells that it could not.
-    auto login = UIViewController::init<LoginViewController>();
-    login->setHidesBottomBarWhenPushed(true);
-    const auto& tabs = tabBarController->viewControllers();
-    if (!tabs.empty()) static_cast<UINavigationController*>(tabs.front().get())->pushViewController(login, true);
+    auto pushLogin = [this] {
+        auto login = UIViewController::init<LoginViewController>();
+        login->setHidesBottomBarWhenPushed(true);
+        const auto& tabs = tabBarController->viewControllers();
+        if (tabs.empty()) return;
+        auto* home = static_cast<UINavigationController*>(tabs.front().get());
+        home->view();  // the login goes into its views, so it hears that it appears
+        home->pushViewController(login, true);
+    };
+    // At a logout the login is on the home tab before the tabs show, so the
+    // start set's home page never shows behind it: it neither loads for a
+    // device nobody has logged in to nor tells that it could not. At the
+    // start the tabs first appear with their home page, as the custom tab
+    // bar is built from the tab bar where it shows then.
+    const bool slides = left_ != nullptr;
+    if (slides) pushLogin();
     showTabs();
     watchReachability();
+    if (!slides) pushLogin();
     NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 

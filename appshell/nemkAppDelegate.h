@@ -69,7 +69,9 @@ private:
     // Hands the map SDK's general-delegate calls to this delegate.
     std::shared_ptr<VIZGeneralDelegate> generalDelegate_;
     std::shared_ptr<SplashViewController> splashViewController_;
-    // The start set with the login sliding in over the screen it replaces.
+    // At a logout: the picture of the tabs left, which the start set with
+    // the login slides in over, and that slide.
+    std::shared_ptr<UIImageView> left_;
     std::unique_ptr<NXScreenSlide> slide_;
     bool reachabilityReported_ = false;
 };

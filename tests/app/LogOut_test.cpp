@@ -2,6 +2,7 @@
 // until the next login nothing is loaded or sent for the device left, however
 // long the login screen waits, and no message of a load shows over it.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -156,14 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Shell, LogOut, ::testing::ValuesIn(kLeavings), [](const
 // The ways of logging out that go back to the start set.
 const Leaving kLoggingOut[] = {{kPC, 0, Way::Chooser}, {kPC, 2, Way::Menu}, {kPhone, 0, Way::Chooser}, {kPhone, 1, Way::Menu}};
 
-// The part of a picture of the window left of its middle, below the status
-// bar (whose clock turns on its own).
-snapshot::Image leftHalf(const snapshot::Image& whole)
+// The columns of a picture of the window left of x, between the status bar
+// (whose clock turns on its own) and the bottom bar.
+snapshot::Image leftOf(const snapshot::Image& whole, int x)
 {
     snapshot::Image part;
-    part.width = whole.width / 2 - 10;
-    part.height = whole.height - 20;
-    for (int y = 20; y < whole.height; ++y) {
+    part.width = std::min(x, whole.width);
+    part.height = whole.height - 20 - 49;
+    for (int y = 20; y < whole.height - 49; ++y) {
         const auto row = whole.rgba.begin() + (static_cast<long>(y) * whole.width) * 4;
         part.rgba.insert(part.rgba.end(), row, row + part.width * 4);
     }
@@ -172,9 +173,10 @@ snapshot::Image leftHalf(const snapshot::Image& whole)
 
 class LogOutSlide : public LogOut {};
 
-// The login slides in over the screen left as it was: half-way, the half
-// not yet covered is the picture before the logout; nothing of the start
-// set behind it loads or tells that it could not, during the slide or after.
+// The login slides in over the screen left as it was: at every frame of the
+// slide, what the login does not cover yet is the picture before the
+// logout; nothing of the start set behind it loads or tells that it could
+// not, during the slide or after.
 TEST_P(LogOutSlide, TheLoginSlidesInOverTheScreenLeftAsItWas)
 {
     const Leaving& c = GetParam();
@@ -187,16 +189,25 @@ TEST_P(LogOutSlide, TheLoginSlidesInOverTheScreenLeftAsItWas)
         ASSERT_NE(chooser, nullptr);
         ASSERT_TRUE(driver.tapBarButtonItem(chooser->btnLogout.get()));
         driver.advanceClock(0.5);
-        ASSERT_TRUE(driver.pressAlertButton(0));
+        UIView* yes = driver.visibleAlert() ? driver.visibleAlert()->buttonAtIndex(0) : nullptr;
+        ASSERT_NE(yes, nullptr);
+        ASSERT_TRUE(driver.tapAtWithoutWaiting(yes->convertPoint(CGPointMake(yes->bounds().size.width / 2, yes->bounds().size.height / 2), nullptr)));
     }
-    driver.advanceClock(kNXTransitionSeconds / 2);
-    EXPECT_TRUE(snapshot::matches(leftHalf(before), leftHalf(snapshot::renderView(driver.window()))));
     bool told = false;
+    int compared = 0;
     for (int frame = 0; frame < 120; ++frame) {
         told = told || loadingShown() || hudShown();
+        const int edge = login() && driver.window()->transitionRunning()
+                             ? static_cast<int>(login()->view()->convertPoint(CGPointMake(0, 0), nullptr).x) - 1
+                             : 0;
+        if (edge > 20) {
+            ++compared;
+            EXPECT_TRUE(snapshot::matches(leftOf(before, edge), leftOf(snapshot::renderView(driver.window()), edge))) << "frame " << frame;
+        }
         driver.advanceClock(1.0 / 60);
         letExchangesEnd();
     }
+    EXPECT_GT(compared, 0) << "no frame of the slide";
     EXPECT_FALSE(told);
     EXPECT_NE(login(), nullptr) << "the login is on screen";
 }

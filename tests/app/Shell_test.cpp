@@ -89,6 +89,7 @@ TEST_F(AppTest, StartSetCarriesTheLoginOnTheHomeTabAndInitViewTwiceBuildsOneSet)
     auto center = NSNotificationCenter::defaultCenter();
     center->postNotificationName("initView", nullptr);
     center->postNotificationName("initView", nullptr);
+    driver.advanceClock(1);  // the set slides in over the picture of the one left
     EXPECT_EQ(screensInWindow(), 1u);
     // One registration each: a single post builds a single set of screens.
     countScreensMade();

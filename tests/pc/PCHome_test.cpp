@@ -2,6 +2,7 @@
 // the PC's status: today's use, the one-key commands, the alert rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -351,18 +352,29 @@ TEST_F(PCHome, APCWithoutAlertsKeepsNoneOfTheOtherPCsAlerts)
     EXPECT_EQ(home->mTopAlertDetailClewSecond->text(), NSString::stringWithFormat("2 %@", L("homeviewctrl_times")));
 }
 
+// The top rows of a picture: a page pushed over grows under the bottom bar
+// the pushed screen hides, and the part it showed is compared.
+static snapshot::Image topRows(const snapshot::Image& whole, int height)
+{
+    snapshot::Image part = whole;
+    part.height = std::min(height, whole.height);
+    part.rgba.resize(static_cast<size_t>(part.width) * part.height * 4);
+    return part;
+}
+
 // The device button slides the chooser in over the page as it showed it:
 // half-way through the slide the page is the picture it was before the tap;
 // it is cleared for the next device only once it is off screen.
 TEST_F(PCHome, TheDeviceButtonSlidesThePageAwayAsItShowedIt)
 {
     ASSERT_TRUE(showHome());
+    const NSString started = home->mTodayUserOpenComputerTime->text();
     const snapshot::Image before = snapshot::renderView(home->view().get());
     ASSERT_TRUE(tapItem(home->navigationItem()->leftBarButtonItem));
     driver->advanceClock(kNXTransitionSeconds / 2);
     ASSERT_TRUE(driver->window()->transitionRunning());
-    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(home->view().get())));
-    EXPECT_EQ(home->mTodayUserOpenComputerTime->text(), NSString(model.status(kDevice).bootTime.c_str()));
+    EXPECT_TRUE(snapshot::matches(before, topRows(snapshot::renderView(home->view().get()), before.height)));
+    EXPECT_EQ(home->mTodayUserOpenComputerTime->text(), started);
 
     driver->advanceClock(kNXTransitionSeconds);
     ASSERT_NE(top<EquipSelectController>(), nullptr);

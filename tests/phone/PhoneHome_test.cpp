@@ -2,6 +2,8 @@
 // alert panel, the restrict mode and the one-key commands against the
 // double's records.
 
+#include <algorithm>
+
 #include "app/HomeDetailAlertInfoView.h"
 #include "platform/testing/NXFrameDifference.h"
 #include "platform/uikit/NXFrame.h"
@@ -73,7 +75,11 @@ TEST_F(PhoneHomeTest, TheDeviceButtonSlidesThePageAwayAsItShowedIt)
     ASSERT_TRUE(driver.tap(home->navigationItem()->leftBarButtonItem->customView.get()));
     driver.advanceClock(kNXTransitionSeconds / 2);
     ASSERT_TRUE(driver.window()->transitionRunning());
-    EXPECT_TRUE(snapshot::matches(before, snapshot::renderView(home->view().get())));
+    // The page grows under the bottom bar the chooser hides; the part it showed is compared.
+    snapshot::Image shown = snapshot::renderView(home->view().get());
+    shown.height = std::min(shown.height, before.height);
+    shown.rgba.resize(static_cast<size_t>(shown.width) * shown.height * 4);
+    EXPECT_TRUE(snapshot::matches(before, shown));
     EXPECT_EQ(home->alertLine()->text(), online);
 
     driver.advanceClock(kNXTransitionSeconds);
