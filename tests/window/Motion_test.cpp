@@ -172,8 +172,11 @@ TEST_F(MotionTest, AFlickLetGoAMomentAfterItsLastMoveGlidesAndADragThatRestedSto
         // A flick slowed before its release (xdotool held up on a busy
         // machine) lets go at rest and is made again, as a person would.
         bool gliding = false;
+        // Each stroke is short, so that however many are made the list is let
+        // go well before its foot: what glides is the flick, not the spring
+        // back of a list let go past its end.
         for (int attempt = 0; attempt < (c.glides ? 3 : 1) && !gliding; ++attempt) {
-            ASSERT_TRUE(client->fling(160, 400, 160, 100, c.releaseAfter));
+            ASSERT_TRUE(client->fling(160, 350, 160, 250, c.releaseAfter));
             gliding = client->waitForFrameWith("(gliding)", 5);
         }
         EXPECT_EQ(gliding, c.glides) << client->lastFrame();
