@@ -25,12 +25,19 @@ constexpr size_t kRecordBytes = (sizeof(tagBitmapObj) + kHeaderAndSpare + 15) / 
 
 uint32_t* row32(const tagBitmapObj* b, long y) { return reinterpret_cast<uint32_t*>(b->pixels + y * b->stride); }
 
-// Fills dominate a repaint, and they are store-bound: 32-byte stores fill
-// about twice as fast as the 16-byte ones of the baseline x86-64 target, so
-// the loop is also built for AVX2 and picked by the processor at load time.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
+// The row loops below are also built for AVX2 and picked by the processor
+// at load time. The loader makes that choice before a thread sanitizer has
+// started, which its instrumented choice would not survive: a build under
+// it keeps the baseline loops.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define NX_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define NX_ALSO_FOR_AVX2
 #endif
+
+// Fills dominate a repaint, and they are store-bound: 32-byte stores fill
+// about twice as fast as the 16-byte ones of the baseline x86-64 target.
+NX_ALSO_FOR_AVX2
 void fill_row(uint32_t* row, size_t count, uint32_t color) {
   // Rows start on 16-byte boundaries; a 32-byte store across a cache line
   // costs two, so the first pixels are stored one by one up to a 32-byte one.
@@ -124,9 +131,7 @@ constexpr size_t kBlockPixels = sizeof(PixelBlock) / sizeof(uint32_t);
 // straddle blocks, 16-byte moves and the C library's copy (tuned for large
 // blocks) all take longer there. Rows that overlap in memory are moved as
 // the C library moves them.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+NX_ALSO_FOR_AVX2
 void copy_row(uint32_t* out, const uint32_t* in, size_t count) {
   if (count < kBlockPixels || (out < in + count && in < out + count)) {
     std::memmove(out, in, count * sizeof(uint32_t));
