@@ -160,6 +160,12 @@ void Ulvo_UITabBar::hideCustomTabBar()
 {
     hideRealTabBar();
     if (!cusTomTabBarView_) return;
+    // Off screen (the tabs about to slide in under a login) the bar is
+    // simply hidden: the screen comes in as it will rest.
+    if (!view()->window()) {
+        cusTomTabBarView_->setHidden(true);
+        return;
+    }
     addTransformAnimation(kHideDuration,
                           {CATransform3DMakeScale(1, 1, 1), CATransform3DMakeScale(0.5, 0.5, 1), CATransform3DMakeScale(0, 0, 0)},
                           cusTomTabBarView_->layer());

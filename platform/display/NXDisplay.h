@@ -36,6 +36,6 @@
 // while a field edits, with "editing:" and its text unless it is a secure
 // one, and "transition" while a screen slides (touches reach nothing then),
 // after writing the client's own snapshot of that frame beside it
-// ("<file>.png"), for the window tests. A change of these with no frame (a
+// ("<file>.png", but while a screen slides), for the window tests. A change of these with no frame (a
 // slide's end, a map's last tile) writes a line too.
 int NXWindowApplicationMain(int argc, char** argv);

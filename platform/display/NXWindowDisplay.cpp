@@ -19,6 +19,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -66,6 +67,9 @@ bool NXWindowDisplay::open()
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     frame_ = std::make_unique<NXFrame>(kNXPhoneScreen, pw / kNXPhoneScreen.width);
+    // The screen's pixels a point are the window's: pictures of screens (a
+    // slide's) are taken at them and show as sharp as the views they stand for.
+    UIScreen::mainScreen().setNativeScale(pw / kNXPhoneScreen.width);
     surface_ = std::make_unique<NXWindowSurface>(window_);
     if (!surface_->take()) return fail("no surface");
     // Nothing writes either before the run loop's first wait, after the

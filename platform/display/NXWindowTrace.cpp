@@ -58,9 +58,13 @@ std::string NXWindowTrace::describe(UIWindow& window)
 
 void NXWindowTrace::write(UIWindow& window, std::string names, CGFloat scale)
 {
-    const std::string picture = file_ + ".png";
-    NXSnapshotToPNG(&window, (picture + ".part").c_str(), scale);
-    std::filesystem::rename(picture + ".part", picture);
+    // The picture is the screen at rest: drawn again and written out each
+    // frame of a slide, it would slow the slide to a few frames.
+    if (!window.transitionRunning()) {
+        const std::string picture = file_ + ".png";
+        NXSnapshotToPNG(&window, (picture + ".part").c_str(), scale);
+        std::filesystem::rename(picture + ".part", picture);
+    }
     std::ofstream(file_, std::ios::app) << "frame " << frames_ << names << "\n";
     traced_ = std::move(names);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // With NX_WINDOW_TRACE naming a file, each frame shown appends a line to it
 // (see NXDisplay.h) after writing the client's own snapshot of that frame
-// beside it ("<file>.png"), for the window tests.
+// beside it ("<file>.png", but while a screen slides), for the window tests.
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,14 @@
 #include "platform/uikit/NXScreenSlide.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKitClock.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -27,13 +29,35 @@ NXScreenSlide::NXScreenSlide(UIWindow& window, std::shared_ptr<UIView> moving, W
         bar->superview()->insertSubviewAboveSubview(barBefore_, bar);
     }
     step(0);
-    const NSClock::Ticks start = NSClock::monotonicTicks();
+    window_ = window.self();
     std::weak_ptr<bool> alive = alive_;
-    frames_ = nxuiRepeating(kFrameSeconds, [this, alive, start] {
-        if (alive.lock()) step(std::min(NSClock::seconds(NSClock::monotonicTicks() - start) / kNXTransitionSeconds, 1.0));
+    frames_ = nxuiRepeating(kFrameSeconds, [this, alive] {
+        if (alive.lock()) step(std::min(NSClock::seconds(NSClock::monotonicTicks() - started()) / kNXTransitionSeconds, 1.0));
     });
-    nxuiAfterDelay(kNXTransitionSeconds, [this, alive] {
-        if (alive.lock()) finish();
+    endAfter(kNXTransitionSeconds);
+}
+
+// The slide's time counts from the frame before its first step: a slide
+// begun while the main thread still builds the screens (a busy machine, a
+// launch) shows its every step rather than its last few.
+NSClock::Ticks NXScreenSlide::started()
+{
+    if (!started_) {
+        started_ = NSClock::monotonicTicks() - NSClock::ticks(kFrameSeconds);
+        if (auto window = std::static_pointer_cast<UIWindow>(window_.lock()))
+            window->beginTransition(kNXTransitionSeconds - kFrameSeconds);
+    }
+    return *started_;
+}
+
+void NXScreenSlide::endAfter(NSTimeInterval seconds)
+{
+    std::weak_ptr<bool> alive = alive_;
+    nxuiAfterDelay(seconds, [this, alive] {
+        if (!alive.lock() || !running()) return;
+        const NSTimeInterval left = kNXTransitionSeconds - NSClock::seconds(NSClock::monotonicTicks() - started());
+        if (left > kFrameSeconds / 2) endAfter(left);
+        else finish();
     });
 }
 
@@ -51,7 +75,10 @@ void NXScreenSlide::step(double share)
 {
     const CGFloat width = moving_->bounds().size.width;
     const double shown = eased(share);
-    const CGFloat x = way_ == Way::In ? width * (1 - shown) : width * shown;
+    // On whole pixels of the screen: a screen drawn between two pixels
+    // would show its text and edges blurred while it moves.
+    const CGFloat pixels = UIScreen::mainScreen().nativeScale();
+    const CGFloat x = std::round((way_ == Way::In ? width * (1 - shown) : width * shown) * pixels) / pixels;
     moving_->setTransform(CGAffineTransformConcat(rest_, CGAffineTransformMakeTranslation(x, 0)));
     if (barBefore_) barBefore_->setAlpha(1 - shown);
 }

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIView.h"
 
 class NSTimer;
@@ -35,6 +37,8 @@ public:
 private:
     // The slide's look at a share of its time (0 start, 1 end).
     void step(double share);
+    NSClock::Ticks started();
+    void endAfter(NSTimeInterval seconds);
 
     std::shared_ptr<UIView> moving_;
     Way way_;
@@ -42,5 +46,7 @@ private:
     std::shared_ptr<UIImageView> barBefore_;
     std::function<void()> ended_;
     std::shared_ptr<NSTimer> frames_;
+    std::weak_ptr<UIView> window_;
+    std::optional<NSClock::Ticks> started_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

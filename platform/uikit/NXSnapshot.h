@@ -8,8 +8,9 @@
 #include "platform/foundation/NSString.h"
 #include "platform/uikit/UIView.h"
 
-// The view and its subviews at the scale (0: the main screen's), the view's
-// bounds filling the image; nil for a nil view or an empty bounds.
+// The view and its subviews at the scale (0: the main screen's pixels, as
+// the display shows them), the view's bounds filling the image; nil for a
+// nil view or an empty bounds.
 std::shared_ptr<UIImage> NXSnapshotImage(UIView* view, CGFloat scale = 0);
 // What NXSnapshotImage draws, into a context of the caller's (points to
 // pixels already in its transform), only within a part of the image given

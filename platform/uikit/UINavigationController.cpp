@@ -6,6 +6,7 @@
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStringDrawing.h"
@@ -302,6 +303,18 @@ void UINavigationController::setBackTitle(UIButton& button, const NSString& titl
     button.setFrame(CGRectMake(0, 0, std::clamp(width, kMinWidth, kMaxWidth), 30));
 }
 
+namespace {
+
+// The view that holds what the person sees of a screen: the one right
+// under the window (the tab bar controller's, a presented screen's).
+UIView* screenOf(UIView* view)
+{
+    while (view && view->superview() && view->superview() != view->window()) view = view->superview();
+    return view;
+}
+
+}  // namespace
+
 // Puts the top controller's view in place of the one shown. On screen the
 // order is: old will disappear, new will appear, old did disappear, new did
 // appear; animated, the did- calls come once the slide has ended. A push
@@ -316,7 +329,16 @@ void UINavigationController::showTop(bool animated)
         auto old = shown_;
         UIWindow* window = view()->window();
         const bool slides = window && animated && UIView::areAnimationsEnabled() && old && top;
-        // The bar as it looked, before the screens change it.
+        // The screen as the person sees it and the bar as it looked, before
+        // the screens change them (a screen coming may hide the bars).
+        const bool pushed = std::find(stack_.begin(), stack_.end(), old) != stack_.end();
+        UIView* screen = slides ? screenOf(view().get()) : nullptr;
+        // Pushed over, the picture stands for all the screen showed; popped,
+        // only this controller's part slides away and bars over it (a tab
+        // bar) stay.
+        UIView* pictured = pushed ? screen : view().get();
+        auto left = screen ? NXSnapshotImage(pictured) : nullptr;
+        const CGRect leftFrame = screen ? screen->convertRectFromView(pictured->bounds(), pictured) : CGRectZero;
         auto barBefore = slides && !navigationBarHidden_ ? NXSnapshotImage(bar_.get()) : nullptr;
         UIViewController::Controllers going, coming;
         if (window && old) going = UIViewController::beginAppearanceTransitionInTree(old->view().get(), false, animated, slides);
@@ -326,18 +348,37 @@ void UINavigationController::showTop(bool animated)
         shown_ = top;
         if (top) {
             layout();
-            const bool pushed = std::find(stack_.begin(), stack_.end(), old) != stack_.end();
             if (slides && oldView && !pushed) content_->insertSubviewBelowSubview(top->view(), oldView.get());
             else content_->addSubview(top->view());
             if (slides) {
                 const bool pushedOver = pushed || !oldView;
                 showBar();
-                // A popped screen is held until it has slid away: it draws
-                // itself (its list's rows) on the way out and hears did-disappear.
+                screen->layoutIfNeeded();
+                // Whatever the screen coming does to the bars, the one left
+                // shows as it was until the slide has ended: pushed over, its
+                // picture stays where it was under the screen sliding in;
+                // popped, its picture slides out over the screen and the bars
+                // under it, as they will be.
+                auto picture = UIImageView::initWithImage(std::move(left));
+                if (pushedOver) {
+                    picture->setFrame(content_->convertRectFromView(leftFrame, screen));
+                    content_->insertSubviewBelowSubview(picture, top->view().get());
+                } else {
+                    picture->setFrame(leftFrame);
+                    screen->addSubview(picture);
+                    if (oldView) oldView->removeFromSuperview();
+                    barBefore = nullptr;
+                }
+                // The bar's old items fade over its new ones; a bar the screen
+                // coming hides is seen going in the picture.
+                if (navigationBarHidden_) barBefore = nullptr;
+                // A popped screen is held until it has slid away and hears did-disappear.
                 slide_ = std::make_unique<NXScreenSlide>(
-                    *window, pushedOver ? top->view() : oldView, pushedOver ? NXScreenSlide::Way::In : NXScreenSlide::Way::Out,
-                    bar_.get(), std::move(barBefore), [this, old, oldView, going, coming] {
+                    *window, pushedOver ? top->view() : std::static_pointer_cast<UIView>(picture),
+                    pushedOver ? NXScreenSlide::Way::In : NXScreenSlide::Way::Out, bar_.get(), std::move(barBefore),
+                    [this, old, picture, oldView, going, coming] {
                         UIViewController::endAppearanceTransitions(going);
+                        picture->removeFromSuperview();
                         if (oldView && oldView->superview() == content_.get() && (!shown_ || oldView != shown_->view()))
                             oldView->removeFromSuperview();
                         UIViewController::endAppearanceTransitions(coming);
@@ -377,6 +418,9 @@ void UITabBarController::loadView()
         tabBar_->setFrame(CGRectMake(0, b.size.height - kTabBarHeight, b.size.width, kTabBarHeight));
         updateBottomBar();
     }));
+    // A bar put aside for a screen that hides it lies left of the view: it
+    // must not show beside the tabs while they slide in.
+    view()->setClipsToBounds(true);
     content_ = UIView::initWithFrame(CGRectZero);
     if (!tabBar_) tabBar_ = UIView::initWithFrame<UITabBar>(CGRectZero);
     view()->addSubview(content_);

@@ -15,6 +15,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
@@ -353,7 +354,7 @@ std::shared_ptr<UIImage> NXSnapshotImage(UIView* view, CGFloat scale)
 {
     if (!view || view->bounds().size.width <= 0 || view->bounds().size.height <= 0) return nullptr;
     const CGRect b = view->bounds();
-    UIGraphicsBeginImageContextWithOptions(b.size, false, scale);
+    UIGraphicsBeginImageContextWithOptions(b.size, false, scale > 0 ? scale : UIScreen::mainScreen().nativeScale());
     NXSnapshotDraw(view, UIGraphicsGetCurrentContext(), CGRectMake(0, 0, b.size.width, b.size.height));
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();

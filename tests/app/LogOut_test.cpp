@@ -8,6 +8,7 @@
 
 #include "app/EquipSelectController.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/app/AppFixture.h"
 #include "tools/snapshot/Snapshot.h"
@@ -157,14 +158,19 @@ INSTANTIATE_TEST_SUITE_P(Shell, LogOut, ::testing::ValuesIn(kLeavings), [](const
 // The ways of logging out that go back to the start set.
 const Leaving kLoggingOut[] = {{kPC, 0, Way::Chooser}, {kPC, 2, Way::Menu}, {kPhone, 0, Way::Chooser}, {kPhone, 1, Way::Menu}};
 
-// The columns of a picture of the window left of x, between the status bar
-// (whose clock turns on its own) and the bottom bar.
+// The screen's pixels a point, at which the window and its pictures are
+// drawn here, as the display draws them.
+double pixelsAPoint() { return UIScreen::mainScreen().nativeScale(); }
+
+// The columns of a picture of the window left of x (points), below the
+// status bar, whose clock turns on its own.
 snapshot::Image leftOf(const snapshot::Image& whole, int x)
 {
+    const int s = static_cast<int>(pixelsAPoint());
     snapshot::Image part;
-    part.width = std::min(x, whole.width);
-    part.height = whole.height - 20 - 49;
-    for (int y = 20; y < whole.height - 49; ++y) {
+    part.width = std::min(x * s, whole.width);
+    part.height = whole.height - 20 * s;
+    for (int y = 20 * s; y < whole.height; ++y) {
         const auto row = whole.rgba.begin() + (static_cast<long>(y) * whole.width) * 4;
         part.rgba.insert(part.rgba.end(), row, row + part.width * 4);
     }
@@ -182,7 +188,7 @@ TEST_P(LogOutSlide, TheLoginSlidesInOverTheScreenLeftAsItWas)
     const Leaving& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(reachTab(c));
     EquipSelectController* chooser = prepare(c.way);
-    const snapshot::Image before = snapshot::renderView(driver.window());
+    const snapshot::Image before = snapshot::renderView(driver.window(), pixelsAPoint());
     if (c.way == Way::Menu) {
         NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr);
     } else {
@@ -202,7 +208,7 @@ TEST_P(LogOutSlide, TheLoginSlidesInOverTheScreenLeftAsItWas)
                              : 0;
         if (edge > 20) {
             ++compared;
-            EXPECT_TRUE(snapshot::matches(leftOf(before, edge), leftOf(snapshot::renderView(driver.window()), edge))) << "frame " << frame;
+            EXPECT_TRUE(snapshot::matches(leftOf(before, edge), leftOf(snapshot::renderView(driver.window(), pixelsAPoint()), edge))) << "frame " << frame;
         }
         driver.advanceClock(1.0 / 60);
         letExchangesEnd();

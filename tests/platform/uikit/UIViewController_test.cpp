@@ -247,15 +247,19 @@ TEST_F(NavigationAppearance, APushSlidesTheNewScreenInFromTheRightAndAPopSlidesI
     auto nav = UINavigationController::initWithRootViewController(a);
     driver.show(nav);
     const auto left = [](const std::shared_ptr<Screen>& s) { return s->view()->convertPoint(CGPointMake(0, 0), nullptr).x; };
+    // Popped, the screen slides out as its picture, the topmost of the
+    // navigation controller's views.
+    const auto pictureLeft = [&] { return nav->view()->subviews().back()->convertPoint(CGPointMake(0, 0), nullptr).x; };
     const struct {
         const char* name;
         std::function<void()> change;
-        std::shared_ptr<Screen> moving, still;
+        std::function<CGFloat()> moving;
+        std::shared_ptr<Screen> still;
         std::vector<CGFloat> lefts;  // the moving screen's left edge at 0, 1/3 and 2/3 of the slide
     } cases[] = {
         // Eased: a third of the time covers 7/27 of the way, two thirds 20/27.
-        {"push", [&] { nav->pushViewController(b, true); }, b, a, {320, 237, 83}},
-        {"pop", [&] { nav->popViewControllerAnimated(true); }, b, a, {0, 83, 237}},
+        {"push", [&] { nav->pushViewController(b, true); }, [&] { return left(b); }, a, {320, 237, 83}},
+        {"pop", [&] { nav->popViewControllerAnimated(true); }, pictureLeft, a, {0, 83, 237}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,12 +268,12 @@ TEST_F(NavigationAppearance, APushSlidesTheNewScreenInFromTheRightAndAPopSlidesI
         // the clock is looked at a moment after the frame.
         driver.advanceClock(0.001);
         for (size_t third = 0; third < c.lefts.size(); ++third) {
-            EXPECT_NEAR(left(c.moving), c.lefts[third], 1) << "at third " << third;
+            EXPECT_NEAR(c.moving(), c.lefts[third], 1) << "at third " << third;
             EXPECT_EQ(left(c.still), 0);
             EXPECT_EQ(c.still->view()->window(), driver.window()) << "the screen under it shows";
             driver.advanceClock(7.0 / 60);
         }
-        EXPECT_EQ(left(c.moving), 0);
+        EXPECT_EQ(left(b), 0);
         EXPECT_FALSE(driver.window()->transitionRunning());
     }
     EXPECT_EQ(b->view()->window(), nullptr) << "popped, the screen leaves the window";
@@ -316,8 +320,8 @@ TEST_F(NavigationAppearance, APoppedScreenSlidesAwayWholeAndGoesOnceItHasLeft)
     ASSERT_TRUE(driver.tap(driver.buttonWithTitle("A")));  // the back button
     driver.advanceClock(kNXTransitionSeconds / 2);
     ASSERT_FALSE(b.expired()) << "the screen sliding away is gone";
-    EXPECT_EQ(b.lock()->view()->window(), driver.window());
-    const CGFloat left = b.lock()->view()->convertPoint(CGPointMake(0, 0), nullptr).x;
+    // Its picture, the topmost of the navigation controller's views, slides.
+    const CGFloat left = nav->view()->subviews().back()->convertPoint(CGPointMake(0, 0), nullptr).x;
     EXPECT_TRUE(left > 100 && left < 220) << "halfway out, at " << left;
     EXPECT_EQ(lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear"}));
     driver.letTransitionsEnd();
