@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,123 @@ INSTANTIATE_TEST_SUITE_P(Chooser, DoubleClickTest,
                                            DoubleClicked{"RenameOK", Dialog::Rename, "UIAlertView", kRenameOK, "UDManageUser"},
                                            DoubleClicked{"SheetRemove", Dialog::DeviceSheet, "ZarpeActionSheet", kSheetRemove, "DLManageUser"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// The PC home page's device button; the Yes of the chooser's log out
+// question (beside its No, over the third device).
+constexpr CGPoint kDeviceButton{36, 42};
+constexpr CGPoint kLogOutYes{92, 285};
+constexpr CGPoint kChooserLogOut{36, 42};
+
+// The window's rows, in its pixels (320 points at scale 2): the status bar,
+// whose clock turns on its own, and the navigation bar below it, where a
+// push fades the bar's old look out over its new one.
+constexpr TwoPictures::Rows kStatusBar{0, 40};
+constexpr TwoPictures::Rows kNavigationBar{40, 128};
+// The tab bar's rows: the home page's tab bar shrinks away over a tenth of
+// a second as the device chooser comes, as the screen asks.
+constexpr TwoPictures::Rows kTabBar{862, 960};
+// The help offer the login opens once it has come, over the screen at rest
+// after a logout: no part of the slide.
+constexpr TwoPictures::Rows kHelpOffer{328, 632};
+
+// Where a change of screen starts, reached as a person reaches it.
+enum class From { Chooser, PCHome, RecordsTab, RecordsList };
+
+struct ChangeOfScreen {
+    const char* name;
+    From from;
+    // The click that asks first, after the picture before: the question's
+    // box is no part of either screen and goes as the change begins.
+    std::optional<CGPoint> asks;
+    CGPoint click;
+    const char* brings;
+    TwoPictures::Moving moving;
+    std::vector<TwoPictures::Rows> leftOut;
+};
+
+void PrintTo(const ChangeOfScreen& change, std::ostream* out) { *out << change.name; }
+
+class ChangeOfScreenTest : public WindowTest, public ::testing::WithParamInterface<ChangeOfScreen> {
+protected:
+    void reach(From from)
+    {
+        ASSERT_NO_FATAL_FAILURE(reachLogin());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+        ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
+        if (from == From::Chooser) return;
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+        if (from == From::PCHome) return;
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+        if (from == From::RecordsTab) return;
+        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+    }
+
+    // The window at rest: no frame comes for a second, and the server shows
+    // the client's last one.
+    Picture atRest()
+    {
+        EXPECT_TRUE(resting()) << client->lastFrame();
+        EXPECT_TRUE(screenMatchesSnapshot()) << differingPixels(*client) << " pixels differ";
+        return picture();
+    }
+
+    // A picture kept beside the test's program for a person to look at; its path.
+    std::string keep(const Picture& shown, const std::string& what) const
+    {
+        const std::string path = std::string(GetParam().name) + "-" + what + ".png";
+        EXPECT_TRUE(writePicture(shown, path)) << path;
+        return path;
+    }
+};
+
+// A person changing screens sees only the two screens involved, as they
+// were and as they will be: every frame the server shows while the screen
+// slides is the picture at rest before the change and the one at rest
+// after it, the moving one shifted over the other, and at least one frame
+// is caught on the way.
+TEST_P(ChangeOfScreenTest, EveryFrameIsMadeOfTheTwoScreens)
+{
+    const ChangeOfScreen& change = GetParam();
+    ASSERT_NO_FATAL_FAILURE(reach(change.from));
+    const Picture before = atRest();
+    if (change.asks) {
+        ASSERT_TRUE(client->clickAt(change.asks->x, change.asks->y));
+        ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kBound)) << client->lastFrame();
+    }
+    const std::vector<Picture> frames = framesOfTheSlide([&] { return client->clickAt(change.click.x, change.click.y); });
+    ASSERT_TRUE(client->waitForFrameWith(change.brings, kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
+    const TwoPictures two(before, atRest(), change.moving, change.leftOut);
+    ASSERT_FALSE(frames.empty()) << "no frame was read while the screen slid";
+    bool caught = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1) + " of " + std::to_string(frames.size()));
+        const auto offset = two.split(frames[i]);
+        EXPECT_TRUE(offset) << "a frame is neither screen (" << two.misfit(frames[i]) << "): " << keep(frames[i], "frame" + std::to_string(i + 1));
+        caught = caught || (offset && two.between(frames[i]));
+    }
+    EXPECT_TRUE(caught) << "no frame was caught mid-slide of " << frames.size();
+    if (HasFailure()) {
+        keep(before, "before");
+        keep(picture(), "after");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreensTest, ChangeOfScreenTest,
+    ::testing::Values(
+        ChangeOfScreen{"DeviceButton", From::PCHome, std::nullopt, kDeviceButton, "EquipSelectController", TwoPictures::Moving::After, {kStatusBar, kNavigationBar, kTabBar}},
+        ChangeOfScreen{"LogOut", From::Chooser, kChooserLogOut, kLogOutYes, "LoginViewController", TwoPictures::Moving::After, {kStatusBar, kHelpOffer}},
+        ChangeOfScreen{"RecordsPush", From::RecordsTab, std::nullopt, kSearchRecords, "ListViewController", TwoPictures::Moving::After, {kStatusBar, kNavigationBar}},
+        ChangeOfScreen{"RecordsPop", From::RecordsList, std::nullopt, kBack, "SwRecordHomeViewController", TwoPictures::Moving::Before, {kStatusBar}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace windowtest

@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
+#include "tests/window/TwoPictures.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/PCModel.h"
@@ -137,6 +142,39 @@ protected:
     {
         int width = 0, height = 0;
         return client->screenPixels(width, height);
+    }
+
+    // The window's picture as the server shows it now.
+    Picture picture() const
+    {
+        Picture shown;
+        shown.pixels = client->screenPixels(shown.width, shown.height);
+        return shown;
+    }
+
+    // The frames the server shows while the trace tells a screen slides,
+    // after the action: read back as fast as the server gives them until
+    // the slide has ended, each one kept once.
+    std::vector<Picture> framesOfTheSlide(const std::function<bool()>& action)
+    {
+        std::vector<Picture> frames;
+        const size_t since = client->tracedLines();
+        // Read while the action is still made: on a busy machine the
+        // program that makes it may return after the slide has begun.
+        std::future<bool> acted = std::async(std::launch::async, action);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBound);
+        while (std::chrono::steady_clock::now() < end) {
+            if (client->lastFrame().find(" transition") == std::string::npos) {
+                if (client->everShowed(" transition", since)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll until it starts
+                continue;
+            }
+            Picture frame = picture();
+            if (frames.empty() || !(frame == frames.back())) frames.push_back(std::move(frame));
+        }
+        EXPECT_TRUE(acted.get());
+        EXPECT_TRUE(client->everShowed(" transition", since)) << "no slide ended: " << client->lastFrame();
+        return frames;
     }
 
     // The zoom level of the map on screen, -1 while none shows.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -304,8 +305,14 @@ std::vector<uint32_t> ClientProcess::screenPixels(int& width, int& height) const
     width = attributes.width;
     height = attributes.height;
     pixels.reserve(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    // Read straight from the image where its pixels are 32-bit words of the
+    // test's own byte order, so that frames of a slide are read as fast as
+    // they come; Xlib's per-pixel reading otherwise.
+    const bool words = image->bits_per_pixel == 32 && image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+        for (int x = 0; x < width; ++x) pixels.push_back((words ? row[x] : static_cast<uint32_t>(XGetPixel(image, x, y))) & 0xFFFFFF);
+    }
     XDestroyImage(image);
     return pixels;
 }
