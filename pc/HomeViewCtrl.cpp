@@ -334,7 +334,18 @@ void HomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     if (!button) return;
     const long kind = button->tag() - kFirstAlertRowTag;
     const NSString kindText = NSString::stringWithFormat("%d", int(kind));
-    auto reply = waitOnMainThread(*this, [&] { return HomeInfo::init()->homeCurlimit(kindText); });
+    const bool sent = Exchange(strong())
+                          .holding(&HomeViewCtrl::listing_, {})
+                          .closing([](HomeViewCtrl& screen) { screen.stopLoading(); })
+                          .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
+                                [kind](HomeViewCtrl& screen, const std::shared_ptr<AnalysisReturnMessage>& reply) {
+                                    screen.showAlertList(kind, reply);
+                                });
+    if (sent && loading) loading->startAnimating();
+}
+
+void HomeViewCtrl::showAlertList(long kind, const std::shared_ptr<AnalysisReturnMessage>& reply)
+{
     if (!reply || reply->list().empty()) return;
     auto list = HomeDetailAlertInfoView::init();
     list->setIsUrlType(kind != 2);
@@ -345,22 +356,31 @@ void HomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     if (auto* nav = navigationController()) nav->pushViewController(list, true);
 }
 
-void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
+void HomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
 {
+    const bool isLock = kind == OneKeyCommand::Kind::Lock;
+    const OneKeyCommand command{kind, isLock ? mIsLock : mIsCut};
+    // The page's loading box shows while the command is on its way.
+    const bool sent = Exchange(strong())
+                          .holding(&HomeViewCtrl::commanding_, command.values())
+                          .closing([](HomeViewCtrl& screen) { screen.stopLoading(); })
+                          .send(command, [command](HomeViewCtrl& screen, const OneKeyCommand::Outcome& outcome) {
+                              screen.oneKeyAnswered(command, outcome);
+                          });
+    if (!sent) return;
     // A page load still on its way predates the command: its status must not
     // put the button's old title back.
     loads_.supersede();
-    if (loading) loading->stopAnimating();
-    auto info = HomeInfo::init();
-    auto status = waitOnMainThread(*this, [&] { return info->homeInfo(); });
-    if (status && status->isOnline() == "0") {
+    if (loading) loading->startAnimating();
+}
+
+void HomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
+{
+    if (outcome.offline()) {
         showMessage(view(), L("homeviewctrl_offTip"));
         return;
     }
-    std::shared_ptr<MessageInfo> reply = waitOnMainThread(*this, [&] {
-        return isLock ? (flag ? info->cancelLockQuick() : info->lockQuick()) : (flag ? info->cancelCutQuick() : info->cutQuick());
-    });
-    if (!commandSucceeded(reply)) {
+    if (!commandSucceeded(outcome.reply)) {
         showMessage(view(), failureText("serviceBackMessage_failed"));
         return;
     }
@@ -368,14 +388,20 @@ void HomeViewCtrl::oneKey(UIButton* button, bool& flag, bool isLock)
                                               {"homeviewctrl_setsuccesstolock", "homeviewctrl_setsuccesstounlock"}};
     static const char* const titles[2][2] = {{"homeviewctrl_recovernet", "homeviewctrl_cutnet"},
                                              {"homeviewctrl_unlockscreen", "homeviewctrl_lockscreen"}};
-    showMessage(view(), L(success[isLock][flag]));
-    setButton(button, titles[isLock][flag], !flag);
-    flag = !flag;
+    const bool isLock = command.lock(), undone = command.undo;
+    showMessage(view(), L(success[isLock][undone]));
+    setButton((isLock ? oneKeyLockScreen : oneKeyCloseNet).get(), titles[isLock][undone], !undone);
+    (isLock ? mIsLock : mIsCut) = !undone;
 }
 
-void HomeViewCtrl::onekeyLockScreenCallBack(const id&) { oneKey(oneKeyLockScreen.get(), mIsLock, true); }
+void HomeViewCtrl::stopLoading()
+{
+    if (loading) loading->stopAnimating();
+}
 
-void HomeViewCtrl::oneKeyCloseNetCallBack(const id&) { oneKey(oneKeyCloseNet.get(), mIsCut, false); }
+void HomeViewCtrl::onekeyLockScreenCallBack(const id&) { oneKey(OneKeyCommand::Kind::Lock); }
+
+void HomeViewCtrl::oneKeyCloseNetCallBack(const id&) { oneKey(OneKeyCommand::Kind::Cut); }
 
 void HomeViewCtrl::reflasehBtnCallBack(const id&)
 {

@@ -4,7 +4,9 @@
 // or lock the screen and undo either.
 
 #include "app/EquipSelectController.h"
+#include "app/OneKeyCommand.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/HomeInfo.h"
 #include "ui/LoadingBoxView.h"
@@ -53,8 +55,13 @@ private:
     void resetAlertClewViewState(bool open);
     // Opens or closes the alert rows under the bar.
     void showAlertRows(bool open);
-    // Sends the command the flag chooses; the button and flag follow success.
-    void oneKey(UIButton* button, bool& flag, bool isLock);
+    // Sends the command the flag of its kind chooses; the button and flag
+    // follow its success.
+    void oneKey(OneKeyCommand::Kind kind);
+    void oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
+    // The day's blocked items of a kind, pushed in a list; nothing when there are none.
+    void showAlertList(long kind, const std::shared_ptr<AnalysisReturnMessage>& reply);
+    void stopLoading();
     void setButton(UIButton* button, const char* titleKey, bool green);
 
     std::shared_ptr<LoadingBoxView> loading;
@@ -69,4 +76,8 @@ private:
     // The device button was tapped: the page slides away showing what it
     // showed and is cleared once it is off screen.
     bool clearWhenGone_ = false;
+    // A one-key command on its way holds a second tap of its button; an
+    // alert list asked for holds the rows, as one list is pushed at a time.
+    SendHold commanding_;
+    SendHold listing_;
 };

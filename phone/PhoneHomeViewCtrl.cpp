@@ -481,30 +481,40 @@ void PhoneHomeViewCtrl::showInfo(const std::shared_ptr<MessageInfo>& reply)
     initData();
 }
 
-void PhoneHomeViewCtrl::oneKey(OneKey which)
+void PhoneHomeViewCtrl::tell(const NSString& text, NSTimeInterval seconds)
 {
-    const bool lock = which == OneKey::Lock;
     // The outcome reaches the screen through the main run loop, after the
     // page's read that follows the command shows its own box.
-    auto tell = [this](const NSString& text, NSTimeInterval seconds) {
-        Exchange(strong()).soon([text, seconds](PhoneHomeViewCtrl& page) { flash(page.view().get(), text, seconds); });
-    };
+    Exchange(strong()).soon([text, seconds](PhoneHomeViewCtrl& page) { flash(page.view().get(), text, seconds); });
+}
+
+void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
+{
     if (!isSwitchOn) {
         tell(failureText("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
         return;
     }
-    auto home = HomeInfo::init();
-    auto status = waitOnMainThread(*this, [&] { return home->homeInfo(); });
-    if (status && is(status->isOnline(), "0")) {
+    const OneKeyCommand command{kind, kind == OneKeyCommand::Kind::Lock ? mIsLock : mIsCut};
+    // The page's loading box shows while the command is on its way.
+    const bool sent = Exchange(strong())
+                          .holding(&PhoneHomeViewCtrl::commanding_, command.values())
+                          .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
+                          .send(command, [command](PhoneHomeViewCtrl& page, const OneKeyCommand::Outcome& outcome) {
+                              page.oneKeyAnswered(command, outcome);
+                          });
+    if (!sent) return;
+    loads_.supersede();  // a read on its way predates the command
+    if (loading) loading->startAnimating();
+}
+
+void PhoneHomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
+{
+    if (outcome.offline()) {
         tell(L("phomeviewctrl_offTip"), kOneKeyHud);
         return;
     }
-    const bool active = lock ? mIsLock : mIsCut;
-    loads_.supersede();  // a read on its way predates the command
-    auto reply = waitOnMainThread(*this, [&] {
-        return lock ? (active ? home->cancelLockQuick() : home->lockQuick()) : (active ? home->cancelCutQuick() : home->cutQuick());
-    });
-    if (commandSucceeded(reply)) {
+    const bool lock = command.lock(), active = command.undo;
+    if (commandSucceeded(outcome.reply)) {
         const char* text = lock ? (active ? "phomeviewctrl_setsuccesstounlock" : "phomeviewctrl_setsuccesstolock")
                                 : (active ? "phomeviewctrl_setsuccesstounrecovernet" : "phomeviewctrl_setsuccesstouncutnet");
         tell(L(text), kOneKeyHud);
@@ -519,9 +529,9 @@ void PhoneHomeViewCtrl::oneKey(OneKey which)
     initData();
 }
 
-void PhoneHomeViewCtrl::onekeyLockScreenCallBack(const id&) { oneKey(OneKey::Lock); }
+void PhoneHomeViewCtrl::onekeyLockScreenCallBack(const id&) { oneKey(OneKeyCommand::Kind::Lock); }
 
-void PhoneHomeViewCtrl::oneKeyCloseNetCallBack(const id&) { oneKey(OneKey::Cut); }
+void PhoneHomeViewCtrl::oneKeyCloseNetCallBack(const id&) { oneKey(OneKeyCommand::Kind::Cut); }
 
 void PhoneHomeViewCtrl::topAlertClewBtnCallBack(const id&)
 {
@@ -544,7 +554,18 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     if (!button) return;
     const NSInteger kind = button->tag() - kDetailRowTag;
     const NSString kindText = NSString::stringWithFormat("%d", static_cast<int>(kind));
-    auto reply = waitOnMainThread(*this, [&] { return HomeInfo::init()->homeCurlimit(kindText); });
+    const bool sent = Exchange(strong())
+                          .holding(&PhoneHomeViewCtrl::listing_, {})
+                          .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
+                          .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
+                                [kind](PhoneHomeViewCtrl& page, const std::shared_ptr<AnalysisReturnMessage>& reply) {
+                                    page.showAlertList(kind, reply);
+                                });
+    if (sent && loading) loading->startAnimating();
+}
+
+void PhoneHomeViewCtrl::showAlertList(NSInteger kind, const std::shared_ptr<AnalysisReturnMessage>& reply)
+{
     if (!reply) {
         showLoadFailure();
         return;

@@ -4,7 +4,9 @@
 // and network cut.
 
 #include "app/EquipSelectController.h"
+#include "app/OneKeyCommand.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIScrollView.h"
 #include "protocol/HomeInfo.h"
 #include "ui/DetailTextView.h"
@@ -77,8 +79,11 @@ private:
     void sendSwitchSet(bool unlimited);
     // The shared steps of the one-key buttons: the refusals, the command
     // chosen by the state, and the outcome shown and refreshed.
-    enum class OneKey { Lock, Cut };
-    void oneKey(OneKey which);
+    void oneKey(OneKeyCommand::Kind kind);
+    void oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
+    // Shows a one-key outcome for a while.
+    void tell(const NSString& text, NSTimeInterval seconds);
+    void showAlertList(NSInteger kind, const std::shared_ptr<AnalysisReturnMessage>& reply);
     void setNetState(bool cut);
     void setLockState(bool locked);
     void setRestrictState(bool on);
@@ -97,6 +102,10 @@ private:
     // The device button was tapped: the page slides away showing what it
     // showed and is cleared once it is off screen.
     bool clearWhenGone_ = false;
+    // A one-key command on its way holds a second tap of its button; an
+    // alert list asked for holds the rows, as one list is pushed at a time.
+    SendHold commanding_;
+    SendHold listing_;
     std::shared_ptr<DetailTextView> mTopAlertClewLabel;
     std::shared_ptr<UILabel> mTopAlertDetailClewFirst, mTopAlertDetailClewSecond, mTopAlertDetailClewThird;
     std::shared_ptr<UIButton> oneKeyCloseNet, oneKeyLockScreen;

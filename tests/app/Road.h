@@ -290,6 +290,28 @@ public:
         onTab<PhoneHomeViewCtrl, Device::Phone>();
         return HasFatalFailure() ? nullptr : (top<PhoneHomeViewCtrl>()->*button)();
     }
+    // The home pages' first alert row, the alert line opened over the day's alerts.
+    UIView* pcAlertRow()
+    {
+        onTab<HomeViewCtrl, Device::PC>();
+        if (HasFatalFailure()) return nullptr;
+        UIScrollView* page = top<HomeViewCtrl>()->mRootScrollView.get();
+        return openAlerts(page, HomeViewCtrl::kAlertBarButtonTag, HomeViewCtrl::kFirstAlertRowTag);
+    }
+    UIView* phoneAlertRow()
+    {
+        onTab<PhoneHomeViewCtrl, Device::Phone>();
+        if (HasFatalFailure()) return nullptr;
+        UIScrollView* page = top<PhoneHomeViewCtrl>()->scrollView();
+        return openAlerts(page, PhoneHomeViewCtrl::kAlertButtonTag, PhoneHomeViewCtrl::kDetailRowTag);
+    }
+    UIView* openAlerts(UIScrollView* page, NSInteger bar, NSInteger row)
+    {
+        letExchangesEnd();
+        driver.advanceClock(1);  // the loading box fades off the page
+        EXPECT_TRUE(driver.tap(page->viewWithTag(bar))) << "the alert line takes no finger";
+        return page->viewWithTag(row);
+    }
     // The weekly hour grid's Submit: the PC time tab's first page, the
     // phone's home side.
     UIView* pcGridSubmit()

@@ -52,6 +52,20 @@ protected:
         return !shown();
     }
 
+    // A command's or an alert list's reply taken: the page's loading box,
+    // which shows while it is on its way, has faded.
+    bool answered()
+    {
+        auto spinning = [](LoadingBoxView& b) { return !b.boxHidden() && !(b.loadingTimer() && b.loadingTimer()->isValid()); };
+        return driver->pumpUntil([&] { return driver->find<LoadingBoxView>(spinning) == nullptr; }, 10) && loadingEnds();
+    }
+    // The alert list a row's reply pushed.
+    HomeDetailAlertInfoView* listPushed()
+    {
+        driver->pumpUntil([&] { return top<HomeDetailAlertInfoView>() != nullptr; }, 10);
+        return top<HomeDetailAlertInfoView>();
+    }
+
     std::shared_ptr<HomeViewCtrl> home;
 };
 
@@ -93,8 +107,10 @@ TEST_F(PCHome, ShowsTodayAndTheOneKeyCommandsChangeThePC)
     driver->advanceClock(2.0);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(driver->tap(home->oneKeyCloseNet.get()));
+    ASSERT_TRUE(answered());
     EXPECT_EQ(home->oneKeyCloseNet->titleForState(UIControlStateNormal), L("homeviewctrl_recovernet"));
     ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+    ASSERT_TRUE(answered());
     EXPECT_EQ(commandTypes(), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(model.status(kDevice).screenStatus, "2");
     EXPECT_EQ(model.status(kDevice).networkStatus, "1");
@@ -227,7 +243,7 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
     }
 
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
-    auto* list = top<HomeDetailAlertInfoView>();
+    auto* list = listPushed();
     ASSERT_NE(list, nullptr);
     driver->advanceClock(2.0);  // the push and the page's loading box
     ASSERT_EQ(list->tableDataArray().size(), 2u);
@@ -242,7 +258,7 @@ TEST_F(PCHome, TheAlertRowsOpenTodaysBlockedVisits)
     driver->advanceClock(1.0);
     ASSERT_EQ(top<HomeViewCtrl>(), home.get());
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 2)));
-    ASSERT_NE(top<HomeDetailAlertInfoView>(), nullptr);
+    ASSERT_NE(listPushed(), nullptr);
     EXPECT_EQ(top<HomeDetailAlertInfoView>()->tableDataArray()[0]->name(), "Space Blaster");
 }
 
@@ -254,7 +270,7 @@ TEST_F(PCHome, TheAlertListComesBackAsItWasAfterAMemoryWarning)
     ASSERT_TRUE(showHome());
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
-    auto* list = top<HomeDetailAlertInfoView>();
+    auto* list = listPushed();
     ASSERT_NE(list, nullptr);
     driver->advanceClock(3.0);
     // Left scrolled down the list, as a finger leaves it.
@@ -303,12 +319,13 @@ TEST_F(PCHome, AnAlertRowTappedWhileTheServiceFailsAsksOncePerTapAndOpensTheList
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
+        ASSERT_TRUE(answered());
         driver->advanceClock(1.0);
         EXPECT_EQ(service.exchangeCount("RQCurLimit"), before + i + 1) << "one request per tap";
         EXPECT_EQ(top<HomeDetailAlertInfoView>(), nullptr) << "a list opened without a reply";
     }
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1)));
-    auto* list = top<HomeDetailAlertInfoView>();
+    auto* list = listPushed();
     ASSERT_NE(list, nullptr);
     driver->advanceClock(2.0);
     EXPECT_EQ(service.exchangeCount("RQCurLimit"), before + 4);
@@ -436,6 +453,7 @@ TEST_F(PCHome, ACommandMakesAPageLoadStillOnItsWayStale)
     home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
     ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 1; }, 10));
     ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+    ASSERT_TRUE(answered());
     EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_unlockscreen"));
     {
         std::lock_guard lock(m);
