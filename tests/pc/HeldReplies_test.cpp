@@ -93,6 +93,13 @@ public:
         settle();
         ASSERT_NE(list(), nullptr);
     }
+    void tabSetGone()
+    {
+        gone = tab;
+        driver->show(UIViewController::init<UIViewController>());
+        nav = nullptr;
+        tab = nullptr;
+    }
     TimeHighSetting* list() const
     {
         return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
@@ -192,6 +199,7 @@ public:
 
     LimitViewController* limits = nullptr;
     std::shared_ptr<Host> host;
+    std::weak_ptr<UIViewController> gone;  // the screen left, where it goes with its leaving
     std::shared_ptr<UIViewController> laid;
     UIView* formAdd = nullptr;
     UIView* formBack = nullptr;
@@ -199,6 +207,7 @@ public:
 
 void back(HeldReplies& t)
 {
+    t.gone = t.nav->topViewController();
     ASSERT_TRUE(t.driver->tapBarButtonItem(t.nav->topViewController()->navigationItem()->leftBarButtonItem.get()));
     t.driver->advanceClock(1);
 }
@@ -229,8 +238,9 @@ const Case kCases[] = {
      [](HeldReplies& t) { t.deleteWebRule(1); }},
     {"black_list_deleted_all", "DLUrlRuleSelf", &HeldReplies::blackLists, deleteAllSites, back, &HeldReplies::blackList,
      [] { return "| " + told("LimitViewctrl_deletesuccess"); }, deleteAllSites},
+    // The read's box holds the tab: the tab set goes (a logout) before its reply.
     {"periods_read", "RQPeriod", &HeldReplies::periods, [](HeldReplies& t) { ASSERT_TRUE(t.tapSegment(t.tab->seg.get(), 2)); },
-     [](HeldReplies& t) { ASSERT_TRUE(t.tapSegment(t.tab->seg.get(), 0)); }, &HeldReplies::periodRows,
+     &HeldReplies::tabSetGone, &HeldReplies::periodRows,
      [] { return std::string("08:00-11:40 19:00-20:00 | "); }},
     {"period_add_refused", "ADPeriod", &HeldReplies::periodList, &HeldReplies::addRefusedPeriod, toAllowance,
      &HeldReplies::periodRows, [] { return "08:00-11:40 19:00-20:00 | " + told("serviceBackMessage_failed"); }, nullptr,
@@ -294,6 +304,8 @@ TEST_P(HeldReplies, AScreenLeftBeforeItsReplyHearsNothingOfIt)
     if (HasFatalFailure()) return;
     driver->advanceClock(3);  // what the leaving showed has gone
     ASSERT_FALSE(anythingTold());
+    // Nothing keeps a screen gone for its reply: the answer holds it weakly.
+    EXPECT_TRUE(gone.expired());
     const size_t inWindow = driver->window()->subviews().size();
 
     service.release(c.type);
@@ -304,7 +316,8 @@ TEST_P(HeldReplies, AScreenLeftBeforeItsReplyHearsNothingOfIt)
     }
     EXPECT_EQ(driver->window()->subviews().size(), inWindow);
     if (tab) {
-        EXPECT_EQ(list() != nullptr, tab->seg->selectedSegmentIndex() == 2) << "a list on a page left";
+        ASSERT_NE(tab->seg->selectedSegmentIndex(), 2);
+        EXPECT_EQ(list(), nullptr) << "a list on a page left";
     }
     if (laid) {
         EXPECT_EQ(laid->view()->superview(), nullptr);
