@@ -90,6 +90,10 @@ std::shared_ptr<UIAlertView> askForAnother(const char* title, const char* messag
     return alert;
 }
 
+// Whether the form is still laid over its host: one closed while its
+// request was on its way hears nothing of the answer.
+bool laid(UIViewController& form) { return form.isViewLoaded() && form.view()->superview() != nullptr; }
+
 }  // namespace
 
 void AddUrlViewController::viewDidLoad()
@@ -109,7 +113,16 @@ void AddUrlViewController::addUrl(const id&)
         Constant_alert(L("addUrlviewctrl_notempty"), nullptr);
         return;
     }
-    auto reply = waitOnMainThread(*this, [&] { return UserUrlRule::init()->ADUrlRuleSelf({address}); });
+    Exchange(std::static_pointer_cast<AddUrlViewController>(shared_from_this()))
+        .holding(&AddUrlViewController::adding_, {address})
+        .send([address] { return UserUrlRule::init()->ADUrlRuleSelf({address}); },
+              [address](AddUrlViewController& form, const std::shared_ptr<UserUrlRuleReturnMessage>& reply) {
+                  if (laid(form)) form.added(address, reply);
+              });
+}
+
+void AddUrlViewController::added(const NSString& address, const std::shared_ptr<UserUrlRuleReturnMessage>& reply)
+{
     if (!reply || reply->code().isNil()) {
         Constant_alert(failureText("addUrlviewctrl_linkerr"), nullptr);
         return;
@@ -152,7 +165,16 @@ void AddSoftViewController::addSoft(const id&)
     rule->setProcName(procName->text());
     rule->setAuthor(author->text());
     rule->setUpdateTime(Constant::currentTime());
-    auto reply = waitOnMainThread(*this, [&] { return UserGameRule::init()->ADGameRuleSelf({rule}); });
+    Exchange(std::static_pointer_cast<AddSoftViewController>(shared_from_this()))
+        .holding(&AddSoftViewController::adding_, {name, rule->procName(), rule->author()})
+        .send([rule] { return UserGameRule::init()->ADGameRuleSelf({rule}); },
+              [](AddSoftViewController& form, const std::shared_ptr<UserGameRuleReturnMessage>& reply) {
+                  if (laid(form)) form.added(reply);
+              });
+}
+
+void AddSoftViewController::added(const std::shared_ptr<UserGameRuleReturnMessage>& reply)
+{
     if (reply && reply->code() == "0") {
         askForAnother("addsoftviewctrl_info", "addsoftviewctrl_addsuccess", "addsoftviewctrl_yes", "addsoftviewctrl_no",
                       std::static_pointer_cast<AddSoftViewController>(shared_from_this()));

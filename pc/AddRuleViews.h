@@ -5,10 +5,12 @@
 // file and publisher (AddSoftViewController). SoftWareCell is a table cell
 // for a program.
 
+#include "app/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "protocol/UserRule.h"
 
 // The host of the address form: told of each address added and of the
 // form's closing.
@@ -31,6 +33,11 @@ public:
     void addUrl(const id& sender);
     void goBack(const id& sender);
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+
+private:
+    void added(const NSString& address, const std::shared_ptr<UserUrlRuleReturnMessage>& reply);
+
+    SendHold adding_;  // the address sent
 };
 
 class AddSoftViewController : public UIViewController, public UIAlertViewDelegate {
@@ -44,6 +51,11 @@ public:
     void addSoft(const id& sender);
     void goBack(const id& sender);
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+
+private:
+    void added(const std::shared_ptr<UserGameRuleReturnMessage>& reply);
+
+    SendHold adding_;  // the program sent
 };
 
 class SoftWareCell : public UITableViewCell {

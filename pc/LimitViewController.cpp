@@ -73,6 +73,49 @@ bool fullPages(size_t count) { return count > 0 && count % 20 == 0; }
 
 bool succeeded(const std::shared_ptr<UserUrlRuleReturnMessage>& reply) { return reply && reply->code() == "0"; }
 
+const char* listName(bool soft) { return soft ? "soft" : "web"; }
+
+// What a deletion of one rule sends, as its hold tells it apart.
+SendHold::Request ruleValues(const CategoryTempVO& rule, bool soft)
+{
+    if (soft) return {listName(soft), rule.gameName(), rule.procName()};
+    return {listName(soft), rule.typeId()};
+}
+
+// A delete-all as far as it went: done, or the rules read and not deleted
+// when it stopped.
+struct Cleared {
+    bool done = false;
+    std::shared_ptr<CategoryVO> left;
+};
+
+// Every rule the service holds goes, also those no page has brought yet:
+// its first page is read and deleted until it comes back empty (each
+// deletion shifts the pages behind it forward).
+Cleared clearOnService(bool soft, const NSString& bid)
+{
+    Cleared cleared;
+    auto firstPage = [soft] { return soft ? Category::init()->RQGameType(1) : Category::init()->RQUrlType(1); };
+    int rounds = 1;
+    for (int round = 0; round < rounds && !bid.isNil(); ++round) {
+        auto page = firstPage();
+        if (!came(page)) break;
+        if (round == 0) rounds = page->totalRecord().intValue() / 20 + 2;
+        cleared.left = page;
+        std::vector<std::shared_ptr<CategoryTempVO>> rules;
+        for (const auto& rule : page->list())
+            if (rule) rules.push_back(rule);
+        if (rules.empty()) {
+            cleared.done = true;
+            break;
+        }
+        auto reply = soft ? Internet::init()->DLGameByType(rules) : Internet::init()->DLUrlByType(rules);
+        if (!succeeded(reply)) break;
+        cleared.left = nullptr;
+    }
+    return cleared;
+}
+
 }  // namespace
 
 void LimitViewController::viewDidLoad()
@@ -248,27 +291,40 @@ std::shared_ptr<UIView> LimitViewController::tableView_viewForHeaderInSection(UI
                         UIColor::lightGrayColor());
 }
 
-void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle,
+void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITableView*, UITableViewCellEditingStyle,
                                                                          NSIndexPath ip)
 {
     RuleList& list = shown();
     if (ip.row >= static_cast<NSInteger>(list.rules.size())) return;
     const std::vector<std::shared_ptr<CategoryTempVO>> rule{list.rules[static_cast<size_t>(ip.row)]};
     const bool soft = softShown();
-    auto reply = waitOnMainThread(*this, [&] {
-        return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule);
-    });
-    if (succeeded(reply)) {
+    Exchange(strong())
+        .holding(&LimitViewController::deleting_, ruleValues(*rule.front(), soft))
+        .send([soft, rule] { return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule); },
+              [soft, deleted = rule.front()](LimitViewController& screen, const std::shared_ptr<UserUrlRuleReturnMessage>& reply) {
+                  screen.ruleDeleted(soft, *deleted, succeeded(reply));
+              });
+}
+
+void LimitViewController::ruleDeleted(bool soft, const CategoryTempVO& rule, bool deleted)
+{
+    RuleList& list = this->list(soft);
+    if (deleted) {
         showMessage(view(), L("LimitViewctrl_deletesuccess"));
-        list.rules.erase(list.rules.begin() + ip.row);
         list.gate.supersede();  // a page asked for before the deletion still holds the rule
-        tv->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
+        // The rule's row is found again: pages may have come, or rules gone, while it was on its way.
+        auto at = std::find_if(list.rules.begin(), list.rules.end(), [&](const auto& r) { return sameRule(*r, rule, soft); });
+        if (at != list.rules.end()) {
+            const NSIndexPath ip = NSIndexPath::indexPathForRow(static_cast<NSInteger>(at - list.rules.begin()), 0);
+            list.rules.erase(at);
+            if (softShown() == soft) myTableview->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
+        }
     } else {
         showMessage(view(), failureText("serviceBackMessage_failed"));
     }
     NX_LOG("＝＝＝＝＝＝ 从服务器删除黑名单 ＝＝＝＝＝＝＝＝＝");
-    NX_LOG(softShown() ? "删除软件" : "删除网页");
-    tv->reloadData();
+    NX_LOG(soft ? "删除软件" : "删除网页");
+    myTableview->reloadData();
 }
 
 void LimitViewController::addUrlOrSoft(const id&)
@@ -330,8 +386,17 @@ void LimitViewController::addWebRule(const NSString& typed)
         Constant_alert(L("LimitViewctrl_urlempty"), nullptr);
         return;
     }
-    auto reply = waitOnMainThread(*this, [&] { return Category::init()->ADUrlTypeForSite(address); });
-    if (commandSucceeded(reply)) {
+    Exchange(strong())
+        .holding(&LimitViewController::adding_, {address})
+        .send([address] { return Category::init()->ADUrlTypeForSite(address); },
+              [address](LimitViewController& screen, const std::shared_ptr<MessageInfo>& reply) {
+                  screen.webRuleAdded(address, commandSucceeded(reply));
+              });
+}
+
+void LimitViewController::webRuleAdded(const NSString& address, bool added)
+{
+    if (added) {
         auto rule = std::make_shared<CategoryTempVO>();
         rule->setType("未知");
         rule->setTypeId(address);
@@ -342,6 +407,7 @@ void LimitViewController::addWebRule(const NSString& typed)
     } else {
         showMessage(view(), failureText("serviceBackMessage_failed"));
     }
+    reloadTableSoon();
 }
 
 void LimitViewController::delAllUrlOrSoft(const id&)
@@ -359,35 +425,16 @@ void LimitViewController::delAllUrlOrSoft(const id&)
 void LimitViewController::deleteAll()
 {
     const bool soft = softShown();
-    RuleList& list = shown();
     const NSString bid = MessageExchange::deviceId();
-    auto firstPage = [&] {
-        return waitOnMainThread(*this, [soft] { return soft ? Category::init()->RQGameType(1) : Category::init()->RQUrlType(1); });
-    };
-    // Every rule the service holds goes, also those no page has brought yet:
-    // its first page is read and deleted until it comes back empty (each
-    // deletion shifts the pages behind it forward).
-    bool done = false;
-    std::shared_ptr<CategoryVO> left;  // the rules read and not deleted when it stopped
-    int rounds = 1;
-    for (int round = 0; round < rounds && !bid.isNil(); ++round) {
-        auto page = firstPage();
-        if (!came(page)) break;
-        if (round == 0) rounds = page->totalRecord().intValue() / 20 + 2;
-        left = page;
-        std::vector<std::shared_ptr<CategoryTempVO>> rules;
-        for (const auto& rule : page->list())
-            if (rule) rules.push_back(rule);
-        if (rules.empty()) {
-            done = true;
-            break;
-        }
-        auto reply = waitOnMainThread(*this, [&] {
-            return soft ? Internet::init()->DLGameByType(rules) : Internet::init()->DLUrlByType(rules);
-        });
-        if (!succeeded(reply)) break;
-        left = nullptr;
-    }
+    Exchange(strong())
+        .holding(&LimitViewController::deleting_, {listName(soft)})
+        .send([soft, bid] { return clearOnService(soft, bid); },
+              [soft](LimitViewController& screen, const Cleared& cleared) { screen.listCleared(soft, cleared.done, cleared.left); });
+}
+
+void LimitViewController::listCleared(bool soft, bool done, const std::shared_ptr<CategoryVO>& left)
+{
+    RuleList& list = this->list(soft);
     list.rules.clear();
     list.gate.supersede();  // a page still on its way was asked for before the deletion
     list.cursor.pulled();

@@ -20,6 +20,7 @@
 
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UISegmentedControl.h"
@@ -102,10 +103,17 @@ private:
     void reloadTableSoon();
     void setEditTitle();
     void addWebRule(const NSString& typed);
+    void webRuleAdded(const NSString& address, bool added);
+    void ruleDeleted(bool soft, const CategoryTempVO& rule, bool deleted);
     void deleteAll();
+    // What the service's list holds after a delete-all: none (done), or the
+    // rules read and not deleted when it stopped.
+    void listCleared(bool soft, bool done, const std::shared_ptr<CategoryVO>& left);
 
     RuleList web_, soft_;
     ReplyGate lists_;  // the loads of both lists at once, which the loading box stands for
     std::shared_ptr<LoadingBoxView> loading;
     std::shared_ptr<UITextField> addField_;
+    SendHold adding_;    // the address added
+    SendHold deleting_;  // a rule deleted, or a whole list
 };

@@ -1,5 +1,6 @@
 #include "pc/TimeHighSetting.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "app/AppText.h"
@@ -113,50 +114,65 @@ void TimeHighSetting::AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl*,
                                                           const std::shared_ptr<TimeHighSettingDataStruct>& record)
 {
     const bool added = addTableViewDataByDataStruct(record, true);
-    // The list shows what the service has: a period it refused leaves again.
-    if (!submissionBtnCallBack() && added) {
-        rows_.erase(std::find(rows_.begin(), rows_.end(), record));
-        reloadTableViewData();
-    }
+    submissionBtnCallBack(added ? record : nullptr);
 }
 
-bool TimeHighSetting::submissionBtnCallBack()
+void TimeHighSetting::submissionBtnCallBack(const std::shared_ptr<TimeHighSettingDataStruct>& added)
 {
     const NSString body = getSubmissionStr();
-    auto reply = waitOnMainThread(*this, [&] { return TimeInfo::shareTimeInfo()->ADTimePeriod(body); });
-    const bool succeeded = commandSucceeded(reply);
-    if (!succeeded) flash(this, resultText(false));
-    return succeeded;
+    Exchange(strong())
+        .holding(&TimeHighSetting::adding_, {body})
+        .send([body] { return commandSucceeded(TimeInfo::shareTimeInfo()->ADTimePeriod(body)); },
+              [added](TimeHighSetting& page, bool succeeded) {
+                  if (succeeded) return;
+                  flash(&page, resultText(false));
+                  // The list shows what the service has: a period it refused leaves again.
+                  auto at = std::find(page.rows_.begin(), page.rows_.end(), added);
+                  if (!added || at == page.rows_.end()) return;
+                  page.rows_.erase(at);
+                  page.reloadTableViewData();
+              });
 }
 
-bool TimeHighSetting::submissionDeletInfo(const NSString& body)
+void TimeHighSetting::submissionDeletInfo(const NSString& body, std::function<void(TimeHighSetting&, bool deleted)> answered)
 {
     if (body.isNil() || body.length() == 0) {
         flash(this, L("timehighsetting_nodata"));
-        return false;
+        return;
     }
-    const bool succeeded =
-        commandSucceeded(waitOnMainThread(*this, [&] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); }));
-    if (!succeeded) flash(this, resultText(false));
-    return succeeded;
+    Exchange(strong())
+        .holding(&TimeHighSetting::deleting_, {body})
+        .send([body] { return commandSucceeded(TimeInfo::shareTimeInfo()->DELTimePeriodList(body)); },
+              [answered = std::move(answered)](TimeHighSetting& page, bool deleted) {
+                  if (!deleted) flash(&page, resultText(false));
+                  answered(page, deleted);
+              });
 }
 
 void TimeHighSetting::deleteDataStructFromDataArrayByDataIndex(NSInteger row)
 {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
-    if (!submissionDeletInfo(getSubmissionStrByIndex(row))) return;
-    rows_.erase(rows_.begin() + row);
-    if (rows_.empty()) {
-        setTableEditByEditTag(false);
-        showOrHiddenSubmission(false);
-    }
+    submissionDeletInfo(getSubmissionStrByIndex(row), [record = rows_[static_cast<size_t>(row)]](TimeHighSetting& page, bool deleted) {
+        // The row is found again: the list may have changed while the deletion was on its way.
+        auto at = std::find(page.rows_.begin(), page.rows_.end(), record);
+        if (deleted && at != page.rows_.end()) {
+            page.rows_.erase(at);
+            if (page.rows_.empty()) {
+                page.setTableEditByEditTag(false);
+                page.showOrHiddenSubmission(false);
+            }
+        }
+        page.table_->reloadData();
+    });
 }
 
 void TimeHighSetting::deleteAllHightSeting(const id&)
 {
-    if (!submissionDeletInfo(getSubmissionStr())) return;
-    clearTableViewDataArray();
-    reloadTableViewData();
+    submissionDeletInfo(getSubmissionStr(), [](TimeHighSetting& page, bool deleted) {
+        if (!deleted) return;
+        page.clearTableViewDataArray();
+        page.reloadTableViewData();
+    });
 }
 
 // ---- The period switch ----------------------------------------------------------------

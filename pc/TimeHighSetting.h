@@ -3,10 +3,12 @@
 // tab (add through the period editor, delete one or all, the period switch)
 // and the period record the editor fills.
 
+#include <functional>
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
 #include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
@@ -43,14 +45,15 @@ public:
     // Appends the record unless an equal one (start, end, days, type) is
     // there; with showErr the refusal is told with timehighsetting_settingexist.
     bool addTableViewDataByDataStruct(const std::shared_ptr<TimeHighSettingDataStruct>& record, bool showErr);
-    // Deletes one period on the service; the row goes only when the service took it.
+    // Deletes one period on the service; the row goes when the service took it.
     void deleteDataStructFromDataArrayByDataIndex(NSInteger row);
     void reloadTableViewData();
     void addTimeHighSetting(const id& sender);
     void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
                                              const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
-    // Sends every row with "ADPeriod"; true when the service took them.
-    bool submissionBtnCallBack();
+    // Sends every row with "ADPeriod"; when the service refuses them, the
+    // period just added (if any) leaves the list again.
+    void submissionBtnCallBack(const std::shared_ptr<TimeHighSettingDataStruct>& added);
     void deleteAllHightSeting(const id& sender);
     // The period bodies: all rows, or one (nil past the end).
     NSString getSubmissionStr() const;
@@ -79,8 +82,8 @@ public:
 private:
     std::shared_ptr<TimeHighSetting> strong() { return std::static_pointer_cast<TimeHighSetting>(shared_from_this()); }
     void initUI();
-    // Sends "DLPeriod" with the body; true when the service took it.
-    bool submissionDeletInfo(const NSString& body);
+    // Sends "DLPeriod" with the body; `answered(page, deleted)` on its answer.
+    void submissionDeletInfo(const NSString& body, std::function<void(TimeHighSetting&, bool deleted)> answered);
     void applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
 
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> rows_;
@@ -89,4 +92,6 @@ private:
     std::shared_ptr<UISwitch> switchBtn_;
     bool isSwitchOn = false;
     std::shared_ptr<ReplyGate> switchGate_ = std::make_shared<ReplyGate>();  // the switch's changes
+    SendHold adding_;    // the periods sent with one added
+    SendHold deleting_;  // the periods deleted (one, or all)
 };

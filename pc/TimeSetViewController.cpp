@@ -63,10 +63,6 @@ void TimeSetViewController::showPage(NSInteger page)
     switch (page) {
     case 2:
         showHightSetting();
-        if (auto* list = dynamic_cast<TimeHighSetting*>(view()->viewWithTag(kPeriodTag))) {
-            list->SetParentViewController(this);
-            list->setTableEditByEditTag(true);
-        }
         break;
     case 0:
         showSettingTimeHour();
@@ -120,8 +116,20 @@ void TimeSetViewController::showHightSetting()
     list->delegate = strong();
     list->setTag(kPeriodTag);
     list->setBackgroundColor(UIColor::clearColor());
-    addHud(view().get(), L("timesetviewctrl_loading"));
-    if (auto periods = waitOnMainThread(*this, [] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); })) {
+    auto hud = addHud(view().get(), L("timesetviewctrl_loading"));
+    Exchange(strong())
+        .through(&TimeSetViewController::periodsRead_)
+        .closing([hud](TimeSetViewController&) { closeRequestHud(hud); })
+        .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
+              [list](TimeSetViewController& screen, const std::shared_ptr<TiemPeriodVo>& periods) { screen.showPeriods(list, periods); });
+}
+
+void TimeSetViewController::showPeriods(const std::shared_ptr<TimeHighSetting>& list, const std::shared_ptr<TiemPeriodVo>& periods)
+{
+    // Another page chosen meanwhile, or the view released by a memory
+    // warning (which reads the page again when it loads), shows no list.
+    if (page_ != 2 || !isViewLoaded()) return;
+    if (periods) {
         for (const auto& period : periods->list()) {
             auto record = TimeHighSettingDataStruct::fromPeriod(*period);
             list->addTableViewDataByDataStruct(record, false);
@@ -129,9 +137,10 @@ void TimeSetViewController::showHightSetting()
         }
     }
     view()->addSubview(list);
-    hideHUD(view().get());
     list->reloadTableViewData();
     list->loadTimeType();
+    list->SetParentViewController(this);
+    list->setTableEditByEditTag(true);
 }
 
 // ---- Bar buttons --------------------------------------------------------------------

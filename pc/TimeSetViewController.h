@@ -4,10 +4,12 @@
 // lock-screen countdown view when one is placed in it (tag 30001).
 
 #include "app/AddTimeViewCtrl.h"
+#include "app/ReplyGate.h"
 #include "pc/SwTimeLenSetting.h"
 #include "pc/TimeHighSetting.h"
 #include "pc/TimeHourSetting.h"
 #include "pc/TimeLenSetting.h"
+#include "protocol/TimeInfo.h"
 
 class TimeSetViewController : public UIViewController,
                               public TimeLenSettingDelegate,
@@ -50,9 +52,12 @@ private:
     std::shared_ptr<TimeSetViewController> strong() { return std::static_pointer_cast<TimeSetViewController>(shared_from_this()); }
     void removeChildViews();
     void place(const std::shared_ptr<UIView>& child, NSInteger tag);
+    // The periods read, shown in their page while it is the one chosen.
+    void showPeriods(const std::shared_ptr<TimeHighSetting>& list, const std::shared_ptr<TiemPeriodVo>& periods);
     void clearNavigatonItem();
     // Shows the page of the segment: 0 the hour grid, 1 the daily allowance, 2 the periods.
     void showPage(NSInteger page);
     // The page chosen last, shown again by a view built after a memory warning.
     NSInteger page_ = 0;
+    ReplyGate periodsRead_;  // a later read of the periods' page makes an earlier one stale
 };

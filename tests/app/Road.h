@@ -364,6 +364,12 @@ public:
                     "news.example.org");
         return alertButton(0);
     }
+    // The shown list's delete-all, its question's OK.
+    UIView* blackListDeleteAllDialog()
+    {
+        driver.tap(top<LimitViewController>()->delAllButton.get());
+        return alertButton(0);
+    }
     void daysRecords()
     {
         onTab<SwRecordHomeViewController, Device::PC>();
@@ -464,6 +470,15 @@ public:
         if (!bar) return nullptr;
         driver.tap(bar->items().at(3)->barView().get());
         return fillPeriodEditor(frontStack(), 8 * 3600, 9 * 3600 + 30 * 60, {0, 1, 2, 3, 4});
+    }
+    // The delete-all of the PC time tab's periods' toolbar.
+    UIView* pcPeriodsDeleteAllButton()
+    {
+        pcPeriods();
+        if (HasFatalFailure()) return nullptr;
+        UIView* periods = top<TimeSetViewController>()->view()->viewWithTag(TimeSetViewController::kPeriodTag);
+        UIToolbar* bar = driver.find<UIToolbar>([&](UIToolbar& t) { return periods && t.isDescendantOfView(periods); });
+        return bar ? bar->items().at(4)->barView().get() : nullptr;
     }
     // The period editor's Cancel.
     UIView* periodEditorCancel()

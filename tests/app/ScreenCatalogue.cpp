@@ -104,7 +104,13 @@ const std::vector<ScreenRoad> kRoads = {
                   .reach = &R::opened<&R::pcPeriods, &R::pcPeriodEditor>,
                   .stays = Sender::AfterAFailure,
                   .again = &R::pcPeriodEditor,
-                  .waits = true}},
+                  .hold = "TimeHighSetting::adding_"},
+                 // Its swipe-delete of one period takes the same hold.
+                 {.name = "PC periods deleted",
+                  .type = "DLPeriod",
+                  .reach = &R::pcPeriodsDeleteAllButton,
+                  .stays = Sender::AfterAFailure,
+                  .hold = "TimeHighSetting::deleting_"}},
      .dialogButtons = {{"quarter chooser OK", &R::quarterChooserOk}},
      .leavings = {{"daily allowance left by logging out", "RQTimeConfig", &R::onPCTimeTab, &R::timeSegment<1>, &R::logOut}}},
     {.screenClass = "TimeLimitViewController",
@@ -144,7 +150,14 @@ const std::vector<ScreenRoad> kRoads = {
                   .type = "ADUrlRuleSelf",
                   .reach = &R::opened<&R::blackLists, &R::blackListAddDialog>,
                   .again = &R::blackListAddDialog,
-                  .waits = true}},
+                  .hold = "LimitViewController::adding_"},
+                 // A rule's swipe-delete takes the same hold.
+                 {.name = "black list delete all",
+                  .type = "DLUrlRuleSelf",
+                  .reach = &R::opened<&R::blackLists, &R::blackListDeleteAllDialog>,
+                  .stays = Sender::AfterAFailure,
+                  .again = &R::blackListDeleteAllDialog,
+                  .hold = "LimitViewController::deleting_"}},
      .leavings = {{"black lists left", "RQUrlRuleSelf", &R::onTab<SwRecordHomeViewController, D::PC>, &R::openBlackLists,
                    &R::backFromTop}}},
     {.screenClass = "ImageViewListController",
@@ -307,7 +320,9 @@ const std::vector<ScreenRoad> kRoads = {
      .dialogButtons = {{"order confirmed", &R::orderAnswer<0>, true}, {"order cancelled", &R::orderAnswer<1>}}},
 };
 
-const std::map<std::string, std::string> kHoldsWithoutSender = {};
+const std::map<std::string, std::string> kHoldsWithoutSender = {
+    {"AddUrlViewController::adding_", "no screen of the client lays the form: AddRuleViews' own tests tap it again while held"},
+    {"AddSoftViewController::adding_", "no screen of the client lays the form: AddRuleViews' own tests tap it again while held"}};
 
 template <class Entry>
 std::vector<Entry> all(std::vector<Entry> ScreenRoad::*entries)

@@ -58,6 +58,7 @@ TEST_F(AddRuleViews, AnAddressGoesWithoutWwwAndTheHostHearsOfItBeforeTheQuestion
     form->delegate = host;
     driver->type(form->newURL.get(), "www.Kids&Co.org");
     ASSERT_TRUE(driver->tap(form->btnAdd.get()));
+    answered();
     EXPECT_NE(lastBody("ADUrlRuleSelf").find("<UrlBlack>Kids&amp;Co.org</UrlBlack>"), std::string::npos);
     EXPECT_NE(sent("ADUrlRuleSelf").back().message.find("<TYPE>ADUrlRuleSelf </TYPE>"), std::string::npos);
     EXPECT_EQ(host->inserted, (std::vector<std::string>{"Kids&Co.org"}));
@@ -109,6 +110,7 @@ TEST_F(AddRuleViews, AProgramNeedsANameAndKeepsItsInnerBlanks)
     driver->type(form->gameName.get(), "Block Town");
     driver->type(form->procName.get(), "blocktown.exe");
     driver->tap(form->btnAdd.get());
+    answered();
     EXPECT_NE(lastBody("ADGameRuleSelf").find("<GameName>Block Town</GameName><ProcName>blocktown.exe</ProcName>"),
               std::string::npos);
     EXPECT_EQ(model.gameRules("1001").back().gameName, "Block Town");
@@ -130,6 +132,7 @@ TEST_F(AddRuleViews, ADoubleClickOnTheQuestionAfterAnAdditionAddsNothingMore)
         form->delegate = host;
         driver->type(form->newURL.get(), "news.example.org");
         ASSERT_TRUE(driver->tap(form->btnAdd.get()));
+        answered();
         ASSERT_NE(driver->visibleAlert(), nullptr);
         EXPECT_EQ(NXDoubleClickOn(*driver, driver->visibleAlert()->buttonAtIndex(answer)).fault(), "");
         driver->advanceClock(2);

@@ -39,6 +39,11 @@ protected:
         const CGRect f = row(limits, r)->convertRect(row(limits, r)->bounds(), nullptr);
         return driver->swipe(CGPointMake(250, CGRectGetMidY(f)), CGPointMake(120, CGRectGetMidY(f)));
     }
+    // The passing message that tells the answer shows.
+    bool told(LimitViewController* limits, const char* key)
+    {
+        return driver->pumpUntil([&] { return hudText(limits->view().get()) == L(key); }, 10);
+    }
     NSString editTitle(LimitViewController* limits)
     {
         auto item = limits->navigationItem()->rightBarButtonItem;
@@ -79,6 +84,7 @@ TEST_F(BlackList, TheDeleteControlAndItsDeleteButtonRemoveOneRule)
               std::vector<std::string>{"covered text: UILabel \"Example video\" tag 20002 is under UITableViewCellDeleteButton"});
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/black-list-delete"));
     ASSERT_TRUE(driver->tap(second->deleteButton()));
+    answered();
     EXPECT_NE(body(sent("DLUrlRuleSelf").back()).find("<UrlBlack>video.example.net</UrlBlack>"), std::string::npos);
     EXPECT_EQ(sites(), (std::vector<std::string>{"games.example.com"}));
     ASSERT_EQ(limits->webList().rules.size(), 1u);
@@ -93,6 +99,7 @@ TEST_F(BlackList, TheDeleteControlAndItsDeleteButtonRemoveOneRule)
     ASSERT_TRUE(driver->tap(row(limits, 0)->deleteControl()));
     driver->layout();
     ASSERT_TRUE(driver->tap(row(limits, 0)->deleteButton()));
+    answered();
     EXPECT_EQ(limits->webList().rules.size(), 1u);
     EXPECT_TRUE(driver->pumpUntil([&] { return hudText(limits->view().get()) == L("serviceBackMessage_failed"); }, 10));
 }
@@ -120,6 +127,7 @@ TEST_F(BlackList, TheEditButtonLeavesEditingModeAndASwipedRuleStaysDeletedAfterA
     driver->layout();
     ASSERT_TRUE(row(limits, 0)->showingDeleteConfirmation());
     ASSERT_TRUE(driver->tap(row(limits, 0)->deleteButton()));
+    answered();
     EXPECT_EQ(sites(), (std::vector<std::string>{"video.example.net"}));
     driver->pumpUntil([&] { return !hudText(limits->view().get()).isNil(); }, 10);
     driver->advanceClock(4.0);
@@ -137,6 +145,7 @@ TEST_F(BlackList, TheEditButtonLeavesEditingModeAndASwipedRuleStaysDeletedAfterA
     ASSERT_EQ(limits->softList().rules.size(), 1u) << "the list shown is the one loaded";
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    answered();
     driver->pumpUntil([&] { return !hudText(limits->view().get()).isNil(); }, 10);
     driver->advanceClock(4.0);
     EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
@@ -180,6 +189,7 @@ TEST_F(BlackList, APageArrivingAfterADeleteAllIsDropped)
 
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    ASSERT_TRUE(told(limits, "LimitViewctrl_deletesuccess"));
     EXPECT_TRUE(model.webRules(kDevice).empty());
     EXPECT_TRUE(limits->webList().fetching()) << "the page is still on its way";
     release.now();
@@ -206,10 +216,12 @@ TEST_F(BlackList, ChangesMadeWhileARefreshIsOnItsWayStand)
     ASSERT_TRUE(driver->tap(row(limits, 1)->deleteControl()));
     driver->layout();
     ASSERT_TRUE(driver->tap(row(limits, 1)->deleteButton()));
+    ASSERT_TRUE(told(limits, "LimitViewctrl_deletesuccess"));
     driver->advanceClock(4.0);
     ASSERT_TRUE(driver->tap(limits->addButton.get()));
     ASSERT_TRUE(driver->type(limits->addField(), "news.example.org"));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    ASSERT_TRUE(told(limits, "LimitViewctrl_addwebblacklistsuccess"));
     driver->advanceClock(4.0);
     const std::vector<std::string> held{"games.example.com", "news.example.org"};
     ASSERT_EQ(sites(), held);
@@ -279,6 +291,7 @@ TEST_F(BlackList, DeletingEveryProgramRuleLeavesNoneOnReopening)
     ASSERT_EQ(limits->softList().rules.size(), 1u);
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    answered();
     driver->advanceClock(4.0);
     EXPECT_TRUE(model.gameRules(kDevice).empty());
     EXPECT_TRUE(driver->pumpUntil([&] { return limits->myTableview->numberOfRowsInSection(0) == 0; }, 10));
@@ -326,6 +339,7 @@ TEST_F(BlackList, ADoubleClickOnTheListsDialogsAnswersThemOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NXDoubleClickOn(*driver, c.button()).fault(), "");
+        answered();
         driver->advanceClock(3);  // a message the answer flashed has gone
         EXPECT_EQ(sites(), c.sitesAfter);
         EXPECT_EQ(driver->visibleAlert(), nullptr);

@@ -120,6 +120,7 @@ protected:
         if (!cell || !driver->tap(cell->deleteControl())) return false;
         driver->layout();
         const bool tapped = driver->tap(cell->deleteButton());
+        answered();
         driver->advanceClock(4);
         return tapped;
     }
@@ -302,6 +303,7 @@ TEST_F(ListPaging, DeleteAllOfALongProgramListDeletesEveryRuleOnTheService)
     ASSERT_EQ(limits->softList().rules.size(), 20u);
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    answered();
     EXPECT_TRUE(held().empty());
     EXPECT_TRUE(driver->pumpUntil([&] { return hudText(limits->view().get()) == L("LimitViewctrl_deletesuccess"); }, 10));
     EXPECT_EQ(limits->myTableview->numberOfRowsInSection(0), 0);
@@ -322,6 +324,7 @@ TEST_F(ListPaging, DeleteAllStoppedPartWayShowsWhatIsLeft)
     });
     ASSERT_TRUE(driver->tap(limits->delAllButton.get()));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    answered();
     ASSERT_EQ(held().size(), 27u);
     EXPECT_TRUE(driver->pumpUntil([&] { return hudText(limits->view().get()) == L("serviceBackMessage_failed"); }, 10));
     pageToTheEnd(limits->myTableview.get(), [&] { return limits->softList().fetching(); },

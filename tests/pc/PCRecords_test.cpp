@@ -213,6 +213,7 @@ TEST_F(PCRecords, ADetailPutsItsSiteOnTheBlackListWhichShowsItAndDeletesIt)
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/black-list"));
 
     ASSERT_TRUE(driver->deleteRow(limits->myTableview.get(), NSIndexPath::indexPathForRow(2, 0)));
+    answered();
     EXPECT_NE(body(sent("DLUrlRuleSelf").back()).find("<UrlBlack>site-001.example.com</UrlBlack>"), std::string::npos);
     EXPECT_EQ(sites(model.webRules(kDevice)), (std::vector<std::string>{"games.example.com", "video.example.net"}));
     EXPECT_EQ(limits->webList().rules.size(), 2u);
@@ -233,6 +234,7 @@ TEST_F(PCRecords, ATypedAddressIsCheckedCleanedAndSentEscaped)
     driver->type(limits->addField(), "WWW.Ex.COM/www.a&b");
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/add-rule"));
     ASSERT_TRUE(driver->pressAlertButton(0));
+    answered();
     EXPECT_NE(body(sent("ADUrlRuleSelf").back()).find("<UrlBlack>ex.com/a&amp;b</UrlBlack>"), std::string::npos);
     EXPECT_EQ(sites(model.webRules(kDevice)).back(), "ex.com/a&b");
     EXPECT_EQ(limits->webList().rules.back()->typeName(), "ex.com/a&b");
@@ -273,6 +275,7 @@ TEST_F(PCRecords, TheSoftwareLinkOpensTheProgramListWithoutTheAddButton)
     EXPECT_TRUE(limits->addButton->hidden());
     ASSERT_EQ(limits->softList().rules.size(), 1u);
     ASSERT_TRUE(driver->deleteRow(limits->myTableview.get(), NSIndexPath::indexPathForRow(0, 0)));
+    answered();
     EXPECT_NE(body(sent("DLGameRuleSelf").back()).find("<Path>C:\\Games\\blaster.exe</Path>"), std::string::npos);
     EXPECT_TRUE(model.gameRules(kDevice).empty());
 }

@@ -14,6 +14,7 @@
 #include "ui/ProgressHUD.h"
 #include "tests/protocol/ServiceFixture.h"
 #include "tools/service-double/TimeRules.h"
+#include "tools/tour/TabSet.h"
 
 class PCTimeFixture : public ServiceFixture {
 protected:
@@ -58,6 +59,8 @@ protected:
             if (e.type == type) out.push_back(e);
         return out;
     }
+    // The requests under way answered, and their answers taken on the main thread.
+    void answered() { tour::letExchangesEnd(*driver); }
     bool waitFor(const std::string& type, size_t count = 1)
     {
         return driver->pumpUntil([&] { return sent(type).size() >= count; }, 10);

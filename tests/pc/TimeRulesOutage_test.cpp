@@ -170,7 +170,8 @@ protected:
                      t.openTab(2);
                  },
                  [](TimeRulesOutage& t, int) { ASSERT_TRUE(t.driver->deleteRow(t.periods()->table(), NSIndexPath::indexPathForRow(1, 0))); },
-                 [](TimeRulesOutage&) {}, [](TimeRulesOutage& t) -> UIView* { return t.periods(); },
+                 // The swipe sends; its answer is let come.
+                 [](TimeRulesOutage& t) { t.answered(); }, [](TimeRulesOutage& t) -> UIView* { return t.periods(); },
                  [rows](TimeRulesOutage& t) {
                      return rows(t.rules.periods(kDevice), [](const auto& p) { return p.sttm + "-" + p.edtm; });
                  },

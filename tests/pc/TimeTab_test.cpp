@@ -2,7 +2,6 @@
 // keeps the PC's time rules: the hour grid, the daily allowance, the periods.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "app/ScreenKit.h"
@@ -242,6 +241,7 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
     showTab();
     ASSERT_TRUE(waitForGrid());
     ASSERT_TRUE(tapSegment(seg(), 2));
+    answered();
     auto list = [&] { return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag)); };
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(list()->getTableViewDataCount(), 1);
@@ -277,6 +277,7 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
             snapshotEditor = false;
         }
         EXPECT_TRUE(tapItem(editor->navigationItem()->rightBarButtonItem));
+        answered();
     };
 
     // Add: Monday and Wednesday 08:00 to 11:40 goes out with the rows already there.
@@ -296,6 +297,7 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
 
     // Edit: the period is replaced by one ending at 12:00 (delete, then add).
     ASSERT_TRUE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(1, 0)));
+    answered();
     ASSERT_EQ(sent("DLPeriod").size(), 1u);
     EXPECT_NE(body(sent("DLPeriod")[0]).find("<EDTM>11:40</EDTM>"), std::string::npos);
     EXPECT_EQ(body(sent("DLPeriod")[0]).find("16:00"), std::string::npos) << "only the deleted row goes";
@@ -316,14 +318,17 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
     // A refused delete keeps the row too; an accepted one removes it.
     rules.refuse("DLPeriod");
     EXPECT_TRUE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(1, 0)));
+    answered();
     EXPECT_EQ(list()->getTableViewDataCount(), 2);
     rules.refuse("DLPeriod", false);
     EXPECT_TRUE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(1, 0)));
+    answered();
     EXPECT_EQ(list()->getTableViewDataCount(), 1);
 
     // The page chosen again is rebuilt from the service alone.
     ASSERT_TRUE(tapSegment(seg(), 0));
     ASSERT_TRUE(tapSegment(seg(), 2));
+    answered();
     EXPECT_EQ(sent("RQPeriod").size(), 2u);
     EXPECT_EQ(list()->getTableViewDataCount(), 1);
     settle();
@@ -340,7 +345,7 @@ TEST_F(TimeTab, APeriodSwitchTappedWhileThePagesReadIsOnItsWayKeepsTheTap)
     ASSERT_TRUE(waitForGrid());
     service.hold("RQTimeConfig");
     ASSERT_TRUE(tapSegment(seg(), 2));
-    ASSERT_TRUE(service.waitForHeld("RQTimeConfig"));
+    ASSERT_TRUE(driver->pumpUntil([&] { return service.waitForHeld("RQTimeConfig", testserver::Millis{0}); }));
     auto* list = periodList();
     ASSERT_NE(list, nullptr);
     ASSERT_FALSE(list->switchBtn()->on());
@@ -359,9 +364,8 @@ TEST_F(TimeTab, APeriodSwitchTappedWhileThePagesReadIsOnItsWayKeepsTheTap)
 }
 
 // A deletion from the periods' list that fails with an error reply, then one
-// that never hears back: the deletion waits for its reply inside the swipe,
-// so the service's time-out is let pass on the virtual clock from another
-// thread. Either way the failure is told and the row stays; the next
+// that never hears back: the service's time-out is let pass on the virtual
+// clock once the deletion is on the wire. Either way the failure is told and the row stays; the next
 // deletion is taken.
 TEST_F(TimeTab, APeriodDeletionThatFailsOrNeverHearsBackKeepsItsRow)
 {
@@ -382,6 +386,7 @@ TEST_F(TimeTab, APeriodDeletionThatFailsOrNeverHearsBackKeepsItsRow)
             });
         EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
         if (timeOut.joinable()) timeOut.join();
+        answered();
         EXPECT_EQ(service.exchangeCount("DLPeriod"), before + 1);
         EXPECT_EQ(hudText(list), L("serviceBackMessage_failed"));
         EXPECT_EQ(list->getTableViewDataCount(), 1);
@@ -389,30 +394,29 @@ TEST_F(TimeTab, APeriodDeletionThatFailsOrNeverHearsBackKeepsItsRow)
         settle();
     }
     EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
+    answered();
     EXPECT_EQ(list->getTableViewDataCount(), 0);
     EXPECT_TRUE(rules.periods(kDevice).empty());
 }
 
-// A change to the periods' list waits for its reply inside the gesture, on
-// the main thread: while the reply is on its way the screen takes no other
-// touch, so no newer change can overtake it.
-TEST_F(TimeTab, APeriodDeletionWaitsForItsReplyInsideTheSwipe)
+// A change to the periods' list goes on a worker: the swipe ends at once,
+// the row stays until the service took the deletion, and the same row
+// swiped again meanwhile sends nothing more.
+TEST_F(TimeTab, APeriodDeletionSwipedAgainWhileItsReplyIsHeldSendsOnce)
 {
     rules.setPeriods(kDevice, {{"1,3", "08:00", "11:40", "0", "", "0"}, {"6", "19:00", "20:00", "0", "", "0"}});
     ASSERT_TRUE(showPeriodList());
     auto* list = periodList();
     ASSERT_EQ(list->getTableViewDataCount(), 2);
-    std::atomic<bool> swipeEnded{false}, endedWhileHeld{true};
     service.hold("DLPeriod");
-    std::thread reply([&] {
-        if (!service.waitForHeld("DLPeriod")) return;
-        endedWhileHeld = swipeEnded.load();
-        service.release("DLPeriod");
-    });
     EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
-    swipeEnded = true;
-    reply.join();
-    EXPECT_FALSE(endedWhileHeld.load()) << "the swipe ended before its reply came";
+    ASSERT_TRUE(service.waitForHeld("DLPeriod"));
+    EXPECT_EQ(list->getTableViewDataCount(), 2) << "the row went before the service took its deletion";
+    EXPECT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
+    driver->advanceClock(0.5);
+    service.release("DLPeriod");
+    answered();
+    EXPECT_EQ(service.exchangeCount("DLPeriod"), 1u);
     EXPECT_EQ(list->getTableViewDataCount(), 1);
     EXPECT_EQ(rules.periods(kDevice).size(), 1u);
     settle();
@@ -511,6 +515,7 @@ TEST_F(TimeTab, ARefusedPeriodSwitchGoesBackAndTheNextTapAsksForWhatItShows)
     showTab();
     ASSERT_TRUE(waitForGrid());
     ASSERT_TRUE(tapSegment(seg(), 2));
+    answered();
     ASSERT_TRUE(waitFor("RQTimeConfig", 2));
     applyReplies();
     settle();
@@ -584,6 +589,7 @@ TEST_F(TimeTab, ThePeriodEditorReleasedUnderTheWeekChooserComesBackAsItWas)
     showTab();
     ASSERT_TRUE(waitForGrid());
     ASSERT_TRUE(tapSegment(seg(), 2));
+    answered();
     auto* list = dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
     ASSERT_NE(list, nullptr);
     UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list); });
@@ -610,6 +616,7 @@ TEST_F(TimeTab, ThePeriodEditorReleasedUnderTheWeekChooserComesBackAsItWas)
     EXPECT_EQ(text(AddTimeViewCtrl::kWeekTag), AddTimeViewCtrl::getDateStrByIndex(3));
     EXPECT_TRUE(dynamic_cast<UIButton*>(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag))->selected());
     ASSERT_TRUE(tapItem(editor->navigationItem()->rightBarButtonItem));
+    answered();
     settle();
     ASSERT_EQ(sent("ADPeriod").size(), 1u);
     EXPECT_NE(body(sent("ADPeriod")[0]).find("<STTM>08:00</STTM><EDTM>11:40</EDTM><Week>3</Week>"), std::string::npos)
@@ -752,6 +759,7 @@ TEST_F(TimeTab, DeleteAllSendsTheSchoolsPeriodsTooAndARefusalKeepsEveryRow)
     showTab();
     ASSERT_TRUE(waitForGrid());
     ASSERT_TRUE(tapSegment(seg(), 2));
+    answered();
     auto* list = periodList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getTableViewDataCount(), 2);
@@ -760,6 +768,7 @@ TEST_F(TimeTab, DeleteAllSendsTheSchoolsPeriodsTooAndARefusalKeepsEveryRow)
 
     rules.refuse("DLPeriod");
     ASSERT_TRUE(tapItem(bar->items()[4]));  // delete all
+    answered();
     ASSERT_EQ(sent("DLPeriod").size(), 1u);
     EXPECT_EQ(list->getTableViewDataCount(), 2);
     EXPECT_EQ(hudText(list), L("serviceBackMessage_failed"));
@@ -768,6 +777,7 @@ TEST_F(TimeTab, DeleteAllSendsTheSchoolsPeriodsTooAndARefusalKeepsEveryRow)
 
     rules.refuse("DLPeriod", false);
     ASSERT_TRUE(tapItem(bar->items()[4]));
+    answered();
     ASSERT_EQ(sent("DLPeriod").size(), 2u);
     const std::string deleted = body(sent("DLPeriod")[1]);
     EXPECT_NE(deleted.find("<List><STTM>08:00</STTM><EDTM>16:00</EDTM><Week>1,2,3,4,5</Week><Type>1</Type></List>"
@@ -786,11 +796,13 @@ TEST_F(TimeTab, ValuesFromTheServiceGoBackEscapedAndUnchanged)
     showTab();
     ASSERT_TRUE(waitForGrid());
     ASSERT_TRUE(tapSegment(seg(), 2));
+    answered();
     auto* list = dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
     ASSERT_EQ(list->getTableViewDataCount(), 1);
     EXPECT_EQ(list->rows()[0]->detailStr(), NSString("1&2"));
     UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list); });
     ASSERT_TRUE(tapItem(bar->items()[4]));  // delete all
+    answered();
     ASSERT_EQ(sent("DLPeriod").size(), 1u);
     EXPECT_NE(body(sent("DLPeriod")[0]).find("<EDTM>&lt;9&gt;</EDTM><Week>1&amp;2</Week>"), std::string::npos);
     EXPECT_TRUE(rules.periods(kDevice).empty()) << "the service recognised the period it sent";
