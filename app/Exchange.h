@@ -34,8 +34,7 @@
 //
 // A screen built to wait for its reply inside the tap, so that nothing can be
 // tapped until it came (the PC period list's additions and deletions, the PC
-// home page's commands and alert lists, the records tab's search, a record's
-// "add to the black list"), sends on the main thread through
+// home page's commands and alert lists), sends on the main thread through
 // `waitOnMainThread` and through nothing else. Both ways mark the requests
 // they send (protocol/RequestWay.h), so a request sent any other way is told
 // apart.
