@@ -5,8 +5,12 @@
 // prompt reply shows; and a screen left before its reply shows nothing of
 // it. One row per request the screens send.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "pc/RecordDetailInfoView.h"
 #include "platform/foundation/NSTimer.h"
@@ -184,13 +188,37 @@ std::string caseName(const testing::TestParamInfo<HeldSend>& info)
 
 class RepliesOffTheMainLoopEach : public RepliesOffTheMainLoop, public testing::WithParamInterface<HeldSend> {
 protected:
+    // What the parent does that sends, while the service holds the reply. A
+    // client that waits for the reply inside the tap would stand there for
+    // good, its clock with it: the reply is let go once the tap has not
+    // come back for a while of real time, and the tap is told to have waited.
+    void askWhileHeld(const HeldSend& c)
+    {
+        std::mutex lock;
+        std::condition_variable back;
+        bool returned = false, waited = false;
+        std::thread watch([&] {
+            std::unique_lock hold(lock);
+            if (back.wait_for(hold, std::chrono::seconds(10), [&] { return returned; })) return;
+            waited = true;
+            service.release(c.type);
+        });
+        (this->*c.ask)();
+        {
+            std::lock_guard hold(lock);
+            returned = true;
+        }
+        back.notify_all();
+        watch.join();
+        EXPECT_FALSE(waited) << "the tap waited for its reply";
+    }
     // The request sent and held by the service; its count before.
     size_t askHeld(const HeldSend& c)
     {
         letExchangesEnd();
         const size_t before = exchangesOf(c.type);
         service.hold(c.type);
-        (this->*c.ask)();
+        askWhileHeld(c);
         EXPECT_TRUE(driver.pumpUntil([&] { return service.waitForHeld(c.type, testserver::Millis{0}); }));
         return before;
     }
@@ -221,7 +249,7 @@ TEST_P(RepliesOffTheMainLoopEach, WhileTheReplyIsHeldTheClientRunsAndShowsNothin
     auto timer = NSTimer::scheduledTimerWithTimeInterval(1, false, [&](NSTimer&) { fired = true; });
     driver.advanceClock(1);
     EXPECT_TRUE(fired) << "the main loop stood while the reply was held";
-    (this->*c.ask)();
+    askWhileHeld(c);
     driver.advanceClock(1);
     EXPECT_EQ((this->*c.shown)(), "") << "a step of the reply ran before it came";
 
