@@ -333,11 +333,20 @@ void LoginViewController::autoLoginAction(const id& sender)
 
 void LoginViewController::keepAlive(const id& timer)
 {
+    // A beat while the one before is still on its way sends nothing.
+    auto beat = std::dynamic_pointer_cast<NSTimer>(timer);
+    if (Exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()))
+            .holding(&LoginViewController::beating_, {})
+            .send([] { return KeepAlive::keepAlive(); }, std::mem_fn(&LoginViewController::heardHeartbeat)))
+        heartbeat_ = beat;
+}
+
+void LoginViewController::heardHeartbeat(const NSString& reply)
+{
     // The heartbeat answers "null" when no reply came: the link is down.
-    const NSString reply = waitOnMainThread(*this, [] { return KeepAlive::keepAlive(); });
     if (!reply.isNil() && reply != "null") return;
     flash(view().get(), localized("login_netlinkexception"), 0.5);
-    if (auto t = std::dynamic_pointer_cast<NSTimer>(timer); t && t->isValid()) t->invalidate();
+    if (auto t = heartbeat_.lock(); t && t->isValid()) t->invalidate();
 }
 
 void LoginViewController::clearKeyboard(const id& sender) { textFieldShouldReturn(passwordTextField.get()); }

@@ -8,6 +8,7 @@
 
 #include "app/ScreenParts.h"
 #include "app/SendHold.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -56,8 +57,8 @@ public:
     // "GotoMainProject": the device was chosen.
     void goBack();
     // A heartbeat timer's callback (no part of the program schedules one):
-    // sends the heartbeat; without a reply, says so in the HUD for 0.5 s and
-    // invalidates the timer.
+    // sends the heartbeat, one at a time; without a reply, says so in the HUD
+    // for 0.5 s and invalidates the timer.
     void keepAlive(const id& timer);
 
     void addHud(const NSString& text);
@@ -94,6 +95,7 @@ private:
     void show(const Outcome& outcome);
     void showOver(const std::shared_ptr<UIViewController>& screen);
     void showHelp();
+    void heardHeartbeat(const NSString& reply);
 
     std::shared_ptr<EquipSelectController> equipSelecter_;
     std::shared_ptr<RegistViewController> regist_;
@@ -102,4 +104,7 @@ private:
     // The view is shifted up while the password is typed.
     KeyboardShift keyboardShift_;
     SendHold sending_;  // the login button's
+    SendHold beating_;  // the heartbeat's, which no control sends
+    // The timer whose beat is on its way; it holds the screen, so not held here.
+    std::weak_ptr<NSTimer> heartbeat_;
 };

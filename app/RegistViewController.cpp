@@ -137,7 +137,16 @@ void RegistViewController::sendRandomNumber(const id& sender)
         return;
     }
     const NSString body = ValidateCode::codeBody(number, code, resetMode());
-    auto reply = waitOnMainThread(*this, [&] { return ValidateCode::init()->RQValidateCode(body, number); });
+    // One code at a time for the number; the code is kept once its request was answered.
+    Exchange(std::static_pointer_cast<RegistViewController>(shared_from_this()))
+        .through(&RegistViewController::codeReplies_)
+        .holding(&RegistViewController::askingCode_, {number})
+        .send([body, number] { return ValidateCode::init()->RQValidateCode(body, number); },
+              [code](RegistViewController& screen, const std::shared_ptr<MessageInfo>& reply) { screen.endCodeRequest(reply, code); });
+}
+
+void RegistViewController::endCodeRequest(const std::shared_ptr<MessageInfo>& reply, int code)
+{
     const NSString result = reply ? reply->code() : NSString();
     NSString outcome;
     if (result == "0")
@@ -218,6 +227,7 @@ void RegistViewController::goBack(const id& sender)
     // A screen left ends what it started: a reply on its way tells nothing,
     // and no return to the login is left pending.
     replies_.supersede();
+    codeReplies_.supersede();
     NSObject::cancelPreviousPerformRequestsWithTarget(this, NX_SEL0(RegistViewController, reset), nullptr);
     removeWithCurlDown(view().get(), 0.75, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "protocol/MessageInfo.h"
 #include "protocol/UserInfo.h"
 
 class RegistViewController : public UIViewController, public UITextFieldDelegate {
@@ -34,6 +35,8 @@ public:
     void sendRandomNumber(const id& sender);
     void regist(const id& sender);
     void goBack(const id& sender);
+    // The code request's answer told, and the code it sent kept.
+    void endCodeRequest(const std::shared_ptr<MessageInfo>& reply, int code);
     void endRegist(const std::shared_ptr<UserInfoReturnMessage>& reply);
     void showResetPasswordResult(const NSString& text);
     void reset();
@@ -53,6 +56,9 @@ public:
 
 private:
     UITextField* lastTextField_ = nullptr;
-    SendHold sending_;   // the OK button's
-    ReplyGate replies_;  // Cancel makes the reply on its way stale
+    SendHold sending_;     // the OK button's
+    SendHold askingCode_;  // the code button's, per number
+    // The OK button's replies and the code's: Cancel makes those on their way stale.
+    ReplyGate replies_;
+    ReplyGate codeReplies_;
 };

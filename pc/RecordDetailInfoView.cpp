@@ -87,20 +87,34 @@ void RecordDetailInfoView::submissionBtnCallBack()
 {
     NX_LOG("＝＝＝＝ 提交黑名单 ＝＝＝＝＝＝");
     if (!mDataStruct) return;
-    std::shared_ptr<MessageInfo> reply;
-    if (mDataStruct->logo_or() == "url") {
-        if (namesOwnDomain(mDataStruct->ename())) {
+    const auto& r = *mDataStruct;
+    // The record goes on the list once while its addition is on its way.
+    Exchange exchange(std::static_pointer_cast<RecordDetailInfoView>(shared_from_this()));
+    exchange.through(&RecordDetailInfoView::replies_);
+    auto tell = [](RecordDetailInfoView& screen, const std::shared_ptr<MessageInfo>& reply) {
+        showMessage(screen.view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
+    };
+    if (r.logo_or() == "url") {
+        if (namesOwnDomain(r.ename())) {
             showMessage(view(), L("LimitViewctrl_notsetblackname"));
             return;
         }
-        reply = waitOnMainThread(*this, [&] { return Category::init()->ADUrlTypeForSite(mDataStruct->ename()); });
-    } else {
-        const auto& r = *mDataStruct;
-        const NSString body =
-            Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
-        reply = waitOnMainThread(*this, [&] { return Category::init()->ADGameType(body); });
+        const NSString site = r.ename();
+        exchange.holding(&RecordDetailInfoView::adding_, {"url", site})
+            .send([site] { return Category::init()->ADUrlTypeForSite(site); }, tell);
+        return;
     }
-    showMessage(view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
+    const NSString body =
+        Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
+    exchange.holding(&RecordDetailInfoView::adding_, {"game", body})
+        .send([body] { return Category::init()->ADGameType(body); }, tell);
+}
+
+void RecordDetailInfoView::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    // An addition still on its way tells nothing over a screen the parent left.
+    replies_.supersede();
 }
 
 void RecordDetailInfoView::backBtnCallBack(const id&)

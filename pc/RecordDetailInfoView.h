@@ -3,6 +3,8 @@
 // time and count, and a button that puts the site or program on the PC's
 // black list.
 
+#include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Property.h"
 #include "ui/PixImageView.h"
@@ -42,9 +44,12 @@ public:
     UIButton* addButton() const { return addButton_.get(); }
 
     void loadView() override;
+    void viewWillDisappear(bool animated) override;
 
 private:
     std::shared_ptr<RecordDetailInfoStruct> mDataStruct;
     std::shared_ptr<PixImageView> picture_;
     std::shared_ptr<UIButton> addButton_;
+    SendHold adding_;    // the add button's, per record
+    ReplyGate replies_;  // leaving makes the addition on its way stale
 };

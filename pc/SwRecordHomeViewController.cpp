@@ -38,6 +38,29 @@ std::shared_ptr<UILabel> label(CGRect frame, std::shared_ptr<UIFont> font, std::
     return l;
 }
 
+// The list of the day's records of a kind, filled from the search's reply.
+// Without a reply the list asks for the day searched when refreshed.
+template <class Reply>
+std::shared_ptr<ListViewController> recordList(bool web, const NSString& day, const Reply& reply)
+{
+    auto list = UIViewController::init<ListViewController>();
+    list->setType(web ? 6 : 7);
+    list->setDate(day);
+    list->setByTypeName("");
+    if (reply) {
+        auto rows = reply->list();
+        sortByCount(rows);
+        // A software page that is not full ends in the more row, which then
+        // tells that nothing more is there. The total goes with the rows, so
+        // the list pages on to the last program the reply counted.
+        list->setList(ids(rows), !web && rows.size() % 20 != 0);
+        list->setTotalRecord(reply->totalRecord().intValue());
+        list->setNavTitle(L(web ? "swrechomeviewctrl_webrec" : "swrechomeviewctrl_soft"));
+    }
+    list->setSelectdate(day);
+    return list;
+}
+
 }  // namespace
 
 void SwRecordHomeViewController::viewDidLoad()
@@ -162,33 +185,25 @@ void SwRecordHomeViewController::sureBtnCallBack(const id&)
         if (nav) nav->pushViewController(captures, true);
         return;
     }
+    // One search of a kind and day at a time; its list opens with the reply.
     const bool web = selectSearchType == 0;
-    auto list = UIViewController::init<ListViewController>();
-    list->setType(web ? 6 : 7);
-    list->setDate(selectDate_);
-    list->setByTypeName("");
-    auto body = Body::initWithDataDate(selectDate_, "1", "20");
-    if (web) {
-        if (auto reply = waitOnMainThread(*this, [&] { return Internet::init()->RQUrlAccess(body); })) {
-            auto rows = reply->list();
-            sortByCount(rows);
-            list->setList(ids(rows));
-            list->setTotalRecord(reply->totalRecord().intValue());
-            list->setNavTitle(L("swrechomeviewctrl_webrec"));
-            list->setSelectdate(NSString::stringWithFormat("%@", selectDate_));
-        }
-    } else if (auto reply = waitOnMainThread(*this, [&] { return Game::init()->RQGameAccess(body); })) {
-        auto rows = reply->list();
-        sortByCount(rows);
-        // A page that is not full ends in the more row, which then tells
-        // that nothing more is there. The total goes with the rows, so the
-        // list pages on to the last program the reply counted.
-        list->setList(ids(rows), rows.size() % 20 != 0);
-        list->setTotalRecord(reply->totalRecord().intValue());
-        list->setNavTitle(L("swrechomeviewctrl_soft"));
-        list->setSelectdate(NSString::stringWithFormat("%@", selectDate_));
-    }
-    // Without a reply the list asks for the day searched when refreshed.
-    if (list->selectdate().isNil()) list->setSelectdate(selectDate_);
-    if (nav) nav->pushViewController(list, true);
+    const NSString day = selectDate_;
+    auto body = Body::initWithDataDate(day, "1", "20");
+    Exchange exchange(std::static_pointer_cast<SwRecordHomeViewController>(shared_from_this()));
+    exchange.through(&SwRecordHomeViewController::searches_)
+        .holding(&SwRecordHomeViewController::searching_, {web ? "web" : "software", day});
+    auto open = [web, day](SwRecordHomeViewController& screen, const auto& reply) {
+        if (auto* nav = screen.navigationController()) nav->pushViewController(recordList(web, day, reply), true);
+    };
+    if (web)
+        exchange.send([body] { return Internet::init()->RQUrlAccess(body); }, open);
+    else
+        exchange.send([body] { return Game::init()->RQGameAccess(body); }, open);
+}
+
+void SwRecordHomeViewController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    // A search still on its way opens no list over a tab the parent left.
+    searches_.supersede();
 }

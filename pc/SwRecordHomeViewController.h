@@ -3,6 +3,8 @@
 // records or screen captures and a day of the last three, then searches; a
 // link opens the black lists.
 
+#include "app/ReplyGate.h"
+#include "app/SendHold.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -18,6 +20,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     void segValueChange(const id& sender);
     void datePickerValueChanged();
@@ -28,4 +31,7 @@ private:
     void initUI();
     // The label and the black-list link that go with the kind of records.
     void showSearchType();
+
+    SendHold searching_;   // the search's, per kind and day
+    ReplyGate searches_;   // leaving the tab makes the search on its way stale
 };

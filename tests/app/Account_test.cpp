@@ -49,6 +49,7 @@ TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
     // Markup characters are the parent's text like any other.
     fillPasswords(form, "a&b<c>d1");
     driver.tap(form->btnGetValidateCode.get());
+    ASSERT_TRUE(waitForHud("signup_waitformessage"));
     ASSERT_EQ(exchangesOf("RQValidateCode"), 1u);
     EXPECT_NE(service.exchanges().back().message.find("<Type>0</Type>"), std::string::npos);
     EXPECT_TRUE(hudSaying("signup_waitformessage"));
@@ -96,8 +97,8 @@ TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)
     // What looks like an entity is kept as typed.
     fillPasswords(form, "x&lt;y&gt;12");
     driver.tap(form->btnGetValidateCode.get());
+    EXPECT_TRUE(waitForHud("signup_waitformessage"));
     EXPECT_NE(service.exchanges().back().message.find("<Type>1</Type>"), std::string::npos);
-    EXPECT_TRUE(hudSaying("signup_waitformessage"));
     driver.advanceClock(kHudFade);
     driver.type(form->randomNumber.get(), NSString(lastCode()));
     driver.tap(form->btnOk.get());
@@ -144,14 +145,14 @@ TEST_F(AccountTest, CodeRequestOutcomesAndTheNumberCut)
     // A number that has an account already.
     driver.type(form->username.get(), apptest::kDemoUser);
     driver.tap(form->btnGetValidateCode.get());
-    EXPECT_TRUE(hudSaying("signup_hasaccount"));
+    EXPECT_TRUE(waitForHud("signup_hasaccount"));
     const NSString refusedCode = Constant::verificationCode();
     EXPECT_EQ(refusedCode, NSString(lastCode()));  // stored although refused
     driver.advanceClock(kHudFade);
     // A "-1" in sign-up mode flashes an empty text.
     service.reply("RQValidateCode", "<Code>-1</Code>");
     driver.tap(form->btnGetValidateCode.get());
-    EXPECT_TRUE(hudSaying(""));
+    EXPECT_TRUE(waitForHud(""));
     driver.advanceClock(kHudFade);
 
     // Typing a 12th digit cuts the number back to 11.

@@ -227,6 +227,7 @@ TEST_F(AppTest, HeartbeatWithoutReplyShowsTheBrokenLinkAndStops)
     auto timer = NSTimer::scheduledTimerWithTimeInterval(60, screen->shared_from_this(), beat, nullptr, true);
 
     driver.advanceClock(60);
+    letExchangesEnd();
     ASSERT_EQ(exchangesOf("keepAlive"), 1u);
     EXPECT_EQ(service.exchanges().back().sender, apptest::kDemoUser);
     EXPECT_FALSE(hudSaying("login_netlinkexception"));
@@ -234,6 +235,7 @@ TEST_F(AppTest, HeartbeatWithoutReplyShowsTheBrokenLinkAndStops)
 
     service.fault("keepAlive", servicedouble::Fault::CloseConnection);
     driver.advanceClock(60);
+    letExchangesEnd();
     EXPECT_EQ(exchangesOf("keepAlive"), 2u);
     ASSERT_TRUE(hudSaying("login_netlinkexception"));
     EXPECT_FALSE(timer->isValid());

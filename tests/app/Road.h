@@ -22,6 +22,7 @@
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RankingPage.h"
+#include "pc/RecordDetailInfoView.h"
 #include "pc/RecordHomeViewController.h"
 #include "pc/RecordListView.h"
 #include "pc/RecordViewController.h"
@@ -266,6 +267,15 @@ public:
         settle();
         auto* list = top<ListViewController>();
         return list ? list->tableview->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).get() : nullptr;
+    }
+    // The detail of the day's first web record, its add button.
+    UIView* recordDetailAddButton()
+    {
+        UIView* row = recordRow();
+        if (!row || !driver.tap(row)) return nullptr;
+        settle();
+        auto* detail = top<RecordDetailInfoView>();
+        return detail ? detail->addButton() : nullptr;
     }
     UIView* blackListLink()
     {
@@ -635,11 +645,12 @@ public:
     void recordList()
     {
         onTab<SwRecordHomeViewController, Device::PC>();
-        // The search reads its first page inside the tap.
-        ASSERT_TRUE(driver.tap(driver.buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+        // The list opens with the search's first page.
+        searchRecords();
         settle();
         ASSERT_NE(top<ListViewController>(), nullptr);
     }
+    void searchRecords() { EXPECT_TRUE(driver.tap(driver.buttonWithTitle(L("swrechomeviewctrl_searchrec")))); }
     void openBlackLists()
     {
         tapCaption(top<SwRecordHomeViewController>()->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag));
@@ -781,6 +792,7 @@ protected:
         type(driver, form->password.get(), "secret12");
         type(driver, form->password1.get(), "secret12");
         driver.tap(form->btnGetValidateCode.get());
+        letExchangesEnd();  // the code is kept once its request was answered
         driver.advanceClock(2);
         type(driver, form->randomNumber.get(), Constant::verificationCode().UTF8String());
         return form;

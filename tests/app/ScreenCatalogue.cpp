@@ -26,9 +26,13 @@ const std::vector<ScreenRoad> kRoads = {
                   .reach = &R::signUpButton,
                   .stays = Sender::AfterAFailure,
                   .hold = "RegistViewController::sending_"},
-                 // Answered before the tap returns: no second tap comes while it is on its way.
-                 {.name = "sign-up code", .type = "RQValidateCode", .reach = &R::signUpCodeButton, .waits = true}},
-     .leavings = {{"sign-up cancelled", "ADUserInfo", &R::reachControl<&R::signUpButton>, &R::tapControl, &R::cancelSignUp}}},
+                 {.name = "sign-up code",
+                  .type = "RQValidateCode",
+                  .reach = &R::signUpCodeButton,
+                  .hold = "RegistViewController::askingCode_"}},
+     .leavings = {{"sign-up cancelled", "ADUserInfo", &R::reachControl<&R::signUpButton>, &R::tapControl, &R::cancelSignUp},
+                  {"sign-up code cancelled", "RQValidateCode", &R::reachControl<&R::signUpCodeButton>, &R::tapControl,
+                   &R::cancelSignUp}}},
     {.screenClass = "FindPassViewController",
      .senders = {{.name = "forgotten password",
                   .type = "RQPassword",
@@ -138,12 +142,26 @@ const std::vector<ScreenRoad> kRoads = {
                   {"phone protect mode's read left for another tab", "RQTimeConfig", &R::onTab<PhoneMoreViewController, D::Phone>,
                    &R::openRow<&PhoneMoreViewController::lblProtectSetting>, &R::toTab<PhoneHomeViewCtrl>}}},
     {.screenClass = "SwRecordHomeViewController",
-     .dialogButtons = {{"records days message OK", &R::recordDaysMessageOk}}},
+     // Whatever comes, the day's list opens over the tab.
+     .senders = {{.name = "records search",
+                  .type = "RQUrlAccess",
+                  .reach = &R::recordsSearchButton,
+                  .stays = Sender::Never,
+                  .hold = "SwRecordHomeViewController::searching_"}},
+     .dialogButtons = {{"records days message OK", &R::recordDaysMessageOk}},
+     .leavings = {{"records search left for another tab", "RQUrlAccess", &R::onTab<SwRecordHomeViewController, D::PC>,
+                   &R::searchRecords, &R::toTab<TimeSetViewController>}}},
     {.screenClass = "ListViewController",
      .openers = {{"records search", &R::recordsSearchButton}},
      .leavings = {{"record list refreshed and left", "RQUrlAccess", &R::recordList, &R::refreshTop, &R::backFromTop}}},
     {.screenClass = "RecordDetailInfoView",
-     .openers = {{"record row", &R::recordRow}}},
+     .openers = {{"record row", &R::recordRow}},
+     .senders = {{.name = "record detail to black list",
+                  .type = "ADUrlRuleSelf",
+                  .reach = &R::recordDetailAddButton,
+                  .hold = "RecordDetailInfoView::adding_"}},
+     .leavings = {{"record detail's addition left", "ADUrlRuleSelf", &R::reachControl<&R::recordDetailAddButton>,
+                   &R::tapControl, &R::backFromTop}}},
     {.screenClass = "LimitViewController",
      .openers = {{"black list link", &R::blackListLink}},
      .senders = {{.name = "black list add",
@@ -322,7 +340,9 @@ const std::vector<ScreenRoad> kRoads = {
 
 const std::map<std::string, std::string> kHoldsWithoutSender = {
     {"AddUrlViewController::adding_", "no screen of the client lays the form: AddRuleViews' own tests tap it again while held"},
-    {"AddSoftViewController::adding_", "no screen of the client lays the form: AddRuleViews' own tests tap it again while held"}};
+    {"AddSoftViewController::adding_", "no screen of the client lays the form: AddRuleViews' own tests tap it again while held"},
+    {"LoginViewController::beating_", "the heartbeat's: its timer sends it, no control does"},
+};
 
 template <class Entry>
 std::vector<Entry> all(std::vector<Entry> ScreenRoad::*entries)

@@ -36,7 +36,7 @@ protected:
         tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
         if (!tab_) return nullptr;
         if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
-        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        tapSearch();
         driver->advanceClock(1);
         return top<ListViewController>();
     }

@@ -44,7 +44,7 @@ protected:
     {
         if (!records()) return nullptr;
         if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
-        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        tapSearch();
         driver->advanceClock(1);
         return top<ListViewController>();
     }

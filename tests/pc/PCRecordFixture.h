@@ -4,6 +4,7 @@
 // day records and captures (PCModel), and the PC set's tabs made by name.
 
 #include "app/NavigationBarImage.h"
+#include "app/ScreenKit.h"
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -47,6 +48,18 @@ protected:
     T* top() const
     {
         return nav ? dynamic_cast<T*>(nav->topViewController().get()) : nullptr;
+    }
+    // The records tab's Search tapped as the parent taps it, once the
+    // screen it opens is there: the list comes with the search's reply, the
+    // captures and the message of a day outside the three at once. False
+    // when the button took no finger.
+    bool tapSearch()
+    {
+        UIViewController* tab = nav ? nav->topViewController().get() : nullptr;
+        if (!driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")))) return false;
+        EXPECT_TRUE(driver->pumpUntil([&] { return driver->visibleAlert() || nav->topViewController().get() != tab; }, 10))
+            << "the search opened nothing";
+        return true;
     }
     // The black lists, pushed from the records tab's link and loaded; the
     // tab is made once, so a second call opens the lists again from it.

@@ -36,7 +36,7 @@ protected:
         tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
         if (!tab_) return nullptr;
         if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
-        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        tapSearch();
         driver->advanceClock(1);
         return top<ListViewController>();
     }
@@ -126,7 +126,7 @@ TEST_F(PCRecords, TheDayWindowFollowsTheServicesClockInAnotherZoneAcrossBothMidn
     auto pickDay = [&](int day) { picker->pick(kMonday0900 + (day - 7) * 86400.0 + 8 * 3600); };
     auto searchFinds = [&](const char* type, const char* day) {
         const size_t before = sent(type).size();
-        driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+        tapSearch();
         if (driver->visibleAlert()) {
             driver->pressAlertButton(0);
             return false;
@@ -291,7 +291,7 @@ TEST_F(PCRecords, TheChosenKindAndDayComeBackAfterAMemoryWarning)
     dynamic_cast<UIDatePicker*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag))->pick(kMonday0900 - 2 * 86400);
     EXPECT_TRUE(comesBackAfterMemoryWarning(*driver, tab_.get()));
     EXPECT_EQ(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag))->selectedSegmentIndex(), 1);
-    driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec")));
+    tapSearch();
     ASSERT_TRUE(waitFor("RQGameAccess"));
     EXPECT_NE(sent("RQGameAccess").back().message.find("<DataDate>2026-12-05</DataDate>"), std::string::npos);
     EXPECT_TRUE(sent("RQUrlAccess").empty());

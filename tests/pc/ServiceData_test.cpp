@@ -108,7 +108,7 @@ protected:
     ListViewController* openRecordSearch()
     {
         if (!showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController") ||
-            !driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))))
+            !tapSearch())
             return nullptr;
         driver->advanceClock(1);
         return top<ListViewController>();
@@ -585,7 +585,7 @@ TEST_F(ServiceData, TheRecordsTabOpensOnTheServicesDay)
                   NSString(c.serviceDay))
             << c.what;
         const size_t before = sent("RQUrlAccess").size();
-        ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+        ASSERT_TRUE(tapSearch());
         EXPECT_EQ(driver->visibleAlert(), nullptr) << c.what;
         if (driver->visibleAlert()) driver->pressAlertButton(0);
         ASSERT_TRUE(waitFor("RQUrlAccess", before + 1)) << c.what;
@@ -932,7 +932,7 @@ TEST_P(ServiceDataNames, EveryScreenShowsEveryNameAsTheServiceSentIt)
         if (!records) return texts;
         EXPECT_TRUE(tapSegment(dynamic_cast<UISegmentedControl*>(records->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)),
                                segment));
-        EXPECT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+        EXPECT_TRUE(tapSearch());
         driver->advanceClock(1);
         auto* list = top<ListViewController>();
         if (!list || !driver->pumpUntil([&] { return !list->fetching() && list->list().size() == 1u; }, 10)) return texts;

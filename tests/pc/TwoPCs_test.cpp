@@ -350,7 +350,7 @@ TEST_F(TwoPCs, TheRecordListsOfEachChosenPCHoldItsOwnRecordsToTheLastPage)
             const std::string type = kind ? "RQGameAccess" : "RQUrlAccess";
             const size_t asked = sent(type).size();
             ASSERT_TRUE(tapSegment(dynamic_cast<UISegmentedControl*>(tab->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind));
-            ASSERT_TRUE(driver->tap(driver->buttonWithTitle(L("swrechomeviewctrl_searchrec"))));
+            ASSERT_TRUE(tapSearch());
             driver->advanceClock(1);
             auto* list = top<ListViewController>();
             ASSERT_NE(list, nullptr);

@@ -108,6 +108,7 @@ NX_TOUR_STEP(130, "sign-up")
     tour.driver.type(form->password1.get(), "family8");
     tour.driver.pressReturn(form->password1.get());
     tour.driver.tap(form->btnGetValidateCode.get());
+    tour.waitFor([&] { return hudShows(tour, "signup_waitformessage"); }, "the code's request");
     // The SMS the service sends carries the code the screen drew.
     std::string code;
     for (const auto& e : tour.service.exchanges())

@@ -42,7 +42,8 @@ NX_TOUR_STEP(220, "PC records")
     tour.stop("pc-records", "Records tab: kind, day and the black-list link");
 
     tour.driver.tap(tour.driver.buttonWithTitle(L("swrechomeviewctrl_searchrec")));
-    tour.driver.advanceClock(1);
+    settle(tour, [&] { return dynamic_cast<ListViewController*>(nav->topViewController().get()) != nullptr; }, "the search");
+    tour.driver.advanceClock(1);  // the list slides in
     auto* list = screen<ListViewController>(tour, "record list");
     tour.stop("pc-record-list", "The day's web records");
     if (list->list().empty()) throw tour::Failure("no web records");
