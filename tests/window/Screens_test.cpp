@@ -65,8 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Window, HelpOfferTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A push slides the new screen in over the one it leaves, and Back slides
-// it out again: while the screen slides, the window draws frames in which
-// both screens show, and the slide ends in the screen it brings alone.
+// it out again: while the screen slides, the window draws frames of the
+// slide (a pushed screen's with the one it leaves under it; a popped one
+// slides out as its picture), and the slide ends in the screen it brings
+// alone.
 TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
@@ -78,9 +80,10 @@ TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
         CGPoint click;
         const char* brings;
         const char* leaves;
+        bool leavingShows;  // the screen left is on screen as itself while the slide runs
     } slides[] = {
-        {"push", kSearchRecords, "ListViewController", "SwRecordHomeViewController"},
-        {"pop", kBack, "SwRecordHomeViewController", "ListViewController"},
+        {"push", kSearchRecords, "ListViewController", "SwRecordHomeViewController", true},
+        {"pop", kBack, "SwRecordHomeViewController", "ListViewController", false},
     };
     for (const auto& slide : slides) {
         SCOPED_TRACE(slide.name);
@@ -90,10 +93,10 @@ TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
         std::string traced;
         for (const auto& line : traceFrom(before)) {
             sliding += line.find(" transition") != std::string::npos && line.find(slide.brings) != std::string::npos &&
-                       line.find(slide.leaves) != std::string::npos;
+                       (line.find(slide.leaves) != std::string::npos) == slide.leavingShows;
             traced += line + "\n";
         }
-        EXPECT_GT(sliding, 0) << "no frame showed both screens while the screen slid:\n" << traced;
+        EXPECT_GT(sliding, 0) << "no frame of the slide:\n" << traced;
         EXPECT_EQ(client->lastFrame().find(slide.leaves), std::string::npos) << client->lastFrame();
     }
 }
