@@ -210,6 +210,9 @@ TEST_F(PhoneServiceData, TheBlockedItemsShowEveryNameAsTheServiceSentIt)
     service.fault("RQCurLimit", servicedouble::Fault::Http500);
     const size_t depth = home->navigationController()->viewControllers().size();
     ASSERT_TRUE(driver.tap(home->scrollView()->viewWithTag(PhoneHomeViewCtrl::kDetailRowTag + 2)));
+    // The list's failure is told once its reply has come, while it shows.
+    joinWorkers();
+    driver.advanceClock(0.5);
     EXPECT_NE(hudSaying("homeviewctrl_loadfail"), nullptr);
     EXPECT_EQ(home->navigationController()->viewControllers().size(), depth);
 }

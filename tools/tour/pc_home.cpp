@@ -14,6 +14,8 @@ NX_TOUR_STEP(200, "PC home")
     tour.driver.tap(tour.require(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag), "alert bar"));
     tour.stop("pc-home-alerts", "The alert rows opened");
     tour.driver.tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kFirstAlertRowTag + 1));
+    tour.waitFor([&] { return tour.driver.find<UIView>([](UIView& v) { return dynamic_cast<HomeDetailAlertInfoView*>(v.viewController()); }); },
+                 "the alert list's reply");
     tour.driver.advanceClock(1);
     auto* alerts = tour::screen<HomeDetailAlertInfoView>(tour, "alert list");
     tour.stop("pc-alert-list", "Today's forbidden web sites");
