@@ -152,9 +152,9 @@ protected:
         return shown;
     }
 
-    // The frames the server shows while the trace tells a screen slides,
-    // after the action: read back as fast as the server gives them until
-    // the slide has ended, each one kept once.
+    // The frames the server shows from the action until the trace tells
+    // that the screen's slide has ended: read back as fast as the server
+    // gives them, each one kept once.
     std::vector<Picture> framesOfTheSlide(const std::function<bool()>& action)
     {
         std::vector<Picture> frames;
@@ -163,12 +163,11 @@ protected:
         // program that makes it may return after the slide has begun.
         std::future<bool> acted = std::async(std::launch::async, action);
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBound);
+        // Every frame from the action on is read, whatever the trace says
+        // yet: on a loaded machine the trace may tell the slide only after
+        // the server has shown some of its frames.
         while (std::chrono::steady_clock::now() < end) {
-            if (client->lastFrame().find(" transition") == std::string::npos) {
-                if (client->everShowed(" transition", since)) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll until it starts
-                continue;
-            }
+            if (client->everShowed(" transition", since) && client->lastFrame().find(" transition") == std::string::npos) break;
             Picture frame = picture();
             if (frames.empty() || !(frame == frames.back())) frames.push_back(std::move(frame));
         }
