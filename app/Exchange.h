@@ -32,13 +32,10 @@
 //         .send([name] { return Service::init()->ask(name); },
 //               [](Screen& s, const Reply& reply) { s.show(reply); });
 //
-// A screen built to wait for its reply inside the tap, so that nothing can be
-// tapped until it came (the PC period list's additions and deletions, the
-// records tab's search, a record's
-// "add to the black list"), sends on the main thread through
-// `waitOnMainThread` and through nothing else. Both ways mark the requests
-// they send (protocol/RequestWay.h), so a request sent any other way is told
-// apart.
+// Nothing waits for a reply on the main thread: the window goes on drawing
+// and answering while a reply is on its way. The exchange marks the
+// requests it sends (protocol/RequestWay.h), so a request sent any other
+// way is told apart.
 //
 // Main thread only (the worker aside).
 
@@ -377,14 +374,3 @@ private:
 template <class Screen>
 Exchange(std::shared_ptr<Screen>) -> Exchange<Screen>;
 
-// Runs the request at once on the main thread and answers its reply: the way
-// of a screen that waits for its reply inside the tap (see above). `screen`
-// names who asks.
-template <class Screen, class Request>
-auto waitOnMainThread(const Screen& screen, Request request)
-{
-    checkMainThread();
-    RequestWays::Mark mark(RequestWay::MainThreadWait, typeid(screen));
-    ServiceFailures::note(ServiceFailure::None);  // nothing of an earlier wait is this request's
-    return request();
-}

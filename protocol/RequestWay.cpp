@@ -45,7 +45,6 @@ bool RequestWays::throughOneWay(const SentRequest& sent)
 {
     switch (sent.way) {
     case RequestWay::Exchange: return !sent.onMainThread;
-    case RequestWay::MainThreadWait: return sent.onMainThread;
     case RequestWay::Unmarked: return false;
     }
     return false;

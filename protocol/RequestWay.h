@@ -1,11 +1,9 @@
 #pragma once
 // How each request left for the service, as the program itself tells it.
 //
-// A screen's request leaves one of two ways: on the worker of its exchange
-// (`Exchange`, app/Exchange.h), or on the main thread where the screen is
-// built to wait for the reply inside the tap (`waitOnMainThread`, beside
-// it). Each way marks the thread that sends for as long as the request runs
-// (`Mark`); the transport reads the mark as a message leaves and tells the
+// A screen's request leaves one way: on the worker of its exchange
+// (`Exchange`, app/Exchange.h), which marks the thread that sends for as
+// long as the request runs (`Mark`); the transport reads the mark as a message leaves and tells the
 // listener, if one is set, on the sending thread. A request sent any other
 // way (a worker or thread of a screen's own, a step of its own on the main
 // thread) leaves unmarked. With no listener, as outside tests, nothing is
@@ -17,7 +15,7 @@
 
 #include "platform/foundation/NSString.h"
 
-enum class RequestWay { Unmarked, Exchange, MainThreadWait };
+enum class RequestWay { Unmarked, Exchange };
 
 struct SentRequest {
     NSString type;        // the message's TYPE; "Login" for the authentication endpoint
@@ -42,7 +40,7 @@ public:
     };
 
     // Whether the request left the way its mark names: an exchange's from a
-    // worker, a wait's from the main thread.
+    // worker.
     static bool throughOneWay(const SentRequest& sent);
 
     using Listener = std::function<void(const SentRequest&)>;

@@ -67,7 +67,7 @@ protected:
     // The workers end and the double stops while the derived fixtures' parts
     // still stand: their scripts answer on the double's threads, and must never
     // answer after those parts are gone. Every request the screens sent left
-    // through their exchange or their wait on the main thread.
+    // through their exchange.
     void TearDown() override
     {
         NSThread::joinDetachedThreads(10);

@@ -113,9 +113,9 @@ TEST(OneExchange, NoScreenWritesAMessageBody)
     EXPECT_EQ(screenLinesMatching(source, kBody), (std::map<std::string, int>{})) << "a screen writes a message body: write it in protocol/";
 }
 
-// Each way marks the request it runs with itself and its screen, as the
+// The exchange marks the request it runs with itself and its screen, as the
 // transport reads it when the message leaves.
-TEST(OneExchange, TheExchangeAndTheWaitOnTheMainThreadMarkWhatTheySend)
+TEST(OneExchange, TheExchangeMarksWhatItSends)
 {
     std::mutex lock;
     std::vector<SentRequest> sent;
@@ -128,16 +128,12 @@ TEST(OneExchange, TheExchangeAndTheWaitOnTheMainThreadMarkWhatTheySend)
     Exchange(screen).send([] { RequestWays::sending("RQPeriod"); return 0; },
                           [&](PeriodScreen&, int) { answered = true; });
     EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return answered; }, 10));
-    EXPECT_EQ(waitOnMainThread(*screen, [] { RequestWays::sending("ADPeriod"); return 1; }), 1);
     RequestWays::setListener(nullptr);
 
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, "RQPeriod");
     EXPECT_EQ(sent[0].way, RequestWay::Exchange);
     EXPECT_FALSE(sent[0].onMainThread);
-    EXPECT_EQ(sent[1].type, "ADPeriod");
-    EXPECT_EQ(sent[1].way, RequestWay::MainThreadWait);
-    EXPECT_TRUE(sent[1].onMainThread);
     for (const SentRequest& request : sent) {
         EXPECT_EQ(request.screen, "PeriodScreen") << request.type;
         EXPECT_TRUE(RequestWays::throughOneWay(request)) << request.type;

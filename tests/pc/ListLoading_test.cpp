@@ -344,7 +344,7 @@ TEST_F(ListLoading, TheBrowserOpenedWhileTheServiceFailsAsksOnceEachTimeAndTheFi
 namespace {
 
 // A list screen whose refresh never hears back. (The records tab's search
-// asks for the first page itself, on the main thread, inside the tap.)
+// asks for the first page itself, before the list opens.)
 struct StalledList {
     const char* name;
     const char* type;  // the request of the list's pages

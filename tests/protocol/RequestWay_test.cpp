@@ -90,7 +90,7 @@ TEST_F(RequestWayTest, EveryEndpointTellsTheTypeItSends)
     EXPECT_EQ(service.exchanges().size(), std::size(endpoints));
 }
 
-// Only an exchange's worker and a wait on the main thread are the one way;
+// Only an exchange's worker is the one way;
 // a mark goes with the thread that made it, never to a thread it starts, and
 // ends with its scope.
 TEST_F(RequestWayTest, ARequestIsThroughTheOneWayOnlyFromTheThreadItsWayMarked)
@@ -109,9 +109,7 @@ TEST_F(RequestWayTest, ARequestIsThroughTheOneWayOnlyFromTheThreadItsWayMarked)
         bool onMainThread, through;
     } cases[] = {
         {"an exchange's worker", [&] { onAWorker(marked(RequestWay::Exchange)); }, RequestWay::Exchange, false, true},
-        {"a wait on the main thread", marked(RequestWay::MainThreadWait), RequestWay::MainThreadWait, true, true},
         {"an exchange's mark on the main thread", marked(RequestWay::Exchange), RequestWay::Exchange, true, false},
-        {"a wait's mark on a worker", [&] { onAWorker(marked(RequestWay::MainThreadWait)); }, RequestWay::MainThreadWait, false, false},
         {"a worker of its own", [&] { onAWorker(send); }, RequestWay::Unmarked, false, false},
         {"the main thread unmarked", send, RequestWay::Unmarked, true, false},
         {"a thread started inside an exchange's request",
@@ -122,9 +120,9 @@ TEST_F(RequestWayTest, ARequestIsThroughTheOneWayOnlyFromTheThreadItsWayMarked)
              });
          },
          RequestWay::Unmarked, false, false},
-        {"after a wait ended",
+        {"after an exchange's request ended",
          [&] {
-             { RequestWays::Mark mark(RequestWay::MainThreadWait, typeid(ParentScreen)); }
+             { RequestWays::Mark mark(RequestWay::Exchange, typeid(ParentScreen)); }
              send();
          },
          RequestWay::Unmarked, true, false},

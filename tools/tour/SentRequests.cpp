@@ -31,7 +31,6 @@ std::string howItLeft(const SentRequest& request)
     const std::string thread = request.onMainThread ? "the main thread" : "a worker";
     switch (request.way) {
     case RequestWay::Exchange: return "from " + thread + " in " + request.screen + "'s exchange";
-    case RequestWay::MainThreadWait: return "from " + thread + " in " + request.screen + "'s wait on the main thread";
     case RequestWay::Unmarked: break;
     }
     return "from " + thread + " of no exchange";
@@ -61,7 +60,7 @@ void SentRequests::endStep(const std::string& step)
         sent.swap(sent_->requests);
     }
     if (sent.empty()) return;
-    byStep_.push_back("| " + step + " | " + listed(sent, RequestWay::Exchange) + " | " + listed(sent, RequestWay::MainThreadWait) + " |");
+    byStep_.push_back("| " + step + " | " + listed(sent, RequestWay::Exchange) + " |");
     for (const SentRequest& request : sent)
         if (!RequestWays::throughOneWay(request))
             outside_.push_back(request.type.str() + " sent outside the one exchange in \"" + step + "\", " + howItLeft(request));

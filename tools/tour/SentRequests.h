@@ -1,9 +1,8 @@
 #pragma once
 // Every request the client sends on the tour, by the step that sent it, and
 // how it left, as the client records it (protocol/RequestWay.h): through a
-// screen's exchange, or waiting on the main thread where its screen is built
-// so. A request that left any other way is listed as sent outside the one
-// exchange, naming its TYPE and the step.
+// screen's exchange. A request that left any other way is listed as sent
+// outside the one exchange, naming its TYPE and the step.
 
 #include <memory>
 #include <mutex>

@@ -92,7 +92,7 @@ int run(const std::filesystem::path& folder)
     for (const auto& line : tour.changedByWarning()) std::printf("tour: %s\n", line.c_str());
     for (const auto& line : tour.nullTexts()) std::printf("tour: %s\n", line.c_str());
     for (const auto& line : tour.rowsNotMet()) std::printf("tour: %s\n", line.c_str());
-    std::printf("tour: the requests of each step, by screen\n| step | through the exchange | waiting on the main thread |\n| --- | --- | --- |\n");
+    std::printf("tour: the requests of each step, by screen\n| step | through the exchange |\n| --- | --- |\n");
     for (const auto& line : tour.sentRequests().byStep()) std::printf("%s\n", line.c_str());
     for (const auto& line : tour.sentRequests().outside()) std::printf("tour: %s\n", line.c_str());
     std::printf("tour: %zu screens, %zu exchanges with the service double%s, %zu lint findings, %zu of them listed as designed, "
