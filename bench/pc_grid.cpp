@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/TimeQuarterViews.h"
+#include "app/CustomButton.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/NXSnapshot.h"
 

@@ -22,6 +22,16 @@ std::shared_ptr<UILabel> titleLabel(const NSString& text)
     return label;
 }
 
+std::shared_ptr<UILabel> addLabel(UIView* parent, CGRect frame, CGFloat size, std::shared_ptr<UIColor> color)
+{
+    auto l = UILabel::initWithFrame(frame);
+    l->font = UIFont::systemFontOfSize(size);
+    l->textColor = std::move(color);
+    l->setBackgroundColor(UIColor::clearColor());
+    parent->addSubview(l);
+    return l;
+}
+
 bool inRecordDayWindow(const NSString& day)
 {
     // The service's day runs on the service's clock: a login before the

@@ -23,6 +23,10 @@ void showMessage(const std::shared_ptr<UIView>& view, const NSString& text);
 // on a clear background, 200 x 44.
 std::shared_ptr<UILabel> titleLabel(const NSString& text);
 
+// A label of the system font at size in the colour, on a clear background,
+// added to the parent: the text of the record pages' bar and rows.
+std::shared_ptr<UILabel> addLabel(UIView* parent, CGRect frame, CGFloat size, std::shared_ptr<UIColor> color);
+
 // Whether the day ("yyyy-MM-dd") is the server's day or one of the two days
 // before it. The server's day is Constant::serverDay, the service's clock;
 // when that names no day, the local day of the present time stands in.

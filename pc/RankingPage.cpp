@@ -10,7 +10,6 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
-#include "protocol/Internet.h"
 #include "protocol/ServiceConfig.h"
 
 namespace {
@@ -166,34 +165,4 @@ std::shared_ptr<UITableViewCell> RankingPage::tableView_cellForRowAtIndexPath(UI
         percentRows_.show(tv, cell.get(), ip.row, entry.name, colorList[(r - 1) % colorList.size()], shareOf(entry.count, totalRecord));
     }
     return cell;
-}
-
-namespace {
-
-// The entries of a ranking reply, by the name and count its rows carry.
-template <class Reply, class Name, class Count>
-std::optional<std::vector<RankEntry>> entriesOf(const std::shared_ptr<Reply>& reply, Name name, Count count)
-{
-    if (!reply) return std::nullopt;
-    std::vector<RankEntry> entries;
-    for (const auto& m : reply->list()) entries.push_back({name(*m), countValue(count(*m))});
-    return entries;
-}
-
-}  // namespace
-
-RankingPage::Request UrlRankingViewController::request() const
-{
-    return [](const std::shared_ptr<Body>& body) {
-        return entriesOf(Internet::init()->RQUrlBrowse(body), [](const InternetMessage& m) { return m.url(); },
-                         [](const InternetMessage& m) { return m.count(); });
-    };
-}
-
-RankingPage::Request GameRankingViewController::request() const
-{
-    return [](const std::shared_ptr<Body>& body) {
-        return entriesOf(Game::init()->RQGameBrowse(body), [](const GameMessage& m) { return m.gameName(); },
-                         [](const GameMessage& m) { return m.number(); });
-    };
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ReplyGate.h"
+#include "pc/RankEntry.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIButton.h"
@@ -20,12 +21,6 @@
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Body.h"
 #include "ui/PixImageView.h"
-
-// One ranked site or program and its count.
-struct RankEntry {
-    NSString name;
-    long long count = 0;
-};
 
 class RankingPage : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
 public:
@@ -90,6 +85,16 @@ protected:
     virtual const char* keyPrefix() const = 0;
     NSString key(const char* suffix) const;
 
+    // The entries of a ranking reply, by the name and count its rows carry.
+    template <class Reply, class Name, class Count>
+    static std::optional<std::vector<RankEntry>> entriesOf(const std::shared_ptr<Reply>& reply, Name name, Count count)
+    {
+        if (!reply) return std::nullopt;
+        std::vector<RankEntry> entries;
+        for (const auto& m : reply->list()) entries.push_back({name(*m), countValue(count(*m))});
+        return entries;
+    }
+
 private:
     void apply(const std::optional<std::vector<RankEntry>>& entries);
 
@@ -98,16 +103,4 @@ private:
     std::shared_ptr<PixImageView> piePic;
     PercentRows percentRows_;
     ReplyGate loads_;  // a later load makes the reply of an earlier one stale
-};
-
-class UrlRankingViewController : public RankingPage {
-protected:
-    Request request() const override;
-    const char* keyPrefix() const override { return "urlrankkingviewctrl_"; }
-};
-
-class GameRankingViewController : public RankingPage {
-protected:
-    Request request() const override;
-    const char* keyPrefix() const override { return "gamerankkingviewctrl_"; }
 };

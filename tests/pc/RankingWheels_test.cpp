@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ScreenKit.h"
-#include "pc/RankingPage.h"
+#include "pc/GameRankingViewController.h"
+#include "pc/UrlRankingViewController.h"
 #include "pc/RecordViewController.h"
 #include "tests/pc/StatisticsFixture.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/ScreenKit.h"
 #include "pc/ListViewController.h"
+#include "pc/GameViewCell.h"
 #include "pc/RecordListView.h"
 #include "platform/testing/NXDoubleClick.h"
 #include "platform/uikit/UIApplication.h"

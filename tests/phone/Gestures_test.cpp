@@ -4,7 +4,7 @@
 #include "app/EquipListViewController.h"
 #include "app/EquipSelectController.h"
 #include "app/TimeLimitViewController.h"
-#include "app/TimeQuarterViews.h"
+#include "app/CustomButton.h"
 #include "phone/FamilyViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "phone/SwTimeHighSettingController.h"

@@ -5,7 +5,8 @@
 // of its own over the tab set.
 
 #include "pc/ListViewController.h"
-#include "pc/RankingPage.h"
+#include "pc/GameRankingViewController.h"
+#include "pc/UrlRankingViewController.h"
 #include "pc/RecordHomeViewController.h"
 #include "pc/RecordViewController.h"
 #include "tools/tour/TabSet.h"

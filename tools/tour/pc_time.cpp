@@ -5,7 +5,7 @@
 
 #include "app/MoreViewVESKController.h"
 #include "app/ProtectSettingViewController.h"
-#include "app/TimeQuarterViews.h"
+#include "app/CustomAlertView.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/TimeSetViewController.h"
 #include "tools/tour/TabSet.h"

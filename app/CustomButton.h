@@ -1,17 +1,18 @@
 #pragma once
-// The hour cell of the weekly grid (four quarter-hour pictures, a quarter mask
-// and a lock mask), the quarter chooser shown over the grid, and the popup
-// panel with OK and Cancel.
+// The hour cell of the weekly grid: four quarter-hour pictures, a quarter
+// mask and a lock mask.
 //
 // Quarter mask: bit i (i = 0 ... 3) stands for the minutes 15 i to 15 i + 14 of
 // the hour; a set bit means the quarter is forbidden. Lock mask: a set bit
 // means the quarter is school time and keeps its state.
 
-#include "platform/uikit/UIAlertView.h"
+#include <memory>
+
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIImageView.h"
 
 class CustomButton;
-class CustomAlertView;
 
 class CustomButtonDelegate {
 public:
@@ -19,12 +20,6 @@ public:
     // The cell's mask before any change; the delegate applies the tap rule.
     virtual void CustomButton_Clicked(CustomButton* cell, unsigned stat) = 0;
     virtual void CustomButton_LongPressed(CustomButton* cell, unsigned stat) = 0;
-};
-
-class CustomAlertViewDelegate {
-public:
-    virtual ~CustomAlertViewDelegate() = default;
-    virtual void CustomAlertView_buttonClicked(CustomAlertView* chooser, unsigned stat) = 0;
 };
 
 // The amber of locked quarters.
@@ -70,47 +65,4 @@ private:
     unsigned stat_ = 0;
     unsigned editableStat_ = 0;
     std::weak_ptr<CustomButtonDelegate> delegate_;
-};
-
-// The chooser: quarter buttons "15", "30", "45", "60" (tags 1 ... 4, selected =
-// forbidden) and OK (tag 5). It has no alert buttons of its own, so its tags
-// meet none.
-class CustomAlertView : public UIAlertView {
-public:
-    // The quarters are tags 1 to 4; OK follows them.
-    static constexpr int kOkTag = 5;
-
-    static std::shared_ptr<CustomAlertView> init(const std::shared_ptr<UIAlertViewDelegate>& delegate);
-
-    std::weak_ptr<CustomAlertViewDelegate> mdelegate;
-    unsigned editableState = 0;
-
-    void buttonClicked(const id& sender);
-    void okClicked(const id& sender);
-    void setButtonSelectedWithState(unsigned stat);
-    void setButtonSelectedAtIndex(int tag);
-    UIButton* quarterButton(int tag) const;
-
-private:
-    void build();
-    void paintLocked(UIButton* button);
-};
-
-class TimeLimitQuarterView;
-
-class TimeLimitQuarterViewDelegate {
-public:
-    virtual ~TimeLimitQuarterViewDelegate() = default;
-};
-
-// A panel on the "TimeHourBg" pattern with OK and Cancel, which do nothing.
-class TimeLimitQuarterView : public UIView {
-public:
-    static std::shared_ptr<TimeLimitQuarterView> initWithFrame(CGRect frame);
-    std::weak_ptr<TimeLimitQuarterViewDelegate> delegate;
-    void btnOkClicked() {}
-    void btnCancelClicked() {}
-
-private:
-    void initUI();
 };

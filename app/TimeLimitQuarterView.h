@@ -1,0 +1,25 @@
+#pragma once
+// The popup panel with OK and Cancel.
+
+#include <memory>
+
+#include "platform/uikit/UIView.h"
+
+class TimeLimitQuarterView;
+
+class TimeLimitQuarterViewDelegate {
+public:
+    virtual ~TimeLimitQuarterViewDelegate() = default;
+};
+
+// A panel on the "TimeHourBg" pattern with OK and Cancel, which do nothing.
+class TimeLimitQuarterView : public UIView {
+public:
+    static std::shared_ptr<TimeLimitQuarterView> initWithFrame(CGRect frame);
+    std::weak_ptr<TimeLimitQuarterViewDelegate> delegate;
+    void btnOkClicked() {}
+    void btnCancelClicked() {}
+
+private:
+    void initUI();
+};

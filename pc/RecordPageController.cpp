@@ -1,0 +1,126 @@
+#include "pc/RecordPageController.h"
+
+#include "app/Exchange.h"
+#include "app/ScreenKit.h"
+#include "pc/PCRecordCommon.h"
+#include "protocol/Body.h"
+
+NSString RecordPageController::text(const char* key) const
+{
+    return L(NSString::stringWithFormat("%s_%s", keys(), key).UTF8String());
+}
+
+void RecordPageController::viewDidLoad()
+{
+    currentPage = 1;
+    pageSize = 20;
+    cursor_.pulled();
+    list.clear();
+    marker = false;
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
+}
+
+void RecordPageController::reload()
+{
+    currentPage = 1;
+    cursor_.pulled();
+    list.clear();
+    marker = false;
+    tableView()->reloadData();
+    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
+}
+
+void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
+{
+    const NSString day = dateString;
+    const int size = pageSize;
+    Exchange(strong())
+        .through(&RecordPageController::gate_)
+        .closing([hud](RecordPageController&) { closeRequestHud(hud); })
+        .retrying([](RecordPageController& self) -> PageCursor& { return self.cursor_; },
+                  [](RecordPageController& self) {
+                      if (self.marker) self.nextPage(nullptr);
+                  })
+        .send([fetch = pageRequest(), day, page, size] { return fetch(day, page, size); },
+              [page](RecordPageController& self, const std::optional<std::vector<id>>& records) {
+                  // No reply leaves the list and its marker, and the same page is
+                  // asked again after a while; a page that brings no new record
+                  // ends it (the service's pages shift on as visits come, and a
+                  // record a page brings again is listed once).
+                  if (records) {
+                      self.cursor_.arrived(page);
+                      self.currentPage = page;
+                      const size_t added = appendUnlisted(self.list, *records, sameRecord);
+                      self.marker = added > 0 && records->size() >= size_t(self.pageSize);
+                  } else if (self.marker) {
+                      self.cursor_.failed();
+                  }
+                  self.tableView()->reloadData();
+              });
+}
+
+void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
+{
+    if (gate_.busy() || !cursor_.mayAsk()) {
+        closeRequestHud(hud);
+        return;
+    }
+    downList(std::move(hud), cursor_.next(list.size(), pageSize));
+}
+
+NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NSInteger)
+{
+    return static_cast<NSInteger>(list.size()) + (marker ? 1 : 0);
+}
+
+std::shared_ptr<UITableViewCell> RecordPageController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
+{
+    if (ip.row < static_cast<NSInteger>(list.size())) {
+        const id& record = list[static_cast<size_t>(ip.row)];
+        auto cell = recordCell(tv, ip, record);
+        // A record the service gave no name has nothing to put on the black list.
+        if (nameOf(record).length() == 0) cell->accessoryType = UITableViewCellAccessoryNone;
+        return cell;
+    }
+    auto cell = loadingRowCell(L("app_more"), 60);
+    nextPage(nullptr);
+    return cell;
+}
+
+void RecordPageController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip)
+{
+    if (ip.row < static_cast<NSInteger>(list.size()) || gate_.busy()) return;
+    nextPage(std::string(keys()) == "urlviewctrl" ? ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")) : nullptr);
+}
+
+void RecordPageController::tableView_accessoryButtonTappedForRowWithIndexPath(UITableView*, NSIndexPath ip)
+{
+    if (ip.row >= static_cast<NSInteger>(list.size()) || nameOf(list[static_cast<size_t>(ip.row)]).length() == 0) return;
+    selectedIndex = ip;
+    auto alert = UIAlertView::initWithTitle(
+        text("info"), NSString::stringWithFormat("%@\"%@\"%@", text("willset"), nameOf(list[static_cast<size_t>(ip.row)]), text("toforbiddenlist")),
+        strong(), NSString(), {text("yes"), text("no")});
+    alert->show();
+}
+
+void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSInteger index)
+{
+    if (index != 0 || !selectedIndex || selectedIndex->row >= static_cast<NSInteger>(list.size())) return;
+    // The record is taken here, on the main thread: a reload may empty the
+    // list while the add runs.
+    const id record = list[static_cast<size_t>(selectedIndex->row)];
+    ProgressHUD::showHUDAddedTo(view().get(), true, text("adding"));
+    Exchange(strong())
+        .holding(&RecordPageController::blackListing_, {nameOf(record)})
+        .send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
+}
+
+void RecordPageController::finishAddToBlackList(bool added)
+{
+    flash(view().get(), added ? text("addsuccess") : failureText(NSString::stringWithFormat("%s_addfail", keys())));
+}
+
+std::shared_ptr<Body> RecordPageController::pageBody(const NSString& day, int page, int size)
+{
+    return Body::initWithDataDate(day, NSString::stringWithFormat("%d", page), NSString::stringWithFormat("%d", size));
+}

@@ -1,0 +1,11 @@
+#include "pc/UrlRankingViewController.h"
+
+#include "protocol/Internet.h"
+
+RankingPage::Request UrlRankingViewController::request() const
+{
+    return [](const std::shared_ptr<Body>& body) {
+        return entriesOf(Internet::init()->RQUrlBrowse(body), [](const InternetMessage& m) { return m.url(); },
+                         [](const InternetMessage& m) { return m.count(); });
+    };
+}
