@@ -11,17 +11,21 @@
 
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
+#include "tools/service-double/PhoneRecords.h"
 
 namespace windowtest {
 namespace {
 
 // The reply comes this long after the request reached the service.
 constexpr double kHeldFor = 8;
-// A click is answered and drawn within this long; the spinner draws at
-// least this often while its box shows.
-constexpr double kAnswered = 1;
-// How long the spinner is watched turning.
-constexpr double kWatched = 3;
+// A click is answered and drawn within this long, and the spinner draws at
+// least this often while its box shows: far less than the reply is held, so
+// a window waiting for it fails, with room for a machine that runs every
+// test at once under the sanitizers (where a frame has come 1.2 s late).
+constexpr double kAnswered = 2.5;
+// How long the spinner is watched turning: longer than kAnswered, so that a
+// spinner stopped all along shows as a gap over it.
+constexpr double kWatched = 4;
 
 // The tab bar's first button: the home page of either set.
 constexpr Step kHomeTab{{32, 455}, "HomeViewCtrl"};
@@ -33,6 +37,10 @@ constexpr CGPoint kPCAlertBar{160, 91};
 constexpr CGPoint kPCFirstAlertRow{160, 130};
 constexpr CGPoint kPhoneAlertLine{160, 107};
 constexpr CGPoint kPhoneFirstAlertRow{160, 150};
+// Tom's phone as the device list names it, and its page's one-key buttons.
+constexpr const char* kTomsPhone = "13900139000";
+constexpr CGPoint kPhoneCutNet{87, 188};
+constexpr CGPoint kPhoneLockScreen{87, 234};
 
 struct HeldSend {
     const char* name;
@@ -52,6 +60,8 @@ const HeldSend kSends[] = {
     {"PCOneKeyCut", {kStudyPC, "HomeViewCtrl"}, {}, {87, 360}, "ADCmd", kPCRecordsTab, kHomeTab, nullptr},
     {"PCAlertList", {kStudyPC, "HomeViewCtrl"}, {kPCAlertBar}, kPCFirstAlertRow, "RQCurLimit", kPCRecordsTab, kHomeTab,
      "HomeDetailAlertInfoView"},
+    {"PhoneOneKeyCut", kTomsPhoneStep, {}, kPhoneCutNet, "ADCmd", kPhoneMoreTab, kPhoneHomeTab, nullptr},
+    {"PhoneOneKeyLock", kTomsPhoneStep, {}, kPhoneLockScreen, "ADCmd", kPhoneMoreTab, kPhoneHomeTab, nullptr},
     {"PhoneAlertList", kTomsPhoneStep, {kPhoneAlertLine}, kPhoneFirstAlertRow, "RQCurLimit", kPhoneMoreTab, kPhoneHomeTab,
      "HomeDetailAlertInfoView"},
 };
@@ -63,6 +73,13 @@ protected:
     // Logged in, the device's page loaded and at rest, the control shown.
     void reachControl(const HeldSend& s)
     {
+        // The phone's page and commands answer from the phone's own state:
+        // online, in restrict mode (the one-key commands send only then),
+        // with three alerts.
+        if (std::string(s.device.brings) == kTomsPhoneStep.brings) {
+            phone_.serve(service);
+            phone_.setStatus(kTomsPhone, {"1", "3", "2", "0", "2", "0", "1"});
+        }
         ASSERT_NO_FATAL_FAILURE(reachLogin());
         ASSERT_NO_FATAL_FAILURE(logIn());
         ASSERT_TRUE(client->clickAt(s.device.at.x, s.device.at.y));
@@ -115,6 +132,8 @@ protected:
         }, seconds + 1);
         return longest;
     }
+
+    servicedouble::PhoneRecords phone_;
 };
 
 TEST_P(HeldReply, APromptServiceAnswersTheSend)
