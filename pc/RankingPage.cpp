@@ -105,13 +105,13 @@ void RankingPage::reloadData(const NSString& day)
         .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&RankingPage::apply));
 }
 
-void RankingPage::apply(const std::optional<std::vector<RankEntry>>& entries)
+void RankingPage::apply(const ServiceReply<std::vector<RankEntry>>& entries)
 {
     // No reply: the screen says the day could not be loaded.
-    lblNoData->setText(entries ? key("nodata") : failureText(NSString(std::string(keyPrefix()) + "loadfail")));
-    dataNotFound->setHidden(entries && !entries->empty());
+    lblNoData->setText(entries ? key("nodata") : failureText(entries, NSString(std::string(keyPrefix()) + "loadfail")));
+    dataNotFound->setHidden(entries && !entries.value().empty());
     if (entries) {
-        whiteList = *entries;
+        whiteList = entries.value();
         std::stable_sort(whiteList.begin(), whiteList.end(),
                          [](const RankEntry& a, const RankEntry& b) { return a.count > b.count; });
         topTenList.clear();
@@ -172,12 +172,13 @@ namespace {
 
 // The entries of a ranking reply, by the name and count its rows carry.
 template <class Reply, class Name, class Count>
-std::optional<std::vector<RankEntry>> entriesOf(const std::shared_ptr<Reply>& reply, Name name, Count count)
+ServiceReply<std::vector<RankEntry>> entriesOf(const Replied<Reply>& reply, Name name, Count count)
 {
-    if (!reply) return std::nullopt;
-    std::vector<RankEntry> entries;
-    for (const auto& m : reply->list()) entries.push_back({name(*m), countValue(count(*m))});
-    return entries;
+    return reply.map([&](const std::shared_ptr<Reply>& came) {
+        std::vector<RankEntry> entries;
+        for (const auto& m : came->list()) entries.push_back({name(*m), countValue(count(*m))});
+        return entries;
+    });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Body.h"
+#include "protocol/ServiceReply.h"
 #include "ui/PixImageView.h"
 
 // One ranked site or program and its count.
@@ -85,13 +86,13 @@ protected:
     // The day's ranking; nothing when no reply came. It runs on a worker
     // thread without the screen, so that the screen only ever goes on the
     // main thread.
-    using Request = std::function<std::optional<std::vector<RankEntry>>(const std::shared_ptr<Body>&)>;
+    using Request = std::function<ServiceReply<std::vector<RankEntry>>(const std::shared_ptr<Body>&)>;
     virtual Request request() const = 0;
     virtual const char* keyPrefix() const = 0;
     NSString key(const char* suffix) const;
 
 private:
-    void apply(const std::optional<std::vector<RankEntry>>& entries);
+    void apply(const ServiceReply<std::vector<RankEntry>>& entries);
 
     std::shared_ptr<LoadingBoxView> loading;
     // The chart of the list shown, fetched once when the list arrives.

@@ -187,9 +187,10 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
         .send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
 }
 
-void RecordPageController::finishAddToBlackList(bool added)
+void RecordPageController::finishAddToBlackList(const ServiceReply<bool>& added)
 {
-    flash(view().get(), added ? text("addsuccess") : failureText(NSString::stringWithFormat("%s_addfail", keys())));
+    flash(view().get(), added && added.value() ? text("addsuccess")
+                                               : failureText(added, NSString::stringWithFormat("%s_addfail", keys())));
 }
 
 NSString UrlViewController::tableView_titleForHeaderInSection(UITableView*, NSInteger) { return L("urlviewctrl_webcount"); }
@@ -203,11 +204,10 @@ RecordPageController::PageRequest UrlViewController::pageRequest() const
     };
 }
 
-std::function<bool()> UrlViewController::blackListRequest(const id& record) const
+std::function<ServiceReply<bool>()> UrlViewController::blackListRequest(const id& record) const
 {
     return [url = nameOf(record)] {
-        auto reply = UserUrlRule::init()->ADUrlRuleSelf({url});
-        return reply && reply->code() == "0";
+        return UserUrlRule::init()->ADUrlRuleSelf({url}).map([](const auto& reply) { return reply->code() == "0"; });
     };
 }
 
@@ -237,18 +237,17 @@ RecordPageController::PageRequest GameViewController::pageRequest() const
     };
 }
 
-std::function<bool()> GameViewController::blackListRequest(const id& record) const
+std::function<ServiceReply<bool>()> GameViewController::blackListRequest(const id& record) const
 {
     auto game = std::dynamic_pointer_cast<GameMessage>(record);
-    if (!game) return [] { return false; };
+    if (!game) return [] { return ServiceReply<bool>(false); };
     auto rule = std::make_shared<UserGameRuleMessage>();
     rule->setProcName(game->procName());
     rule->setAuthor(game->author());
     rule->setGameName(game->gameName());
     rule->setUpdateTime(Constant::currentTime());
     return [rule] {
-        auto reply = UserGameRule::init()->ADGameRuleSelf({rule});
-        return reply && reply->code() == "0";
+        return UserGameRule::init()->ADGameRuleSelf({rule}).map([](const auto& reply) { return reply->code() == "0"; });
     };
 }
 

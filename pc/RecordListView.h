@@ -16,6 +16,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UIViewController.h"
+#include "protocol/ServiceReply.h"
 #include "ui/ProgressHUD.h"
 
 // What both pages share. One load runs per page at a time: the page asked is
@@ -50,7 +51,7 @@ protected:
     virtual PageRequest pageRequest() const = 0;
     // Puts the record, read here on the main thread, on the black list when
     // run on a worker; whether the service took it.
-    virtual std::function<bool()> blackListRequest(const id& record) const = 0;
+    virtual std::function<ServiceReply<bool>()> blackListRequest(const id& record) const = 0;
     virtual NSString nameOf(const id& record) const = 0;
     virtual std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) = 0;
     NSString text(const char* key) const;
@@ -61,7 +62,7 @@ private:
     // is back, and currentPage becomes the page once it came.
     void downList(std::shared_ptr<ProgressHUD> hud, int page);
     void nextPage(std::shared_ptr<ProgressHUD> hud);
-    void finishAddToBlackList(bool added);
+    void finishAddToBlackList(const ServiceReply<bool>& added);
 
     ReplyGate gate_;  // a reload makes the load under way stale
     SendHold blackListing_;  // the record sent to the black list
@@ -75,7 +76,7 @@ public:
 protected:
     const char* keys() const override { return "urlviewctrl"; }
     PageRequest pageRequest() const override;
-    std::function<bool()> blackListRequest(const id& record) const override;
+    std::function<ServiceReply<bool>()> blackListRequest(const id& record) const override;
     NSString nameOf(const id& record) const override;
     std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) override;
 };
@@ -95,7 +96,7 @@ public:
 protected:
     const char* keys() const override { return "gameviewctrl"; }
     PageRequest pageRequest() const override;
-    std::function<bool()> blackListRequest(const id& record) const override;
+    std::function<ServiceReply<bool>()> blackListRequest(const id& record) const override;
     NSString nameOf(const id& record) const override;
     std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) override;
 };
