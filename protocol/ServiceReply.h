@@ -4,8 +4,8 @@
 // screen never reads another request's; a step that must tell a failure
 // takes the whole of it.
 //
-//     ServiceReply<std::shared_ptr<HomeInfoReturnMessage>> reply = HomeInfo::init()->homeInfo();
-//     if (!reply) return tell(failureText(reply.failure(), "homeviewctrl_loadfail"));
+//     Replied<HomeInfoReturnMessage> reply = HomeInfo::init()->homeInfo();
+//     if (!reply) return tell(reply.failure());
 //     show(reply->list());
 
 #include <cassert>
