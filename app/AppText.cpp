@@ -1,7 +1,5 @@
 #include "app/AppText.h"
 
-#include "protocol/ServiceFailure.h"
-
 std::shared_ptr<UIAlertView> Constant_alert(const NSString& message, const std::shared_ptr<UIAlertViewDelegate>& delegate)
 {
     auto alert = UIAlertView::initWithTitle(localized("constant_prompt"), message, delegate, localized("constant_ok"), {});
@@ -34,7 +32,7 @@ NSString bundleVersion()
     return version.string() ? *version.string() : NSString();
 }
 
-NSString failureKey(const NSString& key)
+NSString failureKey(const ServiceFailure& failure, const NSString& key)
 {
-    return ServiceFailures::latest() == ServiceFailure::NotTheService ? NSString("network_notservice") : key;
+    return failure.kind == ServiceFailure::Kind::NotTheService ? NSString("network_notservice") : key;
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
+#include "protocol/ServiceReply.h"
 
 inline NSString localized(const NSString& key) { return NSLocalizedString(key, ""); }
 // The text that follows a count: for exactly 1 the table's singular under
@@ -15,12 +16,22 @@ inline NSString localized(const NSString& key) { return NSLocalizedString(key, "
 NSString localizedForCount(const NSString& key, long long count);
 // The bundle's "CFBundleVersion"; nil when it has none.
 NSString bundleVersion();
-// The text key of a failed exchange: the screen's own, unless something else
-// answered in the service's place (a network's sign-in page), which is told
-// as such. It reads the kind of the exchange whose reply is being taken
-// (protocol/ServiceFailure.h), so it is asked where the reply is.
-NSString failureKey(const NSString& key);
-inline NSString failureText(const NSString& key) { return localized(failureKey(key)); }
+// The text key of a request that did not succeed: the screen's own, unless
+// something else answered in the service's place (a network's sign-in page),
+// which is told as such. It is chosen from the request's own reply, so no
+// other request's failure is ever told in its place.
+NSString failureKey(const ServiceFailure& failure, const NSString& key);
+// The same for a reply that came (the service said no): the screen's own.
+template <class Value>
+NSString failureKey(const ServiceReply<Value>& reply, const NSString& key)
+{
+    return reply ? key : failureKey(reply.failure(), key);
+}
+template <class Value>
+NSString failureText(const ServiceReply<Value>& reply, const NSString& key)
+{
+    return localized(failureKey(reply, key));
+}
 
 // +[Constant alert:delegate:]: an alert titled `constant_prompt` with the
 // message and one `constant_ok` button (the settings store cannot show views

@@ -82,7 +82,7 @@ void EquipListViewController::downList()
     Exchange(strong())
         .through(&EquipListViewController::fetches_)
         .send([] { return EquipList::init()->RQEquipList(); },
-              [](EquipListViewController& screen, const std::shared_ptr<EquipVO>& reply) {
+              [](EquipListViewController& screen, const Replied<EquipVO>& reply) {
                   if (reply && !reply->list().empty()) screen.list_ = reply->list();
                   screen.updateView();
                   if (auto d = screen.delegate.lock()) d->EquipListViewController_callBackInfo(&screen, !screen.list_.empty());
@@ -253,7 +253,7 @@ void EquipListViewController::deletOneEquip()
 }
 
 void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& item, SendHold::Request values,
-                                         std::function<std::shared_ptr<MessageInfo>(const EquipList&)> request,
+                                         std::function<Replied<MessageInfo>(const EquipList&)> request,
                                          const NSString& successKey, const NSString& failureKey)
 {
     const NSString rowUserID = item->userID();
@@ -265,12 +265,12 @@ void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& ite
             [rowUserID, request] {
                 auto list = EquipList::init();
                 list->setSigningUserID(rowUserID);
-                auto reply = request(*list);
-                return reply && reply->code() == "0";
+                return request(*list);
             },
-            [successKey, failureKey](EquipListViewController& screen, bool ok) {
+            [successKey, failureKey](EquipListViewController& screen, const Replied<MessageInfo>& reply) {
+                const bool ok = commandSucceeded(reply);
                 if (!ok || !successKey.isNil()) {
-                    flash(keyWindow(), ok ? localized(successKey) : failureText(failureKey));
+                    flash(keyWindow(), ok ? localized(successKey) : failureText(reply, failureKey));
                 }
                 if (ok) screen.reload();
             });

@@ -85,7 +85,7 @@ private:
     // outcome (nothing on success when successKey is nil) and refetches on
     // success.
     void sendUpdate(const std::shared_ptr<EquipTempVO>& item, SendHold::Request values,
-                    std::function<std::shared_ptr<MessageInfo>(const EquipList&)> request, const NSString& successKey,
+                    std::function<Replied<MessageInfo>(const EquipList&)> request, const NSString& successKey,
                     const NSString& failureKey);
     void postChosen() const;
     std::shared_ptr<EquipTempVO> itemAt(int index) const;

@@ -206,12 +206,10 @@ void EquipSelectController::sendAddEquip(const NSString& number)
         .holding(&EquipSelectController::adding_, {number})
         .closing([](EquipSelectController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send(
-            [number] {
-                auto reply = EquipList::init()->RQBindEquip(number);
-                return reply && reply->code() == "0";
-            },
-            [](EquipSelectController& screen, bool ok) {
-                flash(screen.view().get(), ok ? localized("equipselect_requestsend") : failureText("serviceBackMessage_failed"));
+            [number] { return EquipList::init()->RQBindEquip(number); },
+            [](EquipSelectController& screen, const Replied<MessageInfo>& reply) {
+                const bool ok = commandSucceeded(reply);
+                flash(screen.view().get(), ok ? localized("equipselect_requestsend") : failureText(reply, "serviceBackMessage_failed"));
                 if (ok) screen.reload(nullptr);
             });
 }

@@ -26,6 +26,8 @@
 // The reply's type is what the request returns; every step that takes it
 // (the step, `answering`, `telling`, `whenGone`) is checked against it when
 // the exchange is built, so a step that takes another type does not compile.
+// A request to the service returns its reply or why none came
+// (protocol/ServiceReply.h), so the step tells its own request's failure.
 //
 //     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
 //         .closing([](Screen& s) { s.hideHUD(); })
@@ -54,7 +56,6 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "protocol/RequestWay.h"
-#include "protocol/ServiceFailure.h"
 
 namespace exchangesteps {
 
@@ -304,12 +305,9 @@ public:
                 RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen));
                 return request();
             }();
-            const ServiceFailure failure = ServiceFailures::latest();
-            NSThread::performBlockOnMainThread([weak, reply = std::move(reply), failure, step = std::move(step),
+            NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
                                                 settings = std::move(settings), steps = std::move(steps), partTickets,
                                                 ticket]() mutable {
-                // The reply is taken knowing why its request failed, if it did.
-                ServiceFailures::Scope failed(failure);
                 answer(weak.lock(), reply, step, settings, steps, partTickets, ticket);
             }, false);
         });

@@ -59,15 +59,15 @@ void FindPassViewController::forgotPassword(const id& sender)
         .send([account] { return UserInfo::init()->RQPassword(account); }, std::mem_fn(&FindPassViewController::showOutcome));
 }
 
-void FindPassViewController::showOutcome(const std::shared_ptr<UserInfoReturnMessage>& reply)
+void FindPassViewController::showOutcome(const Replied<UserInfoReturnMessage>& reply)
 {
     if (reply && reply->code() == "0") {
         goBack(nullptr);
         Constant_alert(localized("findPassView_prompt"), nullptr);
     } else if (reply && !reply->desc().isNil()) {
-        Constant_alert(failureText("serviceBackMessage_failed"), nullptr);
+        Constant_alert(failureText(reply, "serviceBackMessage_failed"), nullptr);
     } else {
-        Constant_alert(failureText("findPassView_lost"), nullptr);
+        Constant_alert(failureText(reply, "findPassView_lost"), nullptr);
     }
 }
 

@@ -25,7 +25,7 @@ public:
     void viewWillDisappear(bool animated) override;
 
 private:
-    void showOutcome(const std::shared_ptr<UserInfoReturnMessage>& reply);
+    void showOutcome(const Replied<UserInfoReturnMessage>& reply);
     NSString mPhone_;
     SendHold sending_;  // the request button's
     ReplyGate replies_;  // leaving makes the reply on its way stale

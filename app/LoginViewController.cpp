@@ -237,9 +237,8 @@ LoginViewController::Outcome LoginViewController::loginWith(const Later<LoginVie
     const NSString name = withoutBlanks(typedName), pass = withoutBlanks(typedPass);
     if (const NSString failure = checkCredentials(name, pass); !failure.isNil()) return {Outcome::Invalid, failure};
     screen.soon([](LoginViewController& self) { self.addHud(localized("login_login")); });
-    const NSString result = WebService::loginByUserName(typedName, typedPass);
-    const bool accepted = result == "0" || result == "-2";
-    if (accepted) {
+    const ServiceReply<NSString> result = WebService::loginByUserName(typedName, typedPass);
+    if (result) {
         // The session needs no disk: a login the disk cannot keep still lets
         // the parent in, and they are told it will not be remembered.
         const bool kept = Constant::storeLogin(name, pass, rememberPass);
@@ -247,8 +246,11 @@ LoginViewController::Outcome LoginViewController::loginWith(const Later<LoginVie
         Constant::setSignedIn(true);
         return kept ? Outcome{Outcome::SignedIn, "login_loginsuccesses"} : Outcome{Outcome::SignedInForSession, "login_notremembered"};
     }
-    // No reply: the service did not answer, or something else did in its place.
-    return {Outcome::Refused, result == "-3" ? failureKey("login_connecttimefail") : NSString("login_usernameorpasserr")};
+    // Refused by the service, or no reply: the service did not answer, or
+    // something else did in its place.
+    const ServiceFailure& failure = result.failure();
+    return {Outcome::Refused, failure.kind == ServiceFailure::Kind::Refused ? NSString("login_usernameorpasserr")
+                                                                           : failureKey(failure, "login_connecttimefail")};
 }
 
 void LoginViewController::show(const Outcome& outcome)

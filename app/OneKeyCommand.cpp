@@ -1,11 +1,13 @@
 #include "app/OneKeyCommand.h"
 
+#include "protocol/MessageExchange.h"
+
 bool OneKeyCommand::Outcome::offline() const { return status && status->isOnline() == NSString("0"); }
 
 OneKeyCommand::Outcome OneKeyCommand::operator()() const
 {
     auto home = HomeInfo::init();
-    Outcome outcome{home->homeInfo(), nullptr};
+    Outcome outcome{home->homeInfo(), MessageExchange::notSent()};
     if (outcome.offline()) return outcome;
     if (lock())
         outcome.reply = undo ? home->cancelLockQuick() : home->lockQuick();

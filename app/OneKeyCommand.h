@@ -12,11 +12,11 @@
 struct OneKeyCommand {
     enum class Kind { Lock, Cut };
 
-    // What came: the status read, and the command's reply (none where the
-    // status said the device is offline, as nothing was sent).
+    // What came: the status read, and the command's reply (not sent where
+    // the status said the device is offline).
     struct Outcome {
-        std::shared_ptr<HomeInfoReturnMessage> status;
-        std::shared_ptr<MessageInfo> reply;
+        Replied<HomeInfoReturnMessage> status;
+        Replied<MessageInfo> reply;
         // No status counts as online: the command was sent.
         bool offline() const;
     };

@@ -80,7 +80,7 @@ void ProtectSettingViewController::viewDidLoad()
 
 void ProtectSettingViewController::reload() { loadTimeConfig(strong(), &ProtectSettingViewController::updateView); }
 
-void ProtectSettingViewController::updateView(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+void ProtectSettingViewController::updateView(const Replied<ProtectSettingReturnMessage>& reply)
 {
     if (reply) {
         // A refusal or a mode the service does not name shows neither

@@ -29,7 +29,7 @@ public:
     void netSettings(const id& sender) { isNetStop = !isNetStop; }
     void screenSettings(const id& sender) { isScreenHold = !isScreenHold; }
     void saveSettings(const id& sender);
-    void updateView(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
+    void updateView(const Replied<ProtectSettingReturnMessage>& reply);
     void goBack();
 
 private:

@@ -142,10 +142,10 @@ void RegistViewController::sendRandomNumber(const id& sender)
         .through(&RegistViewController::codeReplies_)
         .holding(&RegistViewController::askingCode_, {number})
         .send([body, number] { return ValidateCode::init()->RQValidateCode(body, number); },
-              [code](RegistViewController& screen, const std::shared_ptr<MessageInfo>& reply) { screen.endCodeRequest(reply, code); });
+              [code](RegistViewController& screen, const Replied<MessageInfo>& reply) { screen.endCodeRequest(reply, code); });
 }
 
-void RegistViewController::endCodeRequest(const std::shared_ptr<MessageInfo>& reply, int code)
+void RegistViewController::endCodeRequest(const Replied<MessageInfo>& reply, int code)
 {
     const NSString result = reply ? reply->code() : NSString();
     NSString outcome;
@@ -154,7 +154,7 @@ void RegistViewController::endCodeRequest(const std::shared_ptr<MessageInfo>& re
     else if (result == "-1")
         outcome = resetMode() ? localized("signup_phoneneverregisted") : NSString("");
     else
-        outcome = signUpMode() ? localized("signup_hasaccount") : failureText("serviceBackMessage_failed");
+        outcome = signUpMode() ? localized("signup_hasaccount") : failureText(reply, "serviceBackMessage_failed");
     flash(keyWindow(), outcome);
     Constant::setVerificationCode(NSString::stringWithFormat("%d", code));
 }
@@ -189,8 +189,9 @@ void RegistViewController::regist(const id& sender)
         const NSString body = WebService::passwordByPhoneBody(number, pass);
         const bool sent = exchange.send(
             [body] {
-                const NSString code = WebService::editPassByPhone(body);
-                return code.isNil() ? failureText("signup_connectfail")
+                const ServiceReply<NSString> reply = WebService::editPassByPhone(body);
+                const NSString code = reply.valueOr(NSString());
+                return code.isNil() ? failureText(reply, "signup_connectfail")
                                     : (code == "0" ? localized("signup_passeditsuccesses") : code);
             },
             [](RegistViewController& screen, const NSString& text) { screen.showResetPasswordResult(text); });
@@ -204,7 +205,7 @@ void RegistViewController::regist(const id& sender)
     flash(keyWindow(), localized("signup_regist"));
 }
 
-void RegistViewController::endRegist(const std::shared_ptr<UserInfoReturnMessage>& reply)
+void RegistViewController::endRegist(const Replied<UserInfoReturnMessage>& reply)
 {
     if (!reply) return flash(keyWindow(), localized("signup_netlinkexception"));
     if (reply->code() != "0") return flash(keyWindow(), localized("signup_registfail"));

@@ -36,8 +36,8 @@ public:
     void regist(const id& sender);
     void goBack(const id& sender);
     // The code request's answer told, and the code it sent kept.
-    void endCodeRequest(const std::shared_ptr<MessageInfo>& reply, int code);
-    void endRegist(const std::shared_ptr<UserInfoReturnMessage>& reply);
+    void endCodeRequest(const Replied<MessageInfo>& reply, int code);
+    void endRegist(const Replied<UserInfoReturnMessage>& reply);
     void showResetPasswordResult(const NSString& text);
     void reset();
     // Non-zero bytes of the text's two-byte form.

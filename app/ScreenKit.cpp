@@ -37,14 +37,12 @@ void flash(UIView* view, const NSString& text, NSTimeInterval seconds)
 
 UIView* keyWindow() { return UIApplication::sharedApplication().keyWindow().get(); }
 
-bool commandSucceeded(const std::shared_ptr<MessageInfo>& reply) { return reply && reply->code() == "0"; }
+bool commandSucceeded(const Replied<MessageInfo>& reply) { return reply && reply.value() && reply->code() == "0"; }
 
-bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply)
+bool timeConfigSucceeded(const Replied<MessageInfo>& reply)
 {
     return commandSucceeded(reply) && reply->desc() == "成功";
 }
-
-NSString resultText(bool succeeded) { return succeeded ? L("serviceBackMessage_ok") : failureText("serviceBackMessage_failed"); }
 
 void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
                         NSInteger switchOfSetting, bool on, std::function<void(UIView&)> putSwitchBack)
@@ -72,9 +70,9 @@ std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, co
     return item;
 }
 
-std::optional<int> protectModeOf(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+std::optional<int> protectModeOf(const Replied<ProtectSettingReturnMessage>& reply)
 {
-    if (!reply) return std::nullopt;
+    if (!reply || !reply.value()) return std::nullopt;
     for (int mode = -1; mode <= 2; ++mode)
         if (reply->cmdType() == NSString::stringWithFormat("%d", mode)) return mode;
     return std::nullopt;

@@ -37,37 +37,41 @@ void flash(UIView* view, const NSString& text, NSTimeInterval seconds = 0);
 UIView* keyWindow();
 
 // A command or update went through: code "0".
-bool commandSucceeded(const std::shared_ptr<MessageInfo>& reply);
+bool commandSucceeded(const Replied<MessageInfo>& reply);
 // A read came and the service did not refuse it: code "0", or no code (a
 // status reply may carry none).
 template <class Reply>
-bool readSucceeded(const std::shared_ptr<Reply>& reply)
+bool readSucceeded(const Replied<Reply>& reply)
 {
     return reply && (reply->code().isNil() || reply->code() == "0");
 }
 // A time-configuration update went through: code "0" and the description
 // "成功" together.
-bool timeConfigSucceeded(const std::shared_ptr<MessageInfo>& reply);
-// serviceBackMessage_ok or serviceBackMessage_failed.
-NSString resultText(bool succeeded);
+bool timeConfigSucceeded(const Replied<MessageInfo>& reply);
+// serviceBackMessage_ok when the request succeeded, else
+// serviceBackMessage_failed, or what its failure tells.
+template <class Value>
+NSString resultText(const ServiceReply<Value>& reply, bool succeeded)
+{
+    return succeeded ? L("serviceBackMessage_ok") : failureText(reply, "serviceBackMessage_failed");
+}
 
 // The protect mode a time configuration names: -1 neither, 0 cut the
 // network, 1 lock the screen, 2 both; none for no reply, a refusal, or a
 // CmdType missing or outside those.
-std::optional<int> protectModeOf(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
+std::optional<int> protectModeOf(const Replied<ProtectSettingReturnMessage>& reply);
 
 // The view a screen's messages show over: a page its own, a controller its view.
 inline UIView* viewOf(UIView& page) { return &page; }
 inline UIView* viewOf(UIViewController& screen) { return screen.view().get(); }
 
-// Reads the device's time configuration; the reply (nil when none came) goes
+// Reads the device's time configuration; the reply (or why none came) goes
 // to the method on the main thread while the receiver lives.
 template <class T>
-void loadTimeConfig(const std::shared_ptr<T>& receiver,
-                    void (T::*apply)(const std::shared_ptr<ProtectSettingReturnMessage>&))
+void loadTimeConfig(const std::shared_ptr<T>& receiver, void (T::*apply)(const Replied<ProtectSettingReturnMessage>&))
 {
     Exchange(receiver).send([] { return ProtectSetting::init()->RQTimeConfig(); },
-                            [apply](T& r, const std::shared_ptr<ProtectSettingReturnMessage>& reply) { (r.*apply)(reply); });
+                            [apply](T& r, const Replied<ProtectSettingReturnMessage>& reply) { (r.*apply)(reply); });
 }
 
 // Sends a time-configuration body ("UDTimeConfig") through the exchange and
@@ -78,9 +82,10 @@ void loadTimeConfig(const std::shared_ptr<T>& receiver,
 template <class Screen>
 bool sendTimeConfig(Exchange<Screen>& exchange, const NSString& body, std::function<void(Screen&, bool)> done = nullptr)
 {
-    return exchange.send([body] { return timeConfigSucceeded(ProtectSetting::init()->UDTimeConfig(body)); },
-                         [done = std::move(done)](Screen& screen, bool succeeded) {
-                             flash(viewOf(screen), resultText(succeeded));
+    return exchange.send([body] { return ProtectSetting::init()->UDTimeConfig(body); },
+                         [done = std::move(done)](Screen& screen, const Replied<MessageInfo>& reply) {
+                             const bool succeeded = timeConfigSucceeded(reply);
+                             flash(viewOf(screen), resultText(reply, succeeded));
                              if (done) done(screen, succeeded);
                          });
 }

@@ -216,7 +216,7 @@ void TimeLimitViewController::viewWillAppear(bool animated)
 
 void TimeLimitViewController::refreshProtectMode() { loadProtectSet(); }
 
-void TimeLimitViewController::loadDataFinished(const std::shared_ptr<TimeSettingReturnMessage>& result)
+void TimeLimitViewController::loadDataFinished(const Replied<TimeSettingReturnMessage>& result)
 {
     if (!result) {
         hideHUD(view().get());
@@ -318,21 +318,19 @@ void TimeLimitViewController::commit()
         .holding(&TimeLimitViewController::saving_,
                  {week, synced ? NSString("1") : NSString("0"), NSString::stringWithFormat("%d", second)})
         .send(
-            [week] {
-                auto reply = TimeSetting::init()->UDGamePeriod(week);
-                return reply && reply->code() == "0";
-            },
-            [week, synced, second](TimeLimitViewController& screen, bool saved) {
-                screen.weekAnswered(saved, week, synced, second);
+            [week] { return TimeSetting::init()->UDGamePeriod(week); },
+            [week, synced, second](TimeLimitViewController& screen, const Replied<TimeSettingReturnMessage>& reply) {
+                screen.weekAnswered(reply, week, synced, second);
             });
 }
 
-void TimeLimitViewController::weekAnswered(bool saved, const NSString& week, bool synced, int second)
+void TimeLimitViewController::weekAnswered(const Replied<TimeSettingReturnMessage>& reply, const NSString& week,
+                                           bool synced, int second)
 {
-    if (!saved) {
+    if (!reply || reply->code() != "0") {
         // A week the service did not take is told, sync or not, and never
         // ends with the protect mode's "ok".
-        flash(view().get(), resultText(false));
+        flash(view().get(), resultText(reply, false));
         return;
     }
     if (!synced) return weekSaved();
@@ -345,7 +343,7 @@ void TimeLimitViewController::weekAnswered(bool saved, const NSString& week, boo
                 auto request = TimeSetting::init();
                 return second != 0 ? request->UDUrlPeriod(week) : request->UDGamePeriod(week);
             },
-            [](TimeLimitViewController& screen, const std::shared_ptr<TimeSettingReturnMessage>&) { screen.weekSaved(); });
+            [](TimeLimitViewController& screen, const Replied<TimeSettingReturnMessage>&) { screen.weekSaved(); });
 }
 
 void TimeLimitViewController::weekSaved()
@@ -379,7 +377,7 @@ void TimeLimitViewController::uploadProtectSet(int cmdType)
 
 void TimeLimitViewController::loadProtectSet() { loadTimeConfig(strong(), &TimeLimitViewController::updateProtectSet); }
 
-void TimeLimitViewController::updateProtectSet(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+void TimeLimitViewController::updateProtectSet(const Replied<ProtectSettingReturnMessage>& reply)
 {
     // A read that did not come, was refused or names no mode (a missing or
     // unknown CmdType) leaves the mode unknown: both boxes empty and dimmed,

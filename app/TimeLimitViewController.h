@@ -82,7 +82,7 @@ public:
     // the service whenever the grid shows again, as another screen may have
     // changed it meanwhile; a choice made here and not saved gives way.
     void refreshProtectMode();
-    void loadDataFinished(const std::shared_ptr<TimeSettingReturnMessage>& result);
+    void loadDataFinished(const Replied<TimeSettingReturnMessage>& result);
     void dayValueChanged(const id& sender);
     void updateDisableTimeView();
     void CustomButton_Clicked(CustomButton* cell, unsigned stat) override;
@@ -119,13 +119,13 @@ private:
     void setEntry(int hour, unsigned stat);
     // The service's word on the newest week sent: taken, the week goes to
     // the second grid too when `synced` asks, then the protect mode.
-    void weekAnswered(bool saved, const NSString& week, bool synced, int second);
+    void weekAnswered(const Replied<TimeSettingReturnMessage>& reply, const NSString& week, bool synced, int second);
     void weekSaved();
     // After a save: the protect mode is sent when one is chosen.
     void updateCommit();
     void uploadProtectSet(int cmdType);
     void loadProtectSet();
-    void updateProtectSet(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
+    void updateProtectSet(const Replied<ProtectSettingReturnMessage>& reply);
     void notifyDelegate();
     void setModeKnown(bool known);
     void needLoadSchoolSetting();

@@ -98,8 +98,8 @@ void UserInfoShowController::reload()
             if (!screen.gate_.busy()) screen.updateView();
         })
         .send([] { return UserInfo::init()->RQUserInfo(); },
-              [](UserInfoShowController& screen, const std::shared_ptr<UserInfoReturnMessage>& reply) {
-                  if (reply) screen.updateView(reply);
+              [](UserInfoShowController& screen, const Replied<UserInfoReturnMessage>& reply) {
+                  if (reply) screen.updateView(reply.value());
               });
 }
 

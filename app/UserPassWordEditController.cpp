@@ -114,8 +114,9 @@ UserPassWordEditController::Change UserPassWordEditController::commitPassword(co
                                                                               const NSString& newPassword)
 {
     if (!oldPassword.isEqualToString(Constant::password())) return {localized("userpasswordeditctrl_oldpasserr")};
-    const NSString result = WebService::editPass(newPassword);
-    if (result.isNil() || result.length() == 0) return {failureText("userpasswordeditctrl_connectfail")};
+    const ServiceReply<NSString> reply = WebService::editPass(newPassword);
+    const NSString result = reply.valueOr(NSString());
+    if (result.isNil() || result.length() == 0) return {failureText(reply, "userpasswordeditctrl_connectfail")};
     if (result != "0") return {result};
     return {localized("userpasswordeditctrl_passeditsuccess"), true};
 }

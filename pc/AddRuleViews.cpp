@@ -116,15 +116,15 @@ void AddUrlViewController::addUrl(const id&)
     Exchange(std::static_pointer_cast<AddUrlViewController>(shared_from_this()))
         .holding(&AddUrlViewController::adding_, {address})
         .send([address] { return UserUrlRule::init()->ADUrlRuleSelf({address}); },
-              [address](AddUrlViewController& form, const std::shared_ptr<UserUrlRuleReturnMessage>& reply) {
+              [address](AddUrlViewController& form, const Replied<UserUrlRuleReturnMessage>& reply) {
                   if (laid(form)) form.added(address, reply);
               });
 }
 
-void AddUrlViewController::added(const NSString& address, const std::shared_ptr<UserUrlRuleReturnMessage>& reply)
+void AddUrlViewController::added(const NSString& address, const Replied<UserUrlRuleReturnMessage>& reply)
 {
     if (!reply || reply->code().isNil()) {
-        Constant_alert(failureText("addUrlviewctrl_linkerr"), nullptr);
+        Constant_alert(failureText(reply, "addUrlviewctrl_linkerr"), nullptr);
         return;
     }
     if (reply->code() != "0") return;
@@ -168,12 +168,12 @@ void AddSoftViewController::addSoft(const id&)
     Exchange(std::static_pointer_cast<AddSoftViewController>(shared_from_this()))
         .holding(&AddSoftViewController::adding_, {name, rule->procName(), rule->author()})
         .send([rule] { return UserGameRule::init()->ADGameRuleSelf({rule}); },
-              [](AddSoftViewController& form, const std::shared_ptr<UserGameRuleReturnMessage>& reply) {
+              [](AddSoftViewController& form, const Replied<UserGameRuleReturnMessage>& reply) {
                   if (laid(form)) form.added(reply);
               });
 }
 
-void AddSoftViewController::added(const std::shared_ptr<UserGameRuleReturnMessage>& reply)
+void AddSoftViewController::added(const Replied<UserGameRuleReturnMessage>& reply)
 {
     if (reply && reply->code() == "0") {
         askForAnother("addsoftviewctrl_info", "addsoftviewctrl_addsuccess", "addsoftviewctrl_yes", "addsoftviewctrl_no",

@@ -35,7 +35,7 @@ public:
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 
 private:
-    void added(const NSString& address, const std::shared_ptr<UserUrlRuleReturnMessage>& reply);
+    void added(const NSString& address, const Replied<UserUrlRuleReturnMessage>& reply);
 
     SendHold adding_;  // the address sent
 };
@@ -53,7 +53,7 @@ public:
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 
 private:
-    void added(const std::shared_ptr<UserGameRuleReturnMessage>& reply);
+    void added(const Replied<UserGameRuleReturnMessage>& reply);
 
     SendHold adding_;  // the program sent
 };

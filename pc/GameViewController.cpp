@@ -33,18 +33,17 @@ RecordPageController::PageRequest GameViewController::pageRequest() const
     };
 }
 
-std::function<bool()> GameViewController::blackListRequest(const id& record) const
+std::function<ServiceReply<bool>()> GameViewController::blackListRequest(const id& record) const
 {
     auto game = std::dynamic_pointer_cast<GameMessage>(record);
-    if (!game) return [] { return false; };
+    if (!game) return [] { return ServiceReply<bool>(false); };
     auto rule = std::make_shared<UserGameRuleMessage>();
     rule->setProcName(game->procName());
     rule->setAuthor(game->author());
     rule->setGameName(game->gameName());
     rule->setUpdateTime(Constant::currentTime());
     return [rule] {
-        auto reply = UserGameRule::init()->ADGameRuleSelf({rule});
-        return reply && reply->code() == "0";
+        return UserGameRule::init()->ADGameRuleSelf({rule}).map([](const auto& reply) { return reply->code() == "0"; });
     };
 }
 

@@ -186,13 +186,13 @@ void HomeViewCtrl::initData()
             if ((newest || !screen.loads_.busy()) && screen.loading) screen.loading->stopAnimating();
         })
         .send([] { return HomeInfo::init()->homeInfo(); },
-              [](HomeViewCtrl& screen, const std::shared_ptr<HomeInfoReturnMessage>& reply) {
+              [](HomeViewCtrl& screen, const Replied<HomeInfoReturnMessage>& reply) {
                   // A read that did not come or that the service refused
                   // keeps what is shown, and says the page is not fresh.
                   if (readSucceeded(reply))
-                      screen.updateView(reply);
+                      screen.updateView(reply.value());
                   else
-                      showMessage(screen.view(), failureText("homeviewctrl_loadfail"));
+                      showMessage(screen.view(), failureText(reply, "homeviewctrl_loadfail"));
               });
 }
 
@@ -338,13 +338,13 @@ void HomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
                           .holding(&HomeViewCtrl::listing_, {})
                           .closing([](HomeViewCtrl& screen) { screen.stopLoading(); })
                           .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
-                                [kind](HomeViewCtrl& screen, const std::shared_ptr<AnalysisReturnMessage>& reply) {
+                                [kind](HomeViewCtrl& screen, const Replied<AnalysisReturnMessage>& reply) {
                                     screen.showAlertList(kind, reply);
                                 });
     if (sent && loading) loading->startAnimating();
 }
 
-void HomeViewCtrl::showAlertList(long kind, const std::shared_ptr<AnalysisReturnMessage>& reply)
+void HomeViewCtrl::showAlertList(long kind, const Replied<AnalysisReturnMessage>& reply)
 {
     if (!reply || reply->list().empty()) return;
     auto list = HomeDetailAlertInfoView::init();
@@ -381,7 +381,7 @@ void HomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyComm
         return;
     }
     if (!commandSucceeded(outcome.reply)) {
-        showMessage(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText(outcome.reply, "serviceBackMessage_failed"));
         return;
     }
     static const char* const success[2][2] = {{"homeviewctrl_setsuccesstouncutnet", "homeviewctrl_setsuccesstounrecovernet"},

@@ -60,7 +60,7 @@ private:
     void oneKey(OneKeyCommand::Kind kind);
     void oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
     // The day's blocked items of a kind, pushed in a list; nothing when there are none.
-    void showAlertList(long kind, const std::shared_ptr<AnalysisReturnMessage>& reply);
+    void showAlertList(long kind, const Replied<AnalysisReturnMessage>& reply);
     void stopLoading();
     void setButton(UIButton* button, const char* titleKey, bool green);
 

@@ -101,17 +101,17 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
                 spinner->stopAnimating();
         })
         .send([day, page] { return GetCapture::init()->capturePage(day, page); },
-              [page, opensOn](ImageViewListController& screen, const std::shared_ptr<CaptureReturnMessage>& result) {
+              [page, opensOn](ImageViewListController& screen, const Replied<CaptureReturnMessage>& result) {
                   // A page that did not come changes nothing but says so,
                   // the first one too (it is no day without captures): the
                   // load-more button stays for the next tap.
                   const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
                   if (!came) {
-                      flash(screen.view().get(), failureText("imageviewlistctrl_loadfail"));
+                      flash(screen.view().get(), failureText(result, "imageviewlistctrl_loadfail"));
                       return;
                   }
                   screen.setCurrentPage(page);
-                  screen.didFinishRequest(result, opensOn);
+                  screen.didFinishRequest(result.value(), opensOn);
               });
 }
 

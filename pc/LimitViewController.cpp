@@ -65,13 +65,15 @@ const bool kNib = (UINib::registerNib("LimitViewController", [](NSObject* owner)
 
 bool hasRules(const std::shared_ptr<CategoryVO>& page) { return page && !page->list().empty(); }
 
-// Whether a page came: the program request gives an empty record, never nil,
-// when no reply came; a reply carries its total.
-bool came(const std::shared_ptr<CategoryVO>& page) { return page && (hasRules(page) || !page->totalRecord().isNil()); }
+// Whether a page came: a reply carries its total.
+bool came(const Replied<CategoryVO>& page)
+{
+    return page && (hasRules(page.value()) || !page->totalRecord().isNil());
+}
 
 bool fullPages(size_t count) { return count > 0 && count % 20 == 0; }
 
-bool succeeded(const std::shared_ptr<UserUrlRuleReturnMessage>& reply) { return reply && reply->code() == "0"; }
+bool succeeded(const Replied<UserUrlRuleReturnMessage>& reply) { return reply && reply->code() == "0"; }
 
 const char* listName(bool soft) { return soft ? "soft" : "web"; }
 
@@ -82,10 +84,10 @@ SendHold::Request ruleValues(const CategoryTempVO& rule, bool soft)
     return {listName(soft), rule.typeId()};
 }
 
-// A delete-all as far as it went: done, or the rules read and not deleted
-// when it stopped.
+// A delete-all as far as it went: done, or not (why, when a request
+// failed), and the rules read and not deleted when it stopped.
 struct Cleared {
-    bool done = false;
+    ServiceReply<bool> done = false;
     std::shared_ptr<CategoryVO> left;
 };
 
@@ -99,9 +101,12 @@ Cleared clearOnService(bool soft, const NSString& bid)
     int rounds = 1;
     for (int round = 0; round < rounds && !bid.isNil(); ++round) {
         auto page = firstPage();
-        if (!came(page)) break;
+        if (!came(page)) {
+            if (!page) cleared.done = page.failure();
+            break;
+        }
         if (round == 0) rounds = page->totalRecord().intValue() / 20 + 2;
-        cleared.left = page;
+        cleared.left = page.value();
         std::vector<std::shared_ptr<CategoryTempVO>> rules;
         for (const auto& rule : page->list())
             if (rule) rules.push_back(rule);
@@ -110,7 +115,10 @@ Cleared clearOnService(bool soft, const NSString& bid)
             break;
         }
         auto reply = soft ? Internet::init()->DLGameByType(rules) : Internet::init()->DLUrlByType(rules);
-        if (!succeeded(reply)) break;
+        if (!succeeded(reply)) {
+            if (!reply) cleared.done = reply.failure();
+            break;
+        }
         cleared.left = nullptr;
     }
     return cleared;
@@ -143,7 +151,7 @@ void LimitViewController::viewDidLoad()
 void LimitViewController::downList()
 {
     const int webPage = webPageIndex, softPage = softPageIndex;
-    using Pages = std::pair<std::shared_ptr<CategoryVO>, std::shared_ptr<CategoryVO>>;
+    using Pages = std::pair<Replied<CategoryVO>, Replied<CategoryVO>>;
     auto gateOf = [](bool soft) { return [soft](LimitViewController& screen) -> ReplyGate& { return screen.list(soft).gate; }; };
     auto fillOf = [](bool soft) {
         return [soft](LimitViewController& screen, const Pages& pages) {
@@ -162,18 +170,18 @@ void LimitViewController::downList()
             auto category = Category::init();
             auto web = category->RQUrlType(webPage);
             // Without the web list the program list is not asked for.
-            return Pages{web, web ? category->RQGameType(softPage) : nullptr};
+            return Pages{web, web ? category->RQGameType(softPage) : Replied<CategoryVO>(MessageExchange::notSent())};
         });
 }
 
-void LimitViewController::fillFirstPage(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft)
+void LimitViewController::fillFirstPage(RuleList& list, const Replied<CategoryVO>& page, bool soft)
 {
     // A list that came empty empties what is shown: its rules went, or
     // another PC is chosen. One that did not come keeps it.
     if (!came(page)) return;
     list.cursor.arrived();
     list.rules.clear();
-    append(list, page, soft);
+    append(list, page.value(), soft);
 }
 
 void LimitViewController::append(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft)
@@ -215,12 +223,12 @@ void LimitViewController::downMore(bool soft)
                       if (screen.list(soft).loadingRow && !screen.list(soft).gate.busy()) screen.downMore(soft);
                   })
         .send([soft, page] { return soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page); },
-              [soft, page](LimitViewController& screen, const std::shared_ptr<CategoryVO>& reply) {
+              [soft, page](LimitViewController& screen, const Replied<CategoryVO>& reply) {
                   RuleList& into = screen.list(soft);
                   if (came(reply)) {
                       into.cursor.arrived();
                       (soft ? screen.softPageIndex : screen.webPageIndex) = page;
-                      append(into, reply, soft);
+                      append(into, reply.value(), soft);
                   } else {
                       // No reply keeps the loading row; the page is asked again after a while.
                       into.cursor.failed();
@@ -301,15 +309,15 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
     Exchange(strong())
         .holding(&LimitViewController::deleting_, ruleValues(*rule.front(), soft))
         .send([soft, rule] { return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule); },
-              [soft, deleted = rule.front()](LimitViewController& screen, const std::shared_ptr<UserUrlRuleReturnMessage>& reply) {
-                  screen.ruleDeleted(soft, *deleted, succeeded(reply));
+              [soft, deleted = rule.front()](LimitViewController& screen, const Replied<UserUrlRuleReturnMessage>& reply) {
+                  screen.ruleDeleted(soft, *deleted, reply);
               });
 }
 
-void LimitViewController::ruleDeleted(bool soft, const CategoryTempVO& rule, bool deleted)
+void LimitViewController::ruleDeleted(bool soft, const CategoryTempVO& rule, const Replied<UserUrlRuleReturnMessage>& reply)
 {
     RuleList& list = this->list(soft);
-    if (deleted) {
+    if (succeeded(reply)) {
         showMessage(view(), L("LimitViewctrl_deletesuccess"));
         list.gate.supersede();  // a page asked for before the deletion still holds the rule
         // The rule's row is found again: pages may have come, or rules gone, while it was on its way.
@@ -320,7 +328,7 @@ void LimitViewController::ruleDeleted(bool soft, const CategoryTempVO& rule, boo
             if (softShown() == soft) myTableview->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
         }
     } else {
-        showMessage(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText(reply, "serviceBackMessage_failed"));
     }
     NX_LOG("＝＝＝＝＝＝ 从服务器删除黑名单 ＝＝＝＝＝＝＝＝＝");
     NX_LOG(soft ? "删除软件" : "删除网页");
@@ -389,14 +397,14 @@ void LimitViewController::addWebRule(const NSString& typed)
     Exchange(strong())
         .holding(&LimitViewController::adding_, {address})
         .send([address] { return Category::init()->ADUrlTypeForSite(address); },
-              [address](LimitViewController& screen, const std::shared_ptr<MessageInfo>& reply) {
-                  screen.webRuleAdded(address, commandSucceeded(reply));
+              [address](LimitViewController& screen, const Replied<MessageInfo>& reply) {
+                  screen.webRuleAdded(address, reply);
               });
 }
 
-void LimitViewController::webRuleAdded(const NSString& address, bool added)
+void LimitViewController::webRuleAdded(const NSString& address, const Replied<MessageInfo>& reply)
 {
-    if (added) {
+    if (commandSucceeded(reply)) {
         auto rule = std::make_shared<CategoryTempVO>();
         rule->setType("未知");
         rule->setTypeId(address);
@@ -405,7 +413,7 @@ void LimitViewController::webRuleAdded(const NSString& address, bool added)
         web_.gate.supersede();  // a page asked for before the addition lacks the rule
         showMessage(view(), L("LimitViewctrl_addwebblacklistsuccess"));
     } else {
-        showMessage(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText(reply, "serviceBackMessage_failed"));
     }
     reloadTableSoon();
 }
@@ -432,13 +440,13 @@ void LimitViewController::deleteAll()
               [soft](LimitViewController& screen, const Cleared& cleared) { screen.listCleared(soft, cleared.done, cleared.left); });
 }
 
-void LimitViewController::listCleared(bool soft, bool done, const std::shared_ptr<CategoryVO>& left)
+void LimitViewController::listCleared(bool soft, const ServiceReply<bool>& done, const std::shared_ptr<CategoryVO>& left)
 {
     RuleList& list = this->list(soft);
     list.rules.clear();
     list.gate.supersede();  // a page still on its way was asked for before the deletion
     list.cursor.pulled();
-    if (done) {
+    if (done && done.value()) {
         list.loadingRow = false;
         showMessage(view(), L("LimitViewctrl_deletesuccess"));
     } else {
@@ -446,7 +454,7 @@ void LimitViewController::listCleared(bool soft, bool done, const std::shared_pt
         // read; the loading row brings the rest.
         list.loadingRow = true;
         if (left) append(list, left, soft);
-        showMessage(view(), failureText("serviceBackMessage_failed"));
+        showMessage(view(), failureText(done, "serviceBackMessage_failed"));
     }
     reloadTableSoon();
 }

@@ -29,6 +29,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Category.h"
+#include "protocol/UserRule.h"
 #include "ui/LoadingBoxView.h"
 
 class LimitViewController : public UIViewController,
@@ -96,19 +97,19 @@ private:
     // Rules of a page joined to a list: rules already listed are left out.
     static void append(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft);
     // A list's first page, as a load or reload brings it.
-    static void fillFirstPage(RuleList& list, const std::shared_ptr<CategoryVO>& page, bool soft);
+    static void fillFirstPage(RuleList& list, const Replied<CategoryVO>& page, bool soft);
     static bool sameRule(const CategoryTempVO& a, const CategoryTempVO& b, bool soft);
     void reloadData();
     // The table drawn again on the main loop's next pass.
     void reloadTableSoon();
     void setEditTitle();
     void addWebRule(const NSString& typed);
-    void webRuleAdded(const NSString& address, bool added);
-    void ruleDeleted(bool soft, const CategoryTempVO& rule, bool deleted);
+    void webRuleAdded(const NSString& address, const Replied<MessageInfo>& reply);
+    void ruleDeleted(bool soft, const CategoryTempVO& rule, const Replied<UserUrlRuleReturnMessage>& reply);
     void deleteAll();
     // What the service's list holds after a delete-all: none (done), or the
     // rules read and not deleted when it stopped.
-    void listCleared(bool soft, bool done, const std::shared_ptr<CategoryVO>& left);
+    void listCleared(bool soft, const ServiceReply<bool>& done, const std::shared_ptr<CategoryVO>& left);
 
     RuleList web_, soft_;
     ReplyGate lists_;  // the loads of both lists at once, which the loading box stands for

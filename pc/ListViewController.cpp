@@ -202,7 +202,7 @@ ListViewController::Page ListViewController::fetch(int type, const NSString& day
     auto body = Body::initWithDataDate(day, NSString::stringWithFormat("%d", page), NSString::stringWithFormat("%d", size));
     auto take = [](const auto& reply) {
         Page p;
-        p.answered = reply != nullptr;
+        p.answered = bool(reply);
         if (reply) {
             p.totalRecord = reply->totalRecord().intValue();
             p.rows = ids(reply->list());

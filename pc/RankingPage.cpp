@@ -104,13 +104,13 @@ void RankingPage::reloadData(const NSString& day)
         .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&RankingPage::apply));
 }
 
-void RankingPage::apply(const std::optional<std::vector<RankEntry>>& entries)
+void RankingPage::apply(const ServiceReply<std::vector<RankEntry>>& entries)
 {
     // No reply: the screen says the day could not be loaded.
-    lblNoData->setText(entries ? key("nodata") : failureText(NSString(std::string(keyPrefix()) + "loadfail")));
-    dataNotFound->setHidden(entries && !entries->empty());
+    lblNoData->setText(entries ? key("nodata") : failureText(entries, NSString(std::string(keyPrefix()) + "loadfail")));
+    dataNotFound->setHidden(entries && !entries.value().empty());
     if (entries) {
-        whiteList = *entries;
+        whiteList = entries.value();
         std::stable_sort(whiteList.begin(), whiteList.end(),
                          [](const RankEntry& a, const RankEntry& b) { return a.count > b.count; });
         topTenList.clear();

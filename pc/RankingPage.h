@@ -20,6 +20,7 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Body.h"
+#include "protocol/ServiceReply.h"
 #include "ui/PixImageView.h"
 
 class RankingPage : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
@@ -80,23 +81,24 @@ protected:
     // The day's ranking; nothing when no reply came. It runs on a worker
     // thread without the screen, so that the screen only ever goes on the
     // main thread.
-    using Request = std::function<std::optional<std::vector<RankEntry>>(const std::shared_ptr<Body>&)>;
+    using Request = std::function<ServiceReply<std::vector<RankEntry>>(const std::shared_ptr<Body>&)>;
     virtual Request request() const = 0;
     virtual const char* keyPrefix() const = 0;
     NSString key(const char* suffix) const;
 
     // The entries of a ranking reply, by the name and count its rows carry.
     template <class Reply, class Name, class Count>
-    static std::optional<std::vector<RankEntry>> entriesOf(const std::shared_ptr<Reply>& reply, Name name, Count count)
+    static ServiceReply<std::vector<RankEntry>> entriesOf(const Replied<Reply>& reply, Name name, Count count)
     {
-        if (!reply) return std::nullopt;
-        std::vector<RankEntry> entries;
-        for (const auto& m : reply->list()) entries.push_back({name(*m), countValue(count(*m))});
-        return entries;
+        return reply.map([&](const std::shared_ptr<Reply>& came) {
+            std::vector<RankEntry> entries;
+            for (const auto& m : came->list()) entries.push_back({name(*m), countValue(count(*m))});
+            return entries;
+        });
     }
 
 private:
-    void apply(const std::optional<std::vector<RankEntry>>& entries);
+    void apply(const ServiceReply<std::vector<RankEntry>>& entries);
 
     std::shared_ptr<LoadingBoxView> loading;
     // The chart of the list shown, fetched once when the list arrives.

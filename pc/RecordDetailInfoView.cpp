@@ -91,8 +91,8 @@ void RecordDetailInfoView::submissionBtnCallBack()
     // The record goes on the list once while its addition is on its way.
     Exchange exchange(std::static_pointer_cast<RecordDetailInfoView>(shared_from_this()));
     exchange.through(&RecordDetailInfoView::replies_);
-    auto tell = [](RecordDetailInfoView& screen, const std::shared_ptr<MessageInfo>& reply) {
-        showMessage(screen.view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText("serviceBackMessage_failed"));
+    auto tell = [](RecordDetailInfoView& screen, const Replied<MessageInfo>& reply) {
+        showMessage(screen.view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText(reply, "serviceBackMessage_failed"));
     };
     if (r.logo_or() == "url") {
         if (namesOwnDomain(r.ename())) {

@@ -115,9 +115,10 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
         .send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
 }
 
-void RecordPageController::finishAddToBlackList(bool added)
+void RecordPageController::finishAddToBlackList(const ServiceReply<bool>& added)
 {
-    flash(view().get(), added ? text("addsuccess") : failureText(NSString::stringWithFormat("%s_addfail", keys())));
+    flash(view().get(), added && added.value() ? text("addsuccess")
+                                               : failureText(added, NSString::stringWithFormat("%s_addfail", keys())));
 }
 
 std::shared_ptr<Body> RecordPageController::pageBody(const NSString& day, int page, int size)

@@ -14,6 +14,7 @@
 #include "app/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
+#include "protocol/ServiceReply.h"
 #include "ui/ProgressHUD.h"
 
 class Body;
@@ -50,7 +51,7 @@ protected:
     virtual PageRequest pageRequest() const = 0;
     // Puts the record, read here on the main thread, on the black list when
     // run on a worker; whether the service took it.
-    virtual std::function<bool()> blackListRequest(const id& record) const = 0;
+    virtual std::function<ServiceReply<bool>()> blackListRequest(const id& record) const = 0;
     virtual NSString nameOf(const id& record) const = 0;
     virtual std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) = 0;
     NSString text(const char* key) const;
@@ -63,7 +64,7 @@ private:
     // is back, and currentPage becomes the page once it came.
     void downList(std::shared_ptr<ProgressHUD> hud, int page);
     void nextPage(std::shared_ptr<ProgressHUD> hud);
-    void finishAddToBlackList(bool added);
+    void finishAddToBlackList(const ServiceReply<bool>& added);
 
     ReplyGate gate_;  // a reload makes the load under way stale
     SendHold blackListing_;  // the record sent to the black list

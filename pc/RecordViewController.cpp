@@ -98,7 +98,7 @@ void RecordViewController::startDownloadWebData()
 {
     Exchange(std::static_pointer_cast<RecordViewController>(shared_from_this()))
         .send([] { return Analysis::init()->RQUrlTypeBrowse(nullptr); },
-              [](RecordViewController& browser, const std::shared_ptr<AnalysisReturnMessage>& reply) {
+              [](RecordViewController& browser, const Replied<AnalysisReturnMessage>& reply) {
                   if (reply && !reply->list().empty()) {
                       browser.arrar1 = reply->list();
                       browser.totalRecord1 = reply->totalRecord().intValue();

@@ -105,7 +105,7 @@ void SwTimeLenSetting::reload()
     loadTimeConfig(strong(), &SwTimeLenSetting::updateView);
 }
 
-void SwTimeLenSetting::updateView(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+void SwTimeLenSetting::updateView(const Replied<ProtectSettingReturnMessage>& reply)
 {
     if (reply) {
         const int type = reply->timeType().intValue();

@@ -18,7 +18,7 @@ public:
     static std::shared_ptr<SwTimeLenSetting> initWithFrame(CGRect frame);
 
     void reload();
-    void updateView(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
+    void updateView(const Replied<ProtectSettingReturnMessage>& reply);
     // Puts a column on the value, near the middle of its rows.
     void pickerViewLoaded(int value, int component);
     void submissionBtnClicked(const id& sender);

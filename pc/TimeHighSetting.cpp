@@ -122,10 +122,10 @@ void TimeHighSetting::submissionBtnCallBack(const std::shared_ptr<TimeHighSettin
     const NSString body = getSubmissionStr();
     Exchange(strong())
         .holding(&TimeHighSetting::adding_, {body})
-        .send([body] { return commandSucceeded(TimeInfo::shareTimeInfo()->ADTimePeriod(body)); },
-              [added](TimeHighSetting& page, bool succeeded) {
-                  if (succeeded) return;
-                  flash(&page, resultText(false));
+        .send([body] { return TimeInfo::shareTimeInfo()->ADTimePeriod(body); },
+              [added](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
+                  if (commandSucceeded(reply)) return;
+                  flash(&page, resultText(reply, false));
                   // The list shows what the service has: a period it refused leaves again.
                   auto at = std::find(page.rows_.begin(), page.rows_.end(), added);
                   if (!added || at == page.rows_.end()) return;
@@ -142,9 +142,10 @@ void TimeHighSetting::submissionDeletInfo(const NSString& body, std::function<vo
     }
     Exchange(strong())
         .holding(&TimeHighSetting::deleting_, {body})
-        .send([body] { return commandSucceeded(TimeInfo::shareTimeInfo()->DELTimePeriodList(body)); },
-              [answered = std::move(answered)](TimeHighSetting& page, bool deleted) {
-                  if (!deleted) flash(&page, resultText(false));
+        .send([body] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); },
+              [answered = std::move(answered)](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
+                  const bool deleted = commandSucceeded(reply);
+                  if (!deleted) flash(&page, resultText(reply, false));
                   answered(page, deleted);
               });
 }
@@ -200,7 +201,7 @@ void TimeHighSetting::loadTimeType()
         .send([] { return ProtectSetting::init()->RQTimeConfig(); }, std::mem_fn(&TimeHighSetting::applyTimeConfig));
 }
 
-void TimeHighSetting::applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+void TimeHighSetting::applyTimeConfig(const Replied<ProtectSettingReturnMessage>& reply)
 {
     if (!reply || reply->timeType().isNil()) return;
     TimeSettingConstant::setCmdType(reply->cmdType());

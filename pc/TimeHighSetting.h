@@ -84,7 +84,7 @@ private:
     void initUI();
     // Sends "DLPeriod" with the body; `answered(page, deleted)` on its answer.
     void submissionDeletInfo(const NSString& body, std::function<void(TimeHighSetting&, bool deleted)> answered);
-    void applyTimeConfig(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
+    void applyTimeConfig(const Replied<ProtectSettingReturnMessage>& reply);
 
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> rows_;
     UIViewController* host_ = nullptr;

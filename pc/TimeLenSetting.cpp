@@ -170,15 +170,17 @@ void TimeLenSetting::sendTimedLock(const NSString& dueTime, bool add)
     Exchange(strong())
         .through(&TimeLenSetting::locks_)
         .holding(&TimeLenSetting::sending_, {dueTime, add ? "ADCmd" : "DLCmd"})
-        .telling([](TimeLenSetting& view, bool succeeded) { flash(&view, resultText(succeeded)); })
+        .telling([](TimeLenSetting& view, const Replied<MessageInfo>& reply) {
+            flash(&view, resultText(reply, commandSucceeded(reply)));
+        })
         .send(
             [dueTime, add] {
                 auto info = TimeInfo::init();
-                return commandSucceeded(add ? info->setTimeLen(dueTime) : info->delTimeLen(dueTime));
+                return add ? info->setTimeLen(dueTime) : info->delTimeLen(dueTime);
             },
-            [add](TimeLenSetting& view, bool succeeded) {
+            [add](TimeLenSetting& view, const Replied<MessageInfo>& reply) {
                 // A countdown the PC will never follow is not shown.
-                if (add && !succeeded) view.withdrawCountDown();
+                if (add && !commandSucceeded(reply)) view.withdrawCountDown();
             });
 }
 

@@ -121,10 +121,10 @@ void TimeSetViewController::showHightSetting()
         .through(&TimeSetViewController::periodsRead_)
         .closing([hud](TimeSetViewController&) { closeRequestHud(hud); })
         .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
-              [list](TimeSetViewController& screen, const std::shared_ptr<TiemPeriodVo>& periods) { screen.showPeriods(list, periods); });
+              [list](TimeSetViewController& screen, const Replied<TiemPeriodVo>& periods) { screen.showPeriods(list, periods); });
 }
 
-void TimeSetViewController::showPeriods(const std::shared_ptr<TimeHighSetting>& list, const std::shared_ptr<TiemPeriodVo>& periods)
+void TimeSetViewController::showPeriods(const std::shared_ptr<TimeHighSetting>& list, const Replied<TiemPeriodVo>& periods)
 {
     // Another page chosen meanwhile, or the view released by a memory
     // warning (which reads the page again when it loads), shows no list.

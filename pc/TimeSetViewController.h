@@ -53,7 +53,7 @@ private:
     void removeChildViews();
     void place(const std::shared_ptr<UIView>& child, NSInteger tag);
     // The periods read, shown in their page while it is the one chosen.
-    void showPeriods(const std::shared_ptr<TimeHighSetting>& list, const std::shared_ptr<TiemPeriodVo>& periods);
+    void showPeriods(const std::shared_ptr<TimeHighSetting>& list, const Replied<TiemPeriodVo>& periods);
     void clearNavigatonItem();
     // Shows the page of the segment: 0 the hour grid, 1 the daily allowance, 2 the periods.
     void showPage(NSInteger page);

@@ -82,7 +82,7 @@ void TypeStatisticsPage::downList(const NSString& day)
         .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&TypeStatisticsPage::apply));
 }
 
-void TypeStatisticsPage::apply(const std::shared_ptr<AnalysisReturnMessage>& reply)
+void TypeStatisticsPage::apply(const Replied<AnalysisReturnMessage>& reply)
 {
     if (reply && reply->list().empty()) dataNotFound->setHidden(false);
     if (reply && !reply->list().empty()) {

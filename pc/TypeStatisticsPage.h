@@ -74,7 +74,7 @@ public:
 protected:
     // What the twins do differently. The request runs on a worker thread
     // without the page, so that the page only ever goes on the main thread.
-    using Request = std::function<std::shared_ptr<AnalysisReturnMessage>(const std::shared_ptr<Body>&)>;
+    using Request = std::function<Replied<AnalysisReturnMessage>(const std::shared_ptr<Body>&)>;
     virtual Request request() const = 0;
     // Whether the percentage base is the shown rows (web) or every entry of
     // the reply (software).
@@ -106,7 +106,7 @@ protected:
     }
 
 private:
-    void apply(const std::shared_ptr<AnalysisReturnMessage>& reply);
+    void apply(const Replied<AnalysisReturnMessage>& reply);
     void didFinishGetDataByType(const NSString& typeName, const NSString& day, const CategoryRecords& records);
     void tellDelegate();
 

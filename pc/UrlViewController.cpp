@@ -18,11 +18,10 @@ RecordPageController::PageRequest UrlViewController::pageRequest() const
     };
 }
 
-std::function<bool()> UrlViewController::blackListRequest(const id& record) const
+std::function<ServiceReply<bool>()> UrlViewController::blackListRequest(const id& record) const
 {
     return [url = nameOf(record)] {
-        auto reply = UserUrlRule::init()->ADUrlRuleSelf({url});
-        return reply && reply->code() == "0";
+        return UserUrlRule::init()->ADUrlRuleSelf({url}).map([](const auto& reply) { return reply->code() == "0"; });
     };
 }
 

@@ -10,7 +10,7 @@ public:
 protected:
     const char* keys() const override { return "urlviewctrl"; }
     PageRequest pageRequest() const override;
-    std::function<bool()> blackListRequest(const id& record) const override;
+    std::function<ServiceReply<bool>()> blackListRequest(const id& record) const override;
     NSString nameOf(const id& record) const override;
     std::shared_ptr<UITableViewCell> recordCell(UITableView* tv, NSIndexPath ip, const id& record) override;
 };

@@ -118,9 +118,9 @@ void FamilyViewController::reload()
         .closing([](FamilyViewController& screen, bool newest) {
             if (newest || !screen.reads_.busy()) screen.updateView();
         })
-        .send([body] { return body.isNil() ? nullptr : Family::init()->RQFamilyPhone(body); },
-              [](FamilyViewController& screen, const std::shared_ptr<FamilyReturnMessage>& reply) {
-                  if (reply) screen.updateView(reply);
+        .send([body] { return Family::init()->RQFamilyPhone(body); },
+              [](FamilyViewController& screen, const Replied<FamilyReturnMessage>& reply) {
+                  if (reply) screen.updateView(reply.value());
               });
 }
 
@@ -238,18 +238,18 @@ void FamilyViewController::upload(bool add, const NSString& body)
     Exchange(strong()).holding(&FamilyViewController::changing_, {add ? "add" : "delete", body}).send(
         [add, body] {
             auto family = Family::init();
-            return body.isNil() ? nullptr : add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
+            return add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
         },
         std::mem_fn(&FamilyViewController::refresh));
 }
 
-void FamilyViewController::refresh(const std::shared_ptr<MessageInfo>& reply)
+void FamilyViewController::refresh(const Replied<MessageInfo>& reply)
 {
     if (commandSucceeded(reply)) {
         addHud(L("familyviewctrl_loading"));
         reload();
     } else {
-        flash(view().get(), failureText("serviceBackMessage_failed"));
+        flash(view().get(), failureText(reply, "serviceBackMessage_failed"));
     }
 }
 

@@ -45,7 +45,7 @@ public:
     void addBtnClick(const id& sender);
     void cellLongPress(const id& recognizer);
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
-    void refresh(const std::shared_ptr<MessageInfo>& reply);
+    void refresh(const Replied<MessageInfo>& reply);
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
                                                                                   const NSString& string) override;
     void addHud(const NSString& text);

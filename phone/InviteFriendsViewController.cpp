@@ -179,11 +179,11 @@ void InviteFriendsViewController::load(const NSString& segment, int page)
         .retrying([](InviteFriendsViewController& screen) -> PageCursor& { return screen.pages_; },
                   [](InviteFriendsViewController& screen) { screen.table->reloadData(); })
         .send([segment, page, size = pageNum] { return Invite::init()->RQShareFriend(segment, page, size); },
-              [page](InviteFriendsViewController& screen, const std::shared_ptr<InviteReturnMessage>& reply) {
+              [page](InviteFriendsViewController& screen, const Replied<InviteReturnMessage>& reply) {
                   if (reply) {
                       screen.pages_.arrived();
                       screen.currentPage = page;
-                      screen.updateView(reply, page);
+                      screen.updateView(reply.value(), page);
                   } else if (screen.hasPlaceholder()) {
                       // The page is asked again after a while, or on the next pull.
                       screen.pages_.failed();
@@ -363,10 +363,10 @@ Exchange<InviteFriendsViewController> InviteFriendsViewController::invitationRec
     return Exchange(strong()).holding(&InviteFriendsViewController::inviting_, {phoneSelected});
 }
 
-void InviteFriendsViewController::refresh(const std::shared_ptr<MessageInfo>& reply)
+void InviteFriendsViewController::refresh(const Replied<MessageInfo>& reply)
 {
     if (!commandSucceeded(reply)) {
-        flash(view().get(), failureText("serviceBackMessage_failed"));
+        flash(view().get(), failureText(reply, "serviceBackMessage_failed"));
         return;
     }
     currentPage = 1;
@@ -449,9 +449,9 @@ Exchange<InviteFriendByManualController> InviteFriendByManualController::invitat
         .holding(&InviteFriendByManualController::sending_, {});
 }
 
-void InviteFriendByManualController::refresh(const std::shared_ptr<MessageInfo>& reply)
+void InviteFriendByManualController::refresh(const Replied<MessageInfo>& reply)
 {
-    showInfo(resultText(commandSucceeded(reply)));
+    showInfo(resultText(reply, commandSucceeded(reply)));
 }
 
 void InviteFriendByManualController::showInfo(const NSString& text) { flash(view().get(), text); }

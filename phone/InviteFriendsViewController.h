@@ -72,7 +72,7 @@ public:
     }
     void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
                                                           MessageComposeResult result) override;
-    void refresh(const std::shared_ptr<MessageInfo>& reply);
+    void refresh(const Replied<MessageInfo>& reply);
     void goBack();
     void addHud(const NSString& text);
     void hideHUD();
@@ -129,7 +129,7 @@ public:
     void sendSMS();
     void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
                                                           MessageComposeResult result) override;
-    void refresh(const std::shared_ptr<MessageInfo>& reply);
+    void refresh(const Replied<MessageInfo>& reply);
     void showInfo(const NSString& text);
     void backgroundTap(const id& sender);
     void goBack();

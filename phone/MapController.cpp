@@ -183,11 +183,11 @@ void MapController::showAgain()
 void MapController::reload()
 {
     const NSString body = Map::locationModeBody();
-    Exchange(strong()).send([body] { return body.isNil() ? nullptr : Map::init()->RQCmdLocation(body); },
+    Exchange(strong()).send([body] { return Map::init()->RQCmdLocation(body); },
                             std::mem_fn(&MapController::modeQueried));
 }
 
-void MapController::modeQueried(const std::shared_ptr<MapCmdMessage>& reply)
+void MapController::modeQueried(const Replied<MapCmdMessage>& reply)
 {
     if (!reply) return;
     showMode(reply->type().intValue() == 4);
@@ -212,14 +212,14 @@ void MapController::sendCmd(const NSString& type)
     // send the same command again, so one command is on its way at a time.
     Exchange(strong()).holding(&MapController::commanding_, {}).send(
         [type] { return Map::init()->AdCmd(type); },
-        [switchOn](MapController& screen, const std::shared_ptr<MessageInfo>& reply) { screen.modeCommanded(reply, switchOn); });
+        [switchOn](MapController& screen, const Replied<MessageInfo>& reply) { screen.modeCommanded(reply, switchOn); });
 }
 
-void MapController::modeCommanded(const std::shared_ptr<MessageInfo>& reply, bool switchedOn)
+void MapController::modeCommanded(const Replied<MessageInfo>& reply, bool switchedOn)
 {
     const bool ok = commandSucceeded(reply);
     if (ok) showMode(switchedOn);
-    const NSString outcome = resultText(ok);
+    const NSString outcome = resultText(reply, ok);
     if (variant_ == Variant::PCTab) {
         flash(view().get(), outcome);
         return;
@@ -251,7 +251,7 @@ void MapController::toWhereDesIs()
     Exchange(strong()).send([] { return HomeInfo::init()->homeInfo(); }, std::mem_fn(&MapController::onlineChecked));
 }
 
-void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& reply)
+void MapController::onlineChecked(const Replied<HomeInfoReturnMessage>& reply)
 {
     // No reply counts as online.
     if (reply && reply->isOnline() == NSString("0")) {
@@ -261,11 +261,11 @@ void MapController::onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& 
     if (!passPressGate()) return;
     // The latest position is the service's "now", not the phone's clock.
     const NSString body = Map::positionsBody(Constant::serverNow());
-    Exchange(strong()).send([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); },
+    Exchange(strong()).send([body] { return Map::init()->RQLocation(body); },
                             std::mem_fn(&MapController::latestPositionCame));
 }
 
-void MapController::latestPositionCame(const std::shared_ptr<MapReturnMessage>& reply)
+void MapController::latestPositionCame(const Replied<MapReturnMessage>& reply)
 {
     const MapPlaceList placeable = reply ? placeablePositions(reply->list()) : MapPlaceList();
     if (reply && placeable.empty()) {
@@ -391,15 +391,15 @@ void MapController::requestDesHistory(const NSString& day)
     const NSString body = Map::positionsBody(day);
     Exchange(strong())
         .through(&MapController::days_)
-        .send([body] { return body.isNil() ? nullptr : Map::init()->RQLocation(body); }, std::mem_fn(&MapController::dayCame));
+        .send([body] { return Map::init()->RQLocation(body); }, std::mem_fn(&MapController::dayCame));
 }
 
-void MapController::dayCame(const std::shared_ptr<MapReturnMessage>& reply)
+void MapController::dayCame(const Replied<MapReturnMessage>& reply)
 {
     // A day that did not come is not a day without places: the parent is
     // told, and chooses it again.
     if (!reply) {
-        flash(view().get(), failureText("serviceBackMessage_failed"));
+        flash(view().get(), failureText(reply, "serviceBackMessage_failed"));
         return;
     }
     _desLocationList = placeablePositions(reply->list());

@@ -123,11 +123,11 @@ protected:
 
 private:
     std::shared_ptr<MapController> strong() { return std::static_pointer_cast<MapController>(shared_from_this()); }
-    void modeQueried(const std::shared_ptr<MapCmdMessage>& reply);
-    void modeCommanded(const std::shared_ptr<MessageInfo>& reply, bool switchedOn);
-    void onlineChecked(const std::shared_ptr<HomeInfoReturnMessage>& reply);
-    void latestPositionCame(const std::shared_ptr<MapReturnMessage>& reply);
-    void dayCame(const std::shared_ptr<MapReturnMessage>& reply);
+    void modeQueried(const Replied<MapCmdMessage>& reply);
+    void modeCommanded(const Replied<MessageInfo>& reply, bool switchedOn);
+    void onlineChecked(const Replied<HomeInfoReturnMessage>& reply);
+    void latestPositionCame(const Replied<MapReturnMessage>& reply);
+    void dayCame(const Replied<MapReturnMessage>& reply);
     void showMode(bool on);
     void removeAllAnnotations();
     void addPin(const std::shared_ptr<VIZAnnotation>& annotation);

@@ -323,13 +323,13 @@ void PhoneHomeViewCtrl::initData()
             if (!page.loads_.busy()) page.updateView();
         })
         .send([] { return HomeInfo::init()->homeInfo(); },
-              [](PhoneHomeViewCtrl& page, const std::shared_ptr<HomeInfoReturnMessage>& reply) {
+              [](PhoneHomeViewCtrl& page, const Replied<HomeInfoReturnMessage>& reply) {
                   // A read that did not come or that the service refused
                   // keeps what is shown, and says the page is not fresh.
                   if (readSucceeded(reply))
-                      page.updateView(reply);
+                      page.updateView(reply.value());
                   else if (page.isViewLoaded())
-                      page.showLoadFailure();
+                      page.showLoadFailure(failureText(reply, "homeviewctrl_loadfail"));
               });
 }
 
@@ -423,9 +423,9 @@ void PhoneHomeViewCtrl::updateView()
     if (loading) loading->stopAnimating();
 }
 
-void PhoneHomeViewCtrl::showLoadFailure()
+void PhoneHomeViewCtrl::showLoadFailure(const NSString& failure)
 {
-    flash(view().get(), failureText("homeviewctrl_loadfail"), kLoadFailureHud);
+    flash(view().get(), failure, kLoadFailureHud);
 }
 
 void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&)
@@ -465,11 +465,11 @@ void PhoneHomeViewCtrl::sendSwitchSet(bool unlimited)
     const NSString body = ProtectSetting::unlimitedBody(unlimited);
     Exchange(strong())
         .closing([](PhoneHomeViewCtrl&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
-        .send([body] { return body.isNil() ? nullptr : ProtectSetting::init()->UDTimeConfig(body); },
+        .send([body] { return ProtectSetting::init()->UDTimeConfig(body); },
               std::mem_fn(&PhoneHomeViewCtrl::showInfo));
 }
 
-void PhoneHomeViewCtrl::showInfo(const std::shared_ptr<MessageInfo>& reply)
+void PhoneHomeViewCtrl::showInfo(const Replied<MessageInfo>& reply)
 {
     // The service's word alone does not make a success: the code must say so too.
     const bool succeeded = timeConfigSucceeded(reply);
@@ -477,7 +477,7 @@ void PhoneHomeViewCtrl::showInfo(const std::shared_ptr<MessageInfo>& reply)
     // turns it back (each failure undoes its own turn), so it never shows a
     // mode the phone is not in while the service cannot be read either.
     if (!succeeded) setRestrictState(!isSwitchOn);
-    flash(view().get(), resultText(succeeded));
+    flash(view().get(), resultText(reply, succeeded));
     initData();
 }
 
@@ -491,7 +491,7 @@ void PhoneHomeViewCtrl::tell(const NSString& text, NSTimeInterval seconds)
 void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
 {
     if (!isSwitchOn) {
-        tell(failureText("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
+        tell(L("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
         return;
     }
     const OneKeyCommand command{kind, kind == OneKeyCommand::Kind::Lock ? mIsLock : mIsCut};
@@ -524,7 +524,7 @@ void PhoneHomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKe
             setNetState(!active);
     } else {
         // The lock's failure stays as long as its other messages; the cut's goes at once.
-        tell(failureText("serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
+        tell(failureText(outcome.reply, "serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
     }
     initData();
 }
@@ -558,16 +558,16 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
                           .holding(&PhoneHomeViewCtrl::listing_, {})
                           .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
                           .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
-                                [kind](PhoneHomeViewCtrl& page, const std::shared_ptr<AnalysisReturnMessage>& reply) {
+                                [kind](PhoneHomeViewCtrl& page, const Replied<AnalysisReturnMessage>& reply) {
                                     page.showAlertList(kind, reply);
                                 });
     if (sent && loading) loading->startAnimating();
 }
 
-void PhoneHomeViewCtrl::showAlertList(NSInteger kind, const std::shared_ptr<AnalysisReturnMessage>& reply)
+void PhoneHomeViewCtrl::showAlertList(NSInteger kind, const Replied<AnalysisReturnMessage>& reply)
 {
     if (!reply) {
-        showLoadFailure();
+        showLoadFailure(failureText(reply, "homeviewctrl_loadfail"));
         return;
     }
     std::vector<std::shared_ptr<HomeCurLimit>> rows;

@@ -51,7 +51,7 @@ public:
     void changeBtnCallBack(const id& sender);
     void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
     void switchChanged();
-    void showInfo(const std::shared_ptr<MessageInfo>& reply);
+    void showInfo(const Replied<MessageInfo>& reply);
     void onekeyLockScreenCallBack(const id& sender);
     void oneKeyCloseNetCallBack(const id& sender);
     void topAlertClewBtnCallBack(const id& sender);
@@ -70,7 +70,7 @@ private:
     std::shared_ptr<PhoneHomeViewCtrl> strong() { return std::static_pointer_cast<PhoneHomeViewCtrl>(shared_from_this()); }
     void initUI();
     // Says for a while that the page could not be refreshed.
-    void showLoadFailure();
+    void showLoadFailure(const NSString& failure);
     void addTopAlertView();
     void addAlertDetailInfoView();
     void addRestrictModuleView();
@@ -83,7 +83,7 @@ private:
     void oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
     // Shows a one-key outcome for a while.
     void tell(const NSString& text, NSTimeInterval seconds);
-    void showAlertList(NSInteger kind, const std::shared_ptr<AnalysisReturnMessage>& reply);
+    void showAlertList(NSInteger kind, const Replied<AnalysisReturnMessage>& reply);
     void setNetState(bool cut);
     void setLockState(bool locked);
     void setRestrictState(bool on);

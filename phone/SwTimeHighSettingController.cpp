@@ -212,14 +212,14 @@ void SwTimeHighSettingController::getData()
             if (!newest && !screen.periodsGate_.busy()) screen.hideHUD();
         })
         .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
-              [school](SwTimeHighSettingController& screen, const std::shared_ptr<TiemPeriodVo>& reply) {
+              [school](SwTimeHighSettingController& screen, const Replied<TiemPeriodVo>& reply) {
                   screen.showPeriods(reply, school);
               });
 }
 
 bool SwTimeHighSettingController::showsSchool() const { return !seg->hidden() && seg->selectedSegmentIndex() != 0; }
 
-void SwTimeHighSettingController::showPeriods(const std::shared_ptr<TiemPeriodVo>& reply, bool school)
+void SwTimeHighSettingController::showPeriods(const Replied<TiemPeriodVo>& reply, bool school)
 {
     if (reply) {
         for (const auto& p : reply->list()) {
@@ -277,7 +277,7 @@ NSString SwTimeHighSettingController::getDateStrByIndex(int index)
 
 void SwTimeHighSettingController::getSchoolModeSetting() { loadTimeConfig(strong(), &SwTimeHighSettingController::updateSchoolModeSetting); }
 
-void SwTimeHighSettingController::updateSchoolModeSetting(const std::shared_ptr<ProtectSettingReturnMessage>& reply)
+void SwTimeHighSettingController::updateSchoolModeSetting(const Replied<ProtectSettingReturnMessage>& reply)
 {
     if (!reply) return;
     const int mode = reply->cmdType1().intValue();
@@ -383,12 +383,12 @@ void SwTimeHighSettingController::addData(const NSString& body)
     auto mark = std::make_shared<ReplyGate::Ticket>();
     const bool sent = Exchange(strong()).holding(&SwTimeHighSettingController::adding_, {body}).send(
         [body] {
-            auto reply = body.isNil() ? nullptr : TimeInfo::shareTimeInfo()->ADTimePeriod(body);
-            const bool added = commandSucceeded(reply);
-            if (added) NX_LOG("ADTimePeriod:%@", reply->desc());
-            return added;
+            auto reply = TimeInfo::shareTimeInfo()->ADTimePeriod(body);
+            if (commandSucceeded(reply)) NX_LOG("ADTimePeriod:%@", reply->desc());
+            return reply;
         },
-        [mark](SwTimeHighSettingController& screen, bool added) {
+        [mark](SwTimeHighSettingController& screen, const Replied<MessageInfo>& reply) {
+            const bool added = commandSucceeded(reply);
             // A list read while the addition was on its way (the refresh when
             // the editor goes) may predate it: the side is read again. A
             // refused addition changed nothing, so that read stands.
@@ -399,7 +399,7 @@ void SwTimeHighSettingController::addData(const NSString& body)
                 screen.getData();
             }
             // The outcome last, over the read's loading HUD, so that it is seen.
-            flash(screen.view().get(), resultText(added));
+            flash(screen.view().get(), resultText(reply, added));
         });
     if (sent) *mark = periodsGate_.supersede();
 }
@@ -460,14 +460,15 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
                           .send(
                               [body] {
                                   auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
-                                  const bool deleted = commandSucceeded(reply);
-                                  if (deleted) NX_LOG("删除%@", reply->desc());
-                                  return deleted;
+                                  if (commandSucceeded(reply)) NX_LOG("删除%@", reply->desc());
+                                  return reply;
                               },
-                              [completion = std::move(completion)](SwTimeHighSettingController& screen, bool deleted) {
+                              [completion = std::move(completion)](SwTimeHighSettingController& screen,
+                                                                   const Replied<MessageInfo>& reply) {
                                   // A deletion the service did not take keeps the table's rows, and says so.
+                                  const bool deleted = commandSucceeded(reply);
                                   if (deleted) completion(screen);
-                                  flash(screen.view().get(), resultText(deleted));
+                                  flash(screen.view().get(), resultText(reply, deleted));
                               });
     if (sent) periodsGate_.supersede();
 }

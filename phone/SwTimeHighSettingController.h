@@ -60,7 +60,7 @@ public:
     void showOrHiddenSeg(bool shown);
     void showOrHideToolBar(bool shown);
     void showOrHideToolBarItem(bool shown);
-    void updateSchoolModeSetting(const std::shared_ptr<ProtectSettingReturnMessage>& reply);
+    void updateSchoolModeSetting(const Replied<ProtectSettingReturnMessage>& reply);
     void addTimeHighSetting();
     void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
                                              const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
@@ -115,7 +115,7 @@ private:
         return std::static_pointer_cast<SwTimeHighSettingController>(shared_from_this());
     }
     void getData();
-    void showPeriods(const std::shared_ptr<TiemPeriodVo>& reply, bool school);
+    void showPeriods(const Replied<TiemPeriodVo>& reply, bool school);
     void getSchoolModeSetting();
     void addData(const NSString& body);
     void deleteAll(const NSString& body);

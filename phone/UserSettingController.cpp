@@ -89,9 +89,9 @@ void UserSettingController::reload()
             Ulvo::setNetworkActivityIndicatorVisible(false);
             screen.updateView();
         })
-        .send([body] { return body.isNil() ? nullptr : UserSetting::init()->RQUserSettingPhone(body); },
-              [](UserSettingController& screen, const std::shared_ptr<UserSettingReturnMessage>& reply) {
-                  if (reply) screen.updateView(reply);
+        .send([body] { return UserSetting::init()->RQUserSettingPhone(body); },
+              [](UserSettingController& screen, const Replied<UserSettingReturnMessage>& reply) {
+                  if (reply) screen.updateView(reply.value());
               });
 }
 
@@ -123,16 +123,16 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
     const NSString body = UserSetting::newParameterBody("SyncTime", minutes);
     const bool sent = Exchange(strong())
                           .holding(&UserSettingController::saving_, {minutes})
-                          .send([body] { return body.isNil() ? nullptr : UserSetting::init()->UDUserSettingPhone(body); },
+                          .send([body] { return UserSetting::init()->UDUserSettingPhone(body); },
                                 std::mem_fn(&UserSettingController::showInfo));
     // What the screen read before this save is older than the field now.
     if (sent) reads_.supersede();
 }
 
-void UserSettingController::showInfo(const std::shared_ptr<MessageInfo>& reply)
+void UserSettingController::showInfo(const Replied<MessageInfo>& reply)
 {
     // The service's word alone does not make a success: the code must say so too.
-    flash(view().get(), resultText(timeConfigSucceeded(reply)));
+    flash(view().get(), resultText(reply, timeConfigSucceeded(reply)));
 }
 
 void UserSettingController::viewWillDisappear(bool animated)

@@ -26,7 +26,7 @@ public:
     void updateView(const std::shared_ptr<UserSettingReturnMessage>& reply);
     void updateView();
     void saveSetting(const id& sender);
-    void showInfo(const std::shared_ptr<MessageInfo>& reply);
+    void showInfo(const Replied<MessageInfo>& reply);
     void goBack();
     void backgroundTap(const id& sender);
     void addHud(const NSString& text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/AnalysisReturnMessage.h"
 #include "protocol/Body.h"
 #include "protocol/Property.h"
@@ -29,27 +30,27 @@ public:
 
     // The categories of the Body's day and page; without a Body, of the present
     // moment, page 1 of 20. nil when the exchange failed or no device is stored.
-    std::shared_ptr<AnalysisReturnMessage> RQUrlTypeBrowse(const std::shared_ptr<Body>& body) const;
-    std::shared_ptr<AnalysisReturnMessage> RQGameTypeBrowse(const std::shared_ptr<Body>& body) const;
+    Replied<AnalysisReturnMessage> RQUrlTypeBrowse(const std::shared_ptr<Body>& body) const;
+    Replied<AnalysisReturnMessage> RQGameTypeBrowse(const std::shared_ptr<Body>& body) const;
     // The Body's day and page without a device; the type is not sent. An empty
     // record when the exchange failed.
-    std::shared_ptr<AnalysisReturnMessage> RQUrlTypeBrowseByType(const id& type, const std::shared_ptr<Body>& body) const;
-    std::shared_ptr<AnalysisReturnMessage> RQGameTypeBrowseByType(const id& type, const std::shared_ptr<Body>& body) const;
+    Replied<AnalysisReturnMessage> RQUrlTypeBrowseByType(const id& type, const std::shared_ptr<Body>& body) const;
+    Replied<AnalysisReturnMessage> RQGameTypeBrowseByType(const id& type, const std::shared_ptr<Body>& body) const;
     // The program categories of a fixed sample day ("2011-02-18", page 1 of 20);
     // an empty record when the exchange failed.
-    std::shared_ptr<AnalysisReturnMessage> RQGameTypeBrowse() const;
+    Replied<AnalysisReturnMessage> RQGameTypeBrowse() const;
 };
 
 // The operation log page of the Body's day; nil when the exchange failed.
 class OpRecord : public NSObject {
 public:
     static std::shared_ptr<OpRecord> init() { return std::make_shared<OpRecord>(); }
-    std::shared_ptr<OpRecordReturnMessage> RQOpRecord(const std::shared_ptr<Body>& body) const;
+    Replied<OpRecordReturnMessage> RQOpRecord(const std::shared_ptr<Body>& body) const;
 };
 
 // The operation log again, as an empty record when the exchange failed.
 class Record : public NSObject {
 public:
     static std::shared_ptr<Record> init() { return std::make_shared<Record>(); }
-    std::shared_ptr<OpRecordReturnMessage> RQUrlAccess(const std::shared_ptr<Body>& body) const;
+    Replied<OpRecordReturnMessage> RQUrlAccess(const std::shared_ptr<Body>& body) const;
 };

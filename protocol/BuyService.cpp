@@ -12,29 +12,29 @@ NSString loginNameBody(const NSString& userName)
 
 }  // namespace
 
-std::shared_ptr<BuyServiceReturnMessage> BuyService::RQBuyService(const std::shared_ptr<Body>& body) const
+Replied<BuyServiceReturnMessage> BuyService::RQBuyService(const std::shared_ptr<Body>& body) const
 {
     return MessageExchange::request(Constant::userName(), "RQBuyService",
                                     body ? body->RQBuyServiceToString() : NSString(), &ParseXML::parseRQByService);
 }
 
-std::shared_ptr<BuyServiceReturnMessage> BuyService::RQCanBuyService() const
+Replied<BuyServiceReturnMessage> BuyService::RQCanBuyService() const
 {
     NSString userName = Constant::userName();
     return MessageExchange::request(userName, "RQCanBuyService", loginNameBody(userName),
                                     &ParseXML::parseRQCanBuyService);
 }
 
-std::shared_ptr<BuyServiceReturnMessage> BuyService::RQHaveBuyService() const
+Replied<BuyServiceReturnMessage> BuyService::RQHaveBuyService() const
 {
     NSString userName = Constant::userName();
-    return ParseXML::init()->parseRQHaveBuyService(
-        MessageExchange::send(userName, "RQHaveBuyService", loginNameBody(userName)));
+    return MessageExchange::parsed(
+        MessageExchange::send(userName, "RQHaveBuyService", loginNameBody(userName)), &ParseXML::parseRQHaveBuyService);
 }
 
-std::shared_ptr<BuyServiceReturnMessage> BuyService::ADBuyService(const std::shared_ptr<BuyServiceMessage>& purchase) const
+Replied<BuyServiceReturnMessage> BuyService::ADBuyService(const std::shared_ptr<BuyServiceMessage>& purchase) const
 {
-    if (!purchase) return nullptr;
+    if (!purchase) return MessageExchange::notSent();
     auto body = Body::init();
     body->setADBuyServiceList({purchase});
     return MessageExchange::request(Constant::userName(), "ADBuyService", body->ADBuyServiceToString(),

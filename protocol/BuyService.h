@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/Body.h"
 #include "protocol/BuyServiceMessage.h"
 #include "protocol/Property.h"
@@ -26,12 +27,12 @@ public:
 
     // "RQBuyService": the page of the purchase history that the body's
     // pageIndex and pageSize give.
-    std::shared_ptr<BuyServiceReturnMessage> RQBuyService(const std::shared_ptr<Body>& body) const;
+    Replied<BuyServiceReturnMessage> RQBuyService(const std::shared_ptr<Body>& body) const;
     // "RQCanBuyService": the packages that can be bought.
-    std::shared_ptr<BuyServiceReturnMessage> RQCanBuyService() const;
+    Replied<BuyServiceReturnMessage> RQCanBuyService() const;
     // "RQHaveBuyService": the packages the account holds; an empty record
     // when nothing came back.
-    std::shared_ptr<BuyServiceReturnMessage> RQHaveBuyService() const;
+    Replied<BuyServiceReturnMessage> RQHaveBuyService() const;
     // "ADBuyService": one purchase; code and desc.
-    std::shared_ptr<BuyServiceReturnMessage> ADBuyService(const std::shared_ptr<BuyServiceMessage>& purchase) const;
+    Replied<BuyServiceReturnMessage> ADBuyService(const std::shared_ptr<BuyServiceMessage>& purchase) const;
 };

@@ -3,7 +3,7 @@
 #include "protocol/MessageExchange.h"
 #include "protocol/Constant.h"
 
-std::shared_ptr<CategoryVO> Category::RQUrlType(int) const
+Replied<CategoryVO> Category::RQUrlType(int) const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(
@@ -12,29 +12,29 @@ std::shared_ptr<CategoryVO> Category::RQUrlType(int) const
         &ParseXML::parseRQUrlType);
 }
 
-std::shared_ptr<CategoryVO> Category::RQGameType(int page) const
+Replied<CategoryVO> Category::RQGameType(int page) const
 {
     NSString bid = MessageExchange::deviceId();
-    return ParseXML::init()->parseRQGameType(MessageExchange::send(
+    return MessageExchange::parsed(MessageExchange::send(
         Constant::userName(), "RQGameRuleSelf",
         MessageExchange::body("<BODY><BID>%@</BID><GameType>ALL</GameType><PageIndex>%@</PageIndex><PageSize>20</PageSize></BODY></MSG>",
-                  bid, NSString::stringWithFormat("%d", page))));
+                  bid, NSString::stringWithFormat("%d", page))), &ParseXML::parseRQGameType);
 }
 
-std::shared_ptr<MessageInfo> Category::ADUrlType(const NSString& body) const
+Replied<MessageInfo> Category::ADUrlType(const NSString& body) const
 {
     return MessageExchange::parsed(MessageExchange::send(Constant::userName(), "ADUrlRuleSelf", body),
                                     &ParseXML::parseADUrlLimit);
 }
 
-std::shared_ptr<MessageInfo> Category::ADUrlTypeForSite(const NSString& site) const
+Replied<MessageInfo> Category::ADUrlTypeForSite(const NSString& site) const
 {
     return ADUrlType(siteRuleBody(site));
 }
 
-std::shared_ptr<MessageInfo> Category::ADGameType(const NSString& body) const
+Replied<MessageInfo> Category::ADGameType(const NSString& body) const
 {
-    return ParseXML::init()->parseADUrlLimit(MessageExchange::send(Constant::userName(), "ADGameRuleSelf", body));
+    return MessageExchange::parsed(MessageExchange::send(Constant::userName(), "ADGameRuleSelf", body), &ParseXML::parseADUrlLimit);
 }
 
 NSString Category::siteRuleBody(const NSString& site)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -44,17 +45,17 @@ public:
 
     // The web black list. The service reads no page for it, so the page number
     // is not sent. nil when the exchange failed.
-    std::shared_ptr<CategoryVO> RQUrlType(int page) const;
+    Replied<CategoryVO> RQUrlType(int page) const;
     // One page of 20 of the program black list; an empty record when the
     // exchange failed.
-    std::shared_ptr<CategoryVO> RQGameType(int page) const;
+    Replied<CategoryVO> RQGameType(int page) const;
     // Adds the rule of a complete body text ("<BODY>" to "</MSG>"). RQUrlType's
     // add gives nil when the exchange failed, the program add an empty record.
-    std::shared_ptr<MessageInfo> ADUrlType(const NSString& body) const;
+    Replied<MessageInfo> ADUrlType(const NSString& body) const;
     // ADUrlType of one site for the chosen device's web list, the body
     // written here; nothing is sent while no device is chosen.
-    std::shared_ptr<MessageInfo> ADUrlTypeForSite(const NSString& site) const;
-    std::shared_ptr<MessageInfo> ADGameType(const NSString& body) const;
+    Replied<MessageInfo> ADUrlTypeForSite(const NSString& site) const;
+    Replied<MessageInfo> ADGameType(const NSString& body) const;
 
     // The bodies of the two adds for the chosen device; nil while none is
     // chosen. A site, and a program (a field the record lacks goes out empty).

@@ -3,7 +3,7 @@
 #include "protocol/Constant.h"
 #include "protocol/MessageExchange.h"
 
-std::shared_ptr<EquipVO> EquipList::RQEquipList() const
+Replied<EquipVO> EquipList::RQEquipList() const
 {
     NSString userName = Constant::userName();
     return MessageExchange::request(userName, "RQManageUser",
@@ -11,7 +11,7 @@ std::shared_ptr<EquipVO> EquipList::RQEquipList() const
                                     &ParseXML::parseEquipList);
 }
 
-std::shared_ptr<MessageInfo> EquipList::RQBindEquip(const NSString& bid) const
+Replied<MessageInfo> EquipList::RQBindEquip(const NSString& bid) const
 {
     return MessageExchange::request(
         Constant::userName(), "ADCmd",
@@ -20,7 +20,7 @@ std::shared_ptr<MessageInfo> EquipList::RQBindEquip(const NSString& bid) const
         &ParseXML::parseBindEquip);
 }
 
-std::shared_ptr<MessageInfo> EquipList::RQAddEquip(const NSString& body) const
+Replied<MessageInfo> EquipList::RQAddEquip(const NSString& body) const
 {
     return MessageExchange::parsed(MessageExchange::sendEnciphered(Constant::userName(), "ADManageUser", body),
                                    &ParseXML::parseAddEquip);
@@ -28,19 +28,19 @@ std::shared_ptr<MessageInfo> EquipList::RQAddEquip(const NSString& body) const
 
 NSString EquipList::sender() const { return signingUserID().isNil() ? Constant::userID() : signingUserID(); }
 
-std::shared_ptr<MessageInfo> EquipList::RQDELdevice(const NSString& bid) const
+Replied<MessageInfo> EquipList::RQDELdevice(const NSString& bid) const
 {
     return MessageExchange::request(sender(), "DLManageUser",
                                     MessageExchange::body("<BODY><BID>%@</BID></BODY></MSG>", bid),
                                     &ParseXML::parseAddEquip);
 }
 
-std::shared_ptr<MessageInfo> EquipList::RQEditEquipNick(const NSString& body) const
+Replied<MessageInfo> EquipList::RQEditEquipNick(const NSString& body) const
 {
     return MessageExchange::request(sender(), "UDManageUser", body, &ParseXML::parseAddEquip);
 }
 
-std::shared_ptr<MessageInfo> EquipList::UDEquip(const NSString& body) const
+Replied<MessageInfo> EquipList::UDEquip(const NSString& body) const
 {
     return MessageExchange::request(sender(), "UDEquip", body, &ParseXML::parseAddEquip);
 }

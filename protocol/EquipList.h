@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -40,18 +41,18 @@ public:
     // a nil argument).
 
     // "RQManageUser" for the login name: the account's devices.
-    std::shared_ptr<EquipVO> RQEquipList() const;
+    Replied<EquipVO> RQEquipList() const;
     // "ADCmd" Type 6 from the login name: bind the device with this BID.
-    std::shared_ptr<MessageInfo> RQBindEquip(const NSString& bid) const;
+    Replied<MessageInfo> RQBindEquip(const NSString& bid) const;
     // "ADManageUser" from the login name with the caller's BODY text; the
     // message is enciphered here before the transport enciphers it again.
-    std::shared_ptr<MessageInfo> RQAddEquip(const NSString& body) const;
+    Replied<MessageInfo> RQAddEquip(const NSString& body) const;
     // "DLManageUser": remove the device with this BID.
-    std::shared_ptr<MessageInfo> RQDELdevice(const NSString& bid) const;
+    Replied<MessageInfo> RQDELdevice(const NSString& bid) const;
     // "UDManageUser" with the caller's BODY text (a new nickname).
-    std::shared_ptr<MessageInfo> RQEditEquipNick(const NSString& body) const;
+    Replied<MessageInfo> RQEditEquipNick(const NSString& body) const;
     // "UDEquip" with the caller's BODY text (a new identifier).
-    std::shared_ptr<MessageInfo> UDEquip(const NSString& body) const;
+    Replied<MessageInfo> UDEquip(const NSString& body) const;
 
     // Their bodies: the device's new nickname, and its identifier replaced.
     static NSString nickBody(const NSString& bid, const NSString& nick);

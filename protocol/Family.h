@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -29,9 +30,9 @@ class Family : public NSObject {
 public:
     static std::shared_ptr<Family> init() { return std::make_shared<Family>(); }
 
-    std::shared_ptr<MessageInfo> ADFamilyPhone(const NSString& body) const;         // "ADFamilyPhone"
-    std::shared_ptr<MessageInfo> DLFamilyPhone(const NSString& body) const;         // "DLFamilyPhone"
-    std::shared_ptr<FamilyReturnMessage> RQFamilyPhone(const NSString& body) const;  // "RQFamilyPhone"
+    Replied<MessageInfo> ADFamilyPhone(const NSString& body) const;         // "ADFamilyPhone"
+    Replied<MessageInfo> DLFamilyPhone(const NSString& body) const;         // "DLFamilyPhone"
+    Replied<FamilyReturnMessage> RQFamilyPhone(const NSString& body) const;  // "RQFamilyPhone"
 
     // Their bodies, naming the stored account (a change by its login name,
     // the list by its user ID); nil while none is stored: a number added

@@ -6,19 +6,21 @@
 
 void GetCapture::RQCapturePic(const NSString& day, long page) const
 {
-    deliverOnMainThread(delegate(), &GetCaptureDelegate::didFinishRequest, capturePage(day, page), false);
+    // The delegate hears an empty page when none came.
+    deliverOnMainThread(delegate(), &GetCaptureDelegate::didFinishRequest,
+                        capturePage(day, page).valueOr(ParseXML::init()->parseRQCapturePic(NSString())), false);
 }
 
-std::shared_ptr<CaptureReturnMessage> GetCapture::capturePage(const NSString& day, long page) const
+Replied<CaptureReturnMessage> GetCapture::capturePage(const NSString& day, long page) const
 {
     NSString bid = MessageExchange::deviceId();
     NSString body = MessageExchange::body("<BODY><BID>%@</BID><DataDate>%@</DataDate><PageIndex>%@</PageIndex>"
                               "<PageSize>20</PageSize></BODY></MSG>",
                               bid, day, NSString::stringWithFormat("%ld", page));
-    return ParseXML::init()->parseRQCapturePic(MessageExchange::send(Constant::userID(), "RQCapturePic", body));
+    return MessageExchange::parsed(MessageExchange::send(Constant::userID(), "RQCapturePic", body), &ParseXML::parseRQCapturePic);
 }
 
-std::shared_ptr<CaptureReturnMessage> GetCapture::RQCapPicTime() const
+Replied<CaptureReturnMessage> GetCapture::RQCapPicTime() const
 {
     NSString userID = Constant::userID();
     auto body = Body::init();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/Property.h"
 #include "protocol/WeakDelegateHolder.h"
 
@@ -40,7 +41,7 @@ public:
     void RQCapturePic(const NSString& day, long page = 1) const;
     // The same page returned on the calling thread, for a caller that hands
     // it on itself.
-    std::shared_ptr<CaptureReturnMessage> capturePage(const NSString& day, long page) const;
+    Replied<CaptureReturnMessage> capturePage(const NSString& day, long page) const;
     // The capture times of the account; nil when the exchange failed.
-    std::shared_ptr<CaptureReturnMessage> RQCapPicTime() const;
+    Replied<CaptureReturnMessage> RQCapPicTime() const;
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::shared_ptr<MessageInfo> command(const char* body)
+Replied<MessageInfo> command(const char* body)
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(
@@ -15,7 +15,7 @@ std::shared_ptr<MessageInfo> command(const char* body)
 
 }  // namespace
 
-std::shared_ptr<HomeInfoReturnMessage> HomeInfo::homeInfo() const
+Replied<HomeInfoReturnMessage> HomeInfo::homeInfo() const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(
@@ -23,27 +23,27 @@ std::shared_ptr<HomeInfoReturnMessage> HomeInfo::homeInfo() const
         &ParseXML::parseHomeInfo);
 }
 
-std::shared_ptr<MessageInfo> HomeInfo::lockQuick() const
+Replied<MessageInfo> HomeInfo::lockQuick() const
 {
     return command("<BODY><BID>%@</BID><STTM>%@</STTM><Type>0</Type></BODY></MSG>");
 }
 
-std::shared_ptr<MessageInfo> HomeInfo::cutQuick() const
+Replied<MessageInfo> HomeInfo::cutQuick() const
 {
     return command("<BODY><BID>%@</BID><STTM>%@</STTM><Type>1</Type></BODY></MSG>");
 }
 
-std::shared_ptr<MessageInfo> HomeInfo::cancelLockQuick() const
+Replied<MessageInfo> HomeInfo::cancelLockQuick() const
 {
     return command("<BODY><BID>%@</BID><STTM>%@</STTM><Type>2</Type></BODY></MSG>");
 }
 
-std::shared_ptr<MessageInfo> HomeInfo::cancelCutQuick() const
+Replied<MessageInfo> HomeInfo::cancelCutQuick() const
 {
     return command("<BODY><BID>%@</BID><STTM>%@</STTM><Type>3</Type></BODY></MSG>");
 }
 
-std::shared_ptr<AnalysisReturnMessage> HomeInfo::homeCurlimit(const NSString& type) const
+Replied<AnalysisReturnMessage> HomeInfo::homeCurlimit(const NSString& type) const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(

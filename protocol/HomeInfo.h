@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/AnalysisReturnMessage.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
@@ -49,12 +50,12 @@ class HomeInfo : public NSObject {
 public:
     static std::shared_ptr<HomeInfo> init() { return std::make_shared<HomeInfo>(); }
 
-    std::shared_ptr<HomeInfoReturnMessage> homeInfo() const;
-    std::shared_ptr<MessageInfo> lockQuick() const;        // "ADCmd" Type 0
-    std::shared_ptr<MessageInfo> cutQuick() const;         // "ADCmd" Type 1
-    std::shared_ptr<MessageInfo> cancelLockQuick() const;  // "ADCmd" Type 2
-    std::shared_ptr<MessageInfo> cancelCutQuick() const;   // "ADCmd" Type 3
+    Replied<HomeInfoReturnMessage> homeInfo() const;
+    Replied<MessageInfo> lockQuick() const;        // "ADCmd" Type 0
+    Replied<MessageInfo> cutQuick() const;         // "ADCmd" Type 1
+    Replied<MessageInfo> cancelLockQuick() const;  // "ADCmd" Type 2
+    Replied<MessageInfo> cancelCutQuick() const;   // "ADCmd" Type 3
     // The alert kind: "0" harmful sites, "1" black-listed sites, "2" black-listed
     // programs. The rows are HomeCurLimit items.
-    std::shared_ptr<AnalysisReturnMessage> homeCurlimit(const NSString& type) const;
+    Replied<AnalysisReturnMessage> homeCurlimit(const NSString& type) const;
 };

@@ -14,10 +14,10 @@ using ParseMethod = std::shared_ptr<Record> (ParseXML::*)(const NSString&) const
 // The day's records of the Body, which is told the allow state "2" and the
 // stored device.
 template <class Record>
-std::shared_ptr<Record> dayRecords(const char* type, const std::shared_ptr<Body>& body,
+Replied<Record> dayRecords(const char* type, const std::shared_ptr<Body>& body,
                                    ParseMethod<Record> parse)
 {
-    if (!body) return nullptr;
+    if (!body) return MessageExchange::notSent();
     NSString bid = MessageExchange::deviceId();
     body->setAllowed("2");
     body->setBID(bid);
@@ -26,7 +26,7 @@ std::shared_ptr<Record> dayRecords(const char* type, const std::shared_ptr<Body>
 }
 
 template <class Record>
-std::shared_ptr<Record> ranking(const char* type, const std::shared_ptr<Body>& body,
+Replied<Record> ranking(const char* type, const std::shared_ptr<Body>& body,
                                 ParseMethod<Record> parse)
 {
     return MessageExchange::parsed(
@@ -34,7 +34,7 @@ std::shared_ptr<Record> ranking(const char* type, const std::shared_ptr<Body>& b
 }
 
 template <class Record>
-std::shared_ptr<Record> allowance(const char* type, ParseMethod<Record> parse)
+Replied<Record> allowance(const char* type, ParseMethod<Record> parse)
 {
     auto body = Body::init();
     body->setDataDays("30");
@@ -43,7 +43,7 @@ std::shared_ptr<Record> allowance(const char* type, ParseMethod<Record> parse)
 
 // The allowed records of a day; both kinds are read from the day-record TYPEs.
 template <class Record>
-std::shared_ptr<Record> allowedOfDay(const char* type, const NSString& day, long page,
+Replied<Record> allowedOfDay(const char* type, const NSString& day, long page,
                                      ParseMethod<Record> parse)
 {
     NSString bid = MessageExchange::deviceId();
@@ -53,7 +53,7 @@ std::shared_ptr<Record> allowedOfDay(const char* type, const NSString& day, long
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), type, body), parse);
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> deleteRules(const char* type, const NSString& body)
+Replied<UserUrlRuleReturnMessage> deleteRules(const char* type, const NSString& body)
 {
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), type, body), &ParseXML::parseDLUrlSelf);
 }
@@ -91,62 +91,62 @@ NSComparisonResult GameMessage::compareNum(const GameMessage& other) const
     return compareCounts(number(), other.number());
 }
 
-std::shared_ptr<InternetReturnMessage> Internet::RQUrlAccess(const std::shared_ptr<Body>& body) const
+Replied<InternetReturnMessage> Internet::RQUrlAccess(const std::shared_ptr<Body>& body) const
 {
     return dayRecords("RQUrlAccess", body, &ParseXML::parseRQUrlAccess);
 }
 
-std::shared_ptr<InternetReturnMessage> Internet::RQUrlBrowse(const std::shared_ptr<Body>& body) const
+Replied<InternetReturnMessage> Internet::RQUrlBrowse(const std::shared_ptr<Body>& body) const
 {
     return ranking("RQUrlBrowse", body, &ParseXML::parseRQUrlBrowse);
 }
 
-std::shared_ptr<InternetReturnMessage> Internet::RQUrlAllow() const
+Replied<InternetReturnMessage> Internet::RQUrlAllow() const
 {
     return allowance("RQUrlAllow", &ParseXML::parseRQUrlAllow);
 }
 
-std::shared_ptr<InternetReturnMessage> Internet::RQUrlBrowseByType(const NSString& day, long page) const
+Replied<InternetReturnMessage> Internet::RQUrlBrowseByType(const NSString& day, long page) const
 {
     return allowedOfDay("RQUrlAccess", day, page, &ParseXML::parseRQUrlAccess);
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLUrlByType(const NSString& body) const
+Replied<UserUrlRuleReturnMessage> Internet::DLUrlByType(const NSString& body) const
 {
     return deleteRules("DLUrlRuleSelf", body);
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLGameByType(const NSString& body) const
+Replied<UserUrlRuleReturnMessage> Internet::DLGameByType(const NSString& body) const
 {
     return deleteRules("DLGameRuleSelf", body);
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLUrlByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const
+Replied<UserUrlRuleReturnMessage> Internet::DLUrlByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const
 {
     return DLUrlByType(deletionBody(rules, siteList));
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> Internet::DLGameByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const
+Replied<UserUrlRuleReturnMessage> Internet::DLGameByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const
 {
     return DLGameByType(deletionBody(rules, programList));
 }
 
-std::shared_ptr<GameReturnMessage> Game::RQGameAccess(const std::shared_ptr<Body>& body) const
+Replied<GameReturnMessage> Game::RQGameAccess(const std::shared_ptr<Body>& body) const
 {
     return dayRecords("RQGameAccess", body, &ParseXML::parseRQGameAccess);
 }
 
-std::shared_ptr<GameReturnMessage> Game::RQGameBrowse(const std::shared_ptr<Body>& body) const
+Replied<GameReturnMessage> Game::RQGameBrowse(const std::shared_ptr<Body>& body) const
 {
     return ranking("RQGameBrowse", body, &ParseXML::parseRQGameBrowse);
 }
 
-std::shared_ptr<GameReturnMessage> Game::RQGameAllow() const
+Replied<GameReturnMessage> Game::RQGameAllow() const
 {
     return allowance("RQGameAllow", &ParseXML::parseRQGameAllow);
 }
 
-std::shared_ptr<GameReturnMessage> Game::RQGameBrowseByType(const NSString& day, long page) const
+Replied<GameReturnMessage> Game::RQGameBrowseByType(const NSString& day, long page) const
 {
     return allowedOfDay("RQGameAccess", day, page, &ParseXML::parseRQGameAccess);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/Body.h"
 #include "protocol/Property.h"
 #include "protocol/UserRule.h"
@@ -70,25 +71,25 @@ public:
 
     // A page of the day's records; sets the Body's allowed to "2" and its BID to
     // the stored device first (the Body carries dataDate, pageIndex, pageSize).
-    std::shared_ptr<InternetReturnMessage> RQUrlAccess(const std::shared_ptr<Body>& body) const;
+    Replied<InternetReturnMessage> RQUrlAccess(const std::shared_ptr<Body>& body) const;
     // The ranking of the Body's day and page.
-    std::shared_ptr<InternetReturnMessage> RQUrlBrowse(const std::shared_ptr<Body>& body) const;
+    Replied<InternetReturnMessage> RQUrlBrowse(const std::shared_ptr<Body>& body) const;
     // The allowance history of the last 30 days.
-    std::shared_ptr<InternetReturnMessage> RQUrlAllow() const;
+    Replied<InternetReturnMessage> RQUrlAllow() const;
     // The allowed records of the day, `page` of 20 (the list's load-more asks
     // for the following pages).
-    std::shared_ptr<InternetReturnMessage> RQUrlBrowseByType(const NSString& day, long page = 1) const;
+    Replied<InternetReturnMessage> RQUrlBrowseByType(const NSString& day, long page = 1) const;
 
     // Black-list deletions of a complete body text ("<BODY>" to "</MSG>"):
     // code and desc of the reply.
-    std::shared_ptr<UserUrlRuleReturnMessage> DLUrlByType(const NSString& body) const;
-    std::shared_ptr<UserUrlRuleReturnMessage> DLGameByType(const NSString& body) const;
+    Replied<UserUrlRuleReturnMessage> DLUrlByType(const NSString& body) const;
+    Replied<UserUrlRuleReturnMessage> DLGameByType(const NSString& body) const;
     // The same for rules of the chosen device's lists, the body written
     // here: "<BODY><BID>", one List per rule (a web rule's site, a program
     // rule's name, process, author, type, SHA1 and path), "</BODY></MSG>".
     // Nothing is sent while no device is chosen.
-    std::shared_ptr<UserUrlRuleReturnMessage> DLUrlByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const;
-    std::shared_ptr<UserUrlRuleReturnMessage> DLGameByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const;
+    Replied<UserUrlRuleReturnMessage> DLUrlByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const;
+    Replied<UserUrlRuleReturnMessage> DLGameByType(const std::vector<std::shared_ptr<CategoryTempVO>>& rules) const;
 };
 
 // The program twins of Internet's record requests.
@@ -96,8 +97,8 @@ class Game : public NSObject {
 public:
     static std::shared_ptr<Game> init() { return std::make_shared<Game>(); }
 
-    std::shared_ptr<GameReturnMessage> RQGameAccess(const std::shared_ptr<Body>& body) const;
-    std::shared_ptr<GameReturnMessage> RQGameBrowse(const std::shared_ptr<Body>& body) const;
-    std::shared_ptr<GameReturnMessage> RQGameAllow() const;
-    std::shared_ptr<GameReturnMessage> RQGameBrowseByType(const NSString& day, long page = 1) const;
+    Replied<GameReturnMessage> RQGameAccess(const std::shared_ptr<Body>& body) const;
+    Replied<GameReturnMessage> RQGameBrowse(const std::shared_ptr<Body>& body) const;
+    Replied<GameReturnMessage> RQGameAllow() const;
+    Replied<GameReturnMessage> RQGameBrowseByType(const NSString& day, long page = 1) const;
 };

@@ -3,23 +3,23 @@
 #include "protocol/Constant.h"
 #include "protocol/MessageExchange.h"
 
-std::shared_ptr<MessageInfo> Invite::ADShareFriend(const NSString& body) const
+Replied<MessageInfo> Invite::ADShareFriend(const NSString& body) const
 {
     return MessageExchange::request(Constant::userID(), "ADSHF", body, &ParseXML::parsecutQuick);
 }
 
-std::shared_ptr<InviteReturnMessage> Invite::RQShareFriend(const NSString& body) const
+Replied<InviteReturnMessage> Invite::RQShareFriend(const NSString& body) const
 {
     return MessageExchange::request(Constant::userID(), "RQSHF", body, &ParseXML::parseInviteFriend);
 }
 
-std::shared_ptr<MessageInfo> Invite::ADShareFriend(const NSString& number, const NSString& name) const
+Replied<MessageInfo> Invite::ADShareFriend(const NSString& number, const NSString& name) const
 {
     return ADShareFriend(MessageExchange::body(
         "<BODY><BID>%@</BID><List><FID>%@</FID><FNAME>%@</FNAME></List></BODY></MSG>", Constant::userName(), number, name));
 }
 
-std::shared_ptr<InviteReturnMessage> Invite::RQShareFriend(const NSString& valid, int page, int pageSize) const
+Replied<InviteReturnMessage> Invite::RQShareFriend(const NSString& valid, int page, int pageSize) const
 {
     return RQShareFriend(MessageExchange::body(
         "<BODY><BID>%@</BID><Valid>%@</Valid><PageIndex>%@</PageIndex><PageSize>%@</PageSize></BODY></MSG>",

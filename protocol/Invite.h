@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -27,14 +28,14 @@ public:
     static std::shared_ptr<Invite> init() { return std::make_shared<Invite>(); }
 
     // "ADSHF": invite a friend.
-    std::shared_ptr<MessageInfo> ADShareFriend(const NSString& body) const;
+    Replied<MessageInfo> ADShareFriend(const NSString& body) const;
     // "RQSHF": one page of the invitations sent.
-    std::shared_ptr<InviteReturnMessage> RQShareFriend(const NSString& body) const;
+    Replied<InviteReturnMessage> RQShareFriend(const NSString& body) const;
 
     // The same with the BODY written here for the account logged in: the
     // number invited and the name it was chosen under ("" for a number
     // typed); the invitations of the segment ("0" all, "1" succeeded), page
     // by page. Nothing is sent while a value is nil.
-    std::shared_ptr<MessageInfo> ADShareFriend(const NSString& number, const NSString& name) const;
-    std::shared_ptr<InviteReturnMessage> RQShareFriend(const NSString& valid, int page, int pageSize) const;
+    Replied<MessageInfo> ADShareFriend(const NSString& number, const NSString& name) const;
+    Replied<InviteReturnMessage> RQShareFriend(const NSString& valid, int page, int pageSize) const;
 };

@@ -11,8 +11,10 @@ NSString KeepAlive::keepAlive()
 {
     NSString userName = Constant::userName();
     auto head = Head::initWithSndr(userName, "SYS", "1", Constant::currentTime(), "keepAlive");
+    // A beat that failed reads as a reply without a status.
     NSString reply = MsgService::sendRequestOnMainThread(
-        head->toString().stringByAppendingString(XMLFormat("<BODY><UserID>%@</UserID></BODY></MSG>", userName)));
+        head->toString().stringByAppendingString(XMLFormat("<BODY><UserID>%@</UserID></BODY></MSG>", userName)))
+                         .valueOr(NSString());
     NX_LOG("%@", reply);
     NSString desc = ParseXML::init()->parseKeepAlive(reply);
     NX_LOG("%@", desc);

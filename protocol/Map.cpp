@@ -3,7 +3,7 @@
 #include "protocol/Constant.h"
 #include "protocol/MessageExchange.h"
 
-std::shared_ptr<MessageInfo> Map::AdCmd(const NSString& type) const
+Replied<MessageInfo> Map::AdCmd(const NSString& type) const
 {
     return MessageExchange::request(
         Constant::userID(), "ADCmd",
@@ -12,17 +12,17 @@ std::shared_ptr<MessageInfo> Map::AdCmd(const NSString& type) const
         &ParseXML::parsecutQuick);
 }
 
-std::shared_ptr<MapReturnMessage> Map::RQLocation(const NSString& body) const
+Replied<MapReturnMessage> Map::RQLocation(const NSString& body) const
 {
     return MessageExchange::request(Constant::userID(), "RQLocation", body, &ParseXML::parseMapLocation);
 }
 
-std::shared_ptr<MessageInfo> Map::ADLocation(const NSString& body) const
+Replied<MessageInfo> Map::ADLocation(const NSString& body) const
 {
     return MessageExchange::request(Constant::userID(), "ADLocation", body, &ParseXML::parsecutQuick);
 }
 
-std::shared_ptr<MapCmdMessage> Map::RQCmdLocation(const NSString& body) const
+Replied<MapCmdMessage> Map::RQCmdLocation(const NSString& body) const
 {
     return MessageExchange::request(Constant::userID(), "RQCmdLocation", body, &ParseXML::parseMapCmdType);
 }

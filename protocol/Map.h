@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -34,13 +35,13 @@ public:
 
     // "ADCmd" for the chosen device ("DeviceId") with this Type: "4" switches
     // the location mode on, "5" off.
-    std::shared_ptr<MessageInfo> AdCmd(const NSString& type) const;
+    Replied<MessageInfo> AdCmd(const NSString& type) const;
     // "RQLocation" with the caller's BODY text: the positions of a day.
-    std::shared_ptr<MapReturnMessage> RQLocation(const NSString& body) const;
+    Replied<MapReturnMessage> RQLocation(const NSString& body) const;
     // "ADLocation" with the caller's BODY text.
-    std::shared_ptr<MessageInfo> ADLocation(const NSString& body) const;
+    Replied<MessageInfo> ADLocation(const NSString& body) const;
     // "RQCmdLocation" with the caller's BODY text: the location mode.
-    std::shared_ptr<MapCmdMessage> RQCmdLocation(const NSString& body) const;
+    Replied<MapCmdMessage> RQCmdLocation(const NSString& body) const;
 
     // The bodies for the chosen device; nil while none is chosen. Its
     // location mode (RQCmdLocation), and its positions of the day named by a

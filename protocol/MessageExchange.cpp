@@ -31,17 +31,17 @@ bool MessageExchange::sendable(const NSString& sndr, const NSString& type, const
     return true;
 }
 
-NSString MessageExchange::send(const NSString& sndr, const NSString& type, const NSString& body)
+ServiceReply<NSString> MessageExchange::send(const NSString& sndr, const NSString& type, const NSString& body)
 {
-    if (!sendable(sndr, type, body)) return NSString();
+    if (!sendable(sndr, type, body)) return notSent();
     return MsgService::sendRequestOnMainThread(message(sndr, type, body));
 }
 
-NSString MessageExchange::sendEnciphered(const NSString& sndr, const NSString& type, const NSString& body)
+ServiceReply<NSString> MessageExchange::sendEnciphered(const NSString& sndr, const NSString& type, const NSString& body)
 {
-    if (!sendable(sndr, type, body)) return NSString();
+    if (!sendable(sndr, type, body)) return notSent();
     NSString plain = message(sndr, type, body);
     NSString cipher = CrypHelper::encryptStr(plain);
-    if (cipher.isNil()) return NSString();
+    if (cipher.isNil()) return notSent();
     return MsgService::sendRequestOnMainThread(cipher, ServiceSOAP::redactedForLog(plain));
 }

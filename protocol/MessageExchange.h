@@ -5,13 +5,14 @@
 //
 // No request sends "(null)" in place of an identifier: when the sender, an
 // identifier the request writes into its own body, or the body itself is
-// absent, nothing is sent and the request answers nil, as for a failed
-// exchange.
+// absent, nothing is sent and the request answers as a failed exchange does
+// (`NoAnswer`).
 
 #include <memory>
 
 #include "platform/foundation/NSString.h"
 #include "protocol/ParseXML.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/XMLEscape.h"
 
 class MessageExchange {
@@ -23,14 +24,14 @@ public:
     // The inner message: the header text directly followed by the body.
     static NSString message(const NSString& sndr, const NSString& type, const NSString& body);
 
-    // Sends the message and returns the inner reply; nil when the sender or
-    // the body is nil (nothing is sent) or the exchange failed.
-    static NSString send(const NSString& sndr, const NSString& type, const NSString& body);
+    // Sends the message and returns the inner reply; the failure when the
+    // sender or the body is nil (nothing is sent) or the exchange failed.
+    static ServiceReply<NSString> send(const NSString& sndr, const NSString& type, const NSString& body);
     // As send, with the message enciphered here before the transport
     // enciphers it once more. The log shows the plain message with its
     // credentials masked, never the cipher text, which the masking cannot see
     // into and anyone holding the client can read.
-    static NSString sendEnciphered(const NSString& sndr, const NSString& type, const NSString& body);
+    static ServiceReply<NSString> sendEnciphered(const NSString& sndr, const NSString& type, const NSString& body);
 
     // A body written by the request itself: the format filled with the values,
     // escaped; nil when any value is nil.
@@ -41,19 +42,21 @@ public:
         return XMLFormat(format, values...);
     }
 
-    // The reply read by the parse method; nil when there is no reply.
+    // The reply read by the parse method, or the same failure.
     template <class Record>
-    static std::shared_ptr<Record> parsed(const NSString& reply,
-                                          std::shared_ptr<Record> (ParseXML::*parse)(const NSString&) const)
+    static Replied<Record> parsed(const ServiceReply<NSString>& reply,
+                                  std::shared_ptr<Record> (ParseXML::*parse)(const NSString&) const)
     {
-        if (reply.isNil()) return nullptr;
-        return ((*ParseXML::init()).*parse)(reply);
+        return reply.map([parse](const NSString& text) { return ((*ParseXML::init()).*parse)(text); });
     }
+
+    // The nothing-sent failure: a value the message needs is missing.
+    static ServiceFailure notSent() { return ServiceFailure::of(ServiceFailure::Kind::NoAnswer); }
 
     // send, then parsed.
     template <class Record>
-    static std::shared_ptr<Record> request(const NSString& sndr, const NSString& type, const NSString& body,
-                                           std::shared_ptr<Record> (ParseXML::*parse)(const NSString&) const)
+    static Replied<Record> request(const NSString& sndr, const NSString& type, const NSString& body,
+                                   std::shared_ptr<Record> (ParseXML::*parse)(const NSString&) const)
     {
         return parsed(send(sndr, type, body), parse);
     }

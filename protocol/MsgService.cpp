@@ -17,37 +17,36 @@ NSString MsgService::envelope(const NSString& userID, const NSString& cipherMess
         XMLEscapedString(userID), kHeaderPassword, ns, cipherMessage));
 }
 
-NSString MsgService::sendRequestOnMainThread(const NSString& msg)
+ServiceReply<NSString> MsgService::sendRequestOnMainThread(const NSString& msg)
 {
     return sendRequestOnMainThread(msg, ServiceSOAP::redactedForLog(msg));
 }
 
-NSString MsgService::sendRequestOnMainThread(const NSString& msg, const NSString& logText)
+ServiceReply<NSString> MsgService::sendRequestOnMainThread(const NSString& msg, const NSString& logText)
 {
+    const ServiceFailure noAnswer = ServiceFailure::of(ServiceFailure::Kind::NoAnswer);
     NX_LOG("sendMsg:\n %@", logText);
     RequestWays::sending(ServiceSOAP::resultElement(logText, "TYPE"));
     NSString cipher = CrypHelper::encryptStr(msg);
     if (cipher.isNil()) {
         NX_LOG("the message cannot be enciphered");
-        return NSString();
+        return noAnswer;
     }
 
     auto request = ServiceSOAP::requestWithEnvelope(ServiceConfig::messageEndpoint(), envelope(Constant::userID(), cipher));
     request->setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(ServiceConfig::timeOutSeconds());
-    NSString response = ServiceSOAP::responseTextOf(*request);
-    if (response.isNil()) return NSString();
-    NSString result = ServiceSOAP::resultElement(response, "SendMessageResult");
+    const ServiceReply<NSString> response = ServiceSOAP::responseTextOf(*request);
+    if (!response) return response;
+    NSString result = ServiceSOAP::resultElement(response.value(), "SendMessageResult");
     if (result.isNil()) {
         NX_LOG("the response holds no SendMessageResult");
-        ServiceFailures::note(ServiceFailure::NoAnswer);
-        return NSString();
+        return noAnswer;
     }
     NSString reply = CrypHelper::decryptStr(result);
     if (reply.isNil()) {
         NX_LOG("the reply does not decipher");
-        ServiceFailures::note(ServiceFailure::NoAnswer);
-        return NSString();
+        return noAnswer;
     }
     NX_LOG("receiveMsg:\n %@", ServiceSOAP::redactedForLog(reply));
     return reply;

@@ -4,7 +4,7 @@
 #include "protocol/MessageExchange.h"
 #include "protocol/Constant.h"
 
-std::shared_ptr<ProtectSettingReturnMessage> ProtectSetting::RQTimeConfig() const
+Replied<ProtectSettingReturnMessage> ProtectSetting::RQTimeConfig() const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), "RQTimeConfig",
@@ -12,7 +12,7 @@ std::shared_ptr<ProtectSettingReturnMessage> ProtectSetting::RQTimeConfig() cons
                                     &ParseXML::parseProtectSetting);
 }
 
-std::shared_ptr<MessageInfo> ProtectSetting::UDTimeConfig(const NSString& body) const
+Replied<MessageInfo> ProtectSetting::UDTimeConfig(const NSString& body) const
 {
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), "UDTimeConfig", body),
                                     &ParseXML::parsecutQuick);
@@ -38,7 +38,7 @@ NSString ProtectSetting::unlimitedBody(bool unlimited)
     return deviceBody("<BODY><BID>%@</BID><Unlimited>%@</Unlimited></BODY></MSG>", NSString(unlimited ? "1" : "0"));
 }
 
-std::shared_ptr<ServiceSwitchReturnMessage> ServiceSwitch::RQServiceSwitch() const
+Replied<ServiceSwitchReturnMessage> ServiceSwitch::RQServiceSwitch() const
 {
     NSString userID = Constant::userID();
     auto body = Body::init();
@@ -47,11 +47,11 @@ std::shared_ptr<ServiceSwitchReturnMessage> ServiceSwitch::RQServiceSwitch() con
                                     &ParseXML::parseRQServiceSwitch);
 }
 
-std::shared_ptr<ServiceSwitchReturnMessage> ServiceSwitch::UDServiceSwitch(
+Replied<ServiceSwitchReturnMessage> ServiceSwitch::UDServiceSwitch(
     const std::shared_ptr<ServiceSwitchReturnMessage>& switches) const
 {
     auto body = Body::init();
     body->setServiceSwitchReturnMessage(switches);
-    return ParseXML::init()->parseUDServiceSwitch(
-        MessageExchange::send(Constant::userID(), "UDServiceSwitch", body->UDServiceSwitchToString()));
+    return MessageExchange::parsed(
+        MessageExchange::send(Constant::userID(), "UDServiceSwitch", body->UDServiceSwitchToString()), &ParseXML::parseUDServiceSwitch);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 #include "protocol/ServiceSwitchReturnMessage.h"
@@ -26,9 +27,9 @@ class ProtectSetting : public NSObject {
 public:
     static std::shared_ptr<ProtectSetting> init() { return std::make_shared<ProtectSetting>(); }
 
-    std::shared_ptr<ProtectSettingReturnMessage> RQTimeConfig() const;
+    Replied<ProtectSettingReturnMessage> RQTimeConfig() const;
     // Stores one setting of a complete body text ("<BODY>" to "</MSG>").
-    std::shared_ptr<MessageInfo> UDTimeConfig(const NSString& body) const;
+    Replied<MessageInfo> UDTimeConfig(const NSString& body) const;
 
     // The bodies of the settings UDTimeConfig stores, for the chosen device;
     // nil while none is chosen. Each sets one: the time rule in force, the
@@ -45,9 +46,9 @@ public:
     static std::shared_ptr<ServiceSwitch> init() { return std::make_shared<ServiceSwitch>(); }
 
     // The account's switches; nil when the exchange failed.
-    std::shared_ptr<ServiceSwitchReturnMessage> RQServiceSwitch() const;
+    Replied<ServiceSwitchReturnMessage> RQServiceSwitch() const;
     // Stores the five switches of the record (never CaressEnabled); the reply's
     // code and desc, or an empty record when the exchange failed.
-    std::shared_ptr<ServiceSwitchReturnMessage> UDServiceSwitch(
+    Replied<ServiceSwitchReturnMessage> UDServiceSwitch(
         const std::shared_ptr<ServiceSwitchReturnMessage>& switches) const;
 };

@@ -1,38 +1,25 @@
 #pragma once
-// Why the latest exchange with the service failed, as the transport tells it.
-//
-// A request answers nil (or its empty record) for every failure alike; the
-// kind is kept beside, per thread: each exchange notes its own on the thread
-// that runs it, so exchanges on other threads never change it. A screen's
-// worker hands the kind of its request on with the reply, and the main
-// thread holds it while the reply is taken (`Scope`), so the step that
-// chooses the failure's text reads it where it runs (app/AppText.h, `failureText`).
+// Why an exchange with the service gave no reply to take, as the transport
+// (or, for a refusal, the request that reads the service's code) tells it.
+// It travels in the request's reply (protocol/ServiceReply.h).
 
-enum class ServiceFailure {
-    None,           // the service answered (what it said is the caller's to judge)
-    NoAnswer,       // no connection, a cut, an HTTP error or a reply that does not read
-    TimedOut,       // no reply within the exchange's time
-    TooLarge,       // a reply past the most an exchange takes
-    NotTheService,  // something else answered in the service's place (a network's sign-in page)
-};
+#include "platform/foundation/NSString.h"
 
-class ServiceFailures {
-public:
-    // The kind of the calling thread's latest exchange; None before any.
-    static ServiceFailure latest();
-    // The transport: the outcome of an exchange of the calling thread.
-    static void note(ServiceFailure failure);
-
-    // Holds a kind handed over from another thread for the calling thread
-    // while it lives, then puts back what was there.
-    class Scope {
-    public:
-        explicit Scope(ServiceFailure failure);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        ServiceFailure previous_;
+struct ServiceFailure {
+    enum class Kind {
+        NoAnswer,       // no connection, a cut, an HTTP error, a reply that does not read, nothing sent
+        TimedOut,       // no reply within the exchange's time
+        TooLarge,       // a reply past the most an exchange takes
+        NotTheService,  // something else answered in the service's place (a network's sign-in page)
+        Refused,        // the service answered no, with its code
     };
+
+    Kind kind = Kind::NoAnswer;
+    // The service's code, for a refusal.
+    NSString code;
+
+    static ServiceFailure of(Kind kind) { return {kind, NSString()}; }
+    static ServiceFailure refused(const NSString& code) { return {Kind::Refused, code}; }
+
+    bool operator==(const ServiceFailure& other) const { return kind == other.kind && code == other.code; }
 };

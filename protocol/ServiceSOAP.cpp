@@ -56,13 +56,14 @@ bool isWebPage(const NXHTTPRequest& request)
 
 }  // namespace
 
-ServiceFailure ServiceSOAP::failureOf(const NXHTTPRequest& request)
+std::optional<ServiceFailure> ServiceSOAP::failureOf(const NXHTTPRequest& request)
 {
+    using Kind = ServiceFailure::Kind;
     if (auto error = request.error()) {
         switch (error->code()) {
-        case NXRequestTimedOutErrorType: return ServiceFailure::TimedOut;
-        case NXResponseTooLargeErrorType: return ServiceFailure::TooLarge;
-        default: return ServiceFailure::NoAnswer;
+        case NXRequestTimedOutErrorType: return ServiceFailure::of(Kind::TimedOut);
+        case NXResponseTooLargeErrorType: return ServiceFailure::of(Kind::TooLarge);
+        default: return ServiceFailure::of(Kind::NoAnswer);
         }
     }
     const int status = request.responseStatusCode();
@@ -72,29 +73,31 @@ ServiceFailure ServiceSOAP::failureOf(const NXHTTPRequest& request)
     // at a page of that same host), is something else in the service's place.
     if (status == 511 || (status >= 300 && status < 400) ||
         (status >= 200 && status < 300 && isWebPage(request)))
-        return ServiceFailure::NotTheService;
-    return status >= 200 && status < 300 ? ServiceFailure::None : ServiceFailure::NoAnswer;
+        return ServiceFailure::of(Kind::NotTheService);
+    if (status >= 200 && status < 300) return std::nullopt;
+    return ServiceFailure::of(Kind::NoAnswer);
 }
 
-NSString ServiceSOAP::responseTextOf(NXHTTPRequest& request)
+ServiceReply<NSString> ServiceSOAP::responseTextOf(NXHTTPRequest& request)
 {
     request.startSynchronous();
     // Judged by this request alone: callbacks of other exchanges that are
     // still queued to the main thread cannot change the outcome.
-    ServiceFailure failure = failureOf(request);
-    NSString text;
-    if (auto error = request.error()) {
-        NX_LOG("%@ failed: %@", request.url(), error->localizedDescription());
-    } else if (failure == ServiceFailure::NotTheService) {
-        NX_LOG("%@ was answered by something else than the service (status %d)", request.url(),
-               request.responseStatusCode());
-    } else if (failure != ServiceFailure::None) {
-        NX_LOG("%@ answered with status %d", request.url(), request.responseStatusCode());
-    } else if (text = request.responseString(); text.isNil()) {
-        NX_LOG("%@ answered with a body that is not text", request.url());
-        failure = ServiceFailure::NoAnswer;
+    if (const std::optional<ServiceFailure> failure = failureOf(request)) {
+        if (auto error = request.error())
+            NX_LOG("%@ failed: %@", request.url(), error->localizedDescription());
+        else if (failure->kind == ServiceFailure::Kind::NotTheService)
+            NX_LOG("%@ was answered by something else than the service (status %d)", request.url(),
+                   request.responseStatusCode());
+        else
+            NX_LOG("%@ answered with status %d", request.url(), request.responseStatusCode());
+        return *failure;
     }
-    ServiceFailures::note(failure);
+    NSString text = request.responseString();
+    if (text.isNil()) {
+        NX_LOG("%@ answered with a body that is not text", request.url());
+        return ServiceFailure::of(ServiceFailure::Kind::NoAnswer);
+    }
     return text;
 }
 

@@ -4,10 +4,11 @@
 // element from the response, and the masking of secrets before logging.
 
 #include <memory>
+#include <optional>
 
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSString.h"
-#include "protocol/ServiceFailure.h"
+#include "protocol/ServiceReply.h"
 
 class ServiceSOAP {
 public:
@@ -26,14 +27,13 @@ public:
     static std::shared_ptr<NXHTTPRequest> requestWithEnvelope(const NSString& url, const NSString& envelope);
 
     // Runs the request to its end on the calling thread and returns the
-    // response text: nil when this request failed, the status is not 2xx, the
-    // reply is not the service's (a sign-in page a network put in its place,
-    // a redirect) or the body cannot be read as text. The
-    // failure is logged and its kind noted for the calling thread
-    // (protocol/ServiceFailure.h).
-    static NSString responseTextOf(NXHTTPRequest& request);
-    // What kind of failure the request's outcome is (None: the service answered).
-    static ServiceFailure failureOf(const NXHTTPRequest& request);
+    // response text, or the failure when this request failed, the status is
+    // not 2xx, the reply is not the service's (a sign-in page a network put
+    // in its place, a redirect) or the body cannot be read as text. The
+    // failure is logged.
+    static ServiceReply<NSString> responseTextOf(NXHTTPRequest& request);
+    // What failure the request's outcome is; none when the service answered.
+    static std::optional<ServiceFailure> failureOf(const NXHTTPRequest& request);
 
     // The text between the first "<name>" and the "</name>" after it, once
     // "&lt;" and "&gt;" have been turned back into "<" and ">"; nil when the

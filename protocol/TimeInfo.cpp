@@ -5,7 +5,7 @@
 
 namespace {
 
-std::shared_ptr<MessageInfo> timedLock(const char* type, const NSString& dueTime)
+Replied<MessageInfo> timedLock(const char* type, const NSString& dueTime)
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(
@@ -14,7 +14,7 @@ std::shared_ptr<MessageInfo> timedLock(const char* type, const NSString& dueTime
         &ParseXML::parsecutQuick);
 }
 
-std::shared_ptr<MessageInfo> command(const char* type, const NSString& body)
+Replied<MessageInfo> command(const char* type, const NSString& body)
 {
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), type, body), &ParseXML::parsecutQuick);
 }
@@ -27,11 +27,11 @@ std::shared_ptr<TimeInfo> TimeInfo::shareTimeInfo()
     return shared;
 }
 
-std::shared_ptr<MessageInfo> TimeInfo::setTimeLen(const NSString& dueTime) const { return timedLock("ADCmd", dueTime); }
+Replied<MessageInfo> TimeInfo::setTimeLen(const NSString& dueTime) const { return timedLock("ADCmd", dueTime); }
 
-std::shared_ptr<MessageInfo> TimeInfo::delTimeLen(const NSString& dueTime) const { return timedLock("DLCmd", dueTime); }
+Replied<MessageInfo> TimeInfo::delTimeLen(const NSString& dueTime) const { return timedLock("DLCmd", dueTime); }
 
-std::shared_ptr<TiemPeriodVo> TimeInfo::RQTimePeriodList() const
+Replied<TiemPeriodVo> TimeInfo::RQTimePeriodList() const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(
@@ -39,9 +39,9 @@ std::shared_ptr<TiemPeriodVo> TimeInfo::RQTimePeriodList() const
         &ParseXML::parseTimePeriodList);
 }
 
-std::shared_ptr<MessageInfo> TimeInfo::ADTimePeriod(const NSString& body) const { return command("ADPeriod", body); }
+Replied<MessageInfo> TimeInfo::ADTimePeriod(const NSString& body) const { return command("ADPeriod", body); }
 
-std::shared_ptr<MessageInfo> TimeInfo::DELTimePeriodList(const NSString& body) const { return command("DLPeriod", body); }
+Replied<MessageInfo> TimeInfo::DELTimePeriodList(const NSString& body) const { return command("DLPeriod", body); }
 
 NSString TimeInfo::periodsBody(const std::vector<PeriodEntry>& periods)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -40,12 +41,12 @@ public:
     static std::shared_ptr<TimeInfo> shareTimeInfo();
 
     // Locks the screen at the due time ("yyyy-MM-dd HH:mm"), or withdraws that lock.
-    std::shared_ptr<MessageInfo> setTimeLen(const NSString& dueTime) const;
-    std::shared_ptr<MessageInfo> delTimeLen(const NSString& dueTime) const;
-    std::shared_ptr<TiemPeriodVo> RQTimePeriodList() const;
+    Replied<MessageInfo> setTimeLen(const NSString& dueTime) const;
+    Replied<MessageInfo> delTimeLen(const NSString& dueTime) const;
+    Replied<TiemPeriodVo> RQTimePeriodList() const;
     // Adds or deletes the periods of a complete body text ("<BODY>" to "</MSG>").
-    std::shared_ptr<MessageInfo> ADTimePeriod(const NSString& body) const;
-    std::shared_ptr<MessageInfo> DELTimePeriodList(const NSString& body) const;
+    Replied<MessageInfo> ADTimePeriod(const NSString& body) const;
+    Replied<MessageInfo> DELTimePeriodList(const NSString& body) const;
     // The body naming these periods, in order, for the chosen device; nil
     // while none is chosen.
     static NSString periodsBody(const std::vector<PeriodEntry>& periods);

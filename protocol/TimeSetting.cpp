@@ -10,11 +10,11 @@ template <class Record>
 using ParseMethod = std::shared_ptr<Record> (ParseXML::*)(const NSString&) const;
 
 // The fetched grid, or nil, to the delegate.
-void deliver(const std::weak_ptr<TimeSettingDelegate>& delegate, const NSString& reply,
+void deliver(const std::weak_ptr<TimeSettingDelegate>& delegate, const ServiceReply<NSString>& reply,
              ParseMethod<TimeSettingReturnMessage> parse)
 {
     deliverOnMainThread(delegate, &TimeSettingDelegate::loadDataFinished,
-                                          MessageExchange::parsed(reply, parse), false);
+                        MessageExchange::parsed(reply, parse).valueOr(nullptr), false);
 }
 
 }  // namespace
@@ -29,10 +29,10 @@ void TimeSetting::RQUrlPeriod() const
 
 void TimeSetting::RQGamePeriod() const
 {
-    deliverOnMainThread(delegate(), &TimeSettingDelegate::loadDataFinished, gamePeriod(), false);
+    deliverOnMainThread(delegate(), &TimeSettingDelegate::loadDataFinished, gamePeriod().valueOr(nullptr), false);
 }
 
-std::shared_ptr<TimeSettingReturnMessage> TimeSetting::gamePeriod() const
+Replied<TimeSettingReturnMessage> TimeSetting::gamePeriod() const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(MessageExchange::send(Constant::userID(), "RQGamePeriod",
@@ -40,7 +40,7 @@ std::shared_ptr<TimeSettingReturnMessage> TimeSetting::gamePeriod() const
                                    &ParseXML::parseRQGamePeriod);
 }
 
-std::shared_ptr<TimeSettingReturnMessage> TimeSetting::UDUrlPeriod(const NSString& grid) const
+Replied<TimeSettingReturnMessage> TimeSetting::UDUrlPeriod(const NSString& grid) const
 {
     auto body = Body::init();
     body->setTimePeriod(grid);
@@ -48,7 +48,7 @@ std::shared_ptr<TimeSettingReturnMessage> TimeSetting::UDUrlPeriod(const NSStrin
                                     &ParseXML::parseUDUrlPeriod);
 }
 
-std::shared_ptr<TimeSettingReturnMessage> TimeSetting::UDGamePeriod(const NSString& grid) const
+Replied<TimeSettingReturnMessage> TimeSetting::UDGamePeriod(const NSString& grid) const
 {
     NSString bid = MessageExchange::deviceId();
     return MessageExchange::parsed(

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/Property.h"
 #include "protocol/WeakDelegateHolder.h"
 
@@ -33,8 +34,8 @@ public:
     // The device's program grid, likewise.
     void RQGamePeriod() const;
     // The same grid returned on the calling thread; nil when the exchange failed.
-    std::shared_ptr<TimeSettingReturnMessage> gamePeriod() const;
+    Replied<TimeSettingReturnMessage> gamePeriod() const;
     // Stores a grid; nil when the exchange failed or no account or device is stored.
-    std::shared_ptr<TimeSettingReturnMessage> UDUrlPeriod(const NSString& grid) const;
-    std::shared_ptr<TimeSettingReturnMessage> UDGamePeriod(const NSString& grid) const;
+    Replied<TimeSettingReturnMessage> UDUrlPeriod(const NSString& grid) const;
+    Replied<TimeSettingReturnMessage> UDGamePeriod(const NSString& grid) const;
 };

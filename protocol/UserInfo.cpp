@@ -20,7 +20,7 @@ NSString senderBeforeLogin()
 
 }  // namespace
 
-std::shared_ptr<UserInfoReturnMessage> UserInfo::RQUserInfo() const
+Replied<UserInfoReturnMessage> UserInfo::RQUserInfo() const
 {
     NSString userID = Constant::userID();
     return MessageExchange::request(userID, "RQUserInfo", userIdBody(userID), &ParseXML::parseRQUserInfo);
@@ -29,8 +29,9 @@ std::shared_ptr<UserInfoReturnMessage> UserInfo::RQUserInfo() const
 void UserInfo::RQUserInfoNewThread() const
 {
     NSString userID = Constant::userID();
-    NSString reply = MessageExchange::send(userID, "RQUserInfo", userIdBody(userID));
-    std::shared_ptr<UserInfoReturnMessage> record = ParseXML::init()->parseRQUserInfo(reply);
+    // The delegate hears an empty record when none came.
+    std::shared_ptr<UserInfoReturnMessage> record =
+        ParseXML::init()->parseRQUserInfo(MessageExchange::send(userID, "RQUserInfo", userIdBody(userID)).valueOr(NSString()));
     NSThread::performBlockOnMainThread(
         [target = delegate(), selector = callbackSEL(), record] {
             if (auto receiver = target.lock()) selector.perform(receiver.get(), record);
@@ -38,20 +39,20 @@ void UserInfo::RQUserInfoNewThread() const
         false);
 }
 
-std::shared_ptr<UserInfoReturnMessage> UserInfo::ADUserInfo(const NSString& body) const
+Replied<UserInfoReturnMessage> UserInfo::ADUserInfo(const NSString& body) const
 {
     return MessageExchange::request(senderBeforeLogin(), "ADUserInfo", body, &ParseXML::parseADUserInfo);
 }
 
-std::shared_ptr<UserInfoReturnMessage> UserInfo::RQPassword(const NSString& accountName) const
+Replied<UserInfoReturnMessage> UserInfo::RQPassword(const NSString& accountName) const
 {
     return MessageExchange::request(senderBeforeLogin(), "RQPassword", userIdBody(accountName),
                                     &ParseXML::parseADUserInfo);
 }
 
-std::shared_ptr<UserInfoReturnMessage> UserInfo::UDUserInfo(const NSString& body) const
+Replied<UserInfoReturnMessage> UserInfo::UDUserInfo(const NSString& body) const
 {
-    return ParseXML::init()->parseUDUserInfo(MessageExchange::send(Constant::userID(), "UDUserInfo", body));
+    return MessageExchange::parsed(MessageExchange::send(Constant::userID(), "UDUserInfo", body), &ParseXML::parseUDUserInfo);
 }
 
 std::weak_ptr<NSObject> UserInfo::delegate() const

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/foundation/NSObject.h"
+#include "protocol/ServiceReply.h"
 #include "platform/foundation/NSString.h"
 #include "protocol/Property.h"
 
@@ -40,7 +41,7 @@ public:
 
     // "RQUserInfo" for the stored user ID; nil when nothing came back or no
     // user ID is stored.
-    std::shared_ptr<UserInfoReturnMessage> RQUserInfo() const;
+    Replied<UserInfoReturnMessage> RQUserInfo() const;
     // The same exchange, meant as the body of a worker thread: the record (an
     // empty one when nothing came back) goes to callbackSEL of the delegate
     // on the main thread, without waiting. A delegate gone by then, or an
@@ -48,15 +49,15 @@ public:
     void RQUserInfoNewThread() const;
     // "ADUserInfo" (sign-up) with the caller's BODY text; code and desc, nil
     // when nothing came back. Sent also before any login.
-    std::shared_ptr<UserInfoReturnMessage> ADUserInfo(const NSString& body) const;
+    Replied<UserInfoReturnMessage> ADUserInfo(const NSString& body) const;
     // Its body: an account named by its phone number, signing up now.
     static NSString signUpBody(const NSString& phone, const NSString& password);
     // "RQPassword": ask the service to send the account's password; code and
     // desc, nil when nothing came back. Sent also before any login.
-    std::shared_ptr<UserInfoReturnMessage> RQPassword(const NSString& accountName) const;
+    Replied<UserInfoReturnMessage> RQPassword(const NSString& accountName) const;
     // "UDUserInfo" with the caller's BODY text; code and desc, or an empty
     // record when nothing came back or nothing could be sent.
-    std::shared_ptr<UserInfoReturnMessage> UDUserInfo(const NSString& body) const;
+    Replied<UserInfoReturnMessage> UDUserInfo(const NSString& body) const;
 
     // Not retained.
     std::weak_ptr<NSObject> delegate() const;

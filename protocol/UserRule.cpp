@@ -5,21 +5,21 @@
 
 namespace {
 
-std::shared_ptr<UserUrlRuleReturnMessage> changeSites(const char* type, const std::vector<NSString>& sites)
+Replied<UserUrlRuleReturnMessage> changeSites(const char* type, const std::vector<NSString>& sites)
 {
     auto body = Body::init();
     body->setADUrlRuleSelfList(sites);
-    return ParseXML::init()->parseADUrlRuleSelf(
-        MessageExchange::send(Constant::userID(), type, body->ADUrlRuleSelfToString()));
+    return MessageExchange::parsed(
+        MessageExchange::send(Constant::userID(), type, body->ADUrlRuleSelfToString()), &ParseXML::parseADUrlRuleSelf);
 }
 
-std::shared_ptr<UserGameRuleReturnMessage> changePrograms(const char* type,
+Replied<UserGameRuleReturnMessage> changePrograms(const char* type,
                                                           const std::vector<std::shared_ptr<UserGameRuleMessage>>& rules)
 {
     auto body = Body::init();
     body->setADGameRuleSelfList(rules);
-    return ParseXML::init()->parseADGameRuleSelf(
-        MessageExchange::send(Constant::userID(), type, body->ADGameRuleSelfToString()));
+    return MessageExchange::parsed(
+        MessageExchange::send(Constant::userID(), type, body->ADGameRuleSelfToString()), &ParseXML::parseADGameRuleSelf);
 }
 
 }  // namespace
@@ -32,15 +32,15 @@ void UserUrlRule::RQUrlRuleSelf(const NSString& urlType) const
     body->setUrlType(urlType);
     auto result = MessageExchange::parsed(
         MessageExchange::send(userID, "RQUrlRuleSelf", body->RQUrlRuleSelfToString()), &ParseXML::parseRQUrlRuleSelf);
-    deliverOnMainThread(delegate(), &UserUrlRuleDelegate::downloadFinished, std::move(result), true);
+    deliverOnMainThread(delegate(), &UserUrlRuleDelegate::downloadFinished, result.valueOr(nullptr), true);
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> UserUrlRule::ADUrlRuleSelf(const std::vector<NSString>& sites) const
+Replied<UserUrlRuleReturnMessage> UserUrlRule::ADUrlRuleSelf(const std::vector<NSString>& sites) const
 {
     return changeSites("ADUrlRuleSelf ", sites);
 }
 
-std::shared_ptr<UserUrlRuleReturnMessage> UserUrlRule::DLUrlRuleSelf(const std::vector<NSString>& sites) const
+Replied<UserUrlRuleReturnMessage> UserUrlRule::DLUrlRuleSelf(const std::vector<NSString>& sites) const
 {
     return changeSites("DLUrlRuleSelf", sites);
 }
@@ -50,16 +50,16 @@ void UserGameRule::RQGameRuleSelf(const std::shared_ptr<Body>& body) const
     auto result = MessageExchange::parsed(
         MessageExchange::send(Constant::userID(), "RQGameRuleSelf", body ? body->RQGameRuleSelfToString() : NSString()),
         &ParseXML::parseRQGameRuleSelf);
-    deliverOnMainThread(delegate(), &UserGameRuleDelegate::downloadFinished, std::move(result), false);
+    deliverOnMainThread(delegate(), &UserGameRuleDelegate::downloadFinished, result.valueOr(nullptr), false);
 }
 
-std::shared_ptr<UserGameRuleReturnMessage> UserGameRule::ADGameRuleSelf(
+Replied<UserGameRuleReturnMessage> UserGameRule::ADGameRuleSelf(
     const std::vector<std::shared_ptr<UserGameRuleMessage>>& rules) const
 {
     return changePrograms("ADGameRuleSelf ", rules);
 }
 
-std::shared_ptr<UserGameRuleReturnMessage> UserGameRule::DLGameRuleSelf(
+Replied<UserGameRuleReturnMessage> UserGameRule::DLGameRuleSelf(
     const std::vector<std::shared_ptr<UserGameRuleMessage>>& rules) const
 {
     return changePrograms("DLGameRuleSelf ", rules);

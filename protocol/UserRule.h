@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/Body.h"
 #include "protocol/Property.h"
 #include "protocol/UserGameRuleMessage.h"
@@ -51,8 +52,8 @@ public:
     // on the main thread, waiting until it has run.
     void RQUrlRuleSelf(const NSString& urlType) const;
     // Adds or deletes the sites; an empty record (code nil) when the exchange failed.
-    std::shared_ptr<UserUrlRuleReturnMessage> ADUrlRuleSelf(const std::vector<NSString>& sites) const;
-    std::shared_ptr<UserUrlRuleReturnMessage> DLUrlRuleSelf(const std::vector<NSString>& sites) const;
+    Replied<UserUrlRuleReturnMessage> ADUrlRuleSelf(const std::vector<NSString>& sites) const;
+    Replied<UserUrlRuleReturnMessage> DLUrlRuleSelf(const std::vector<NSString>& sites) const;
 };
 
 class UserGameRule : public NSObject, public WeakDelegateHolder<UserGameRuleDelegate> {
@@ -63,8 +64,8 @@ public:
     // hands them to the delegate on the main thread without waiting.
     void RQGameRuleSelf(const std::shared_ptr<Body>& body) const;
     // Adds or deletes the programs; an empty record (code nil) when the exchange failed.
-    std::shared_ptr<UserGameRuleReturnMessage> ADGameRuleSelf(
+    Replied<UserGameRuleReturnMessage> ADGameRuleSelf(
         const std::vector<std::shared_ptr<UserGameRuleMessage>>& rules) const;
-    std::shared_ptr<UserGameRuleReturnMessage> DLGameRuleSelf(
+    Replied<UserGameRuleReturnMessage> DLGameRuleSelf(
         const std::vector<std::shared_ptr<UserGameRuleMessage>>& rules) const;
 };

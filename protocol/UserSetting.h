@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/foundation/NSString.h"
+#include "protocol/ServiceReply.h"
 #include "protocol/MessageInfo.h"
 #include "protocol/Property.h"
 
@@ -19,8 +20,8 @@ class UserSetting : public NSObject {
 public:
     static std::shared_ptr<UserSetting> init() { return std::make_shared<UserSetting>(); }
 
-    std::shared_ptr<UserSettingReturnMessage> RQUserSettingPhone(const NSString& body) const;  // "RQUserSetting"
-    std::shared_ptr<MessageInfo> UDUserSettingPhone(const NSString& body) const;               // "UDUserSetting"
+    Replied<UserSettingReturnMessage> RQUserSettingPhone(const NSString& body) const;  // "RQUserSetting"
+    Replied<MessageInfo> UDUserSettingPhone(const NSString& body) const;               // "UDUserSetting"
 
     // Their bodies for the chosen device; nil while none is chosen (or a
     // value is nil): the parameter asked for, and the parameter given a value.

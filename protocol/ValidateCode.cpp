@@ -2,16 +2,16 @@
 
 #include "protocol/Constant.h"
 #include "protocol/Head.h"
+#include "protocol/MessageExchange.h"
 #include "protocol/MsgService.h"
 #include "protocol/ParseXML.h"
 #include "protocol/XMLEscape.h"
 
-std::shared_ptr<MessageInfo> ValidateCode::RQValidateCode(const NSString& body, const NSString& sndr) const
+Replied<MessageInfo> ValidateCode::RQValidateCode(const NSString& body, const NSString& sndr) const
 {
     auto head = Head::initWithSndr(sndr, "SYS", "1", Constant::currentTime(), "RQValidateCode");
-    NSString reply = MsgService::sendRequestOnMainThread(head->toString().stringByAppendingString(body));
-    if (reply.isNil()) return nullptr;
-    return ParseXML::init()->parsecutQuick(reply);
+    return MessageExchange::parsed(MsgService::sendRequestOnMainThread(head->toString().stringByAppendingString(body)),
+                                   &ParseXML::parsecutQuick);
 }
 
 NSString ValidateCode::codeBody(const NSString& phone, int code, bool passwordReset)

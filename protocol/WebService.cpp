@@ -53,7 +53,7 @@ NSString WebService::loginEnvelope(const NSString& cipherUserName, const NSStrin
         cipherPassword));
 }
 
-NSString WebService::requestSOAP(const NSString& url, const NSString& envelope)
+ServiceReply<NSString> WebService::requestSOAP(const NSString& url, const NSString& envelope)
 {
     auto request = ServiceSOAP::requestWithEnvelope(url, envelope);
     request->setShouldAttemptPersistentConnection(false);
@@ -61,22 +61,22 @@ NSString WebService::requestSOAP(const NSString& url, const NSString& envelope)
     return ServiceSOAP::responseTextOf(*request);
 }
 
-NSString WebService::loginByUserName(const NSString& userName, const NSString& password)
+ServiceReply<NSString> WebService::loginByUserName(const NSString& userName, const NSString& password)
 {
     NSString envelope = loginEnvelope(CrypHelper::encryptStr(userName), CrypHelper::encryptStr(password),
                                       CrypHelper::encryptStr(kProjectID));
     // The envelope carries the enciphered credentials: it is never logged.
     NX_LOG("WebService login at %@", ServiceConfig::authEndpoint());
     RequestWays::sending("Login");
-    NSString response = requestSOAP(ServiceConfig::authEndpoint(), envelope);
-    if (response.isNil()) return "-3";
+    const ServiceReply<NSString> response = requestSOAP(ServiceConfig::authEndpoint(), envelope);
+    if (!response) return response;
 
     // A reply that does not decipher reads as an empty record: a failed login.
-    NSString plain = CrypHelper::decryptStr(ServiceSOAP::resultElement(response, "LoginResult"));
+    NSString plain = CrypHelper::decryptStr(ServiceSOAP::resultElement(response.value(), "LoginResult"));
     if (plain.isNil()) NX_LOG("webservice loginByUserName: the response holds no readable LoginResult");
     auto reply = parseLogin(*ParseXML::init(), plain);
     NX_LOG("%@", reply);
-    if (!(reply->returnNumber() == "0")) return "-1";
+    if (!(reply->returnNumber() == "0")) return ServiceFailure::refused(kLoginRefused);
 
     Constant::setImgDays(reply->returnImgDays());
     Constant::setRecordDays(reply->returnRecordDays());
@@ -84,10 +84,10 @@ NSString WebService::loginByUserName(const NSString& userName, const NSString& p
     Constant::setServerTime(reply->returnServerDate());
     Constant::setMobileCount(reply->returnMobileCount());
     Constant::setTaoCanType(reply->returnTaocan());
-    return reply->returnTaocan() == "A" ? "0" : "-2";
+    return NSString(reply->returnTaocan() == "A" ? "0" : "-2");
 }
 
-NSString WebService::editPass(const NSString& newPassword)
+ServiceReply<NSString> WebService::editPass(const NSString& newPassword)
 {
     auto body = Body::init();
     body->setPassword(newPassword);
@@ -95,12 +95,11 @@ NSString WebService::editPass(const NSString& newPassword)
     return editPassByPhone(body->passwordToString());
 }
 
-NSString WebService::editPassByPhone(const NSString& body)
+ServiceReply<NSString> WebService::editPassByPhone(const NSString& body)
 {
     auto head = Head::initWithSndr(Constant::userName(), "SYS", "1", Constant::currentTime(), "UDPassword");
-    NSString reply = MsgService::sendRequestOnMainThread(head->toString().stringByAppendingString(body));
-    if (reply.isNil()) return NSString();
-    return parseEditPassword(*ParseXML::init(), reply);
+    return MsgService::sendRequestOnMainThread(head->toString().stringByAppendingString(body))
+        .map([](const NSString& reply) { return parseEditPassword(*ParseXML::init(), reply); });
 }
 
 NSString WebService::passwordByPhoneBody(const NSString& phone, const NSString& password)

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSString.h"
 #include "protocol/ParseXML.h"
 #include "protocol/Property.h"
+#include "protocol/ServiceReply.h"
 
 // The login reply: elements of the same names directly under the root.
 class LoginReturnMessage : public NSObject {
@@ -28,28 +29,31 @@ public:
     // The project code sent (enciphered) with every login.
     static constexpr const char* kProjectID = "PLOV";
 
-    // Logs in and answers with the code the login screen acts on:
-    //   "0"  accepted, package "A";   "-2" accepted, another package;
-    //   "-1" refused (RetNo not "0", or no RetNo) or unreadable (the reply
-    //        does not decipher or is no XML);
-    //   "-3" no response (no connection, time-out, HTTP error).
+    // Logs in and answers with the code the login screen acts on: "0"
+    // accepted, package "A"; "-2" accepted, another package. A login the
+    // service refused (RetNo not "0", or no RetNo) or whose reply does not
+    // read (it does not decipher or is no XML) is refused with "-1"; no
+    // response (no connection, time-out, HTTP error, something else than the
+    // service) is the exchange's own failure.
     // The package data of the reply is stored in Constant only when the login
     // was accepted; a refused or unreadable login leaves the stored data alone.
-    static NSString loginByUserName(const NSString& userName, const NSString& password);
+    static ServiceReply<NSString> loginByUserName(const NSString& userName, const NSString& password);
+    // The code of a refused login.
+    static constexpr const char* kLoginRefused = "-1";
 
     // Posts a SOAP envelope to the URL with the service's time-out and no
-    // kept-alive connection; the response text, or nil on failure.
-    static NSString requestSOAP(const NSString& url, const NSString& envelope);
+    // kept-alive connection; the response text, or the failure.
+    static ServiceReply<NSString> requestSOAP(const NSString& url, const NSString& envelope);
 
     // The Login envelope over the already enciphered values.
     static NSString loginEnvelope(const NSString& cipherUserName, const NSString& cipherPassword,
                                   const NSString& cipherProjectID);
 
     // Sends "UDPassword" for the stored login name with the new password; the
-    // reply's BODY/Code, or nil when no reply came or it holds no code.
-    static NSString editPass(const NSString& newPassword);
+    // reply's BODY/Code (nil when it holds none), or the failure.
+    static ServiceReply<NSString> editPass(const NSString& newPassword);
     // The same with a body written by the caller ("<BODY>" to "</BODY></MSG>").
-    static NSString editPassByPhone(const NSString& body);
+    static ServiceReply<NSString> editPassByPhone(const NSString& body);
     // Its body: the account named by its phone number and its new password.
     static NSString passwordByPhoneBody(const NSString& phone, const NSString& password);
 };

@@ -10,13 +10,20 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/AppText.h"
 #include "app/Exchange.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "protocol/ServiceReply.h"
+#include "protocol/ServiceSOAP.h"
+#include "tools/testserver/BadAnswers.h"
 
 // A screen with one of everything an exchange is given.
 struct ExchangeScreen {
@@ -24,6 +31,12 @@ struct ExchangeScreen {
     SendHold sending;
     PageCursor cursor;
     std::vector<std::string> log;
+};
+
+// A screen that tells why its request failed.
+struct TellingScreen {
+    NSString told;
+    std::optional<ServiceFailure::Kind> kind;
 };
 
 namespace {
@@ -55,14 +68,21 @@ private:
 
 class ExchangeTest : public ::testing::Test {
 protected:
-    // A request that answers `reply`, once the test lets it go, as the
-    // transport would after an exchange that ended as `failure`.
-    auto request(const std::string& reply, ServiceFailure failure = ServiceFailure::None)
+    // A request that answers `reply`, once the test lets it go.
+    auto request(const std::string& reply)
     {
-        return [valve = valve_, reply, failure] {
+        return [valve = valve_, reply] {
             valve->waitFor(reply);
-            ServiceFailures::note(failure);
             return reply;
+        };
+    }
+    // A request to the service that ends as `outcome`, once the test lets
+    // `name` go.
+    auto request(const std::string& name, ServiceReply<std::string> outcome)
+    {
+        return [valve = valve_, name, outcome] {
+            valve->waitFor(name);
+            return outcome;
         };
     }
     // A step that writes what it took into the screen's log.
@@ -118,14 +138,15 @@ TEST_F(ExchangeTest, WithoutAGateEveryReplyIsTakenAndClosedAsTheNewest)
 // the step reads why its request failed, if it did.
 TEST_F(ExchangeTest, EveryKindOfAnswerLetsTheHoldGoFirst)
 {
+    using Kind = ServiceFailure::Kind;
     const struct {
         const char* kind;
         const char* reply;
-        ServiceFailure failure;
-    } cases[] = {{"success", "ok", ServiceFailure::None},
-                 {"refusal", "refused", ServiceFailure::None},
-                 {"failure", "", ServiceFailure::NoAnswer},
-                 {"no reply", "", ServiceFailure::TimedOut}};
+        ServiceReply<std::string> outcome;
+    } cases[] = {{"success", "ok", std::string("ok")},
+                 {"refusal", "refused", ServiceFailure::refused("-1")},
+                 {"failure", "", ServiceFailure::of(Kind::NoAnswer)},
+                 {"no reply", "", ServiceFailure::of(Kind::TimedOut)}};
     for (const auto& c : cases) {
         screen_ = std::make_shared<ExchangeScreen>();
         valve_ = std::make_shared<Valve>();
@@ -136,14 +157,14 @@ TEST_F(ExchangeTest, EveryKindOfAnswerLetsTheHoldGoFirst)
                     screen.log.push_back(screen.sending.take({"13800000000"}) ? "held no more" : "still held");
                     screen.sending.letGo({"13800000000"});
                 })
-                .send(request(c.reply, c.failure), [](ExchangeScreen& screen, const std::string&) {
-                    screen.log.push_back(ServiceFailures::latest() == ServiceFailure::None ? "answered" : "failed");
+                .send(request(c.reply, c.outcome), [](ExchangeScreen& screen, const ServiceReply<std::string>& reply) {
+                    screen.log.push_back(reply ? "answered" : "failed");
                 });
         };
         ASSERT_TRUE(send()) << c.kind;
         EXPECT_FALSE(send()) << c.kind << ": a second tap sent the same request again";
         ASSERT_TRUE(answer(c.reply, 2)) << c.kind;
-        EXPECT_EQ(log(), (Log{"held no more", c.failure == ServiceFailure::None ? "answered" : "failed"})) << c.kind;
+        EXPECT_EQ(log(), (Log{"held no more", c.outcome ? "answered" : "failed"})) << c.kind;
         EXPECT_TRUE(send()) << c.kind << ": the control stays held after its answer";
         valve_->open(c.reply);
         ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return log().size() == 4; }, kBound)) << c.kind;
@@ -296,6 +317,38 @@ TEST_F(ExchangeTest, AScreensLaterStepsRunOnlyWhileItIsThere)
         screen_ = kept;
     }
     NSClock::useRealClock();
+}
+
+// Two requests in flight together fail each its own way, one answered by a
+// network's sign-in page, the other never answered in the service's time:
+// each screen tells the reason of its own request, whichever ends first.
+TEST_F(ExchangeTest, EachScreenTellsWhyItsOwnRequestFailed)
+{
+    ::setenv("NX_SERVICE_TIMEOUT", "1", 1);
+    testserver::Server silent(
+        [](const testserver::Request& r, testserver::Connection& c) { answerBadly(testserver::BadAnswer::Stall, r, c); });
+    // The sign-in page comes only once the other request is out too.
+    testserver::Server portal([&silent](const testserver::Request& r, testserver::Connection& c) {
+        for (int i = 0; i < 1000 && silent.requestsServed() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        answerBadly(testserver::BadAnswer::SignInPage, r, c);
+    });
+    auto requestTo = [](const testserver::Server& server) {
+        const NSString url = NSString::stringWithFormat("http://127.0.0.1:%d/ZazoRE2.2/MsgService.asmx", int(server.port()));
+        return [url] { return ServiceSOAP::responseTextOf(*ServiceSOAP::requestWithEnvelope(url, "<Envelope/>")); };
+    };
+    auto tell = [](TellingScreen& screen, const ServiceReply<NSString>& reply) {
+        screen.told = failureKey(reply, "screen_failed");
+        if (!reply) screen.kind = reply.failure().kind;
+    };
+    auto timedOut = std::make_shared<TellingScreen>(), signedIn = std::make_shared<TellingScreen>();
+    ASSERT_TRUE(Exchange(timedOut).send(requestTo(silent), tell));
+    ASSERT_TRUE(Exchange(signedIn).send(requestTo(portal), tell));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return timedOut->kind && signedIn->kind; }, kBound));
+    EXPECT_EQ(signedIn->told, "network_notservice");
+    EXPECT_EQ(signedIn->kind, ServiceFailure::Kind::NotTheService);
+    EXPECT_EQ(timedOut->told, "screen_failed");
+    EXPECT_EQ(timedOut->kind, ServiceFailure::Kind::TimedOut);
+    ::unsetenv("NX_SERVICE_TIMEOUT");
 }
 
 }  // namespace

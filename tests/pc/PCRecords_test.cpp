@@ -321,13 +321,13 @@ TEST_F(PCRecords, ADayOutsideTheWindowIsRefusedAndCapturesOpenTheirList)
 TEST_F(PCRecords, TheAddsWithABlankEndedTypeAreAnsweredAsSent)
 {
     auto web = UserUrlRule::init()->ADUrlRuleSelf({"kids.example.org"});
-    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(web);
     EXPECT_EQ(web->code(), "0");
     auto program = std::make_shared<UserGameRuleMessage>();
     program->setGameName("Block Town");
     program->setProcName("blocktown.exe");
     auto soft = UserGameRule::init()->ADGameRuleSelf({program});
-    ASSERT_NE(soft, nullptr);
+    ASSERT_TRUE(soft);
     EXPECT_EQ(soft->code(), "0");
     const auto all = service.exchanges();
     for (const char* type : {"<TYPE>ADUrlRuleSelf </TYPE>", "<TYPE>ADGameRuleSelf </TYPE>"})

@@ -18,15 +18,15 @@ TEST_F(DemoAccountTest, ShippedAccountLogsInAndAnswersItsRequests)
     auto account = servicedouble::DemoAccount::load(servicedouble::DemoAccount::defaultFolder());
     account.serve(service);
 
-    EXPECT_EQ(WebService::loginByUserName("13800138000", "wrong"), "-1");
+    EXPECT_EQ(WebService::loginByUserName("13800138000", "wrong").failure(), ServiceFailure::refused("-1"));
     EXPECT_TRUE(Constant::taoCanType().isNil());
-    EXPECT_EQ(WebService::loginByUserName(NSString(account.userName), NSString(account.password)), "0");
+    EXPECT_EQ(WebService::loginByUserName(NSString(account.userName), NSString(account.password)).valueOr(NSString()), "0");
     EXPECT_EQ(Constant::taoCanType(), "A");
     EXPECT_TRUE(std::regex_match(Constant::serverTime().str(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
 
     NSString reply = MsgService::sendRequestOnMainThread(
         Head::initWithSndr("13800138000", "SYS", "1", "2012-05-01 08:00:00", "RQManageUser")->toString().stringByAppendingString(
-            "<BODY><UserID>13800138000</UserID></BODY></MSG>"));
+            "<BODY><UserID>13800138000</UserID></BODY></MSG>")).valueOr(NSString());
     ASSERT_FALSE(reply.isNil());
     auto tree = XMLTree::initWithXMLString(reply);
     const _XMLTreeElement* body = XMLTree::childElementNamed("BODY", tree->rootXMLElement());
@@ -47,7 +47,7 @@ TEST_F(DemoAccountTest, ChangesToThePCShowOnReload)
     auto send = [](const char* type, const std::string& body) {
         NSString reply = MsgService::sendRequestOnMainThread(
             Head::initWithSndr("13800138000", "SYS", "1", "2012-05-01 08:00:00", type)->toString().stringByAppendingString(
-                NSString("<BODY>" + body + "</BODY></MSG>")));
+                NSString("<BODY>" + body + "</BODY></MSG>"))).valueOr(NSString());
         const std::string text = reply.isNil() ? std::string() : reply.str();
         const auto at = text.find("<BODY>");
         return at == std::string::npos ? text : text.substr(at);

@@ -66,12 +66,12 @@ std::string showRows(const std::vector<std::shared_ptr<Row>>& rows, std::initial
     return out;
 }
 
-std::string showInfo(const std::shared_ptr<MessageInfo>& m)
+std::string showInfo(const Replied<MessageInfo>& m)
 {
     return m ? show(*m, {{"code", &MessageInfo::code}, {"desc", &MessageInfo::desc}}) : "nil";
 }
 
-std::string showDevices(const std::shared_ptr<EquipVO>& m)
+std::string showDevices(const Replied<EquipVO>& m)
 {
     using E = EquipTempVO;
     return m ? showRows(m->list(), {{"user", &E::userID}, {"bid", &E::typeName}, {"nick", &E::typeNick},
@@ -80,7 +80,7 @@ std::string showDevices(const std::shared_ptr<EquipVO>& m)
              : "nil";
 }
 
-std::string showAccount(const std::shared_ptr<UserInfoReturnMessage>& m)
+std::string showAccount(const Replied<UserInfoReturnMessage>& m)
 {
     using U = UserInfoReturnMessage;
     return m ? show(*m, {{"userId", &U::userId}, {"userName", &U::userName}, {"email", &U::email}, {"qq", &U::qq},
@@ -93,7 +93,7 @@ std::string showAccount(const std::shared_ptr<UserInfoReturnMessage>& m)
              : "nil";
 }
 
-std::string showPackages(const std::shared_ptr<BuyServiceReturnMessage>& m)
+std::string showPackages(const Replied<BuyServiceReturnMessage>& m)
 {
     using R = BuyServiceReturnMessage;
     using B = BuyServiceMessage;
@@ -104,7 +104,7 @@ std::string showPackages(const std::shared_ptr<BuyServiceReturnMessage>& m)
              : "nil";
 }
 
-std::string showInvitations(const std::shared_ptr<InviteReturnMessage>& m)
+std::string showInvitations(const Replied<InviteReturnMessage>& m)
 {
     using I = InviteMessage;
     return m ? show(*m, {{"total", &InviteReturnMessage::totalRecord}}) +
@@ -112,7 +112,7 @@ std::string showInvitations(const std::shared_ptr<InviteReturnMessage>& m)
              : "nil";
 }
 
-std::string showFamily(const std::shared_ptr<FamilyReturnMessage>& m)
+std::string showFamily(const Replied<FamilyReturnMessage>& m)
 {
     using F = FamilyMessage;
     return m ? show(*m, {{"total", &FamilyReturnMessage::totalRecord}}) +
@@ -121,7 +121,7 @@ std::string showFamily(const std::shared_ptr<FamilyReturnMessage>& m)
              : "nil";
 }
 
-std::string showPositions(const std::shared_ptr<MapReturnMessage>& m)
+std::string showPositions(const Replied<MapReturnMessage>& m)
 {
     using P = MapMessage;
     return m ? "positions" + showRows(m->list(), {{"lon", &P::longitude}, {"lat", &P::latitude},
@@ -129,12 +129,12 @@ std::string showPositions(const std::shared_ptr<MapReturnMessage>& m)
              : "nil";
 }
 
-std::string showMode(const std::shared_ptr<MapCmdMessage>& m)
+std::string showMode(const Replied<MapCmdMessage>& m)
 {
     return m ? show(*m, {{"sttm", &MapCmdMessage::sttm}, {"type", &MapCmdMessage::type}}) : "nil";
 }
 
-std::string showSetting(const std::shared_ptr<UserSettingReturnMessage>& m)
+std::string showSetting(const Replied<UserSettingReturnMessage>& m)
 {
     return m ? show(*m, {{"minutes", &UserSettingReturnMessage::minutes}}) : "nil";
 }
@@ -227,15 +227,6 @@ const std::vector<Request>& catalogue()
          }},
     };
     return all;
-}
-
-// What a request answers when nothing came back or nothing could be sent:
-// nil, except the two whose screens take an empty record.
-std::string failureModel(const std::string& type)
-{
-    if (type == "UDUserInfo") return showAccount(std::make_shared<UserInfoReturnMessage>());
-    if (type == "RQHaveBuyService") return showPackages(std::make_shared<BuyServiceReturnMessage>());
-    return "nil";
 }
 
 class DeviceCatalogueTest : public ServiceFixture {
@@ -388,7 +379,7 @@ TEST_F(DeviceCatalogueTest, FailedExchangesGiveNilAndRepliesWithoutBodyEmptyMode
         service.fault("", fault);
         for (const Request& request : catalogue()) {
             SCOPED_TRACE(std::string(request.type) + " fault " + std::to_string(int(fault)));
-            EXPECT_EQ(request.call(), failureModel(request.type));
+            EXPECT_EQ(request.call(), "nil");
         }
     }
     // A reply without BODY: an empty model, never nil.
@@ -422,7 +413,7 @@ TEST_F(DeviceCatalogueTest, MissingIdentifiersSendNothing)
             const Request& request = catalogue()[i];
             SCOPED_TRACE(request.type);
             size_t before = service.exchanges().size();
-            EXPECT_EQ(request.call(), failureModel(request.type));
+            EXPECT_EQ(request.call(), "nil");
             EXPECT_EQ(service.exchanges().size(), before);
         }
         Constant::setUserName("13800138000");

@@ -30,7 +30,7 @@ TEST_F(MsgServiceTest, SendMessageRoundTripCarriesTheExactEnvelope)
     service.reply("RQHomePage", "<Code>0</Code><Desc>ok</Desc>");
     NSString msg = homePageMessage();
 
-    NSString reply = MsgService::sendRequestOnMainThread(msg);
+    NSString reply = MsgService::sendRequestOnMainThread(msg).valueOr(NSString());
 
     auto e = onlyExchange();
     EXPECT_EQ(e.endpoint, "MsgService");
@@ -71,7 +71,7 @@ TEST_F(MsgServiceTest, ALongRunningDoubleKeepsOnlyItsLatestExchanges)
         NSString msg = Head::initWithSndr(NSString(std::to_string(i)), "SYS", "1", "2012-05-01 08:00:00", "RQHomePage")
                            ->toString()
                            .stringByAppendingString("<BODY></BODY></MSG>");
-        ASSERT_FALSE(MsgService::sendRequestOnMainThread(msg).isNil());
+        ASSERT_TRUE(MsgService::sendRequestOnMainThread(msg));
     }
     EXPECT_EQ(bounded.exchangeCount(), 5u);
     EXPECT_TRUE(bounded.waitForExchanges(5));
@@ -105,7 +105,7 @@ TEST_F(MsgServiceTest, EveryInjectedFaultIsJudgedOnItsOwn)
         SCOPED_TRACE(c.name);
         clearLog();
         service.fault("RQHomePage", c.fault);
-        NSString reply = MsgService::sendRequestOnMainThread(homePageMessage());
+        NSString reply = MsgService::sendRequestOnMainThread(homePageMessage()).valueOr(NSString());
         ASSERT_TRUE(service.waitForExchanges(++n));
         auto e = service.exchanges().back();
         EXPECT_EQ(e.fault, c.fault);
@@ -123,13 +123,13 @@ TEST_F(MsgServiceTest, EveryInjectedFaultIsJudgedOnItsOwn)
     // Nothing listening at all.
     clearLog();
     pointAt(testserver::Server::refusedPort());
-    EXPECT_TRUE(MsgService::sendRequestOnMainThread(homePageMessage()).isNil());
+    EXPECT_FALSE(MsgService::sendRequestOnMainThread(homePageMessage()));
     EXPECT_FALSE(logged("receiveMsg"));
 
     // And the next exchange, with the service back, succeeds.
     pointAt(service.port());
     service.fault("RQHomePage", Fault::None);
-    EXPECT_FALSE(MsgService::sendRequestOnMainThread(homePageMessage()).isNil());
+    EXPECT_TRUE(MsgService::sendRequestOnMainThread(homePageMessage()));
 }
 
 // Two exchanges in flight at once on two worker threads, one failing: each
@@ -161,7 +161,7 @@ TEST_F(MsgServiceTest, TwoWorkersAtOnceOneFailing)
         NSString msg = Head::initWithSndr("1001", "SYS", "1", "2012-05-01 08:00:00", type)->toString().stringByAppendingString(
             "<BODY><UserID>PC-HOME-01</UserID></BODY></MSG>");
         NSThread::detachNewThreadWithBlock([out, msg, &finished] {
-            *out = MsgService::sendRequestOnMainThread(msg);
+            *out = MsgService::sendRequestOnMainThread(msg).valueOr(NSString());
             ++finished;
         });
     };

@@ -682,7 +682,7 @@ TEST_F(PCCatalogueTest, TimePeriodsGridsAndProtectSettings)
     EXPECT_TRUE(switches->code().isNil());
     // What was fetched goes back as it came; CaressEnabled is never sent.
     service.reply("UDServiceSwitch", "<Code>0</Code><Desc>saved</Desc>");
-    auto saved = ServiceSwitch::init()->UDServiceSwitch(switches);
+    auto saved = ServiceSwitch::init()->UDServiceSwitch(switches.value());
     EXPECT_EQ(saved->code(), "0");
     EXPECT_EQ(saved->desc(), "saved");
     EXPECT_EQ(service.exchanges().back().message.find("CaressEnabled"), std::string::npos);
@@ -693,9 +693,8 @@ TEST_F(PCCatalogueTest, TimePeriodsGridsAndProtectSettings)
 
 struct FailureCase {
     const char* name;
-    bool nilOnFailure;    // else an empty record
     bool namesTheDevice;  // not sent while no device is stored
-    std::function<id()> call;
+    std::function<ServiceReply<id>()> call;
 };
 
 std::vector<FailureCase> failureCases()
@@ -703,41 +702,41 @@ std::vector<FailureCase> failureCases()
     auto day = [] { return dayBody("2012-05-01", "1"); };
     const NSString body("<BODY><BID>PC-HOME-01</BID></BODY></MSG>");
     return {
-        {"homeInfo", true, true, [] { return HomeInfo::init()->homeInfo(); }},
-        {"lockQuick", true, true, [] { return HomeInfo::init()->lockQuick(); }},
-        {"homeCurlimit", true, true, [] { return HomeInfo::init()->homeCurlimit("1"); }},
-        {"RQUrlAccess", true, true, [=] { return Internet::init()->RQUrlAccess(day()); }},
-        {"RQUrlBrowse", true, false, [=] { return Internet::init()->RQUrlBrowse(day()); }},
-        {"RQUrlAllow", true, false, [] { return Internet::init()->RQUrlAllow(); }},
-        {"RQUrlBrowseByType", true, true, [] { return Internet::init()->RQUrlBrowseByType("2012-05-01"); }},
-        {"RQGameAccess", true, true, [=] { return Game::init()->RQGameAccess(day()); }},
-        {"RQGameBrowseByType", true, true, [] { return Game::init()->RQGameBrowseByType("2012-05-01"); }},
-        {"DLUrlByType", true, false, [=] { return Internet::init()->DLUrlByType(body); }},
-        {"DLGameByType", true, false, [=] { return Internet::init()->DLGameByType(body); }},
-        {"DLUrlByType of rules", true, true, [] { return Internet::init()->DLUrlByType({blackSite("a.example")}); }},
-        {"DLGameByType of rules", true, true, [] { return Internet::init()->DLGameByType({blackProgram("Chess")}); }},
-        {"RQUrlType", true, true, [] { return Category::init()->RQUrlType(1); }},
-        {"RQGameType", false, true, [] { return Category::init()->RQGameType(1); }},
-        {"ADUrlType", true, false, [=] { return Category::init()->ADUrlType(body); }},
-        {"ADUrlTypeForSite", true, true, [] { return Category::init()->ADUrlTypeForSite("a.example"); }},
-        {"ADGameType", false, false, [=] { return Category::init()->ADGameType(body); }},
-        {"ADUrlRuleSelf", false, false, [] { return UserUrlRule::init()->ADUrlRuleSelf({"a.example"}); }},
-        {"DLGameRuleSelf", false, false, [] { return UserGameRule::init()->DLGameRuleSelf({program("Chess")}); }},
-        {"RQUrlTypeBrowse", true, true, [=] { return Analysis::init()->RQUrlTypeBrowse(day()); }},
-        {"RQGameTypeBrowseByType", false, false,
+        {"homeInfo", true, [] { return HomeInfo::init()->homeInfo(); }},
+        {"lockQuick", true, [] { return HomeInfo::init()->lockQuick(); }},
+        {"homeCurlimit", true, [] { return HomeInfo::init()->homeCurlimit("1"); }},
+        {"RQUrlAccess", true, [=] { return Internet::init()->RQUrlAccess(day()); }},
+        {"RQUrlBrowse", false, [=] { return Internet::init()->RQUrlBrowse(day()); }},
+        {"RQUrlAllow", false, [] { return Internet::init()->RQUrlAllow(); }},
+        {"RQUrlBrowseByType", true, [] { return Internet::init()->RQUrlBrowseByType("2012-05-01"); }},
+        {"RQGameAccess", true, [=] { return Game::init()->RQGameAccess(day()); }},
+        {"RQGameBrowseByType", true, [] { return Game::init()->RQGameBrowseByType("2012-05-01"); }},
+        {"DLUrlByType", false, [=] { return Internet::init()->DLUrlByType(body); }},
+        {"DLGameByType", false, [=] { return Internet::init()->DLGameByType(body); }},
+        {"DLUrlByType of rules", true, [] { return Internet::init()->DLUrlByType({blackSite("a.example")}); }},
+        {"DLGameByType of rules", true, [] { return Internet::init()->DLGameByType({blackProgram("Chess")}); }},
+        {"RQUrlType", true, [] { return Category::init()->RQUrlType(1); }},
+        {"RQGameType", true, [] { return Category::init()->RQGameType(1); }},
+        {"ADUrlType", false, [=] { return Category::init()->ADUrlType(body); }},
+        {"ADUrlTypeForSite", true, [] { return Category::init()->ADUrlTypeForSite("a.example"); }},
+        {"ADGameType", false, [=] { return Category::init()->ADGameType(body); }},
+        {"ADUrlRuleSelf", false, [] { return UserUrlRule::init()->ADUrlRuleSelf({"a.example"}); }},
+        {"DLGameRuleSelf", false, [] { return UserGameRule::init()->DLGameRuleSelf({program("Chess")}); }},
+        {"RQUrlTypeBrowse", true, [=] { return Analysis::init()->RQUrlTypeBrowse(day()); }},
+        {"RQGameTypeBrowseByType", false,
          [=] { return Analysis::init()->RQGameTypeBrowseByType(nullptr, day()); }},
-        {"RQOpRecord", true, false, [=] { return OpRecord::init()->RQOpRecord(day()); }},
-        {"Record RQUrlAccess", false, false, [=] { return Record::init()->RQUrlAccess(day()); }},
-        {"RQCapPicTime", true, false, [] { return GetCapture::init()->RQCapPicTime(); }},
-        {"setTimeLen", true, true, [] { return TimeInfo::init()->setTimeLen("2012-05-01 21:30"); }},
-        {"RQTimePeriodList", true, true, [] { return TimeInfo::init()->RQTimePeriodList(); }},
-        {"ADTimePeriod", true, false, [=] { return TimeInfo::init()->ADTimePeriod(body); }},
-        {"UDUrlPeriod", true, false, [] { return TimeSetting::init()->UDUrlPeriod("0000"); }},
-        {"UDGamePeriod", true, true, [] { return TimeSetting::init()->UDGamePeriod("0000"); }},
-        {"RQTimeConfig", true, true, [] { return ProtectSetting::init()->RQTimeConfig(); }},
-        {"UDTimeConfig", true, false, [=] { return ProtectSetting::init()->UDTimeConfig(body); }},
-        {"RQServiceSwitch", true, false, [] { return ServiceSwitch::init()->RQServiceSwitch(); }},
-        {"UDServiceSwitch", false, false,
+        {"RQOpRecord", false, [=] { return OpRecord::init()->RQOpRecord(day()); }},
+        {"Record RQUrlAccess", false, [=] { return Record::init()->RQUrlAccess(day()); }},
+        {"RQCapPicTime", false, [] { return GetCapture::init()->RQCapPicTime(); }},
+        {"setTimeLen", true, [] { return TimeInfo::init()->setTimeLen("2012-05-01 21:30"); }},
+        {"RQTimePeriodList", true, [] { return TimeInfo::init()->RQTimePeriodList(); }},
+        {"ADTimePeriod", false, [=] { return TimeInfo::init()->ADTimePeriod(body); }},
+        {"UDUrlPeriod", false, [] { return TimeSetting::init()->UDUrlPeriod("0000"); }},
+        {"UDGamePeriod", true, [] { return TimeSetting::init()->UDGamePeriod("0000"); }},
+        {"RQTimeConfig", true, [] { return ProtectSetting::init()->RQTimeConfig(); }},
+        {"UDTimeConfig", false, [=] { return ProtectSetting::init()->UDTimeConfig(body); }},
+        {"RQServiceSwitch", false, [] { return ServiceSwitch::init()->RQServiceSwitch(); }},
+        {"UDServiceSwitch", false,
          [] {
              auto switches = std::make_shared<ServiceSwitchReturnMessage>();
              for (auto set : {&ServiceSwitchReturnMessage::setProtection, &ServiceSwitchReturnMessage::setUrlLimit,
@@ -749,14 +748,15 @@ std::vector<FailureCase> failureCases()
     };
 }
 
-TEST_F(PCCatalogueTest, AFailedExchangeGivesNilOrAnEmptyRecordAsEachRequestPromises)
+TEST_F(PCCatalogueTest, AFailedExchangeGivesItsFailureNeverARecord)
 {
     for (Fault fault : {Fault::Http500, Fault::CloseConnection, Fault::BadBase64}) {
         service.fault("", fault);
         for (const auto& c : failureCases()) {
             SCOPED_TRACE(c.name);
-            id result = c.call();
-            EXPECT_EQ(result == nullptr, c.nilOnFailure);
+            const ServiceReply<id> result = c.call();
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.failure().kind, ServiceFailure::Kind::NoAnswer);
         }
     }
     // Without BODY every request gives its record, with nothing read into it.
@@ -776,10 +776,10 @@ TEST_F(PCCatalogueTest, NothingIsSentForAnAbsentDeviceOrAccount)
     for (const auto& c : failureCases()) {
         SCOPED_TRACE(c.name);
         size_t before = service.exchanges().size();
-        id result = c.call();
+        const ServiceReply<id> result = c.call();
         if (!c.namesTheDevice) continue;
         EXPECT_EQ(service.exchanges().size(), before);
-        EXPECT_EQ(result == nullptr, c.nilOnFailure);
+        EXPECT_FALSE(result);
     }
     for (const auto& e : service.exchanges()) EXPECT_EQ(e.message.find("(null)"), std::string::npos) << e.type;
 
@@ -804,7 +804,7 @@ TEST_F(PCCatalogueTest, NothingIsSentForAnAbsentDeviceOrAccount)
     size_t before = service.exchanges().size();
     for (const auto& c : failureCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call() == nullptr, c.nilOnFailure);
+        EXPECT_FALSE(c.call());
     }
     EXPECT_EQ(service.exchanges().size(), before);
 }

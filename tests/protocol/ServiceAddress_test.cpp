@@ -82,9 +82,9 @@ TEST_F(ServiceOnIPv6, TheLoginAndAMessageGoThrough)
 {
     EXPECT_TRUE(Constant::testConnection()) << "the network counts as missing";
     onIPv6->replyLogin({{"RetNo", "0"}, {"TaoCan", "A"}});
-    EXPECT_EQ(WebService::loginByUserName("parent01", "secret01"), "0");
+    EXPECT_EQ(WebService::loginByUserName("parent01", "secret01").valueOr(NSString()), "0");
     onIPv6->reply("RQHomePage", "<Code>0</Code>");
-    EXPECT_FALSE(MsgService::sendRequestOnMainThread(kHomePage).isNil());
+    EXPECT_TRUE(MsgService::sendRequestOnMainThread(kHomePage));
     EXPECT_EQ(onIPv6->exchangeCount(), 2u);
 }
 
@@ -101,17 +101,17 @@ TEST_F(WhoAnswered, SignInPagesAndRedirectsAreNotTheService)
         int status;
         testserver::Headers headers;
         const char* body;
-        ServiceFailure kind;
+        ServiceFailure::Kind kind;
     };
     const std::string page = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
     const Case cases[] = {
-        {"HTML by its type", 200, {{"Content-Type", "text/html"}}, "<p>Welcome</p>", ServiceFailure::NotTheService},
+        {"HTML by its type", 200, {{"Content-Type", "text/html"}}, "<p>Welcome</p>", ServiceFailure::Kind::NotTheService},
         {"HTML by its first element", 200, {{"Content-Type", "text/xml"}}, "\n  <HTML><body>hi</body></HTML>",
-         ServiceFailure::NotTheService},
-        {"511", 511, {{"Content-Type", "text/plain"}}, "sign in first", ServiceFailure::NotTheService},
-        {"redirect elsewhere", 302, {{"Location", "http://portal.example/login"}}, "", ServiceFailure::NotTheService},
-        {"redirect to the same host", 302, {{"Location", "/ZAZORE2.2/Other.asmx"}}, "", ServiceFailure::NotTheService},
-        {"the service's error page", 500, {{"Content-Type", "text/html"}}, "<html>error</html>", ServiceFailure::NoAnswer},
+         ServiceFailure::Kind::NotTheService},
+        {"511", 511, {{"Content-Type", "text/plain"}}, "sign in first", ServiceFailure::Kind::NotTheService},
+        {"redirect elsewhere", 302, {{"Location", "http://portal.example/login"}}, "", ServiceFailure::Kind::NotTheService},
+        {"redirect to the same host", 302, {{"Location", "/ZAZORE2.2/Other.asmx"}}, "", ServiceFailure::Kind::NotTheService},
+        {"the service's error page", 500, {{"Content-Type", "text/html"}}, "<html>error</html>", ServiceFailure::Kind::NoAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,14 +119,13 @@ TEST_F(WhoAnswered, SignInPagesAndRedirectsAreNotTheService)
             conn.send(c.status, c.body, c.headers);
         });
         pointAt(answering.port());
-        ServiceFailures::note(ServiceFailure::None);
-        EXPECT_TRUE(MsgService::sendRequestOnMainThread(kHomePage).isNil());
-        EXPECT_EQ(ServiceFailures::latest(), c.kind);
+        const ServiceReply<NSString> reply = MsgService::sendRequestOnMainThread(kHomePage);
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.failure().kind, c.kind);
         EXPECT_EQ(answering.requestsServed(), 1u) << "a redirect was followed";
     }
     // The service answering again is no failure.
     pointAt(service.port());
     service.reply("RQHomePage", "<Code>0</Code>");
-    EXPECT_FALSE(MsgService::sendRequestOnMainThread(kHomePage).isNil());
-    EXPECT_EQ(ServiceFailures::latest(), ServiceFailure::None);
+    EXPECT_TRUE(MsgService::sendRequestOnMainThread(kHomePage));
 }

@@ -17,6 +17,13 @@ const Fields kAccepted = {{"RetNo", "0"},      {"RetMsg", "ok"},         {"TaoCa
 
 class LoginTest : public ServiceFixture {
 protected:
+    // What a login came to: the code it answered or was refused with, or
+    // "no reply".
+    static NSString outcomeOf(const ServiceReply<NSString>& login)
+    {
+        if (login) return login.value();
+        return login.failure().kind == ServiceFailure::Kind::Refused ? login.failure().code : NSString("no reply");
+    }
     // Package data a previous login left in the store.
     static void storeEarlierPackage()
     {
@@ -37,7 +44,7 @@ protected:
 TEST_F(LoginTest, EnvelopeCarriesEachCredentialEnciphered)
 {
     service.replyLogin(kAccepted);
-    EXPECT_EQ(WebService::loginByUserName("13800138000", "pa<ss"), "0");
+    EXPECT_EQ(WebService::loginByUserName("13800138000", "pa<ss").valueOr(NSString()), "0");
 
     auto e = onlyExchange();
     EXPECT_EQ(e.endpoint, "AuthService");
@@ -77,9 +84,9 @@ TEST_F(LoginTest, ResultCodesAndWhenThePackageIsStored)
         {"accepted, other package", {{"RetNo", "0"}, {"TaoCan", "B"}}, Fault::None, "-2", true},
         {"refused", {{"RetNo", "1"}, {"RetMsg", "wrong password"}, {"TaoCan", "A"}}, Fault::None, "-1", false},
         {"no RetNo", {{"TaoCan", "A"}, {"ImgDays", "9"}}, Fault::None, "-1", false},
-        {"time-out", kAccepted, Fault::Stall, "-3", false},
-        {"closed connection", kAccepted, Fault::CloseConnection, "-3", false},
-        {"HTTP 500", kAccepted, Fault::Http500, "-3", false},
+        {"time-out", kAccepted, Fault::Stall, "no reply", false},
+        {"closed connection", kAccepted, Fault::CloseConnection, "no reply", false},
+        {"HTTP 500", kAccepted, Fault::Http500, "no reply", false},
         {"no LoginResult", kAccepted, Fault::NoResultElement, "-1", false},
         {"bad Base64", kAccepted, Fault::BadBase64, "-1", false},
         {"not UTF-8", kAccepted, Fault::NotUTF8, "-1", false},
@@ -91,7 +98,7 @@ TEST_F(LoginTest, ResultCodesAndWhenThePackageIsStored)
         auto before = storedPackage();
         service.replyLogin(c.fields);
         service.fault("Login", c.fault);
-        EXPECT_EQ(WebService::loginByUserName("13800138000", "secret"), c.code);
+        EXPECT_EQ(outcomeOf(WebService::loginByUserName("13800138000", "secret")), c.code);
         if (!c.stores) {
             EXPECT_EQ(storedPackage(), before);
         } else if (c.fields == kAccepted) {
@@ -107,10 +114,10 @@ TEST_F(LoginTest, FailedLoginIsRetriedAfreshOnceTheServiceIsBack)
 {
     service.replyLogin(kAccepted);
     pointAt(testserver::Server::refusedPort());
-    EXPECT_EQ(WebService::loginByUserName("13800138000", "secret"), "-3");
+    EXPECT_EQ(outcomeOf(WebService::loginByUserName("13800138000", "secret")), "no reply");
     EXPECT_TRUE(Constant::taoCanType().isNil());
     pointAt(service.port());
-    EXPECT_EQ(WebService::loginByUserName("13800138000", "secret"), "0");
+    EXPECT_EQ(outcomeOf(WebService::loginByUserName("13800138000", "secret")), "0");
     EXPECT_EQ(Constant::taoCanType(), "A");
 }
 
@@ -139,7 +146,7 @@ class PasswordTest : public ServiceFixture {};
 TEST_F(PasswordTest, EditPassSendsTheLoginNameAndNewPassword)
 {
     service.reply("UDPassword", "<Code>0</Code><Desc>changed</Desc>");
-    EXPECT_EQ(WebService::editPass("n3w-secret"), "0");
+    EXPECT_EQ(WebService::editPass("n3w-secret").valueOr(NSString()), "0");
     auto e = onlyExchange();
     EXPECT_EQ(e.type, "UDPassword");
     EXPECT_EQ(e.sender, "13800138000");
@@ -154,14 +161,14 @@ TEST_F(PasswordTest, EditPassByPhoneSendsTheCallersBodyAndAnswersNilWithoutCode)
 {
     const std::string body = "<BODY><UserID>13900139000</UserID><Password>reset-pw</Password></BODY></MSG>";
     service.reply("UDPassword", "<Code>7</Code>");
-    EXPECT_EQ(WebService::editPassByPhone(NSString(body)), "7");
+    EXPECT_EQ(WebService::editPassByPhone(NSString(body)).valueOr(NSString()), "7");
     EXPECT_EQ(onlyExchange().message.substr(onlyExchange().message.find("<BODY>")), body);
     EXPECT_EQ(onlyExchange().sender, "13800138000");
 
     service.fault("UDPassword", Fault::NoBody);
-    EXPECT_TRUE(WebService::editPassByPhone(NSString(body)).isNil());
+    EXPECT_TRUE(WebService::editPassByPhone(NSString(body)).value().isNil());
     service.fault("UDPassword", Fault::Http500);
-    EXPECT_TRUE(WebService::editPass("x").isNil());
+    EXPECT_FALSE(WebService::editPass("x"));
     EXPECT_FALSE(logged("reset-pw"));
 }
 

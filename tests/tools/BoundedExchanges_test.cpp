@@ -90,18 +90,19 @@ const char* nameOf(Exchange e)
 // How the service's transport tells each bad answer.
 ServiceFailure failureOf(BadAnswer answer)
 {
+    using Kind = ServiceFailure::Kind;
     switch (answer) {
     case BadAnswer::Trickle:
-    case BadAnswer::Stall: return ServiceFailure::TimedOut;
-    case BadAnswer::Cut: return ServiceFailure::NoAnswer;
+    case BadAnswer::Stall: return ServiceFailure::of(Kind::TimedOut);
+    case BadAnswer::Cut: return ServiceFailure::of(Kind::NoAnswer);
     case BadAnswer::EndlessChunks:
     case BadAnswer::Oversized:
-    case BadAnswer::GzipBomb: return ServiceFailure::TooLarge;
+    case BadAnswer::GzipBomb: return ServiceFailure::of(Kind::TooLarge);
     case BadAnswer::SignInPage:
     case BadAnswer::RedirectToSignIn:
-    case BadAnswer::RedirectHere: return ServiceFailure::NotTheService;
+    case BadAnswer::RedirectHere: return ServiceFailure::of(Kind::NotTheService);
     }
-    return ServiceFailure::None;
+    return ServiceFailure::of(Kind::NoAnswer);
 }
 
 // How the request of a picture loader ended.
@@ -236,16 +237,18 @@ bool BoundedExchanges::runAndRefuse(Exchange exchange)
 {
     switch (exchange) {
     case Exchange::Login: {
-        const NSString result = WebService::loginByUserName("parent01", "secret01");
-        EXPECT_EQ(ServiceFailures::latest(), failureOf(GetParam()));
+        const ServiceReply<NSString> result = WebService::loginByUserName("parent01", "secret01");
+        if (result) return false;
+        EXPECT_EQ(result.failure(), failureOf(GetParam()));
         // Nothing of the account's stored figures changes.
-        return result == "-3" && Constant::taoCanType() == "A" && Constant::imgDays() == "7";
+        return Constant::taoCanType() == "A" && Constant::imgDays() == "7";
     }
     case Exchange::Message: {
-        const NSString reply = MsgService::sendRequestOnMainThread(
+        const ServiceReply<NSString> reply = MsgService::sendRequestOnMainThread(
             "<?xml version='1.0' encoding='utf-8' ?><MSG><HEAD><TYPE>RQHomePage</TYPE></HEAD><BODY/></MSG>");
-        EXPECT_EQ(ServiceFailures::latest(), failureOf(GetParam()));
-        return reply.isNil();
+        if (reply) return false;
+        EXPECT_EQ(reply.failure(), failureOf(GetParam()));
+        return true;
     }
     case Exchange::Picture:
         return !ImageDownload::downloadImageByImageURL(NSString(server_.url("/capture.png")));

@@ -197,7 +197,7 @@ bool soakServiceDouble(size_t count)
                            ->toString()
                            .stringByAppendingString("<BODY><UserID>PC-HOME-01</UserID></BODY></MSG>");
     bool flat = soak("exchanges with the service double", count,
-                     [&](size_t) { return !MsgService::sendRequestOnMainThread(message).isNil(); });
+                     [&](size_t) { return bool(MsgService::sendRequestOnMainThread(message)); });
     service.stop();
     return flat;
 }
