@@ -115,30 +115,6 @@ public:
     static NSString mimeTypeForFileAtPath(const NSString& p) { return nxhttp::mimeTypeForFileAtPath(p); }
     static NSString defaultUserAgentString();
     static std::optional<NSDate> dateFromRFC1123String(const NSString& t) { return nxhttp::dateFromRFC1123String(t); }
-    // ---- Bandwidth shared by all requests (NXHTTPRequestBandwidth.cpp) ----------
-    static bool isBandwidthThrottled();
-    // Bytes per second; 0 = no limit.
-    static unsigned long maxBandwidthPerSecond();
-    static void setMaxBandwidthPerSecond(unsigned long bytes);
-    static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
-    static unsigned long averageBandwidthUsedPerSecond();
-    // Closes an elapsed one-second period and works out when overdrawing
-    // requests may go on.
-    static void measureBandwidthUsage();
-    // What one read of an upload may take now.
-    static unsigned long maxUploadReadLength();
-    // Throttling only while the internet is reached over the mobile network:
-    // YES limits to 14800 bytes per second there, NO switches it off.
-    static void setShouldThrottleBandwidthForWWAN(bool throttle);
-    static void throttleBandwidthForWWANUsingLimit(unsigned long limit);
-    static void registerForNetworkReachabilityNotifications();
-    static void unsubscribeFromNetworkReachabilityNotifications();
-    static bool isNetworkReachableViaWWAN();
-    static void reachabilityChanged(const id& notification);
-    // Until when throttled requests keep their streams off the run loop (on
-    // NSClock::monotonic()); nullopt when never set.
-    static std::optional<double> bandwidthWakeUpTime();
-
     // ---- Network activity -------------------------------------------------------
     // Whether any request has its stream scheduled.
     static bool isNetworkInUse();
@@ -176,16 +152,6 @@ public:
     static void setDefaultCache(std::shared_ptr<NXCacheDelegate> cache);
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
-
-    // Cookies set by responses in this process, so that clearing the session
-    // can withdraw them from the shared cookie storage.
-    static std::vector<std::shared_ptr<NSHTTPCookie>> sessionCookies();
-    // Replaces the list; the cookies of the old list leave the shared storage.
-    static void setSessionCookies(std::vector<std::shared_ptr<NSHTTPCookie>> cookies);
-    // Adds a cookie, replacing one with the same domain, path and name.
-    static void addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie);
-    // Forgets the session's cookies and server credentials.
-    static void clearSession();
 
     // ---- Fields ---------------------------------------------------------------
     int callback() const { return callback_; }
@@ -443,19 +409,6 @@ public:
     static void removeCredentialsForHost(const NSString& host, int port, const NSString& protocol, const NSString& realm);
     static void removeCredentialsForProxy(const NSString& host, int port, const NSString& realm);
 
-    // Session credential stores (NXHTTPRequestSession.cpp): credentials that
-    // worked once, reused by later requests to the same place.
-    static std::vector<NXSessionCredentialsRef> sessionCredentialsStore();
-    static std::vector<NXSessionCredentialsRef> sessionProxyCredentialsStore();
-    // Replaces an entry holding the same credentials object, else appends.
-    static void storeAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry);
-    static void storeProxyAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry);
-    // Removes the first entry holding this very credentials object.
-    static void removeAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials);
-    static void removeProxyAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials);
-    NXSessionCredentialsRef findSessionAuthenticationCredentials() const;
-    NXSessionCredentialsRef findSessionProxyAuthenticationCredentials() const;
-
     // The proxies a PAC script gives for a URL: empty when the script cannot be
     // loaded, nothing when it fails to run.
     static std::optional<std::vector<CFStreamProxy>> proxiesForURL(const std::shared_ptr<NSURL>& url,
@@ -502,8 +455,6 @@ private:
     bool useDataFromCache();
     // The cache work of main() before the request is sent; YES when the cache answered.
     bool applyCachePolicyBeforeSending();
-    // Read length of a download read while throttling is on.
-    static size_t throttledReadLength(size_t length);
     // The class-wide count of scheduled streams.
     static void streamScheduled();
     static void streamUnscheduled();
@@ -520,6 +471,8 @@ private:
     CFHTTPCredentials findCredentials(bool proxy) const;
     bool applyCredentials(bool proxy, const CFHTTPCredentials& credentials);
     bool askDelegateForCredentials(bool proxy);
+    // The session store's entry for this request's server, or its proxy.
+    NXSessionCredentialsRef sessionCredentials(bool proxy) const;
     bool showAuthenticationDialog(bool proxy);
     void waitForCredentials();
     void failAuthentication();

@@ -11,7 +11,9 @@
 #include <span>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "http/NXDownloadCache.h"
+#include "http/NXHTTPBandwidth.h"
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
@@ -376,8 +378,8 @@ void NXHTTPRequest::startRequest()
     connectionCanBeReused_ = false;
     expirePersistentConnections();
     CFReadStreamRef previous = takeConnectionRecord();
-    auto wake = bandwidthWakeUpTime();
-    if (!readStreamIsScheduled_ && !(isBandwidthThrottled() && wake && *wake > NSClock::monotonic())) scheduleReadStream();
+    auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+    if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic())) scheduleReadStream();
     std::weak_ptr<NXHTTPRequest> weak = me;
     CFReadStreamSetClient(readStream_,
                           kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
@@ -430,6 +432,20 @@ void NXHTTPRequest::unscheduleReadStream()
     streamUnscheduled();
     CFReadStreamUnscheduleFromRunLoop(readStream_, NSRunLoop::currentRunLoop(), runLoopMode_);
     readStreamIsScheduled_ = false;
+}
+
+void NXHTTPRequest::performThrottling()
+{
+    if (!readStream_) return;
+    NXHTTPBandwidth::measureBandwidthUsage();
+    if (NXHTTPBandwidth::isBandwidthThrottled()) {
+        auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+        if (!wake) return;
+        if (*wake > NSClock::monotonic()) unscheduleReadStream();
+        else scheduleReadStream();
+    } else {
+        scheduleReadStream();
+    }
 }
 
 void NXHTTPRequest::destroyReadStream()
@@ -625,7 +641,7 @@ void NXHTTPRequest::readResponseHeaders()
     responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*responseHeaders_, url_);
     if (useCookiePersistence_) {
         NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(responseCookies_, url_);
-        for (const auto& c : responseCookies_) addSessionCookie(c);
+        for (const auto& c : responseCookies_) NXHTTPSession::addSessionCookie(c);
     }
 
     NSString location = responseHeaders_->objectForKey("Location");
@@ -718,7 +734,7 @@ void NXHTTPRequest::handleBytesAvailable()
     if (!responseHeaders_) readResponseHeaders();
     if (complete_ || !readStream_ || !CFReadStreamHasBytesAvailable(readStream_)) return;
     size_t size = contentLength_ > 262144 ? 262144 : contentLength_ > 65536 ? 65536 : 16384;
-    if (isBandwidthThrottled()) size = throttledReadLength(size);
+    if (NXHTTPBandwidth::isBandwidthThrottled()) size = NXHTTPBandwidth::throttledReadLength(size);
     // Read into a buffer the thread keeps (nothing to clear per read); the
     // bytes leave it below before anything else can run on this thread.
     thread_local std::vector<uint8_t> buffer;
@@ -729,7 +745,7 @@ void NXHTTPRequest::handleBytesAvailable()
     totalBytesRead_ += static_cast<unsigned long long>(n);
     if (maxResponseSize_ && totalBytesRead_ > maxResponseSize_) return failResponseTooLarge();
     lastActivityTime_ = NSClock::monotonic();
-    incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
+    NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
     if (needsRedirect_) return;  // the body of a redirect is not the answer
     auto bytes = std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n));

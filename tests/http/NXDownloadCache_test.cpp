@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
@@ -325,7 +326,7 @@ TEST_F(CacheTest, EntriesLiveInPrivateFoldersAndClearByStore)
     EXPECT_TRUE(fs::exists(dir.path / "cache/PermanentStore" / (NXDownloadCache::keyForRequest(*permanent).str() + ".cacheddata")));
     std::ofstream(dir.path / "cache/SessionStore/keep.txt") << "mine";
 
-    NXHTTPRequest::clearSession();  // wipes the default cache's session store
+    NXHTTPSession::clearSession();  // wipes the default cache's session store
     EXPECT_FALSE(cache->cachedHeadersForRequest(*session));
     EXPECT_TRUE(cache->cachedHeadersForRequest(*permanent));
     EXPECT_TRUE(fs::exists(dir.path / "cache/SessionStore/keep.txt"));
@@ -364,7 +365,7 @@ TEST_F(CacheTest, ARemoveOrAClearRightAfterAStoreIsNotUndoneByTheWrite)
         EXPECT_TRUE(cache->pathToCachedResponseDataForRequest(*r).isNil());
     }
     for (int i = 0; i < 8; ++i) run(server.url("/cleared" + std::to_string(i)));
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     auto kept = run(server.url("/kept"), 0, [](NXHTTPRequest& r) { r.setCacheStoragePolicy(NXCacheStoragePermanent); });
 
     // Gone, the cache has finished writing: only the permanent entry is there,

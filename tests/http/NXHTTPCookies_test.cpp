@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/testing/TempFolder.h"
 #include "tools/testserver/TestServer.h"
 
@@ -74,8 +75,8 @@ TEST(NXHTTPCookies, CookiesSetByOneResponseGoBackWithTheNext)
     without->startSynchronous();
     EXPECT_EQ(without->responseString(), "<none>");
 
-    NXHTTPRequest::clearSession();
-    EXPECT_TRUE(NXHTTPRequest::sessionCookies().empty());
+    NXHTTPSession::clearSession();
+    EXPECT_TRUE(NXHTTPSession::sessionCookies().empty());
     auto after = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     after->startSynchronous();
     EXPECT_EQ(after->responseString(), "<none>");
@@ -90,7 +91,7 @@ TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart
     ScopedEnv env("NX_APP_HOME", home.path().UTF8String());
     // The store read again from its file, as when the client starts again.
     auto restart = [] { NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr); };
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     restart();
     Server server([](const Request& r, Connection& c) {
         if (r.path == "/in") c.send(200, "in", {{"Set-Cookie", "login=kept; Max-Age=86400; Path=/"}});
@@ -109,24 +110,24 @@ TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart
     EXPECT_EQ(get("/data"), "login=out");
     restart();
     EXPECT_EQ(get("/data"), "<none>");
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     restart();
 }
 
 TEST(NXHTTPCookies, SessionListReplacesSameDomainPathAndName)
 {
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     auto a = parse("a=1; Path=/x", "http://example.com/")[0];
     auto b = parse("a=2; Path=/x", "http://example.com/")[0];
     auto c = parse("a=3; Path=/y", "http://example.com/")[0];
-    NXHTTPRequest::addSessionCookie(a);
-    NXHTTPRequest::addSessionCookie(b);
-    NXHTTPRequest::addSessionCookie(c);
-    auto list = NXHTTPRequest::sessionCookies();
+    NXHTTPSession::addSessionCookie(a);
+    NXHTTPSession::addSessionCookie(b);
+    NXHTTPSession::addSessionCookie(c);
+    auto list = NXHTTPSession::sessionCookies();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], b);
     EXPECT_EQ(list[1], c);
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
 }
 
 // Each hop of a redirect carries what the store holds for that hop's URL: a
