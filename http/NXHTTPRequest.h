@@ -14,7 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "http/NXHTTPCachePolicy.h"
+#include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPRequestAuthentication.h"
+#include "http/NXHTTPResponse.h"
 #include "http/NXHTTPUtilities.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
@@ -147,9 +150,6 @@ public:
     static void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter);
 
     // ---- Download cache ---------------------------------------------------------
-    // The cache new requests take (none until set); kept alive here.
-    static std::shared_ptr<NXCacheDelegate> defaultCache();
-    static void setDefaultCache(std::shared_ptr<NXCacheDelegate> cache);
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
 
@@ -184,9 +184,7 @@ public:
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
     void addRequestHeader(const NSString& name, const NSString& value) { requestHeaders_.setValue(name, value); }
-    const std::optional<CFHTTPHeaderFields>& responseHeaders() const { return responseHeaders_; }
     std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() { return requestCookies_; }
-    const std::vector<std::shared_ptr<NSHTTPCookie>>& responseCookies() const { return responseCookies_; }
     void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 
     bool useCookiePersistence() const { return useCookiePersistence_; }
@@ -203,6 +201,15 @@ public:
     void setDownloadDestinationPath(NSString p) { downloadDestinationPath_ = std::move(p); }
     NSString temporaryFileDownloadPath() const { return temporaryFileDownloadPath_; }
     void setTemporaryFileDownloadPath(NSString p) { temporaryFileDownloadPath_ = std::move(p); }
+
+    // What the server answered (or the cache did for it).
+    const NXHTTPResponse& response() const { return response_; }
+    // Whether and how the request follows redirects, and how many it has.
+    NXHTTPRedirects& redirects() { return redirects_; }
+    const NXHTTPRedirects& redirects() const { return redirects_; }
+    // Which download cache the request uses, and how.
+    NXHTTPCachePolicy& cache() { return cache_; }
+    const NXHTTPCachePolicy& cache() const { return cache_; }
 
     bool complete() const { return complete_; }
     bool isFinished() const override { return finished_; }
@@ -225,13 +232,8 @@ public:
     NSString proxyDomain() const { return proxyDomain_; }
     void setProxyDomain(NSString v) { proxyDomain_ = std::move(v); }
 
-    const std::optional<NSData>& rawResponseData() const { return rawResponseData_; }
-    int responseStatusCode() const { return responseStatusCode_; }
-    NSString responseStatusMessage() const { return responseStatusMessage_; }
-    unsigned long long contentLength() const { return contentLength_; }
     unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
     unsigned long long postLength() const { return postLength_; }
-    unsigned long long totalBytesRead() const { return totalBytesRead_; }
     unsigned long long totalBytesSent() const { return totalBytesSent_; }
     unsigned long long uploadBufferSize() const { return uploadBufferSize_; }
 
@@ -250,8 +252,8 @@ public:
     // arrive, whatever the framing, and again as a compressed body inflates:
     // an answer that announces more, sends more or inflates to more ends
     // with NXResponseTooLargeErrorType, nothing of it kept or cached.
-    unsigned long long maxResponseSize() const { return maxResponseSize_; }
-    void setMaxResponseSize(unsigned long long bytes) { maxResponseSize_ = bytes; }
+    unsigned long long maxResponseSize() const { return response_.maxSize_; }
+    void setMaxResponseSize(unsigned long long bytes) { response_.maxSize_ = bytes; }
     // The idle time-out: how long no byte may move before the request times
     // out (retried up to numberOfTimesToRetryOnTimeout).
     double timeOutSeconds() const { return timeOutSeconds_; }
@@ -270,18 +272,15 @@ public:
     std::shared_ptr<NXHTTPRequest> mainRequest() const { return mainRequest_.lock(); }
     bool showAccurateProgress() const { return showAccurateProgress_; }
     void setShowAccurateProgress(bool v) { showAccurateProgress_ = v; }
-    NSStringEncoding defaultResponseEncoding() const { return defaultResponseEncoding_; }
-    void setDefaultResponseEncoding(NSStringEncoding e) { defaultResponseEncoding_ = e; }
-    NSStringEncoding responseEncoding() const { return responseEncoding_; }
+    // The encoding of a response whose Content-Type names none.
+    NSStringEncoding defaultResponseEncoding() const { return response_.defaultEncoding_; }
+    void setDefaultResponseEncoding(NSStringEncoding e) { response_.defaultEncoding_ = e; }
     bool allowResumeForFileDownloads() const { return allowResumeForFileDownloads_; }
     void setAllowResumeForFileDownloads(bool v) { allowResumeForFileDownloads_ = v; }
     const std::map<NSString, NSString>& userInfo() const { return userInfo_; }
     void setUserInfo(std::map<NSString, NSString> v) { userInfo_ = std::move(v); }
     bool useHTTPVersionOne() const { return useHTTPVersionOne_; }
     void setUseHTTPVersionOne(bool v) { useHTTPVersionOne_ = v; }
-    bool shouldRedirect() const { return shouldRedirect_; }
-    void setShouldRedirect(bool v) { shouldRedirect_ = v; }
-    int redirectCount() const { return redirectCount_; }
     bool validatesSecureCertificate() const { return validatesSecureCertificate_; }
     void setValidatesSecureCertificate(bool v) { validatesSecureCertificate_ = v; }
     NSString proxyHost() const { return proxyHost_; }
@@ -316,22 +315,10 @@ public:
     static void expirePersistentConnections();
     // Copies of the records in the pool, in creation order.
     static std::vector<NXConnectionRecord> connectionPool();
-    bool shouldUseRFC2616RedirectBehaviour() const { return shouldUseRFC2616RedirectBehaviour_; }
-    void setShouldUseRFC2616RedirectBehaviour(bool v) { shouldUseRFC2616RedirectBehaviour_ = v; }
     NSString runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
     bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
 
-    // Download cache (not retained) and how this request uses it.
-    std::shared_ptr<NXCacheDelegate> downloadCache() const { return downloadCache_.lock(); }
-    void setDownloadCache(const std::shared_ptr<NXCacheDelegate>& cache) { downloadCache_ = cache; }
-    int cachePolicy() const { return cachePolicy_; }
-    void setCachePolicy(int policy) { cachePolicy_ = policy; }
-    int cacheStoragePolicy() const { return cacheStoragePolicy_; }
-    void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
-    bool didUseCachedResponse() const { return didUseCachedResponse_; }
-    double secondsToCache() const { return secondsToCache_; }
-    void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
 
     // ---- Building ---------------------------------------------------------------
     void setupPostBody();
@@ -343,11 +330,6 @@ public:
     void applyCookieHeader();
     void applyAuthorizationHeader();
     void addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password);
-
-    // ---- Response ---------------------------------------------------------------
-    std::optional<NSData> responseData() const;
-    bool isResponseCompressed() const;
-    NSString responseString() const;
 
     // ---- Copies -----------------------------------------------------------------
     std::shared_ptr<NXHTTPRequest> copy() const;
@@ -373,11 +355,6 @@ public:
     // The error every request of the engine makes: its domain, code and text.
     static std::shared_ptr<NSError> errorWithCode(NXNetworkErrorType code, const NSString& description,
                                                   std::shared_ptr<NSError> underlying = nullptr);
-
-    // Parses a Content-Length value: a plain unsigned decimal number, else nothing.
-    static std::optional<unsigned long long> parseContentLength(const NSString& text);
-    // The charset named by a Content-Type value, mapped to an encoding.
-    static std::optional<NSStringEncoding> encodingFromContentType(const NSString& contentType);
 
     // ---- Authentication and proxies (NXHTTPRequestAuthentication.cpp) ---------
     // 0 none, 1 the server asked for credentials (401), 2 the proxy did (407).
@@ -440,7 +417,6 @@ private:
     void updatePartialDownloadSize();
     void handleNetworkEvent(CFStreamEventType type);
     void readResponseHeaders();
-    void parseStringEncodingFromHeaders();
     void handleBytesAvailable();
     void handleStreamComplete();
     void handleStreamError();
@@ -519,9 +495,10 @@ private:
     std::shared_ptr<NXInputStream> postBodyReadStream_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    std::optional<CFHTTPHeaderFields> responseHeaders_;
     std::vector<std::shared_ptr<NSHTTPCookie>> requestCookies_;
-    std::vector<std::shared_ptr<NSHTTPCookie>> responseCookies_;
+    NXHTTPResponse response_;
+    NXHTTPRedirects redirects_;
+    NXHTTPCachePolicy cache_;
     bool useCookiePersistence_ = true;
     bool useKeychainPersistence_ = false;
     bool useSessionPersistence_ = true;
@@ -537,18 +514,11 @@ private:
     NSString username_, password_, domain_;
     NSString proxyUsername_, proxyPassword_, proxyDomain_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    std::optional<NSData> rawResponseData_;
     CFHTTPMessageRef request_;
     CFReadStreamRef readStream_;
     int authenticationNeeded_ = 0;
-    std::atomic<int> responseStatusCode_{0};
-    NSString responseStatusMessage_;
-    unsigned long long contentLength_ = 0;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
-    // Read by progress watchers on other threads while the request runs.
-    std::atomic<unsigned long long> totalBytesRead_{0};
-    unsigned long long maxResponseSize_ = 0;
     unsigned long long totalBytesSent_ = 0;
     unsigned long long lastBytesRead_ = 0;
     unsigned long long lastBytesSent_ = 0;
@@ -568,14 +538,9 @@ private:
     bool updatedProgress_ = false;
     bool haveBuiltPostBody_ = false;
     unsigned long long uploadBufferSize_ = 0;
-    NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
-    NSStringEncoding responseEncoding_ = NSStringEncoding(0);
     bool allowResumeForFileDownloads_ = false;
     std::map<NSString, NSString> userInfo_;
     bool useHTTPVersionOne_ = false;
-    bool shouldRedirect_ = true;
-    bool needsRedirect_ = false;
-    int redirectCount_ = 0;
     bool validatesSecureCertificate_ = true;
     NSString proxyHost_;
     int proxyPort_ = 0;
@@ -592,7 +557,6 @@ private:
     bool connectionCanBeReused_ = false;
     std::shared_ptr<NXConnectionRecord> connectionInfo_;
     unsigned long requestID_ = 0;
-    bool shouldUseRFC2616RedirectBehaviour_ = false;
     bool downloadComplete_ = false;
     NSString runLoopMode_;
     std::shared_ptr<NSTimer> statusTimer_;
@@ -606,11 +570,6 @@ private:
         std::lock_guard l(requestRunLoopLock_);
         return requestRunLoop_;
     }
-    std::weak_ptr<NXCacheDelegate> downloadCache_;
-    std::atomic<int> cachePolicy_{0};
-    std::atomic<int> cacheStoragePolicy_{0};
-    std::atomic<bool> didUseCachedResponse_{false};
-    std::atomic<double> secondsToCache_{0};
     // Authentication: each side's challenge state, the response that carried
     // the latest challenge, and the wait for someone to supply credentials.
     AuthenticationState serverAuth_, proxyAuth_;

@@ -92,7 +92,7 @@ NXSessionCredentialsRef NXHTTPRequest::sessionCredentials(bool proxy) const
 {
     if (proxy) return NXHTTPSession::findProxyAuthenticationCredentials(proxyHost_, proxyPort_);
     return NXHTTPSession::findAuthenticationCredentials(
-        url_, responseStatusCode_ == 0 ? std::nullopt : std::optional<NSString>(serverAuth_.realm));
+        url_, response_.statusCode_ == 0 ? std::nullopt : std::optional<NSString>(serverAuth_.realm));
 }
 
 void NXHTTPRequest::applyAuthorizationHeader()

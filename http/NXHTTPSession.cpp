@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "http/NXDownloadCache.h"
+#include "http/NXHTTPCachePolicy.h"
 #include "http/NXHTTPRequest.h"
 
 namespace {
@@ -66,7 +67,7 @@ void NXHTTPSession::clearSession()
         gServerCredentials.clear();
     }
     setSessionCookies({});
-    if (auto cache = NXHTTPRequest::defaultCache()) cache->clearCachedResponsesForStoragePolicy(NXCacheStorageSession);
+    if (auto cache = NXHTTPCachePolicy::defaultCache()) cache->clearCachedResponsesForStoragePolicy(NXCacheStorageSession);
 }
 
 std::vector<NXSessionCredentialsRef> NXHTTPSession::sessionCredentialsStore()

@@ -120,8 +120,8 @@ TEST_F(NXHTTPAuthentication, BasicChallengeAnsweredFromTheURLAndRememberedForThe
     auto r = NXHTTPRequest::requestWithURL(U("http://alice:secret@127.0.0.1:" + port + "/a"));
     r->startSynchronous();
     EXPECT_EQ(r->error(), nullptr);
-    EXPECT_EQ(r->responseStatusCode(), 200);
-    EXPECT_EQ(r->responseString(), "welcome /a");
+    EXPECT_EQ(r->response().statusCode(), 200);
+    EXPECT_EQ(r->response().string(), "welcome /a");
     EXPECT_EQ(r->authenticationScheme(), "Basic");
     EXPECT_EQ(r->authenticationRealm(), "staff");
     EXPECT_EQ(server.requestsServed(), 2u);
@@ -132,14 +132,14 @@ TEST_F(NXHTTPAuthentication, BasicChallengeAnsweredFromTheURLAndRememberedForThe
     // Another path on the same host, port and scheme sends them before any challenge.
     auto next = NXHTTPRequest::requestWithURL(U(server.url("/b")));
     next->startSynchronous();
-    EXPECT_EQ(next->responseString(), "welcome /b");
+    EXPECT_EQ(next->response().string(), "welcome /b");
     EXPECT_EQ(server.requestsServed(), 3u);
 
     NXHTTPSession::clearSession();
     EXPECT_TRUE(NXHTTPSession::sessionCredentialsStore().empty());
     auto after = NXHTTPRequest::requestWithURL(U(server.url("/c")));
     after->startSynchronous();
-    EXPECT_EQ(after->responseStatusCode(), 401);
+    EXPECT_EQ(after->response().statusCode(), 401);
     ASSERT_NE(after->error(), nullptr);
     EXPECT_EQ(after->error()->code(), NXAuthenticationErrorType);
 }
@@ -177,7 +177,7 @@ TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFai
         d->answers = c.delegateAnswers;
         if (c.withDelegate) r->setDelegate(d);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         if (c.fails) {
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
@@ -224,7 +224,7 @@ TEST_F(NXHTTPAuthentication, SynchronousRequestOnAWorkerWaitsForTheMainThreadsDe
         }
         ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return done.load(); }, 10.0));
         EXPECT_TRUE(sameThread);
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         if (c.status == 200) {
             EXPECT_EQ(r->error(), nullptr);
         } else {
@@ -245,7 +245,7 @@ TEST_F(NXHTTPAuthentication, StoredCredentialsServeWhenTheRequestKeepsCredential
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/k")));
         r->setUseKeychainPersistence(keychain);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), keychain ? 200 : 401);
+        EXPECT_EQ(r->response().statusCode(), keychain ? 200 : 401);
     }
     // Credentials a request applied are saved for the next run of the program.
     NXHTTPRequest::removeCredentialsForHost("127.0.0.1", server.port(), "http", "staff");
@@ -303,11 +303,11 @@ TEST_F(NXHTTPAuthentication, DigestChallengesWithRightWrongAndStaleCredentials)
         r->setUsername("bob");
         r->setPassword(c.password);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         EXPECT_EQ(r->authenticationScheme(), "Digest");
         EXPECT_EQ(server.requestsServed(), c.requests);
         if (c.status == 200) {
-            EXPECT_EQ(r->responseString(), "vault open");
+            EXPECT_EQ(r->response().string(), "vault open");
         } else {
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
@@ -438,11 +438,11 @@ TEST_F(NXHTTPAuthentication, NTLMExchangeRunsOverOneConnection)
         EXPECT_EQ(r->authenticationScheme(), "NTLM");
         if (std::string(password) == "pa55") {
             EXPECT_TRUE(authenticated);
-            EXPECT_EQ(r->responseString(), "inside");
+            EXPECT_EQ(r->response().string(), "inside");
             EXPECT_EQ(server.requestsServed(), 3u);
             EXPECT_EQ(server.connectionsAccepted(), 1u);
         } else {
-            EXPECT_EQ(r->responseStatusCode(), 401);
+            EXPECT_EQ(r->response().statusCode(), 401);
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
             EXPECT_LE(server.requestsServed(), 3u);
@@ -499,11 +499,11 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
         d->answers = c.delegateAnswers;
         if (!c.delegateAnswers.empty()) r->setDelegate(d);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         EXPECT_LE(proxy.requestsServed() - before, 7u);
         EXPECT_EQ(d->calls, 0);
         if (c.status == 200) {
-            EXPECT_EQ(r->responseString(), "proxied 127.0.0.1:" + std::to_string(originPort) + "/page");
+            EXPECT_EQ(r->response().string(), "proxied 127.0.0.1:" + std::to_string(originPort) + "/page");
             EXPECT_EQ(r->proxyAuthenticationScheme(), "Basic");
             EXPECT_EQ(r->proxyAuthenticationRealm(), "gateway");
         } else {
@@ -525,7 +525,7 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
     next->setProxyHost("127.0.0.1");
     next->setProxyPort(proxy.port());
     next->startSynchronous();
-    EXPECT_EQ(next->responseStatusCode(), 200);
+    EXPECT_EQ(next->response().statusCode(), 200);
     EXPECT_EQ(proxy.requestsServed() - before, 1u);
 }
 

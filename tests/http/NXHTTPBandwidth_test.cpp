@@ -145,7 +145,7 @@ TEST_F(Bandwidth, ThrottledUploadKeepsToTheLimit)
     double elapsed = NSClock::realMonotonic() - started;
 
     ASSERT_FALSE(r->error());
-    EXPECT_EQ(r->responseString(), "intact");  // every byte arrived, in order
+    EXPECT_EQ(r->response().string(), "intact");  // every byte arrived, in order
     // 40000 bytes at 16000 a second: two full periods and part of a third.
     // The first period's allowance goes at once, so at least two seconds
     // pass; the 0.25 s status check that wakes sleeping streams adds at most
@@ -223,7 +223,7 @@ TEST(AsynchronousRequests, RunOnTheOneRequestThreadThroughTheSharedQueue)
     EXPECT_NE(thread, NSRunLoop::mainRunLoop());
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i]->builtOn, thread) << i;
-        EXPECT_EQ(requests[i]->responseString(), NSString("/r" + std::to_string(i)));
+        EXPECT_EQ(requests[i]->response().string(), NSString("/r" + std::to_string(i)));
         EXPECT_TRUE(requests[i]->isFinished());
     }
     ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return NXHTTPRequest::sharedQueue()->operationCount() == 0; }, 5.0));

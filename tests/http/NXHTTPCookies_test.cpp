@@ -64,22 +64,22 @@ TEST(NXHTTPCookies, CookiesSetByOneResponseGoBackWithTheNext)
     });
     auto login = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/login"))));
     login->startSynchronous();
-    ASSERT_EQ(login->responseCookies().size(), 2u);
+    ASSERT_EQ(login->response().cookies().size(), 2u);
 
     auto next = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     next->startSynchronous();
-    EXPECT_EQ(next->responseString(), "session=abc; theme=dark");
+    EXPECT_EQ(next->response().string(), "session=abc; theme=dark");
 
     auto without = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     without->setUseCookiePersistence(false);
     without->startSynchronous();
-    EXPECT_EQ(without->responseString(), "<none>");
+    EXPECT_EQ(without->response().string(), "<none>");
 
     NXHTTPSession::clearSession();
     EXPECT_TRUE(NXHTTPSession::sessionCookies().empty());
     auto after = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     after->startSynchronous();
-    EXPECT_EQ(after->responseString(), "<none>");
+    EXPECT_EQ(after->response().string(), "<none>");
 }
 
 // A lasting cookie one response sets and a later one replaces by a session
@@ -101,7 +101,7 @@ TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart
     auto get = [&](const char* path) {
         auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url(path))));
         request->startSynchronous();
-        return request->responseString();
+        return request->response().string();
     };
     get("/in");
     restart();
@@ -159,8 +159,8 @@ TEST(NXHTTPCookies, EveryRedirectHopCarriesTheCookiesOfItsOwnURL)
         auto jump = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/a/jump"))));
         jump->startSynchronous();
         ASSERT_FALSE(jump->error());
-        EXPECT_EQ(jump->redirectCount(), 1);
-        EXPECT_EQ(jump->responseString(), "sid=2");
+        EXPECT_EQ(jump->redirects().redirectCount(), 1);
+        EXPECT_EQ(jump->response().string(), "sid=2");
         EXPECT_EQ(server.requests().back().path, c.otherServer ? "/a/jump" : "/b/next");
         EXPECT_EQ(server.requests()[server.requests().size() - (c.otherServer ? 1 : 2)].headers.get("Cookie"),
                   "only=a; sid=1");  // the longer path first

@@ -39,7 +39,7 @@ Server httpProxy()
 NSString fetch(const std::shared_ptr<NXHTTPRequest>& r)
 {
     r->startSynchronous();
-    return r->error() ? NSString("error: " + r->error()->localizedDescription().str()) : r->responseString();
+    return r->error() ? NSString("error: " + r->error()->localizedDescription().str()) : r->response().string();
 }
 
 // Clears the proxy variables for its lifetime.
