@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <set>
 
 #include <unicode/locid.h>
-#include <unicode/ucnv.h>
 
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"

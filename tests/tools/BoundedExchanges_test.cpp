@@ -111,8 +111,8 @@ public:
     {
         ended = true;
         finished = true;
-        status = c->response().statusCode();
-        body = c->response().data();
+        status = c->responseStatusCode();
+        body = c->responseData();
     }
     void imageLoadConnection_didFailWithError(PixImageLoadConnection*, const std::shared_ptr<NSError>&) override
     {
