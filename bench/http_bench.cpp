@@ -39,7 +39,7 @@ void BM_NXHTTPRequestPosts(benchmark::State& state)
             r->setRequestMethod("POST");
             r->setPostBody(body);
             r->startSynchronous();
-            if (r->error() || r->rawResponseData()->size() != kReply.size()) state.SkipWithError("request failed");
+            if (r->error() || r->response().rawData()->size() != kReply.size()) state.SkipWithError("request failed");
         }
     }
     state.SetItemsProcessed(state.iterations() * kPosts);

@@ -25,7 +25,7 @@ std::shared_ptr<NSURL> url;
 std::shared_ptr<NXHTTPRequest> load(int policy)
 {
     auto request = NXHTTPRequest::requestWithURL(url, cache, policy);
-    request->setShouldRedirect(false);
+    request->redirects().setShouldRedirect(false);
     request->setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(2);
     request->setUseKeychainPersistence(false);
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (cache->pathToCachedResponseDataForRequest(*first).isNil()) return 0;
     if (!cache->cachedHeadersForRequest(*first)) __builtin_trap();
     auto hit = load(NXCachePolicyCacheFirst);
-    if (!hit->didUseCachedResponse() || hit->responseData() != first->responseData()) __builtin_trap();
-    for (const auto& [name, value] : first->responseHeaders()->fields()) {
+    if (!hit->response().fromCache() || hit->response().data() != first->response().data()) __builtin_trap();
+    for (const auto& [name, value] : first->response().headers()->fields()) {
         if (rewrittenByTheCache(name) || NSString::stringWithData(NSData(name.str().begin(), name.str().end()),
                                                                   NSUTF8StringEncoding).isNil())
             continue;
-        if (hit->responseHeaders()->objectForKey(name).str() != first->responseHeaders()->objectForKey(name).str())
+        if (hit->response().headers()->objectForKey(name).str() != first->response().headers()->objectForKey(name).str())
             __builtin_trap();
     }
     return 0;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     server->setReply(fuzz::Text(data, size));
     auto request = NXHTTPRequest::requestWithURL(url);
-    request->setShouldRedirect(false);
+    request->redirects().setShouldRedirect(false);
     request->setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(2);
     request->setUseKeychainPersistence(false);
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request->setUsername("user");
     request->setPassword("secret");
     request->startSynchronous();
-    (void)request->responseStatusCode();
-    (void)request->responseString();
-    for (const auto& cookie : request->responseCookies()) (void)cookie->matchesURL(*url);
+    (void)request->response().statusCode();
+    (void)request->response().string();
+    for (const auto& cookie : request->response().cookies()) (void)cookie->matchesURL(*url);
     return 0;
 }

@@ -172,7 +172,7 @@ NSString NXDownloadCache::keyForRequest(const NXHTTPRequest& request)
 
 bool NXDownloadCache::serverAllowsResponseCachingForRequest(const NXHTTPRequest& request)
 {
-    const auto& headers = request.responseHeaders();
+    const auto& headers = request.response().headers();
     if (!headers) return true;
     NSString cacheControl = headers->objectForKey("Cache-Control");
     return !hasDirective(cacheControl, "no-store") && !hasDirective(cacheControl, "no-cache") &&
@@ -231,9 +231,9 @@ NSData NXDownloadCache::headersFileData(const CFHTTPHeaderFields& headers)
 void NXDownloadCache::storeResponseForRequest(const NXHTTPRequest& request, double maxAge)
 {
     std::lock_guard l(accessLock_);
-    if (storagePath_.isNil() || request.error() || !request.responseHeaders() || request.responseStatusCode() != 200) return;
+    if (storagePath_.isNil() || request.error() || !request.response().headers() || request.response().statusCode() != 200) return;
     if (shouldRespectCacheControlHeaders_ && !serverAllowsResponseCachingForRequest(request)) return;
-    int policy = request.cachePolicy() == NXCachePolicyDefault ? defaultCachePolicy_ : request.cachePolicy();
+    int policy = request.cache().cachePolicy() == NXCachePolicyDefault ? defaultCachePolicy_ : request.cache().cachePolicy();
     if (policy == NXCachePolicyBypass) return;
 
     // The writer puts the new entry in place off this thread and removes the
@@ -241,7 +241,7 @@ void NXDownloadCache::storeResponseForRequest(const NXHTTPRequest& request, doub
     // never pairs old headers with a new body (see NXDownloadCacheWriter).
     NXDownloadCacheWriter::Entry entry;
     entry.key = keyForRequest(request);
-    const bool permanent = request.cacheStoragePolicy() != NXCacheStorageSession;
+    const bool permanent = request.cache().cacheStoragePolicy() != NXCacheStorageSession;
     entry.directory = join(storagePath_, permanent ? kPermanentStore : kSessionStore);
     entry.bodyPath = entryFile(entry.directory, entry.key, kDataExtension);
     entry.headersPath = entryFile(entry.directory, entry.key, kHeadersExtension);
@@ -260,11 +260,11 @@ void NXDownloadCache::storeResponseForRequest(const NXHTTPRequest& request, doub
         }
         length = fileSizeAt(entry.bodyCopy);
     } else {
-        entry.body = request.responseData();
+        entry.body = request.response().data();
         if (!entry.body) return;
         length = entry.body->size();
     }
-    CFHTTPHeaderFields headers = *request.responseHeaders();
+    CFHTTPHeaderFields headers = *request.response().headers();
     prepareStoredHeaders(headers, request, maxAge, length);
     entry.headers = headersFileData(headers);
     writer_.enqueue(std::move(entry));
@@ -276,13 +276,13 @@ void NXDownloadCache::updateCachedHeadersForNotModifiedRequest(const NXHTTPReque
     NSString headersPath = pathToFile(request, kHeadersExtension);
     NSString dataPath = pathToFile(request, kDataExtension);
     auto stored = headersPath.isNil() ? std::nullopt : readHeaders(headersPath);
-    if (!stored || dataPath.isNil() || !request.responseHeaders()) return;
+    if (!stored || dataPath.isNil() || !request.response().headers()) return;
     CFHTTPHeaderFields headers = *stored;
     for (const char* name : kNotModifiedFields) {
-        NSString value = request.responseHeaders()->objectForKey(name);
+        NSString value = request.response().headers()->objectForKey(name);
         if (!value.isNil()) headers.setValue(name, value);
     }
-    prepareStoredHeaders(headers, request, request.secondsToCache(), fileSizeAt(dataPath));
+    prepareStoredHeaders(headers, request, request.cache().secondsToCache(), fileSizeAt(dataPath));
     NSDataWriteToFile(headersFileData(headers), headersPath, true);
 }
 
@@ -351,9 +351,9 @@ bool NXDownloadCache::isCachedDataCurrentForRequest(const NXHTTPRequest& request
             if (fetched && fetched->timeIntervalSinceReferenceDate() + age < now) return false;
         }
     }
-    if (request.responseHeaders() && request.responseStatusCode() != 304) {
+    if (request.response().headers() && request.response().statusCode() != 304) {
         for (const char* name : {"Etag", "Last-Modified"}) {
-            NSString fresh = request.responseHeaders()->objectForKey(name);
+            NSString fresh = request.response().headers()->objectForKey(name);
             if (fresh.isNil() || fresh != stored->objectForKey(name)) return false;
         }
     }

@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <set>
 
 #include <unicode/locid.h>
-#include <unicode/ucnv.h>
 
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"
@@ -98,35 +96,7 @@ std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, c
     return e;
 }
 
-std::optional<unsigned long long> NXHTTPRequest::parseContentLength(const NSString& text)
-{
-    std::string_view v = text.view();
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    if (text.isNil() || v.empty()) return std::nullopt;
-    unsigned long long n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
-    return n;
-}
 
-std::optional<NSStringEncoding> NXHTTPRequest::encodingFromContentType(const NSString& contentType)
-{
-    const std::string& t = contentType.str();
-    size_t at = t.find("charset=");
-    if (at == std::string::npos || at == 0 || at + 8 >= t.size()) return std::nullopt;
-    std::string name = t.substr(at + 8, t.find(';', at) == std::string::npos ? std::string::npos : t.find(';', at) - at - 8);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    UErrorCode err = U_ZERO_ERROR;
-    const char* canonical = ucnv_getCanonicalName(name.c_str(), "IANA", &err);
-    if (U_FAILURE(err) || !canonical) return std::nullopt;
-    std::string c = canonical;
-    if (c == "UTF-8") return NSUTF8StringEncoding;
-    if (c == "ISO-8859-1") return NSISOLatin1StringEncoding;
-    if (c == "US-ASCII") return NSASCIIStringEncoding;
-    if (c == "UTF-16") return NSUTF16StringEncoding;
-    return std::nullopt;
-}
 
 // ---- Life ------------------------------------------------------------------------
 
@@ -156,8 +126,7 @@ const SEL& NXHTTPRequest::lifecycleSelector(SEL NXHTTPRequest::*field)
 }
 
 NXHTTPRequest::NXHTTPRequest(std::shared_ptr<NSURL> url)
-    : url_(std::move(url)), timeOutSeconds_(defaultTimeOutSeconds()), runLoopMode_(NSDefaultRunLoopMode),
-      downloadCache_(defaultCache())
+    : url_(std::move(url)), timeOutSeconds_(defaultTimeOutSeconds()), runLoopMode_(NSDefaultRunLoopMode)
 {
     didStartSelector_ = kRequestStarted;
     didReceiveResponseHeadersSelector_ = kRequestReceivedResponseHeaders;
@@ -329,31 +298,6 @@ void NXHTTPRequest::applyCookieHeader()
     addRequestHeader("Cookie", NSString(header));
 }
 
-// ---- Response -------------------------------------------------------------------
-
-bool NXHTTPRequest::isResponseCompressed() const
-{
-    if (!responseHeaders_) return false;
-    NSString enc = responseHeaders_->objectForKey("Content-Encoding");
-    return !enc.isNil() && enc.str().find("gzip") != std::string::npos;
-}
-
-std::optional<NSData> NXHTTPRequest::responseData() const
-{
-    if (!rawResponseData_) return std::nullopt;
-    if (isResponseCompressed())
-        return nxhttp::uncompressZippedData(*rawResponseData_,
-                                            maxResponseSize_ ? maxResponseSize_ + 1 : nxhttp::kMaxInflatedSize);
-    return rawResponseData_;
-}
-
-NSString NXHTTPRequest::responseString() const
-{
-    auto data = responseData();
-    if (!data) return NSString();
-    return NSString::stringWithData(*data, responseEncoding_);
-}
-
 // ---- Copies ---------------------------------------------------------------------
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::copy() const
@@ -383,14 +327,14 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
     c->didStartSelector_ = didStartSelector_;
     c->didFinishSelector_ = didFinishSelector_;
     c->didFailSelector_ = didFailSelector_;
-    c->maxResponseSize_ = maxResponseSize_;
+    c->response_.maxSize_ = response_.maxSize_;
     c->shouldResetUploadProgress_ = shouldResetUploadProgress_;
     c->shouldResetDownloadProgress_ = shouldResetDownloadProgress_;
     c->showAccurateProgress_ = showAccurateProgress_;
-    c->defaultResponseEncoding_ = defaultResponseEncoding_;
+    c->response_.defaultEncoding_ = response_.defaultEncoding_;
     c->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
     c->userInfo_ = userInfo_;
-    c->shouldRedirect_ = shouldRedirect_;
+    c->redirects_.shouldRedirect_ = redirects_.shouldRedirect_;
 }
 
 // What any request to the same place needs to get there as this one would:
@@ -416,7 +360,7 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
     c.shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_.load();
     c.PACurl_ = PACurl_;
     c.numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-    c.shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
+    c.redirects_.rfc2616_ = redirects_.rfc2616_;
     c.shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
     c.persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
 }

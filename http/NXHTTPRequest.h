@@ -14,7 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "http/NXHTTPCachePolicy.h"
+#include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPRequestAuthentication.h"
+#include "http/NXHTTPResponse.h"
 #include "http/NXHTTPUtilities.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
@@ -115,30 +118,6 @@ public:
     static NSString mimeTypeForFileAtPath(const NSString& p) { return nxhttp::mimeTypeForFileAtPath(p); }
     static NSString defaultUserAgentString();
     static std::optional<NSDate> dateFromRFC1123String(const NSString& t) { return nxhttp::dateFromRFC1123String(t); }
-    // ---- Bandwidth shared by all requests (NXHTTPRequestBandwidth.cpp) ----------
-    static bool isBandwidthThrottled();
-    // Bytes per second; 0 = no limit.
-    static unsigned long maxBandwidthPerSecond();
-    static void setMaxBandwidthPerSecond(unsigned long bytes);
-    static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
-    static unsigned long averageBandwidthUsedPerSecond();
-    // Closes an elapsed one-second period and works out when overdrawing
-    // requests may go on.
-    static void measureBandwidthUsage();
-    // What one read of an upload may take now.
-    static unsigned long maxUploadReadLength();
-    // Throttling only while the internet is reached over the mobile network:
-    // YES limits to 14800 bytes per second there, NO switches it off.
-    static void setShouldThrottleBandwidthForWWAN(bool throttle);
-    static void throttleBandwidthForWWANUsingLimit(unsigned long limit);
-    static void registerForNetworkReachabilityNotifications();
-    static void unsubscribeFromNetworkReachabilityNotifications();
-    static bool isNetworkReachableViaWWAN();
-    static void reachabilityChanged(const id& notification);
-    // Until when throttled requests keep their streams off the run loop (on
-    // NSClock::monotonic()); nullopt when never set.
-    static std::optional<double> bandwidthWakeUpTime();
-
     // ---- Network activity -------------------------------------------------------
     // Whether any request has its stream scheduled.
     static bool isNetworkInUse();
@@ -171,21 +150,8 @@ public:
     static void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter);
 
     // ---- Download cache ---------------------------------------------------------
-    // The cache new requests take (none until set); kept alive here.
-    static std::shared_ptr<NXCacheDelegate> defaultCache();
-    static void setDefaultCache(std::shared_ptr<NXCacheDelegate> cache);
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
-
-    // Cookies set by responses in this process, so that clearing the session
-    // can withdraw them from the shared cookie storage.
-    static std::vector<std::shared_ptr<NSHTTPCookie>> sessionCookies();
-    // Replaces the list; the cookies of the old list leave the shared storage.
-    static void setSessionCookies(std::vector<std::shared_ptr<NSHTTPCookie>> cookies);
-    // Adds a cookie, replacing one with the same domain, path and name.
-    static void addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie);
-    // Forgets the session's cookies and server credentials.
-    static void clearSession();
 
     // ---- Fields ---------------------------------------------------------------
     int callback() const { return callback_; }
@@ -218,9 +184,7 @@ public:
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
     void addRequestHeader(const NSString& name, const NSString& value) { requestHeaders_.setValue(name, value); }
-    const std::optional<CFHTTPHeaderFields>& responseHeaders() const { return responseHeaders_; }
     std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() { return requestCookies_; }
-    const std::vector<std::shared_ptr<NSHTTPCookie>>& responseCookies() const { return responseCookies_; }
     void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 
     bool useCookiePersistence() const { return useCookiePersistence_; }
@@ -237,6 +201,15 @@ public:
     void setDownloadDestinationPath(NSString p) { downloadDestinationPath_ = std::move(p); }
     NSString temporaryFileDownloadPath() const { return temporaryFileDownloadPath_; }
     void setTemporaryFileDownloadPath(NSString p) { temporaryFileDownloadPath_ = std::move(p); }
+
+    // What the server answered (or the cache did for it).
+    const NXHTTPResponse& response() const { return response_; }
+    // Whether and how the request follows redirects, and how many it has.
+    NXHTTPRedirects& redirects() { return redirects_; }
+    const NXHTTPRedirects& redirects() const { return redirects_; }
+    // Which download cache the request uses, and how.
+    NXHTTPCachePolicy& cache() { return cache_; }
+    const NXHTTPCachePolicy& cache() const { return cache_; }
 
     bool complete() const { return complete_; }
     bool isFinished() const override { return finished_; }
@@ -259,13 +232,8 @@ public:
     NSString proxyDomain() const { return proxyDomain_; }
     void setProxyDomain(NSString v) { proxyDomain_ = std::move(v); }
 
-    const std::optional<NSData>& rawResponseData() const { return rawResponseData_; }
-    int responseStatusCode() const { return responseStatusCode_; }
-    NSString responseStatusMessage() const { return responseStatusMessage_; }
-    unsigned long long contentLength() const { return contentLength_; }
     unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
     unsigned long long postLength() const { return postLength_; }
-    unsigned long long totalBytesRead() const { return totalBytesRead_; }
     unsigned long long totalBytesSent() const { return totalBytesSent_; }
     unsigned long long uploadBufferSize() const { return uploadBufferSize_; }
 
@@ -284,8 +252,8 @@ public:
     // arrive, whatever the framing, and again as a compressed body inflates:
     // an answer that announces more, sends more or inflates to more ends
     // with NXResponseTooLargeErrorType, nothing of it kept or cached.
-    unsigned long long maxResponseSize() const { return maxResponseSize_; }
-    void setMaxResponseSize(unsigned long long bytes) { maxResponseSize_ = bytes; }
+    unsigned long long maxResponseSize() const { return response_.maxSize_; }
+    void setMaxResponseSize(unsigned long long bytes) { response_.maxSize_ = bytes; }
     // The idle time-out: how long no byte may move before the request times
     // out (retried up to numberOfTimesToRetryOnTimeout).
     double timeOutSeconds() const { return timeOutSeconds_; }
@@ -304,18 +272,15 @@ public:
     std::shared_ptr<NXHTTPRequest> mainRequest() const { return mainRequest_.lock(); }
     bool showAccurateProgress() const { return showAccurateProgress_; }
     void setShowAccurateProgress(bool v) { showAccurateProgress_ = v; }
-    NSStringEncoding defaultResponseEncoding() const { return defaultResponseEncoding_; }
-    void setDefaultResponseEncoding(NSStringEncoding e) { defaultResponseEncoding_ = e; }
-    NSStringEncoding responseEncoding() const { return responseEncoding_; }
+    // The encoding of a response whose Content-Type names none.
+    NSStringEncoding defaultResponseEncoding() const { return response_.defaultEncoding_; }
+    void setDefaultResponseEncoding(NSStringEncoding e) { response_.defaultEncoding_ = e; }
     bool allowResumeForFileDownloads() const { return allowResumeForFileDownloads_; }
     void setAllowResumeForFileDownloads(bool v) { allowResumeForFileDownloads_ = v; }
     const std::map<NSString, NSString>& userInfo() const { return userInfo_; }
     void setUserInfo(std::map<NSString, NSString> v) { userInfo_ = std::move(v); }
     bool useHTTPVersionOne() const { return useHTTPVersionOne_; }
     void setUseHTTPVersionOne(bool v) { useHTTPVersionOne_ = v; }
-    bool shouldRedirect() const { return shouldRedirect_; }
-    void setShouldRedirect(bool v) { shouldRedirect_ = v; }
-    int redirectCount() const { return redirectCount_; }
     bool validatesSecureCertificate() const { return validatesSecureCertificate_; }
     void setValidatesSecureCertificate(bool v) { validatesSecureCertificate_ = v; }
     NSString proxyHost() const { return proxyHost_; }
@@ -350,22 +315,10 @@ public:
     static void expirePersistentConnections();
     // Copies of the records in the pool, in creation order.
     static std::vector<NXConnectionRecord> connectionPool();
-    bool shouldUseRFC2616RedirectBehaviour() const { return shouldUseRFC2616RedirectBehaviour_; }
-    void setShouldUseRFC2616RedirectBehaviour(bool v) { shouldUseRFC2616RedirectBehaviour_ = v; }
     NSString runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
     bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
 
-    // Download cache (not retained) and how this request uses it.
-    std::shared_ptr<NXCacheDelegate> downloadCache() const { return downloadCache_.lock(); }
-    void setDownloadCache(const std::shared_ptr<NXCacheDelegate>& cache) { downloadCache_ = cache; }
-    int cachePolicy() const { return cachePolicy_; }
-    void setCachePolicy(int policy) { cachePolicy_ = policy; }
-    int cacheStoragePolicy() const { return cacheStoragePolicy_; }
-    void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
-    bool didUseCachedResponse() const { return didUseCachedResponse_; }
-    double secondsToCache() const { return secondsToCache_; }
-    void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
 
     // ---- Building ---------------------------------------------------------------
     void setupPostBody();
@@ -377,11 +330,6 @@ public:
     void applyCookieHeader();
     void applyAuthorizationHeader();
     void addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password);
-
-    // ---- Response ---------------------------------------------------------------
-    std::optional<NSData> responseData() const;
-    bool isResponseCompressed() const;
-    NSString responseString() const;
 
     // ---- Copies -----------------------------------------------------------------
     std::shared_ptr<NXHTTPRequest> copy() const;
@@ -407,11 +355,6 @@ public:
     // The error every request of the engine makes: its domain, code and text.
     static std::shared_ptr<NSError> errorWithCode(NXNetworkErrorType code, const NSString& description,
                                                   std::shared_ptr<NSError> underlying = nullptr);
-
-    // Parses a Content-Length value: a plain unsigned decimal number, else nothing.
-    static std::optional<unsigned long long> parseContentLength(const NSString& text);
-    // The charset named by a Content-Type value, mapped to an encoding.
-    static std::optional<NSStringEncoding> encodingFromContentType(const NSString& contentType);
 
     // ---- Authentication and proxies (NXHTTPRequestAuthentication.cpp) ---------
     // 0 none, 1 the server asked for credentials (401), 2 the proxy did (407).
@@ -442,19 +385,6 @@ public:
     static std::shared_ptr<NSURLCredential> savedCredentialsForProxy(const NSString& host, int port, const NSString& realm);
     static void removeCredentialsForHost(const NSString& host, int port, const NSString& protocol, const NSString& realm);
     static void removeCredentialsForProxy(const NSString& host, int port, const NSString& realm);
-
-    // Session credential stores (NXHTTPRequestSession.cpp): credentials that
-    // worked once, reused by later requests to the same place.
-    static std::vector<NXSessionCredentialsRef> sessionCredentialsStore();
-    static std::vector<NXSessionCredentialsRef> sessionProxyCredentialsStore();
-    // Replaces an entry holding the same credentials object, else appends.
-    static void storeAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry);
-    static void storeProxyAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry);
-    // Removes the first entry holding this very credentials object.
-    static void removeAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials);
-    static void removeProxyAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials);
-    NXSessionCredentialsRef findSessionAuthenticationCredentials() const;
-    NXSessionCredentialsRef findSessionProxyAuthenticationCredentials() const;
 
     // The proxies a PAC script gives for a URL: empty when the script cannot be
     // loaded, nothing when it fails to run.
@@ -487,7 +417,6 @@ private:
     void updatePartialDownloadSize();
     void handleNetworkEvent(CFStreamEventType type);
     void readResponseHeaders();
-    void parseStringEncodingFromHeaders();
     void handleBytesAvailable();
     void handleStreamComplete();
     void handleStreamError();
@@ -502,8 +431,6 @@ private:
     bool useDataFromCache();
     // The cache work of main() before the request is sent; YES when the cache answered.
     bool applyCachePolicyBeforeSending();
-    // Read length of a download read while throttling is on.
-    static size_t throttledReadLength(size_t length);
     // The class-wide count of scheduled streams.
     static void streamScheduled();
     static void streamUnscheduled();
@@ -520,6 +447,8 @@ private:
     CFHTTPCredentials findCredentials(bool proxy) const;
     bool applyCredentials(bool proxy, const CFHTTPCredentials& credentials);
     bool askDelegateForCredentials(bool proxy);
+    // The session store's entry for this request's server, or its proxy.
+    NXSessionCredentialsRef sessionCredentials(bool proxy) const;
     bool showAuthenticationDialog(bool proxy);
     void waitForCredentials();
     void failAuthentication();
@@ -566,9 +495,10 @@ private:
     std::shared_ptr<NXInputStream> postBodyReadStream_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    std::optional<CFHTTPHeaderFields> responseHeaders_;
     std::vector<std::shared_ptr<NSHTTPCookie>> requestCookies_;
-    std::vector<std::shared_ptr<NSHTTPCookie>> responseCookies_;
+    NXHTTPResponse response_;
+    NXHTTPRedirects redirects_;
+    NXHTTPCachePolicy cache_;
     bool useCookiePersistence_ = true;
     bool useKeychainPersistence_ = false;
     bool useSessionPersistence_ = true;
@@ -584,18 +514,11 @@ private:
     NSString username_, password_, domain_;
     NSString proxyUsername_, proxyPassword_, proxyDomain_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    std::optional<NSData> rawResponseData_;
     CFHTTPMessageRef request_;
     CFReadStreamRef readStream_;
     int authenticationNeeded_ = 0;
-    std::atomic<int> responseStatusCode_{0};
-    NSString responseStatusMessage_;
-    unsigned long long contentLength_ = 0;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
-    // Read by progress watchers on other threads while the request runs.
-    std::atomic<unsigned long long> totalBytesRead_{0};
-    unsigned long long maxResponseSize_ = 0;
     unsigned long long totalBytesSent_ = 0;
     unsigned long long lastBytesRead_ = 0;
     unsigned long long lastBytesSent_ = 0;
@@ -615,14 +538,9 @@ private:
     bool updatedProgress_ = false;
     bool haveBuiltPostBody_ = false;
     unsigned long long uploadBufferSize_ = 0;
-    NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
-    NSStringEncoding responseEncoding_ = NSStringEncoding(0);
     bool allowResumeForFileDownloads_ = false;
     std::map<NSString, NSString> userInfo_;
     bool useHTTPVersionOne_ = false;
-    bool shouldRedirect_ = true;
-    bool needsRedirect_ = false;
-    int redirectCount_ = 0;
     bool validatesSecureCertificate_ = true;
     NSString proxyHost_;
     int proxyPort_ = 0;
@@ -639,7 +557,6 @@ private:
     bool connectionCanBeReused_ = false;
     std::shared_ptr<NXConnectionRecord> connectionInfo_;
     unsigned long requestID_ = 0;
-    bool shouldUseRFC2616RedirectBehaviour_ = false;
     bool downloadComplete_ = false;
     NSString runLoopMode_;
     std::shared_ptr<NSTimer> statusTimer_;
@@ -653,11 +570,6 @@ private:
         std::lock_guard l(requestRunLoopLock_);
         return requestRunLoop_;
     }
-    std::weak_ptr<NXCacheDelegate> downloadCache_;
-    std::atomic<int> cachePolicy_{0};
-    std::atomic<int> cacheStoragePolicy_{0};
-    std::atomic<bool> didUseCachedResponse_{false};
-    std::atomic<double> secondsToCache_{0};
     // Authentication: each side's challenge state, the response that carried
     // the latest challenge, and the wait for someone to supply credentials.
     AuthenticationState serverAuth_, proxyAuth_;

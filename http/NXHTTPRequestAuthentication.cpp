@@ -5,6 +5,7 @@
 // from a PAC script.
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/cfnetwork/CFProxySupport.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSThread.h"
@@ -86,26 +87,34 @@ void NXHTTPRequest::saveCredentialsToKeychain(bool proxy, const CFHTTPCredential
 
 // ---- Credentials before a challenge ----------------------------------------------------
 
+// Before a response any realm will do; after a challenge, the challenge's.
+NXSessionCredentialsRef NXHTTPRequest::sessionCredentials(bool proxy) const
+{
+    if (proxy) return NXHTTPSession::findProxyAuthenticationCredentials(proxyHost_, proxyPort_);
+    return NXHTTPSession::findAuthenticationCredentials(
+        url_, response_.statusCode_ == 0 ? std::nullopt : std::optional<NSString>(serverAuth_.realm));
+}
+
 void NXHTTPRequest::applyAuthorizationHeader()
 {
     if (!shouldPresentCredentialsBeforeChallenge_) return;
-    auto stored = useSessionPersistence_ ? findSessionAuthenticationCredentials() : nullptr;
+    auto stored = useSessionPersistence_ ? sessionCredentials(false) : nullptr;
     if (!username_.isNil() && !password_.isNil() && domain_.isNil() &&
         (!stored || stored->authenticationScheme == kCFHTTPAuthenticationSchemeBasic))
         addBasicAuthenticationHeaderWithUsername(username_, password_);
     if (stored && !requestHeaders_.contains("Authorization")) {
         if (stored->authentication) {
             if (!CFHTTPMessageApplyCredentialDictionary(request_, stored->authentication, stored->credentials, nullptr))
-                removeAuthenticationCredentialsFromSessionStore(stored->credentials);
+                NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(stored->credentials);
         } else {
             addBasicAuthenticationHeaderWithUsername(credential(stored->credentials, kCFHTTPAuthenticationUsername),
                                                      credential(stored->credentials, kCFHTTPAuthenticationPassword));
         }
     }
     if (!useSessionPersistence_) return;
-    if (auto proxy = findSessionProxyAuthenticationCredentials())
+    if (auto proxy = sessionCredentials(true))
         if (!CFHTTPMessageApplyCredentialDictionary(request_, proxy->authentication, proxy->credentials, nullptr))
-            removeProxyAuthenticationCredentialsFromSessionStore(proxy->credentials);
+            NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(proxy->credentials);
 }
 
 void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
@@ -124,7 +133,7 @@ void NXHTTPRequest::recordAcceptedCredentials()
     entry->credentials = CFHTTPCredentialsCreate(username_, password_);
     entry->url = url_;
     entry->authenticationScheme = kCFHTTPAuthenticationSchemeBasic;
-    storeAuthenticationCredentialsInSessionStore(entry);
+    NXHTTPSession::storeAuthenticationCredentialsInSessionStore(entry);
 }
 
 // ---- Finding and applying credentials --------------------------------------------------
@@ -169,8 +178,8 @@ bool NXHTTPRequest::applyCredentials(bool proxy, const CFHTTPCredentials& creden
     ++side.retryCount;
     if (!credentials || !side.authentication || !request_) return false;
     if (!CFHTTPMessageApplyCredentialDictionary(request_, side.authentication, credentials, nullptr)) {
-        if (proxy) removeProxyAuthenticationCredentialsFromSessionStore(credentials);
-        else removeAuthenticationCredentialsFromSessionStore(credentials);
+        if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(credentials);
+        else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(credentials);
         return false;
     }
     if (useKeychainPersistence_) saveCredentialsToKeychain(proxy, credentials);
@@ -182,11 +191,11 @@ bool NXHTTPRequest::applyCredentials(bool proxy, const CFHTTPCredentials& creden
         if (proxy) {
             entry->host = proxyHost_;
             entry->port = proxyPort_;
-            storeProxyAuthenticationCredentialsInSessionStore(entry);
+            NXHTTPSession::storeProxyAuthenticationCredentialsInSessionStore(entry);
         } else {
             entry->url = url_;
             entry->authenticationRealm = side.realm;
-            storeAuthenticationCredentialsInSessionStore(entry);
+            NXHTTPSession::storeAuthenticationCredentialsInSessionStore(entry);
         }
     }
     side.credentials = credentials;
@@ -219,7 +228,7 @@ void NXHTTPRequest::answerChallenge(bool proxy)
     if (error_ || cancelled_) return;
     AuthenticationState& side = proxy ? proxyAuth_ : serverAuth_;
     const NSString applyFailed = proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
-    auto sessionEntry = [&] { return proxy ? findSessionProxyAuthenticationCredentials() : findSessionAuthenticationCredentials(); };
+    auto sessionEntry = [&] { return sessionCredentials(proxy); };
 
     if (!side.authentication) {
         side.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);
@@ -261,8 +270,8 @@ void NXHTTPRequest::answerChallenge(bool proxy)
     if (why.domain == kCFStreamErrorDomainHTTP &&
         (why.error == kCFStreamErrorHTTPAuthenticationBadUserName || why.error == kCFStreamErrorHTTPAuthenticationBadPassword)) {
         std::lock_guard prompt(gAuthenticationPromptLock);
-        if (proxy) removeProxyAuthenticationCredentialsFromSessionStore(side.credentials);
-        else removeAuthenticationCredentialsFromSessionStore(side.credentials);
+        if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(side.credentials);
+        else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(side.credentials);
         side.credentials = nullptr;
         if (error_ || cancelled_) return;
         side.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);

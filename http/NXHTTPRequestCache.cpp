@@ -1,48 +1,27 @@
-// The request's side of the download cache: the class-wide default cache,
-// the conditional headers before sending and answering from a stored copy.
-
-#include <mutex>
+// The request's side of the download cache: the conditional headers before
+// sending and answering from a stored copy.
 
 #include "http/NXDownloadCache.h"
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSFileManager.h"
 
-namespace {
-
-std::mutex gDefaultCacheLock;
-std::shared_ptr<NXCacheDelegate> gDefaultCache;
-
-}  // namespace
-
-std::shared_ptr<NXCacheDelegate> NXHTTPRequest::defaultCache()
-{
-    std::lock_guard l(gDefaultCacheLock);
-    return gDefaultCache;
-}
-
-void NXHTTPRequest::setDefaultCache(std::shared_ptr<NXCacheDelegate> cache)
-{
-    std::lock_guard l(gDefaultCacheLock);
-    gDefaultCache = std::move(cache);
-}
-
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(std::shared_ptr<NSURL> url,
                                                              const std::shared_ptr<NXCacheDelegate>& cache, int cachePolicy)
 {
     auto r = initWithURL(std::move(url));
-    r->setDownloadCache(cache);
-    r->setCachePolicy(cachePolicy);
+    r->cache_.setDownloadCache(cache);
+    r->cache_.setCachePolicy(cachePolicy);
     return r;
 }
 
 bool NXHTTPRequest::applyCachePolicyBeforeSending()
 {
-    didUseCachedResponse_ = false;
-    auto cache = downloadCache();
+    response_.fromCache_ = false;
+    auto cache = cache_.downloadCache();
     if (!cache) return false;
-    if (cachePolicy_ == NXCachePolicyDefault) cachePolicy_ = cache->defaultCachePolicy();
-    if (cachePolicy_ == NXCachePolicyCacheFirst) return useDataFromCache();
-    if (cachePolicy_ == NXCachePolicyRevalidate) {
+    if (cache_.cachePolicy_ == NXCachePolicyDefault) cache_.cachePolicy_ = cache->defaultCachePolicy();
+    if (cache_.cachePolicy_ == NXCachePolicyCacheFirst) return useDataFromCache();
+    if (cache_.cachePolicy_ == NXCachePolicyRevalidate) {
         if (auto stored = cache->cachedHeadersForRequest(*this)) {
             NSString etag = stored->objectForKey("Etag");
             NSString lastModified = stored->objectForKey("Last-Modified");
@@ -56,15 +35,15 @@ bool NXHTTPRequest::applyCachePolicyBeforeSending()
 bool NXHTTPRequest::useDataFromCache()
 {
     std::lock_guard lock(cancelledLock_);
-    auto cache = downloadCache();
+    auto cache = cache_.downloadCache();
     if (!cache || !cache->cachedHeadersForRequest(*this) || cache->pathToCachedResponseDataForRequest(*this).isNil())
         return false;
     // A 304 is the server saying the stored copy is still right, however old
     // it was: it is served, and its headers learn the new dates.
-    bool notModified = responseHeaders_ && responseStatusCode_ == 304;
+    bool notModified = response_.headers_ && response_.statusCode_ == 304;
     if (notModified) {
         cache->updateCachedHeadersForNotModifiedRequest(*this);
-    } else if (cachePolicy_ == NXCachePolicyRevalidate && !cache->isCachedDataCurrentForRequest(*this)) {
+    } else if (cache_.cachePolicy_ == NXCachePolicyRevalidate && !cache->isCachedDataCurrentForRequest(*this)) {
         cache->removeCachedDataForRequest(*this);
         return false;
     }
@@ -85,16 +64,16 @@ bool NXHTTPRequest::useDataFromCache()
         releaseConnectionRecord(true);
         destroyReadStream();
     }
-    responseStatusCode_ = 200;
-    didUseCachedResponse_ = true;
-    target->responseHeaders_ = *headers;
-    if (target->downloadDestinationPath_.isNil()) target->rawResponseData_ = *body;
+    response_.statusCode_ = 200;
+    response_.fromCache_ = true;
+    target->response_.headers_ = *headers;
+    if (target->downloadDestinationPath_.isNil()) target->response_.rawData_ = *body;
     // The length is that of the body as stored (decoded), not the one the
     // server once sent.
-    target->contentLength_ = body->size();
-    target->totalBytesRead_ = body->size();
-    target->parseStringEncodingFromHeaders();
-    target->responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, target->url_);
+    target->response_.contentLength_ = body->size();
+    target->response_.totalBytesRead_ = body->size();
+    target->response_.learnEncoding();
+    target->response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, target->url_);
     target->complete_ = true;
     target->downloadComplete_ = true;
     target->updateProgressIndicators();

@@ -140,10 +140,10 @@ void NXHTTPRequest::releaseConnectionRecord(bool dropFromPool)
 void NXHTTPRequest::learnKeepAlive(const CFHTTPMessageRef& response)
 {
     if (!shouldAttemptPersistentConnection_) return;
-    NSString connection = responseHeaders_->objectForKey("Connection").lowercaseString();
+    NSString connection = response_.headers_->objectForKey("Connection").lowercaseString();
     bool http10 = CFHTTPMessageCopyVersion(response) == kCFHTTPVersion1_0;
     if ((http10 && connection != "keep-alive") || connection == "close") return;
-    NSString keepAlive = responseHeaders_->objectForKey("Keep-Alive");
+    NSString keepAlive = response_.headers_->objectForKey("Keep-Alive");
     if (keepAlive.isNil()) {
         connectionCanBeReused_ = true;
         return;

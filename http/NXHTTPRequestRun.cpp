@@ -11,7 +11,9 @@
 #include <span>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "http/NXDownloadCache.h"
+#include "http/NXHTTPBandwidth.h"
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr double kStatusTimerPeriod = 0.25;
 constexpr double kUploadGraceFactor = 1.5;
-constexpr int kMaxRedirects = 5;
 std::recursive_mutex gProgressLock;
 
 NSString errnoText() { return NSString(strerror(errno)); }
@@ -29,13 +30,6 @@ NSString errnoText() { return NSString(strerror(errno)); }
 std::shared_ptr<NSError> posixError()
 {
     return NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, errnoText()}});
-}
-
-bool sameOrigin(const NSURL& a, const NSURL& b)
-{
-    auto port = [](const NSURL& u) { return u.port() ? u.port() : (u.scheme().lowercaseString() == "https" ? 443 : 80); };
-    return a.scheme().lowercaseString() == b.scheme().lowercaseString() &&
-           a.host().lowercaseString() == b.host().lowercaseString() && port(a) == port(b);
 }
 
 // The first byte of a "Content-Range: bytes FIRST-LAST/TOTAL" answer; nothing
@@ -234,17 +228,17 @@ void NXHTTPRequest::updateUploadProgress()
 
 void NXHTTPRequest::updateDownloadProgress()
 {
-    if (!responseHeaders_ || needsRedirect_ || (contentLength_ == 0 && !complete_)) return;
-    unsigned long long soFar = totalBytesRead_ + partialDownloadSize_;
+    if (!response_.headers_ || redirects_.pending_ || (response_.contentLength_ == 0 && !complete_)) return;
+    unsigned long long soFar = response_.totalBytesRead_ + partialDownloadSize_;
     long long amount = 1;
-    if (showAccurateProgress_ && contentLength_) {
+    if (showAccurateProgress_ && response_.contentLength_) {
         amount = static_cast<long long>(soFar) - static_cast<long long>(lastBytesRead_);
         if (amount == 0) return;
     } else {
         updatedProgress_ = true;
     }
     reportBytes(false, amount);
-    updateProgressIndicator(false, soFar, contentLength_ + partialDownloadSize_);
+    updateProgressIndicator(false, soFar, response_.contentLength_ + partialDownloadSize_);
     lastBytesRead_ = soFar;
 }
 
@@ -289,7 +283,7 @@ void NXHTTPRequest::main()
             buildPostBody();
             if (error_) return;
         }
-        if (requestMethod_ != "GET") downloadCache_.reset();
+        if (requestMethod_ != "GET") cache_.downloadCache_.reset();
         request_ = CFHTTPMessageCreateRequest(requestMethod_, url_, useHTTPVersionOne_ ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
         if (!request_) {
             failWithError(errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
@@ -317,15 +311,15 @@ void NXHTTPRequest::startRequest()
     requestStarted();
     downloadComplete_ = false;
     complete_ = false;
-    totalBytesRead_ = 0;
+    response_.totalBytesRead_ = 0;
     lastBytesRead_ = 0;
-    if (redirectCount_ == 0) originalURL_ = url_;
+    if (redirects_.redirectCount() == 0) originalURL_ = url_;
     if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
-    contentLength_ = 0;
-    responseHeaders_.reset();
-    if (downloadDestinationPath_.isNil()) rawResponseData_ = NSData();
+    response_.contentLength_ = 0;
+    response_.headers_.reset();
+    if (downloadDestinationPath_.isNil()) response_.rawData_ = NSData();
     readStreamIsScheduled_ = false;
 
     auto me = self();
@@ -376,8 +370,8 @@ void NXHTTPRequest::startRequest()
     connectionCanBeReused_ = false;
     expirePersistentConnections();
     CFReadStreamRef previous = takeConnectionRecord();
-    auto wake = bandwidthWakeUpTime();
-    if (!readStreamIsScheduled_ && !(isBandwidthThrottled() && wake && *wake > NSClock::monotonic())) scheduleReadStream();
+    auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+    if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic())) scheduleReadStream();
     std::weak_ptr<NXHTTPRequest> weak = me;
     CFReadStreamSetClient(readStream_,
                           kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
@@ -430,6 +424,20 @@ void NXHTTPRequest::unscheduleReadStream()
     streamUnscheduled();
     CFReadStreamUnscheduleFromRunLoop(readStream_, NSRunLoop::currentRunLoop(), runLoopMode_);
     readStreamIsScheduled_ = false;
+}
+
+void NXHTTPRequest::performThrottling()
+{
+    if (!readStream_) return;
+    NXHTTPBandwidth::measureBandwidthUsage();
+    if (NXHTTPBandwidth::isBandwidthThrottled()) {
+        auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+        if (!wake) return;
+        if (*wake > NSClock::monotonic()) unscheduleReadStream();
+        else scheduleReadStream();
+    } else {
+        scheduleReadStream();
+    }
 }
 
 void NXHTTPRequest::destroyReadStream()
@@ -506,7 +514,7 @@ void NXHTTPRequest::checkRequestStatus()
 std::shared_ptr<NSError> NXHTTPRequest::responseTooLargeError() const
 {
     return errorWithCode(NXResponseTooLargeErrorType,
-                         NSString::stringWithFormat("The response is larger than %llu bytes", maxResponseSize_));
+                         NSString::stringWithFormat("The response is larger than %llu bytes", response_.maxSize_));
 }
 
 void NXHTTPRequest::failResponseTooLarge()
@@ -541,14 +549,14 @@ void NXHTTPRequest::cancelLoad()
 {
     destroyReadStream();
     if (postBodyReadStream_) postBodyReadStream_->close();
-    if (rawResponseData_) {
-        rawResponseData_.reset();
+    if (response_.rawData_) {
+        response_.rawData_.reset();
     } else if (!temporaryFileDownloadPath_.isNil()) {
         fileDownloadOutputStream_.reset();
         if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
     }
     if (authenticationNeeded_ == 0) removePostDataFile();
-    responseHeaders_.reset();
+    response_.headers_.reset();
 }
 
 void NXHTTPRequest::removeTemporaryDownloadFile()
@@ -605,7 +613,7 @@ void NXHTTPRequest::handleNetworkEvent(CFStreamEventType type)
         }
         performThrottling();
     }
-    if (downloadComplete_ && needsRedirect_) performRedirect();
+    if (downloadComplete_ && redirects_.pending_) performRedirect();
     else if (downloadComplete_ && authenticationNeeded_) attemptToApplyCredentialsAndResume();
 }
 
@@ -614,29 +622,24 @@ void NXHTTPRequest::readResponseHeaders()
     authenticationNeeded_ = 0;
     CFHTTPMessageRef message = CFReadStreamCopyResponseHeader(readStream_);
     if (!message || !CFHTTPMessageIsHeaderComplete(message)) return;
-    responseHeaders_ = CFHTTPMessageCopyAllHeaderFields(message);
-    responseStatusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
-    responseStatusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
-    if (cachePolicy_ == 2 && downloadCache() && useDataFromCache()) return;
-    if (responseStatusCode_ == 401) authenticationNeeded_ = 1;
-    else if (responseStatusCode_ == 407) authenticationNeeded_ = 2;
+    response_.headers_ = CFHTTPMessageCopyAllHeaderFields(message);
+    response_.statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
+    response_.statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
+    if (cache_.cachePolicy_ == 2 && cache_.downloadCache() && useDataFromCache()) return;
+    if (response_.statusCode_ == 401) authenticationNeeded_ = 1;
+    else if (response_.statusCode_ == 407) authenticationNeeded_ = 2;
     recordAcceptedCredentials();
-    parseStringEncodingFromHeaders();
-    responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*responseHeaders_, url_);
+    response_.learnEncoding();
+    response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*response_.headers_, url_);
     if (useCookiePersistence_) {
-        NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(responseCookies_, url_);
-        for (const auto& c : responseCookies_) addSessionCookie(c);
+        NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(response_.cookies_, url_);
+        for (const auto& c : response_.cookies_) NXHTTPSession::addSessionCookie(c);
     }
 
-    NSString location = responseHeaders_->objectForKey("Location");
-    int status = responseStatusCode_;
-    // 308 is the permanent 307: it keeps the method and the body as 307 does.
-    if (shouldRedirect_ && !location.isNil() &&
-        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)) {
+    if (auto hop = redirects_.hopFor(response_.statusCode_, response_.headers_->objectForKey("Location"), url_)) {
         auto from = url_;
-        auto target = NSURL::URLWithString(location, url_);
-        if (target) {
-            const bool keepsRequest = status == 307 || status == 308 || (shouldUseRFC2616RedirectBehaviour_ && status != 303);
+        const bool keepsRequest = hop->keepsRequest;
+        if (hop->url) {
             if (!keepsRequest) {
                 // A HEAD request stays one: it must not fetch the body it asked not to get.
                 if (requestMethod_ != "HEAD") requestMethod_ = "GET";
@@ -652,8 +655,8 @@ void NXHTTPRequest::readResponseHeaders()
                 haveBuiltRequestHeaders_ = false;
                 shouldStreamPostDataFromDisk_ = false;
             }
-            url_ = target;
-            needsRedirect_ = true;
+            url_ = hop->url;
+            redirects_.pending_ = true;
             rebuildOriginHeaders(from);
             // Every hop carries the cookies the store holds for its own URL,
             // those the redirect just set included, each once.
@@ -664,8 +667,8 @@ void NXHTTPRequest::readResponseHeaders()
     } else {
         auto main = mainRequest();
         NXHTTPRequest* target = main ? main.get() : this;
-        NSString lengthText = responseHeaders_->objectForKey("Content-Length");
-        auto length = parseContentLength(lengthText);
+        NSString lengthText = response_.headers_->objectForKey("Content-Length");
+        auto length = NXHTTPResponse::parseContentLength(lengthText);
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown
         // size: the figure says nothing of the body that will arrive.
@@ -674,11 +677,11 @@ void NXHTTPRequest::readResponseHeaders()
         if (untrustedSize) {
             main->showAccurateProgress_ = false;
             main->incrementDownloadSizeBy(1);
-        } else if (length && maxResponseSize_ && *length > maxResponseSize_ && requestMethod_ != "HEAD") {
+        } else if (length && response_.maxSize_ && *length > response_.maxSize_ && requestMethod_ != "HEAD") {
             // Announced too long: refused before a byte of it is read.
             return failResponseTooLarge();
         } else if (length) {
-            target->contentLength_ = *length;
+            target->response_.contentLength_ = *length;
             // The flags of this request decide: a queue clears them on a
             // request whose HEAD request reports its size.
             if (showAccurateProgress_ && shouldResetDownloadProgress_)
@@ -696,7 +699,7 @@ void NXHTTPRequest::readResponseHeaders()
 // credentials meant for the first server (its cookies are rebuilt for every hop).
 void NXHTTPRequest::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
-    if (from && sameOrigin(*from, *url_)) return;
+    if (from && NXHTTPRedirects::sameOrigin(*from, *url_)) return;
     serverAuth_ = AuthenticationState();
     requestHeaders_.removeValue("Authorization");
     username_ = NSString();
@@ -704,21 +707,13 @@ void NXHTTPRequest::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
     domain_ = NSString();
 }
 
-void NXHTTPRequest::parseStringEncodingFromHeaders()
-{
-    NSStringEncoding enc = defaultResponseEncoding_;
-    NSString type = responseHeaders_ ? responseHeaders_->objectForKey("Content-Type") : NSString();
-    if (!type.isNil())
-        if (auto parsed = encodingFromContentType(type)) enc = *parsed;
-    responseEncoding_ = enc;
-}
 
 void NXHTTPRequest::handleBytesAvailable()
 {
-    if (!responseHeaders_) readResponseHeaders();
+    if (!response_.headers_) readResponseHeaders();
     if (complete_ || !readStream_ || !CFReadStreamHasBytesAvailable(readStream_)) return;
-    size_t size = contentLength_ > 262144 ? 262144 : contentLength_ > 65536 ? 65536 : 16384;
-    if (isBandwidthThrottled()) size = throttledReadLength(size);
+    size_t size = response_.contentLength_ > 262144 ? 262144 : response_.contentLength_ > 65536 ? 65536 : 16384;
+    if (NXHTTPBandwidth::isBandwidthThrottled()) size = NXHTTPBandwidth::throttledReadLength(size);
     // Read into a buffer the thread keeps (nothing to clear per read); the
     // bytes leave it below before anything else can run on this thread.
     thread_local std::vector<uint8_t> buffer;
@@ -726,12 +721,12 @@ void NXHTTPRequest::handleBytesAvailable()
     long n = CFReadStreamRead(readStream_, buffer.data(), size);
     if (n < 0) return handleStreamError();
     if (n == 0) return;
-    totalBytesRead_ += static_cast<unsigned long long>(n);
-    if (maxResponseSize_ && totalBytesRead_ > maxResponseSize_) return failResponseTooLarge();
+    response_.totalBytesRead_ += static_cast<unsigned long long>(n);
+    if (response_.maxSize_ && response_.totalBytesRead_ > response_.maxSize_) return failResponseTooLarge();
     lastActivityTime_ = NSClock::monotonic();
-    incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
-    if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
-    if (needsRedirect_) return;  // the body of a redirect is not the answer
+    NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
+    if (redirects_.pending_ && redirects_.shouldRedirect_ && allowResumeForFileDownloads_) return;
+    if (redirects_.pending_) return;  // the body of a redirect is not the answer
     auto bytes = std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n));
     auto d = delegate();
     if (d && didReceiveDataSelector_.imp && didReceiveDataSelector_.respondsTo && didReceiveDataSelector_.respondsTo(d.get())) {
@@ -752,10 +747,10 @@ void NXHTTPRequest::handleBytesAvailable()
                 temporaryFileDownloadPath_ = downloadDestinationPath_.stringByAppendingString(
                     NSString::stringWithFormat(".download-%d", static_cast<int>(getpid())));
             } else if (allowResumeForFileDownloads_ && requestHeaders_.contains("Range")) {
-                if (responseStatusCode_ == 206) {
+                if (response_.statusCode_ == 206) {
                     // Only the rest of the file may follow what is saved; any
                     // other part would leave a file that is not the resource.
-                    if (contentRangeStart(responseHeaders_->objectForKey("Content-Range")) != partialDownloadSize_) {
+                    if (contentRangeStart(response_.headers_->objectForKey("Content-Range")) != partialDownloadSize_) {
                         failWithError(errorWithCode(NXConnectionFailureErrorType,
                                                     "The server answered with another part of the file than the one asked for"));
                         return;
@@ -777,16 +772,16 @@ void NXHTTPRequest::handleBytesAvailable()
         }
         return;
     }
-    if (!rawResponseData_) rawResponseData_ = NSData();
-    rawResponseData_->insert(rawResponseData_->end(), bytes.begin(), bytes.end());
+    if (!response_.rawData_) response_.rawData_ = NSData();
+    response_.rawData_->insert(response_.rawData_->end(), bytes.begin(), bytes.end());
 }
 
 void NXHTTPRequest::handleStreamComplete()
 {
     downloadComplete_ = true;
-    if (!responseHeaders_) readResponseHeaders();
-    if (didUseCachedResponse_) return;  // the cache answered
-    if (!responseHeaders_) {
+    if (!response_.headers_) readResponseHeaders();
+    if (response_.fromCache_) return;  // the cache answered
+    if (!response_.headers_) {
         // The connection ended before the response's head was whole: nothing was answered.
         cancelLoad();
         failWithError(errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
@@ -801,7 +796,7 @@ void NXHTTPRequest::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (authenticationNeeded_ == 0 && !needsRedirect_) removePostDataFile();
+        if (authenticationNeeded_ == 0 && !redirects_.pending_) removePostDataFile();
         if (!temporaryFileDownloadPath_.isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -810,11 +805,11 @@ void NXHTTPRequest::handleStreamComplete()
                                           NSString::stringWithFormat("Failed to write to file at path '%@'", temporaryFileDownloadPath_),
                                           posixError());
                 removeTemporaryDownloadFile();
-            } else if (shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_) {
+            } else if (redirects_.shouldRedirect_ && redirects_.pending_ && allowResumeForFileDownloads_) {
                 // kept for the next request
-            } else if (needsRedirect_) {
+            } else if (redirects_.pending_) {
                 removeTemporaryDownloadFile();
-            } else if (isResponseCompressed()) {
+            } else if (response_.isCompressed()) {
                 // Inflate beside the destination, then rename over it: a
                 // failure leaves the destination as it was.
                 NSString inflated = temporaryFileDownloadPath_.stringByAppendingString(".inflated");
@@ -846,17 +841,17 @@ void NXHTTPRequest::handleStreamComplete()
         }
         // A compressed body held in memory is bounded once more as it inflates.
         bool tooBig = false;
-        if (!fileError && maxResponseSize_ && rawResponseData_ && !needsRedirect_ && isResponseCompressed() &&
-            !nxhttp::uncompressZippedData(*rawResponseData_, maxResponseSize_ + 1, &tooBig) && tooBig) {
+        if (!fileError && response_.maxSize_ && response_.rawData_ && !redirects_.pending_ && response_.isCompressed() &&
+            !nxhttp::uncompressZippedData(*response_.rawData_, response_.maxSize_ + 1, &tooBig) && tooBig) {
             fileError = responseTooLargeError();
-            rawResponseData_.reset();
+            response_.rawData_.reset();
         }
-        if (auto cache = downloadCache(); cache && !fileError) cache->storeResponseForRequest(*this, secondsToCache_);
+        if (auto cache = cache_.downloadCache(); cache && !fileError) cache->storeResponseForRequest(*this, cache_.secondsToCache_);
     }
     releaseConnectionRecord(false);
     if (authenticationNeeded_) noteChallenge();  // answered once the event is handled
     destroyReadStream();
-    if (!needsRedirect_ && !authenticationNeeded_) {
+    if (!redirects_.pending_ && !authenticationNeeded_) {
         if (fileError) failWithError(fileError);
         else requestFinished();
         markAsFinished();
@@ -902,9 +897,7 @@ void NXHTTPRequest::handleStreamError()
 void NXHTTPRequest::performRedirect()
 {
     complete_ = true;
-    needsRedirect_ = false;
-    ++redirectCount_;
-    if (redirectCount_ > kMaxRedirects) {
+    if (!redirects_.countHop()) {
         failWithError(errorWithCode(NXTooMuchRedirectionErrorType, "The request failed because it redirected too many times"));
         complete_ = true;
         removePostDataFile();
@@ -922,7 +915,7 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
         destroyReadStream();
     }
     if (cancelled_ || error_) return;
-    if (cachePolicy_ == 4 && downloadCache() && useDataFromCache()) return;
+    if (cache_.cachePolicy_ == 4 && cache_.downloadCache() && useDataFromCache()) return;
     error_ = theError;
     if (auto main = mainRequest()) {
         // The main request reports its own first failure only: it may have

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "http/NXHTTPBandwidth.h"
 #include "http/NXHTTPRequest.h"
 
 std::mutex NXInputStream::inputStreamReadLock;
@@ -30,12 +31,12 @@ long NXInputStream::read(uint8_t* buffer, size_t maxLength)
 {
     {
         std::lock_guard<std::mutex> lock(inputStreamReadLock);
-        if (NXHTTPRequest::isBandwidthThrottled()) {
-            unsigned long allowed = NXHTTPRequest::maxUploadReadLength();
+        if (NXHTTPBandwidth::isBandwidthThrottled()) {
+            unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
             maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
             if (auto r = request_.lock()) r->performThrottling();
         }
-        NXHTTPRequest::incrementBandwidthUsedInLastSecond(maxLength);
+        NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
     }
     return readWrapped(buffer, maxLength);
 }

@@ -25,7 +25,7 @@ std::shared_ptr<NXHTTPRequest> ServiceSOAP::requestWithEnvelope(const NSString& 
     request->setPostBody(NSData(envelope.str().begin(), envelope.str().end()));
     request->setTransferTimeOutSeconds(ServiceConfig::timeOutSeconds());
     request->setMaxResponseSize(kMaxReplyBytes);
-    request->setShouldRedirect(false);
+    request->redirects().setShouldRedirect(false);
     return request;
 }
 
@@ -43,10 +43,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 // way it begins.
 bool isWebPage(const NXHTTPRequest& request)
 {
-    NSString type = request.responseHeaders() ? request.responseHeaders()->objectForKey("Content-Type") : NSString();
+    NSString type = request.response().headers() ? request.response().headers()->objectForKey("Content-Type") : NSString();
     if (!type.isNil() && (startsWithNoCase(type.str(), "text/html") || startsWithNoCase(type.str(), "application/xhtml")))
         return true;
-    const auto body = request.responseData();
+    const auto body = request.response().data();
     if (!body) return false;
     std::string_view text(reinterpret_cast<const char*>(body->data()), std::min<size_t>(body->size(), 512));
     if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);  // a byte-order mark
@@ -66,7 +66,7 @@ std::optional<ServiceFailure> ServiceSOAP::failureOf(const NXHTTPRequest& reques
         default: return ServiceFailure::of(Kind::NoAnswer);
         }
     }
-    const int status = request.responseStatusCode();
+    const int status = request.response().statusCode();
     // 511 is the status a network that wants a sign-in is meant to answer with.
     // The service never redirects and no redirect is followed, so a 3xx,
     // wherever it points (a portal answering in the service's name points
@@ -88,12 +88,12 @@ ServiceReply<NSString> ServiceSOAP::responseTextOf(NXHTTPRequest& request)
             NX_LOG("%@ failed: %@", request.url(), error->localizedDescription());
         else if (failure->kind == ServiceFailure::Kind::NotTheService)
             NX_LOG("%@ was answered by something else than the service (status %d)", request.url(),
-                   request.responseStatusCode());
+                   request.response().statusCode());
         else
-            NX_LOG("%@ answered with status %d", request.url(), request.responseStatusCode());
+            NX_LOG("%@ answered with status %d", request.url(), request.response().statusCode());
         return *failure;
     }
-    NSString text = request.responseString();
+    NSString text = request.response().string();
     if (text.isNil()) {
         NX_LOG("%@ answered with a body that is not text", request.url());
         return ServiceFailure::of(ServiceFailure::Kind::NoAnswer);

@@ -174,8 +174,8 @@ std::shared_ptr<XMLTree> XMLTree::initWithURL(const std::shared_ptr<NSURL>& url)
     } else if (url) {
         auto request = NXHTTPRequest::requestWithURL(url);
         request->startSynchronous();
-        const int status = request->responseStatusCode();
-        if (!request->error() && status >= 200 && status <= 299) content = request->responseData();
+        const int status = request->response().statusCode();
+        if (!request->error() && status >= 200 && status <= 299) content = request->response().data();
     }
     return initWithXMLString(content ? NSString::stringWithData(*content, NSUTF8StringEncoding) : NSString());
 }

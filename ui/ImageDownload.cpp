@@ -27,7 +27,7 @@ std::shared_ptr<UIImage> ImageDownload::downloadImageByImageURL(const NSString& 
         request->setMaxResponseSize(kMaxBytes);
         request->startSynchronous();
         if (request->error()) return nullptr;
-        const auto data = request->responseData();
+        const auto data = request->response().data();
         return data ? UIImage::imageWithData(*data, PixImageLoader::kMaxImageSide) : nullptr;
     } catch (const NSException& e) {
         NX_LOG("%@", e.reason());

@@ -41,8 +41,8 @@ void PixImageLoadConnection::requestFinished(NXHTTPRequest* request)
 {
     if (request != connection_.get()) return;
     auto keep = shared_from_this();
-    responseStatusCode_ = request->responseStatusCode();
-    responseData_ = request->responseData().value_or(NSData());
+    responseStatusCode_ = request->response().statusCode();
+    responseData_ = request->response().data().value_or(NSData());
     if (auto d = delegate()) d->imageLoadConnectionDidFinishLoading(this);
 }
 

@@ -25,11 +25,12 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/cfnetwork/detail/Curl.h"
+#include "platform/cfnetwork/detail/CurlOption.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSLog.h"
 
 using nxcurl::curl;
+using nxcurl::setOption;
 
 namespace {
 
@@ -642,15 +643,15 @@ NSString CFNetworkCopyAutoConfigurationScript(const std::shared_ptr<NSURL>& scri
     std::string text;
     CURL* easy = curl().easy_init();
     if (!easy) return NSString();
-    curl().easy_setopt(easy, CURLOPT_URL, scriptURL->absoluteString().UTF8String());
-    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "file,http,https");
-    curl().easy_setopt(easy, CURLOPT_PROXY, "");
-    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
-    curl().easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-    curl().easy_setopt(easy, CURLOPT_WRITEDATA, &text);
+    setOption<CURLOPT_URL>(easy, scriptURL->absoluteString().UTF8String());
+    setOption<CURLOPT_PROTOCOLS_STR>(easy, "file,http,https");
+    setOption<CURLOPT_PROXY>(easy, "");
+    setOption<CURLOPT_NOSIGNAL>(easy, 1L);
+    setOption<CURLOPT_TIMEOUT>(easy, 10L);
+    setOption<CURLOPT_FAILONERROR>(easy, 1L);
+    setOption<CURLOPT_ACCEPT_ENCODING>(easy, "");
+    setOption<CURLOPT_WRITEFUNCTION>(easy, &collect);
+    setOption<CURLOPT_WRITEDATA>(easy, &text);
     CURLcode rc = curl().easy_perform(easy);
     curl().easy_cleanup(easy);
     if (rc != CURLE_OK) return NSString();

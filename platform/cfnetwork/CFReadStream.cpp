@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cfnetwork/detail/Curl.h"
+#include "platform/cfnetwork/detail/CurlOption.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSTimer.h"
@@ -19,6 +19,7 @@
 #include <cmath>
 
 using nxcurl::curl;
+using nxcurl::setOption;
 
 const NSString kCFErrorDomainCFNetwork = "kCFErrorDomainCFNetwork";
 const NSString NSPOSIXErrorDomain = "NSPOSIXErrorDomain";
@@ -85,12 +86,6 @@ private:
     std::recursive_mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl().global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Multi handles are kept per thread and reused: making and tearing one down
 // for every request costs more than the request itself on a fast link. A
 // handle serves one stream at a time; the connections live in the pools above.
@@ -106,8 +101,8 @@ public:
     }
     static void give(CURLM* m)
     {
-        curl().multi_setopt(m, CURLMOPT_SOCKETDATA, nullptr);
-        curl().multi_setopt(m, CURLMOPT_TIMERDATA, nullptr);
+        setOption<CURLMOPT_SOCKETDATA>(m, nullptr);
+        setOption<CURLMOPT_TIMERDATA>(m, nullptr);
         local().free_.push_back(m);
     }
 
@@ -386,7 +381,6 @@ public:
     bool open()
     {
         if (opened_ || closed_ || !request_) return false;
-        globalInit();
         // A new easy handle for every stream: a reset one is not as new. This
         // libcurl (7.88) keeps state of the last transfer's header lines over
         // curl_easy_reset, and a reply opening with a folded line reads it freed.
@@ -403,56 +397,56 @@ public:
 
         const auto& url = request_->url;
         // Credentials in the URL are the engine's to present after a challenge, never curl's.
-        curl().easy_setopt(easy_, CURLOPT_URL, url->absoluteStringWithoutCredentials().UTF8String());
-        curl().easy_setopt(easy_, CURLOPT_HTTP_VERSION,
-                         request_->version == kCFHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        curl().easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-        curl().easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl().easy_setopt(easy_, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
-        curl().easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl().easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl().easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl().easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl().easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &onWrite);
-        curl().easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        setOption<CURLOPT_URL>(easy_, url->absoluteStringWithoutCredentials().UTF8String());
+        setOption<CURLOPT_HTTP_VERSION>(easy_,
+                                        request_->version == kCFHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+        setOption<CURLOPT_FOLLOWLOCATION>(easy_, 0L);
+        setOption<CURLOPT_HTTP_CONTENT_DECODING>(easy_, 0L);
+        setOption<CURLOPT_HTTP_TRANSFER_DECODING>(easy_, 1L);
+        setOption<CURLOPT_NOSIGNAL>(easy_, 1L);
+        setOption<CURLOPT_SUPPRESS_CONNECT_HEADERS>(easy_, 1L);
+        setOption<CURLOPT_PROTOCOLS_STR>(easy_, "http,https");
+        setOption<CURLOPT_HEADERFUNCTION>(easy_, &onHeader);
+        setOption<CURLOPT_HEADERDATA>(easy_, this);
+        setOption<CURLOPT_WRITEFUNCTION>(easy_, &onWrite);
+        setOption<CURLOPT_WRITEDATA>(easy_, this);
         if (persistent_) {
             if (!share_) share_ = ConnectionShare::forStreamID(streamID_);
-            curl().easy_setopt(easy_, CURLOPT_SHARE, share_->get());
+            setOption<CURLOPT_SHARE>(easy_, share_->get());
         } else {
-            curl().easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-            curl().easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+            setOption<CURLOPT_FORBID_REUSE>(easy_, 1L);
+            setOption<CURLOPT_FRESH_CONNECT>(easy_, 1L);
         }
         if (!ssl_.validatesCertificateChain) {
-            curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+            setOption<CURLOPT_SSL_VERIFYPEER>(easy_, 0L);
+            setOption<CURLOPT_SSL_VERIFYHOST>(easy_, 0L);
         }
         // An empty proxy means none: the environment's proxy variables are not ours to follow.
         std::string proxy;
         if (!proxy_.host.isNil() && proxy_.port > 0)
             proxy = (proxy_.type == kCFProxyTypeSOCKS ? "socks5://" : "http://") +
                     NSURL::hostForURLString(proxy_.host).str() + ":" + std::to_string(proxy_.port);
-        curl().easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
+        setOption<CURLOPT_PROXY>(easy_, proxy.c_str());
 
         const NSString& method = request_->method;
         if (method == "HEAD") {
-            curl().easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+            setOption<CURLOPT_NOBODY>(easy_, 1L);
         } else if (body_) {
-            curl().easy_setopt(easy_, CURLOPT_POST, 1L);
-            curl().easy_setopt(easy_, CURLOPT_READFUNCTION, &onRead);
-            curl().easy_setopt(easy_, CURLOPT_READDATA, this);
-            curl().easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &onSeek);
-            curl().easy_setopt(easy_, CURLOPT_SEEKDATA, this);
+            setOption<CURLOPT_POST>(easy_, 1L);
+            setOption<CURLOPT_READFUNCTION>(easy_, &onRead);
+            setOption<CURLOPT_READDATA>(easy_, this);
+            setOption<CURLOPT_SEEKFUNCTION>(easy_, &onSeek);
+            setOption<CURLOPT_SEEKDATA>(easy_, this);
             NSString length = request_->headers.objectForKey("Content-Length");
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
-            curl().easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size);
+            setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
             if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size))) return false;
-            if (inlineBody_) curl().easy_setopt(easy_, CURLOPT_POSTFIELDS, inlineBody_->data());
+            if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_->data());
         }
         if (method != "GET" && method != "HEAD" && !(method == "POST" && body_))
-            curl().easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.UTF8String());
+            setOption<CURLOPT_CUSTOMREQUEST>(easy_, method.UTF8String());
         else if (method == "POST" && !body_) {
-            curl().easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "POST");
+            setOption<CURLOPT_CUSTOMREQUEST>(easy_, "POST");
         }
 
         // Exactly the message's headers: curl adds none of its own but Host.
@@ -469,12 +463,12 @@ public:
         headerList_.resize(headerLines_.size());
         for (size_t i = 0; i < headerLines_.size(); ++i)
             headerList_[i] = {headerLines_[i].data(), i + 1 < headerLines_.size() ? &headerList_[i + 1] : nullptr};
-        curl().easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_.data());
+        setOption<CURLOPT_HTTPHEADER>(easy_, headerList_.data());
 
-        curl().multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &onSocket);
-        curl().multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl().multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &onTimer);
-        curl().multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        setOption<CURLMOPT_SOCKETFUNCTION>(multi_, &onSocket);
+        setOption<CURLMOPT_SOCKETDATA>(multi_, this);
+        setOption<CURLMOPT_TIMERFUNCTION>(multi_, &onTimer);
+        setOption<CURLMOPT_TIMERDATA>(multi_, this);
         if (curl().multi_add_handle(multi_, easy_) != CURLM_OK) return false;
         opened_ = true;
         kick_->signal();  // reports the open from the run loop

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 
 inline void forgetCredentials()
 {
-    NXHTTPRequest::clearSession();
-    for (const auto& e : NXHTTPRequest::sessionProxyCredentialsStore())
-        NXHTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(e->credentials);
+    NXHTTPSession::clearSession();
+    for (const auto& e : NXHTTPSession::sessionProxyCredentialsStore())
+        NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(e->credentials);
     NSURLCredentialStorage::setSharedCredentialStorage(NSURLCredentialStorage::init());
 }

@@ -12,7 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "http/NXHTTPCachePolicy.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
@@ -34,7 +36,7 @@ struct TempDir {
 
 std::string bodyOf(const NXHTTPRequest& r)
 {
-    auto d = r.responseData();
+    auto d = r.response().data();
     return d ? std::string(d->begin(), d->end()) : std::string("<nil>");
 }
 
@@ -68,11 +70,11 @@ protected:
     void SetUp() override
     {
         cache->setStoragePath(dir.str("cache"));
-        NXHTTPRequest::setDefaultCache(cache);
+        NXHTTPCachePolicy::setDefaultCache(cache);
     }
     void TearDown() override
     {
-        NXHTTPRequest::setDefaultCache(nullptr);
+        NXHTTPCachePolicy::setDefaultCache(nullptr);
         NSClock::useRealClock();
     }
     std::shared_ptr<NXHTTPRequest> run(const std::string& url, int policy = 0,
@@ -94,20 +96,20 @@ TEST_F(CacheTest, StoresTheResponseAndCacheFirstAnswersWithoutTheServer)
 {
     auto first = run(versioned.server.url("/doc?page=1"));
     EXPECT_EQ(bodyOf(*first), "first version");
-    EXPECT_FALSE(first->didUseCachedResponse());
+    EXPECT_FALSE(first->response().fromCache());
 
     auto second = run(versioned.server.url("/doc?page=1"), NXCachePolicyCacheFirst);
     EXPECT_FALSE(second->error());
-    EXPECT_TRUE(second->didUseCachedResponse());
+    EXPECT_TRUE(second->response().fromCache());
     EXPECT_TRUE(second->isFinished());
-    EXPECT_EQ(second->responseStatusCode(), 200);
+    EXPECT_EQ(second->response().statusCode(), 200);
     EXPECT_EQ(bodyOf(*second), "first version");
-    EXPECT_EQ(second->contentLength(), 13u);
+    EXPECT_EQ(second->response().contentLength(), 13u);
     EXPECT_EQ(versioned.server.requestsServed(), 1u);
 
     // The full URL is the key: another query is another entry.
     auto other = run(versioned.server.url("/doc?page=2"), NXCachePolicyCacheFirst);
-    EXPECT_FALSE(other->didUseCachedResponse());
+    EXPECT_FALSE(other->response().fromCache());
     EXPECT_EQ(versioned.server.requestsServed(), 2u);
     EXPECT_NE(NXDownloadCache::keyForRequest(*first), NXDownloadCache::keyForRequest(*other));
     EXPECT_EQ(NXDownloadCache::keyForRequest(*first).length(), 32u);
@@ -123,15 +125,15 @@ TEST_F(CacheTest, RevalidatesWithTheStoredValidatorsAndServesThe304FromTheCache)
     EXPECT_EQ(sent.headers.get("If-Modified-Since"), kLastModified);
     EXPECT_EQ(versioned.notModified, 1);
     EXPECT_FALSE(revalidated->error());
-    EXPECT_TRUE(revalidated->didUseCachedResponse());
-    EXPECT_EQ(revalidated->responseStatusCode(), 200);
+    EXPECT_TRUE(revalidated->response().fromCache());
+    EXPECT_EQ(revalidated->response().statusCode(), 200);
     EXPECT_EQ(bodyOf(*revalidated), "first version");
 
     // A new version replaces the entry.
     versioned.etag = "\"v2\"";
     versioned.body = "second version";
     auto changed = run(url.str());
-    EXPECT_FALSE(changed->didUseCachedResponse());
+    EXPECT_FALSE(changed->response().fromCache());
     EXPECT_EQ(bodyOf(*changed), "second version");
     EXPECT_EQ(cache->cachedHeadersForRequest(*changed)->objectForKey("Etag"), "\"v2\"");
     auto data = cache->cachedResponseDataForRequest(*changed);
@@ -147,7 +149,7 @@ TEST_F(CacheTest, RevalidatesWithLastModifiedAlone)
     run(dated.url("/d"));
     auto second = run(dated.url("/d"));
     EXPECT_FALSE(dated.requests().back().headers.has("If-None-Match"));
-    EXPECT_TRUE(second->didUseCachedResponse());
+    EXPECT_TRUE(second->response().fromCache());
     EXPECT_EQ(bodyOf(*second), "dated");
 }
 
@@ -155,7 +157,7 @@ TEST_F(CacheTest, A304ForAnExpiredCopyServesItAndRefreshesItsDate)
 {
     NSClock::useVirtualClock(1765270800.0);  // 2025-12-09 09:00 UTC
     NSString url(versioned.server.url("/doc"));
-    auto first = run(url.str(), 0, [](NXHTTPRequest& r) { r.setSecondsToCache(60); });
+    auto first = run(url.str(), 0, [](NXHTTPRequest& r) { r.cache().setSecondsToCache(60); });
     auto stored = *cache->cachedHeadersForRequest(*first);
     EXPECT_EQ(stored.objectForKey("Cache-Control"), "max-age=60");
     EXPECT_FALSE(stored.contains("Expires"));
@@ -166,7 +168,7 @@ TEST_F(CacheTest, A304ForAnExpiredCopyServesItAndRefreshesItsDate)
     EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*probe));
     auto revalidated = run(url.str());
     EXPECT_EQ(versioned.notModified, 1);
-    EXPECT_TRUE(revalidated->didUseCachedResponse());
+    EXPECT_TRUE(revalidated->response().fromCache());
     EXPECT_EQ(bodyOf(*revalidated), "first version");
     auto refreshed = *cache->cachedHeadersForRequest(*revalidated);
     EXPECT_EQ(refreshed.objectForKey(NXCacheFetchDateHeader), "Tue, 09 Dec 2025 09:02:00 GMT");
@@ -187,7 +189,7 @@ TEST_F(CacheTest, PoliciesDecideWhatIsStoredAndWhatAnswers)
     versioned.server.stop();
     auto fallback = run(keyURL.str(), NXCachePolicyFallback);
     EXPECT_FALSE(fallback->error());
-    EXPECT_TRUE(fallback->didUseCachedResponse());
+    EXPECT_TRUE(fallback->response().fromCache());
     EXPECT_EQ(bodyOf(*fallback), "first version");
 
     // Without a copy the failure stands.
@@ -251,12 +253,12 @@ TEST_F(CacheTest, StoresTheDecodedBodyWithItsOwnLength)
     EXPECT_EQ(stored.objectForKey("Content-Length"), "5000");
     auto hit = run(server.url("/gz"), NXCachePolicyCacheFirst);
     EXPECT_EQ(bodyOf(*hit), text);
-    EXPECT_EQ(hit->contentLength(), 5000u);
+    EXPECT_EQ(hit->response().contentLength(), 5000u);
 
     // A download to a file gets its own copy of the cached body.
     auto dest = dir.str("out.txt");
     auto toFile = run(server.url("/gz"), NXCachePolicyCacheFirst, [&](NXHTTPRequest& r) { r.setDownloadDestinationPath(dest); });
-    EXPECT_TRUE(toFile->didUseCachedResponse());
+    EXPECT_TRUE(toFile->response().fromCache());
     std::ifstream in(dest.str(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
     EXPECT_NE(cache->pathToCachedResponseDataForRequest(*toFile), dest);
@@ -275,14 +277,14 @@ TEST_F(CacheTest, HeaderValuesOfAnyBytesReadBackAndTheEntryIsServed)
     ASSERT_EQ(bodyOf(*first), "first version");
 
     auto hit = run(versioned.server.url("/latin1"), NXCachePolicyCacheFirst);
-    EXPECT_TRUE(hit->didUseCachedResponse());
+    EXPECT_TRUE(hit->response().fromCache());
     EXPECT_EQ(versioned.server.requestsServed(), 1u);
     EXPECT_EQ(bodyOf(*hit), "first version");
     auto stored = cache->cachedHeadersForRequest(*hit);
     ASSERT_TRUE(stored);
     for (const auto& [name, value] : fields) {
         EXPECT_EQ(stored->objectForKey(NSString(name)).str(), value) << name;
-        EXPECT_EQ(hit->responseHeaders()->objectForKey(NSString(name)).str(), value) << name;
+        EXPECT_EQ(hit->response().headers()->objectForKey(NSString(name)).str(), value) << name;
     }
     // A UTF-8 value is kept as the string it always was, as headers files
     // already on disk hold them.
@@ -299,17 +301,17 @@ TEST_F(CacheTest, RepeatedFieldsReadBackAsTheyCameAndACachedAnswerSetsEveryCooki
                                    "theme=dark"};
     for (const auto& c : cookies) versioned.extra.add("Set-Cookie", c);
     auto first = run(versioned.server.url("/login"));
-    ASSERT_EQ(first->responseCookies().size(), 3u);
+    ASSERT_EQ(first->response().cookies().size(), 3u);
 
     auto hit = run(versioned.server.url("/login"), NXCachePolicyCacheFirst);
-    ASSERT_TRUE(hit->didUseCachedResponse());
-    auto values = hit->responseHeaders()->valuesForKey("Set-Cookie");
+    ASSERT_TRUE(hit->response().fromCache());
+    auto values = hit->response().headers()->valuesForKey("Set-Cookie");
     ASSERT_EQ(values.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(values[i].str(), cookies[i]);
     std::map<std::string, std::string> got;
-    for (const auto& c : hit->responseCookies()) got[c->name().str()] = c->value().str();
+    for (const auto& c : hit->response().cookies()) got[c->name().str()] = c->value().str();
     EXPECT_EQ(got, (std::map<std::string, std::string>{{"session", "abc"}, {"remember", "1"}, {"theme", "dark"}}));
-    for (const auto& c : hit->responseCookies()) EXPECT_EQ(c->expiresDate().has_value(), c->name() == "remember");
+    for (const auto& c : hit->response().cookies()) EXPECT_EQ(c->expiresDate().has_value(), c->name() == "remember");
 }
 
 TEST_F(CacheTest, EntriesLiveInPrivateFoldersAndClearByStore)
@@ -320,12 +322,12 @@ TEST_F(CacheTest, EntriesLiveInPrivateFoldersAndClearByStore)
         EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
     }
     auto session = run(versioned.server.url("/s"));
-    auto permanent = run(versioned.server.url("/p"), 0, [](NXHTTPRequest& r) { r.setCacheStoragePolicy(NXCacheStoragePermanent); });
+    auto permanent = run(versioned.server.url("/p"), 0, [](NXHTTPRequest& r) { r.cache().setCacheStoragePolicy(NXCacheStoragePermanent); });
     ASSERT_TRUE(cache->cachedHeadersForRequest(*permanent));  // a look-up waits for the write
     EXPECT_TRUE(fs::exists(dir.path / "cache/PermanentStore" / (NXDownloadCache::keyForRequest(*permanent).str() + ".cacheddata")));
     std::ofstream(dir.path / "cache/SessionStore/keep.txt") << "mine";
 
-    NXHTTPRequest::clearSession();  // wipes the default cache's session store
+    NXHTTPSession::clearSession();  // wipes the default cache's session store
     EXPECT_FALSE(cache->cachedHeadersForRequest(*session));
     EXPECT_TRUE(cache->cachedHeadersForRequest(*permanent));
     EXPECT_TRUE(fs::exists(dir.path / "cache/SessionStore/keep.txt"));
@@ -339,7 +341,7 @@ TEST_F(CacheTest, EntriesLiveInPrivateFoldersAndClearByStore)
     ASSERT_TRUE(cache->cachedHeadersForRequest(*again));
     fs::remove(dir.path / "cache/SessionStore" / (NXDownloadCache::keyForRequest(*again).str() + ".cachedheaders"));
     auto reload = run(versioned.server.url("/s"), NXCachePolicyCacheFirst);
-    EXPECT_FALSE(reload->didUseCachedResponse());
+    EXPECT_FALSE(reload->response().fromCache());
     EXPECT_EQ(bodyOf(*reload), "first version");
 }
 
@@ -364,12 +366,12 @@ TEST_F(CacheTest, ARemoveOrAClearRightAfterAStoreIsNotUndoneByTheWrite)
         EXPECT_TRUE(cache->pathToCachedResponseDataForRequest(*r).isNil());
     }
     for (int i = 0; i < 8; ++i) run(server.url("/cleared" + std::to_string(i)));
-    NXHTTPRequest::clearSession();
-    auto kept = run(server.url("/kept"), 0, [](NXHTTPRequest& r) { r.setCacheStoragePolicy(NXCacheStoragePermanent); });
+    NXHTTPSession::clearSession();
+    auto kept = run(server.url("/kept"), 0, [](NXHTTPRequest& r) { r.cache().setCacheStoragePolicy(NXCacheStoragePermanent); });
 
     // Gone, the cache has finished writing: only the permanent entry is there,
     // and no temporary file is left.
-    NXHTTPRequest::setDefaultCache(nullptr);
+    NXHTTPCachePolicy::setDefaultCache(nullptr);
     cache.reset();
     EXPECT_TRUE(filesIn(dir.path / "cache/SessionStore").empty());
     const std::string key = NXDownloadCache::keyForRequest(*kept).str();
@@ -381,8 +383,8 @@ TEST_F(CacheTest, DestroyingTheCacheWritesWhatIsQueued)
     std::vector<std::shared_ptr<NXHTTPRequest>> stored;
     for (int i = 0; i < 12; ++i)
         stored.push_back(run(versioned.server.url("/q" + std::to_string(i)), 0,
-                             [](NXHTTPRequest& r) { r.setCacheStoragePolicy(NXCacheStoragePermanent); }));
-    NXHTTPRequest::setDefaultCache(nullptr);
+                             [](NXHTTPRequest& r) { r.cache().setCacheStoragePolicy(NXCacheStoragePermanent); }));
+    NXHTTPCachePolicy::setDefaultCache(nullptr);
     cache.reset();
 
     auto reopened = NXDownloadCache::init();
@@ -411,8 +413,8 @@ TEST_F(CacheTest, ASecondCacheOnTheFolderLeavesTheFirstsWritesAlone)
     std::vector<std::shared_ptr<NXHTTPRequest>> stored;
     for (int i = 0; i < 16; ++i)
         stored.push_back(run(server.url("/w" + std::to_string(i)), 0,
-                             [](NXHTTPRequest& r) { r.setCacheStoragePolicy(NXCacheStoragePermanent); }));
-    NXHTTPRequest::setDefaultCache(nullptr);
+                             [](NXHTTPRequest& r) { r.cache().setCacheStoragePolicy(NXCacheStoragePermanent); }));
+    NXHTTPCachePolicy::setDefaultCache(nullptr);
     cache.reset();  // everything queued is written
     writing = false;
     second.join();

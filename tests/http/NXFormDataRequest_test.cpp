@@ -189,7 +189,7 @@ TEST(NXFormDataRequest, AFileFormFollowsARedirectAndThenRemovesItsBody)
             const Request& next = seen[before + 1];
             EXPECT_EQ(next.method, c.resent ? "POST" : "GET");
             EXPECT_TRUE(next.body == (c.resent ? first.body : std::string()));
-            EXPECT_EQ(r->responseString(), NSString(next.method + " " + std::to_string(next.body.size())));
+            EXPECT_EQ(r->response().string(), NSString(next.method + " " + std::to_string(next.body.size())));
         }
         EXPECT_FALSE(fs::exists(body.str())) << "the body file outlived the request";
     }

@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/foundation/NSThread.h"
 #include "tests/http/ForgetCredentials.h"
 #include "tools/testserver/TestServer.h"
@@ -119,26 +120,26 @@ TEST_F(NXHTTPAuthentication, BasicChallengeAnsweredFromTheURLAndRememberedForThe
     auto r = NXHTTPRequest::requestWithURL(U("http://alice:secret@127.0.0.1:" + port + "/a"));
     r->startSynchronous();
     EXPECT_EQ(r->error(), nullptr);
-    EXPECT_EQ(r->responseStatusCode(), 200);
-    EXPECT_EQ(r->responseString(), "welcome /a");
+    EXPECT_EQ(r->response().statusCode(), 200);
+    EXPECT_EQ(r->response().string(), "welcome /a");
     EXPECT_EQ(r->authenticationScheme(), "Basic");
     EXPECT_EQ(r->authenticationRealm(), "staff");
     EXPECT_EQ(server.requestsServed(), 2u);
-    auto store = NXHTTPRequest::sessionCredentialsStore();
+    auto store = NXHTTPSession::sessionCredentialsStore();
     ASSERT_EQ(store.size(), 1u);
     EXPECT_EQ(store[0]->authenticationRealm, "staff");
 
     // Another path on the same host, port and scheme sends them before any challenge.
     auto next = NXHTTPRequest::requestWithURL(U(server.url("/b")));
     next->startSynchronous();
-    EXPECT_EQ(next->responseString(), "welcome /b");
+    EXPECT_EQ(next->response().string(), "welcome /b");
     EXPECT_EQ(server.requestsServed(), 3u);
 
-    NXHTTPRequest::clearSession();
-    EXPECT_TRUE(NXHTTPRequest::sessionCredentialsStore().empty());
+    NXHTTPSession::clearSession();
+    EXPECT_TRUE(NXHTTPSession::sessionCredentialsStore().empty());
     auto after = NXHTTPRequest::requestWithURL(U(server.url("/c")));
     after->startSynchronous();
-    EXPECT_EQ(after->responseStatusCode(), 401);
+    EXPECT_EQ(after->response().statusCode(), 401);
     ASSERT_NE(after->error(), nullptr);
     EXPECT_EQ(after->error()->code(), NXAuthenticationErrorType);
 }
@@ -164,7 +165,7 @@ TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFai
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         auto server = basicServer();
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/x")));
         r->setShouldPresentCredentialsBeforeChallenge(false);
@@ -176,7 +177,7 @@ TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFai
         d->answers = c.delegateAnswers;
         if (c.withDelegate) r->setDelegate(d);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         if (c.fails) {
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
@@ -187,7 +188,7 @@ TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFai
         EXPECT_LE(server.requestsServed(), c.maxRequests);
         EXPECT_TRUE(d->calledOnMainThread);
         // Refused credentials never stay in the session store.
-        for (const auto& e : NXHTTPRequest::sessionCredentialsStore())
+        for (const auto& e : NXHTTPSession::sessionCredentialsStore())
             EXPECT_EQ(e->credentials->at(kCFHTTPAuthenticationPassword), "secret");
     }
 }
@@ -201,7 +202,7 @@ TEST_F(NXHTTPAuthentication, SynchronousRequestOnAWorkerWaitsForTheMainThreadsDe
     };
     for (const Case c : {Case{true, 200}, Case{false, 401}}) {
         SCOPED_TRACE(c.keepDelegate ? "delegate answers" : "delegate gone before it is asked");
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/w")));
         auto d = std::make_shared<CredentialsDelegate>();
         d->answers = {{"alice", "secret"}};
@@ -223,7 +224,7 @@ TEST_F(NXHTTPAuthentication, SynchronousRequestOnAWorkerWaitsForTheMainThreadsDe
         }
         ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return done.load(); }, 10.0));
         EXPECT_TRUE(sameThread);
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         if (c.status == 200) {
             EXPECT_EQ(r->error(), nullptr);
         } else {
@@ -240,16 +241,16 @@ TEST_F(NXHTTPAuthentication, StoredCredentialsServeWhenTheRequestKeepsCredential
                                    "127.0.0.1", server.port(), "http", "staff");
     for (bool keychain : {false, true}) {
         SCOPED_TRACE(keychain ? "keychain on" : "keychain off");
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/k")));
         r->setUseKeychainPersistence(keychain);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), keychain ? 200 : 401);
+        EXPECT_EQ(r->response().statusCode(), keychain ? 200 : 401);
     }
     // Credentials a request applied are saved for the next run of the program.
     NXHTTPRequest::removeCredentialsForHost("127.0.0.1", server.port(), "http", "staff");
     EXPECT_EQ(NXHTTPRequest::savedCredentialsForHost("127.0.0.1", server.port(), "http", "staff"), nullptr);
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     auto r = NXHTTPRequest::requestWithURL(U(server.url("/k")));
     r->setUseKeychainPersistence(true);
     r->setShouldPresentCredentialsBeforeChallenge(false);
@@ -278,7 +279,7 @@ TEST_F(NXHTTPAuthentication, DigestChallengesWithRightWrongAndStaleCredentials)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         std::atomic<int> nonces{0};
         std::atomic<int> stale{c.staleAnswers};
         Server server([&](const Request& r, Connection& conn) {
@@ -302,11 +303,11 @@ TEST_F(NXHTTPAuthentication, DigestChallengesWithRightWrongAndStaleCredentials)
         r->setUsername("bob");
         r->setPassword(c.password);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         EXPECT_EQ(r->authenticationScheme(), "Digest");
         EXPECT_EQ(server.requestsServed(), c.requests);
         if (c.status == 200) {
-            EXPECT_EQ(r->responseString(), "vault open");
+            EXPECT_EQ(r->response().string(), "vault open");
         } else {
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
@@ -412,7 +413,7 @@ TEST_F(NXHTTPAuthentication, NTLMExchangeRunsOverOneConnection)
 {
     for (const char* password : {"pa55", "wrong"}) {
         SCOPED_TRACE(password);
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         std::atomic<bool> typeOneSeen{false}, authenticated{false};
         Server server([&](const Request& r, Connection& c) {
             auto header = r.headers.get("Authorization").value_or("");
@@ -437,11 +438,11 @@ TEST_F(NXHTTPAuthentication, NTLMExchangeRunsOverOneConnection)
         EXPECT_EQ(r->authenticationScheme(), "NTLM");
         if (std::string(password) == "pa55") {
             EXPECT_TRUE(authenticated);
-            EXPECT_EQ(r->responseString(), "inside");
+            EXPECT_EQ(r->response().string(), "inside");
             EXPECT_EQ(server.requestsServed(), 3u);
             EXPECT_EQ(server.connectionsAccepted(), 1u);
         } else {
-            EXPECT_EQ(r->responseStatusCode(), 401);
+            EXPECT_EQ(r->response().statusCode(), 401);
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
             EXPECT_LE(server.requestsServed(), 3u);
@@ -484,8 +485,8 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& e : NXHTTPRequest::sessionProxyCredentialsStore())
-            NXHTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(e->credentials);
+        for (const auto& e : NXHTTPSession::sessionProxyCredentialsStore())
+            NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(e->credentials);
         size_t before = proxy.requestsServed();
         auto r = NXHTTPRequest::requestWithURL(U(origin + "/page"));
         r->setProxyHost("127.0.0.1");
@@ -498,11 +499,11 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
         d->answers = c.delegateAnswers;
         if (!c.delegateAnswers.empty()) r->setDelegate(d);
         r->startSynchronous();
-        EXPECT_EQ(r->responseStatusCode(), c.status);
+        EXPECT_EQ(r->response().statusCode(), c.status);
         EXPECT_LE(proxy.requestsServed() - before, 7u);
         EXPECT_EQ(d->calls, 0);
         if (c.status == 200) {
-            EXPECT_EQ(r->responseString(), "proxied 127.0.0.1:" + std::to_string(originPort) + "/page");
+            EXPECT_EQ(r->response().string(), "proxied 127.0.0.1:" + std::to_string(originPort) + "/page");
             EXPECT_EQ(r->proxyAuthenticationScheme(), "Basic");
             EXPECT_EQ(r->proxyAuthenticationRealm(), "gateway");
         } else {
@@ -517,14 +518,14 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
     good->setProxyUsername("proxyuser");
     good->setProxyPassword("pw");
     good->startSynchronous();
-    ASSERT_EQ(NXHTTPRequest::sessionProxyCredentialsStore().size(), 1u);
-    NXHTTPRequest::clearSession();
+    ASSERT_EQ(NXHTTPSession::sessionProxyCredentialsStore().size(), 1u);
+    NXHTTPSession::clearSession();
     size_t before = proxy.requestsServed();
     auto next = NXHTTPRequest::requestWithURL(U(origin + "/two"));
     next->setProxyHost("127.0.0.1");
     next->setProxyPort(proxy.port());
     next->startSynchronous();
-    EXPECT_EQ(next->responseStatusCode(), 200);
+    EXPECT_EQ(next->response().statusCode(), 200);
     EXPECT_EQ(proxy.requestsServed() - before, 1u);
 }
 
@@ -539,14 +540,14 @@ TEST_F(NXHTTPAuthentication, SessionStoreMatchesByURLThenHostPortSchemeAndRealm)
         return e;
     };
     auto first = entry("http://127.0.0.1:8080/a", "r1");
-    NXHTTPRequest::storeAuthenticationCredentialsInSessionStore(first);
-    NXHTTPRequest::storeAuthenticationCredentialsInSessionStore(first);
-    EXPECT_EQ(NXHTTPRequest::sessionCredentialsStore().size(), 1u);
+    NXHTTPSession::storeAuthenticationCredentialsInSessionStore(first);
+    NXHTTPSession::storeAuthenticationCredentialsInSessionStore(first);
+    EXPECT_EQ(NXHTTPSession::sessionCredentialsStore().size(), 1u);
     auto twin = entry("http://127.0.0.1:8080/a", "r1");  // equal contents, another object
-    NXHTTPRequest::storeAuthenticationCredentialsInSessionStore(twin);
-    EXPECT_EQ(NXHTTPRequest::sessionCredentialsStore().size(), 2u);
-    NXHTTPRequest::removeAuthenticationCredentialsFromSessionStore(twin->credentials);
-    EXPECT_EQ(NXHTTPRequest::sessionCredentialsStore().size(), 1u);
+    NXHTTPSession::storeAuthenticationCredentialsInSessionStore(twin);
+    EXPECT_EQ(NXHTTPSession::sessionCredentialsStore().size(), 2u);
+    NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(twin->credentials);
+    EXPECT_EQ(NXHTTPSession::sessionCredentialsStore().size(), 1u);
 
     struct Case {
         const char* url;
@@ -555,7 +556,7 @@ TEST_F(NXHTTPAuthentication, SessionStoreMatchesByURLThenHostPortSchemeAndRealm)
     for (const Case c : {Case{"http://127.0.0.1:8080/a", true}, Case{"http://127.0.0.1:8080/other", true},
                          Case{"http://127.0.0.1:8081/a", false}, Case{"https://127.0.0.1:8080/a", false}}) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(NXHTTPRequest::requestWithURL(U(c.url))->findSessionAuthenticationCredentials() != nullptr, c.found);
+        EXPECT_EQ(NXHTTPSession::findAuthenticationCredentials(U(c.url), std::nullopt) != nullptr, c.found);
     }
 }
 

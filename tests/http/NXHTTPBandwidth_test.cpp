@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "http/NXHTTPBandwidth.h"
 #include "http/NXHTTPRequest.h"
 #include "http/Reachability.h"
 #include "platform/foundation/NSClock.h"
@@ -47,7 +48,7 @@ class Bandwidth : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        NXHTTPRequest::setShouldThrottleBandwidthForWWAN(false);
+        NXHTTPBandwidth::setShouldThrottleBandwidthForWWAN(false);
         NSClock::useRealClock();
         SCNetworkReachabilitySetProvider(nullptr);
     }
@@ -59,10 +60,10 @@ TEST_F(Bandwidth, PeriodsAllowancesAndWakeUpTimes)
 {
     NSClock::useVirtualClock();
     NSClock::advance(2.0);  // past any measuring period an earlier test opened
-    EXPECT_FALSE(NXHTTPRequest::isBandwidthThrottled());
-    NXHTTPRequest::setMaxBandwidthPerSecond(1000);
-    EXPECT_TRUE(NXHTTPRequest::isBandwidthThrottled());
-    NXHTTPRequest::measureBandwidthUsage();  // opens a period of one second
+    EXPECT_FALSE(NXHTTPBandwidth::isBandwidthThrottled());
+    NXHTTPBandwidth::setMaxBandwidthPerSecond(1000);
+    EXPECT_TRUE(NXHTTPBandwidth::isBandwidthThrottled());
+    NXHTTPBandwidth::measureBandwidthUsage();  // opens a period of one second
     double periodEnd = NSClock::monotonic() + 1.0;
 
     struct Case {
@@ -72,31 +73,31 @@ TEST_F(Bandwidth, PeriodsAllowancesAndWakeUpTimes)
     // Used so far 0, 900, 1200: a quarter of the limit, the rest, nothing.
     const Case cases[] = {{0, 250}, {900, 100}, {300, 0}};
     for (const auto& c : cases) {
-        NXHTTPRequest::incrementBandwidthUsedInLastSecond(c.addBytes);
-        EXPECT_EQ(NXHTTPRequest::maxUploadReadLength(), c.allowance) << c.addBytes;
+        NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(c.addBytes);
+        EXPECT_EQ(NXHTTPBandwidth::maxUploadReadLength(), c.allowance) << c.addBytes;
     }
-    EXPECT_EQ(NXHTTPRequest::bandwidthWakeUpTime(), periodEnd);  // nothing left: wait for the next period
+    EXPECT_EQ(NXHTTPBandwidth::bandwidthWakeUpTime(), periodEnd);  // nothing left: wait for the next period
 
     // 1500 used: sleep to the period end and half a second more.
-    NXHTTPRequest::incrementBandwidthUsedInLastSecond(300);
-    NXHTTPRequest::measureBandwidthUsage();
-    EXPECT_DOUBLE_EQ(*NXHTTPRequest::bandwidthWakeUpTime(), periodEnd + 0.5);
+    NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(300);
+    NXHTTPBandwidth::measureBandwidthUsage();
+    EXPECT_DOUBLE_EQ(*NXHTTPBandwidth::bandwidthWakeUpTime(), periodEnd + 0.5);
 
     // A busy period closed late becomes the average; a quiet one resets it.
     NSClock::advance(1.05);
-    NXHTTPRequest::measureBandwidthUsage();
-    EXPECT_EQ(NXHTTPRequest::averageBandwidthUsedPerSecond(), 1500u);
+    NXHTTPBandwidth::measureBandwidthUsage();
+    EXPECT_EQ(NXHTTPBandwidth::averageBandwidthUsedPerSecond(), 1500u);
     NSClock::advance(2.5);
-    NXHTTPRequest::incrementBandwidthUsedInLastSecond(600);
-    NXHTTPRequest::measureBandwidthUsage();
-    EXPECT_EQ(NXHTTPRequest::averageBandwidthUsedPerSecond(), 600u);
+    NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(600);
+    NXHTTPBandwidth::measureBandwidthUsage();
+    EXPECT_EQ(NXHTTPBandwidth::averageBandwidthUsedPerSecond(), 600u);
     NSClock::advance(1.1);
-    NXHTTPRequest::measureBandwidthUsage();
-    EXPECT_EQ(NXHTTPRequest::averageBandwidthUsedPerSecond(), 0u);
+    NXHTTPBandwidth::measureBandwidthUsage();
+    EXPECT_EQ(NXHTTPBandwidth::averageBandwidthUsedPerSecond(), 0u);
 
-    NXHTTPRequest::setMaxBandwidthPerSecond(0);
-    EXPECT_FALSE(NXHTTPRequest::isBandwidthThrottled());
-    EXPECT_EQ(NXHTTPRequest::maxUploadReadLength(), 0u);
+    NXHTTPBandwidth::setMaxBandwidthPerSecond(0);
+    EXPECT_FALSE(NXHTTPBandwidth::isBandwidthThrottled());
+    EXPECT_EQ(NXHTTPBandwidth::maxUploadReadLength(), 0u);
 }
 
 TEST_F(Bandwidth, MobileNetworkThrottlingFollowsReachability)
@@ -105,28 +106,28 @@ TEST_F(Bandwidth, MobileNetworkThrottlingFollowsReachability)
     SCNetworkReachabilitySetProvider(fake);
     fake->setFlags(kSCNetworkReachabilityFlagsReachable);  // Wi-Fi
 
-    NXHTTPRequest::setShouldThrottleBandwidthForWWAN(true);
-    EXPECT_EQ(NXHTTPRequest::maxBandwidthPerSecond(), 14800u);
-    EXPECT_FALSE(NXHTTPRequest::isBandwidthThrottled());
+    NXHTTPBandwidth::setShouldThrottleBandwidthForWWAN(true);
+    EXPECT_EQ(NXHTTPBandwidth::maxBandwidthPerSecond(), 14800u);
+    EXPECT_FALSE(NXHTTPBandwidth::isBandwidthThrottled());
 
     fake->setFlags(kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN);
-    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return NXHTTPRequest::isBandwidthThrottled(); }, 5.0));
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return NXHTTPBandwidth::isBandwidthThrottled(); }, 5.0));
     fake->setFlags(kSCNetworkReachabilityFlagsReachable);
-    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return !NXHTTPRequest::isBandwidthThrottled(); }, 5.0));
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return !NXHTTPBandwidth::isBandwidthThrottled(); }, 5.0));
 
     // Started on the mobile network: throttled at once.
     fake->setFlags(kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN);
-    NXHTTPRequest::throttleBandwidthForWWANUsingLimit(5000);
-    EXPECT_TRUE(NXHTTPRequest::isBandwidthThrottled());
-    EXPECT_EQ(NXHTTPRequest::maxBandwidthPerSecond(), 5000u);
+    NXHTTPBandwidth::throttleBandwidthForWWANUsingLimit(5000);
+    EXPECT_TRUE(NXHTTPBandwidth::isBandwidthThrottled());
+    EXPECT_EQ(NXHTTPBandwidth::maxBandwidthPerSecond(), 5000u);
 
-    NXHTTPRequest::setShouldThrottleBandwidthForWWAN(false);
-    EXPECT_FALSE(NXHTTPRequest::isBandwidthThrottled());
-    EXPECT_EQ(NXHTTPRequest::maxBandwidthPerSecond(), 0u);
+    NXHTTPBandwidth::setShouldThrottleBandwidthForWWAN(false);
+    EXPECT_FALSE(NXHTTPBandwidth::isBandwidthThrottled());
+    EXPECT_EQ(NXHTTPBandwidth::maxBandwidthPerSecond(), 0u);
     fake->setFlags(kSCNetworkReachabilityFlagsReachable);
     fake->setFlags(kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN);
     drainMainLoop();
-    EXPECT_FALSE(NXHTTPRequest::isBandwidthThrottled());
+    EXPECT_FALSE(NXHTTPBandwidth::isBandwidthThrottled());
 }
 
 TEST_F(Bandwidth, ThrottledUploadKeepsToTheLimit)
@@ -135,7 +136,7 @@ TEST_F(Bandwidth, ThrottledUploadKeepsToTheLimit)
     const std::string body(40000, 'u');
     Server server([&](const Request& req, Connection& c) { c.send(200, req.body == body ? "intact" : "damaged"); });
 
-    NXHTTPRequest::setMaxBandwidthPerSecond(kLimit);
+    NXHTTPBandwidth::setMaxBandwidthPerSecond(kLimit);
     auto r = requestFor(server.url("/upload"));
     r->setPostBody(NSData(body.begin(), body.end()));
     r->setTimeOutSeconds(30);
@@ -144,15 +145,15 @@ TEST_F(Bandwidth, ThrottledUploadKeepsToTheLimit)
     double elapsed = NSClock::realMonotonic() - started;
 
     ASSERT_FALSE(r->error());
-    EXPECT_EQ(r->responseString(), "intact");  // every byte arrived, in order
+    EXPECT_EQ(r->response().string(), "intact");  // every byte arrived, in order
     // 40000 bytes at 16000 a second: two full periods and part of a third.
     // The first period's allowance goes at once, so at least two seconds
     // pass; the 0.25 s status check that wakes sleeping streams adds at most
     // a little to each period.
     EXPECT_GE(elapsed, 1.9);
     EXPECT_LE(elapsed, 4.5);
-    EXPECT_GT(NXHTTPRequest::averageBandwidthUsedPerSecond(), 0u);
-    EXPECT_LE(NXHTTPRequest::averageBandwidthUsedPerSecond(), kLimit + kLimit / 4);
+    EXPECT_GT(NXHTTPBandwidth::averageBandwidthUsedPerSecond(), 0u);
+    EXPECT_LE(NXHTTPBandwidth::averageBandwidthUsedPerSecond(), kLimit + kLimit / 4);
 }
 
 TEST(NetworkActivity, CountsScheduledStreamsAndHidesTheIndicatorLate)
@@ -222,7 +223,7 @@ TEST(AsynchronousRequests, RunOnTheOneRequestThreadThroughTheSharedQueue)
     EXPECT_NE(thread, NSRunLoop::mainRunLoop());
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i]->builtOn, thread) << i;
-        EXPECT_EQ(requests[i]->responseString(), NSString("/r" + std::to_string(i)));
+        EXPECT_EQ(requests[i]->response().string(), NSString("/r" + std::to_string(i)));
         EXPECT_TRUE(requests[i]->isFinished());
     }
     ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return NXHTTPRequest::sharedQueue()->operationCount() == 0; }, 5.0));

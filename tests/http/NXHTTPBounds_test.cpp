@@ -78,8 +78,8 @@ TEST_F(TransferTimeOut, EndsATrickleTheIdleTimeOutNeverWould)
         // Half a second of the clock at a time, each only once a byte came in it.
         const double started = NSClock::monotonic();
         while (!request->isFinished() && NSClock::monotonic() - started < 10) {
-            const unsigned long long read = request->totalBytesRead();
-            ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() > read || request->isFinished(); }));
+            const unsigned long long read = request->response().totalBytesRead();
+            ASSERT_TRUE(pumpUntil([&] { return request->response().totalBytesRead() > read || request->isFinished(); }));
             NSClock::advance(0.5);
             pumpUntil([&] { return request->isFinished(); }, 0.05);
         }
@@ -90,7 +90,7 @@ TEST_F(TransferTimeOut, EndsATrickleTheIdleTimeOutNeverWould)
             EXPECT_GT(NSClock::monotonic() - started, c.bound);
             EXPECT_EQ(request->retryCount(), 0);
             EXPECT_EQ(server.requestsServed(), served + 1);
-            EXPECT_FALSE(request->responseData());
+            EXPECT_FALSE(request->response().data());
         } else {
             EXPECT_FALSE(request->isFinished()) << "the idle time-out ended a request whose bytes kept coming";
             request->cancel();
@@ -119,7 +119,7 @@ TEST_F(TransferTimeOut, TheWaitForCredentialsDoesNotCount)
     request->retryUsingSuppliedCredentials();
     ASSERT_TRUE(pumpUntil([&] { return ends->finished + ends->failed > 0; }));
     ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();
-    EXPECT_EQ(request->responseString(), "in");
+    EXPECT_EQ(request->response().string(), "in");
 }
 
 // An answer past the most a request takes fails as it arrives, in every
@@ -164,14 +164,14 @@ TEST(MaxResponseSize, EveryFramingEndsAtTheLimitAndKeepsNothing)
         request->startSynchronous();
         if (taken) {
             ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();
-            ASSERT_TRUE(request->responseData());
-            EXPECT_EQ(request->responseData()->size(), kLimit);
+            ASSERT_TRUE(request->response().data());
+            EXPECT_EQ(request->response().data()->size(), kLimit);
             continue;
         }
         ASSERT_TRUE(request->error());
         EXPECT_EQ(request->error()->code(), NXResponseTooLargeErrorType);
-        EXPECT_FALSE(request->responseData());
-        EXPECT_LE(request->totalBytesRead(), kLimit + 262144);
+        EXPECT_FALSE(request->response().data());
+        EXPECT_LE(request->response().totalBytesRead(), kLimit + 262144);
         EXPECT_FALSE(cache->cachedHeadersForRequest(*request)) << "a refused answer was cached";
     }
 }

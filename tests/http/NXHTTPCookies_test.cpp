@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/testing/TempFolder.h"
 #include "tools/testserver/TestServer.h"
 
@@ -63,22 +64,22 @@ TEST(NXHTTPCookies, CookiesSetByOneResponseGoBackWithTheNext)
     });
     auto login = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/login"))));
     login->startSynchronous();
-    ASSERT_EQ(login->responseCookies().size(), 2u);
+    ASSERT_EQ(login->response().cookies().size(), 2u);
 
     auto next = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     next->startSynchronous();
-    EXPECT_EQ(next->responseString(), "session=abc; theme=dark");
+    EXPECT_EQ(next->response().string(), "session=abc; theme=dark");
 
     auto without = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     without->setUseCookiePersistence(false);
     without->startSynchronous();
-    EXPECT_EQ(without->responseString(), "<none>");
+    EXPECT_EQ(without->response().string(), "<none>");
 
-    NXHTTPRequest::clearSession();
-    EXPECT_TRUE(NXHTTPRequest::sessionCookies().empty());
+    NXHTTPSession::clearSession();
+    EXPECT_TRUE(NXHTTPSession::sessionCookies().empty());
     auto after = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
     after->startSynchronous();
-    EXPECT_EQ(after->responseString(), "<none>");
+    EXPECT_EQ(after->response().string(), "<none>");
 }
 
 // A lasting cookie one response sets and a later one replaces by a session
@@ -90,7 +91,7 @@ TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart
     ScopedEnv env("NX_APP_HOME", home.path().UTF8String());
     // The store read again from its file, as when the client starts again.
     auto restart = [] { NSHTTPCookieStorage::setSharedHTTPCookieStorage(nullptr); };
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     restart();
     Server server([](const Request& r, Connection& c) {
         if (r.path == "/in") c.send(200, "in", {{"Set-Cookie", "login=kept; Max-Age=86400; Path=/"}});
@@ -100,7 +101,7 @@ TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart
     auto get = [&](const char* path) {
         auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url(path))));
         request->startSynchronous();
-        return request->responseString();
+        return request->response().string();
     };
     get("/in");
     restart();
@@ -109,24 +110,24 @@ TEST(NXHTTPCookies, ALastingCookieReplacedByASessionCookieIsNotSentAfterARestart
     EXPECT_EQ(get("/data"), "login=out");
     restart();
     EXPECT_EQ(get("/data"), "<none>");
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     restart();
 }
 
 TEST(NXHTTPCookies, SessionListReplacesSameDomainPathAndName)
 {
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
     auto a = parse("a=1; Path=/x", "http://example.com/")[0];
     auto b = parse("a=2; Path=/x", "http://example.com/")[0];
     auto c = parse("a=3; Path=/y", "http://example.com/")[0];
-    NXHTTPRequest::addSessionCookie(a);
-    NXHTTPRequest::addSessionCookie(b);
-    NXHTTPRequest::addSessionCookie(c);
-    auto list = NXHTTPRequest::sessionCookies();
+    NXHTTPSession::addSessionCookie(a);
+    NXHTTPSession::addSessionCookie(b);
+    NXHTTPSession::addSessionCookie(c);
+    auto list = NXHTTPSession::sessionCookies();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], b);
     EXPECT_EQ(list[1], c);
-    NXHTTPRequest::clearSession();
+    NXHTTPSession::clearSession();
 }
 
 // Each hop of a redirect carries what the store holds for that hop's URL: a
@@ -158,8 +159,8 @@ TEST(NXHTTPCookies, EveryRedirectHopCarriesTheCookiesOfItsOwnURL)
         auto jump = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/a/jump"))));
         jump->startSynchronous();
         ASSERT_FALSE(jump->error());
-        EXPECT_EQ(jump->redirectCount(), 1);
-        EXPECT_EQ(jump->responseString(), "sid=2");
+        EXPECT_EQ(jump->redirects().redirectCount(), 1);
+        EXPECT_EQ(jump->response().string(), "sid=2");
         EXPECT_EQ(server.requests().back().path, c.otherServer ? "/a/jump" : "/b/next");
         EXPECT_EQ(server.requests()[server.requests().size() - (c.otherServer ? 1 : 2)].headers.get("Cookie"),
                   "only=a; sid=1");  // the longer path first

@@ -305,7 +305,7 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         // Time moves only once the first answer has come as far as it will;
         // 15.5 s is past the grace a request with a body has (1.5 times the time-out).
         if (kind == Kind::Head) ASSERT_TRUE(site.server().waitForRequests(1));
-        else ASSERT_TRUE(pumpUntil([&] { return request->totalBytesRead() == kPartBeforeStall; }));
+        else ASSERT_TRUE(pumpUntil([&] { return request->response().totalBytesRead() == kPartBeforeStall; }));
         NSClock::advance(15.5);
     }
     ASSERT_TRUE(pumpUntil([&] { return reports->ended() > 0 && request->isFinished(); }))
@@ -334,21 +334,21 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
     if (fails) {
         ASSERT_TRUE(request->error());
         EXPECT_EQ(request->error()->code(), NXConnectionFailureErrorType);
-        EXPECT_FALSE(request->responseData());
+        EXPECT_FALSE(request->response().data());
     } else {
         ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();
-        EXPECT_EQ(request->responseStatusCode(), 200);
+        EXPECT_EQ(request->response().statusCode(), 200);
     }
 
     // What arrived is what the server holds.
     if (!fails) {
         if (kind == Kind::Head) {
-            EXPECT_EQ(request->responseHeaders()->objectForKey("Content-Length"), NSString(std::to_string(resource.size())));
-            EXPECT_FALSE(request->responseData() && !request->responseData()->empty());
+            EXPECT_EQ(request->response().headers()->objectForKey("Content-Length"), NSString(std::to_string(resource.size())));
+            EXPECT_FALSE(request->response().data() && !request->response().data()->empty());
         } else if (kind == Kind::Download) {
             EXPECT_TRUE(readFile(destination) == resource) << readFile(destination).size() << " bytes saved";
         } else {
-            auto data = request->responseData();
+            auto data = request->response().data();
             ASSERT_TRUE(data);
             EXPECT_TRUE(std::string(data->begin(), data->end()) == resource) << data->size() << " bytes read";
         }
@@ -401,7 +401,7 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
             next->setProxyPort(site.server().port());
         }
         next->startSynchronous();
-        EXPECT_EQ(next->responseString(), "a=4; b=2");
+        EXPECT_EQ(next->response().string(), "a=4; b=2");
     }
 
     // A second request with the cache policy is answered from the cache
@@ -414,17 +414,17 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         // A redirected request is stored under the URL it landed on: the
         // server is asked for the redirect again, the cache answers the landing.
         const bool stored = !fails && fault != Fault::NoStore;
-        EXPECT_EQ(again->didUseCachedResponse(), stored);
+        EXPECT_EQ(again->response().fromCache(), stored);
         EXPECT_EQ(site.server().requestsServed() > asked, !stored || redirectStatus(fault));
         if (!fails) {
-            auto data = again->responseData();
+            auto data = again->response().data();
             ASSERT_TRUE(data);
             EXPECT_TRUE(std::string(data->begin(), data->end()) == resource);
         }
         if (fault == Fault::SeveralCookies) {
             // The answer from the cache carries every cookie of the stored
             // answer; as in a browser, only an answer from the network sets them.
-            EXPECT_EQ(again->responseCookies().size(), request->responseCookies().size());
+            EXPECT_EQ(again->response().cookies().size(), request->response().cookies().size());
             EXPECT_TRUE(storedCookies(url).empty());
         }
     }

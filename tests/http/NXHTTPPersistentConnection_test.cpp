@@ -77,7 +77,7 @@ TEST(NXHTTPPersistentConnection, KeepAliveHeadersDecideReuse)
         });
         auto r = run(server.url("/"));
         ASSERT_FALSE(r->error());
-        EXPECT_EQ(r->responseString(), "ok");
+        EXPECT_EQ(r->response().string(), "ok");
         EXPECT_EQ(r->connectionCanBeReused(), c.reusable);
         EXPECT_EQ(r->persistentConnectionTimeoutSeconds(), c.timeout);
     }
@@ -134,7 +134,7 @@ TEST(NXHTTPPersistentConnection, ARecordLeftBehindByARedirectStillExpires)
     Server origin([&](const Request&, Connection& c) { c.send(302, "", {{"Location", target.url("/t")}}); });
     auto r = run(origin.url("/o"));
     ASSERT_FALSE(r->error());
-    EXPECT_EQ(r->responseString(), "there");
+    EXPECT_EQ(r->response().string(), "there");
     auto pool = NXHTTPRequest::connectionPool();
     auto left = std::find_if(pool.begin(), pool.end(), [&](const NXConnectionRecord& rec) { return rec.port == origin.port(); });
     ASSERT_NE(left, pool.end());
@@ -168,7 +168,7 @@ TEST(NXHTTPPersistentConnection, APostOnADroppedKeptAliveConnectionIsSentAgainWh
         post->appendPostData(NSData(body.begin(), body.end()));
         post->startSynchronous();
         ASSERT_FALSE(post->error()) << post->error()->localizedDescription().str();
-        EXPECT_EQ(post->responseString(), NSString(std::to_string(c.size) + " intact"));
+        EXPECT_EQ(post->response().string(), NSString(std::to_string(c.size) + " intact"));
         EXPECT_EQ(server.connectionsAccepted(), 2u);
         EXPECT_EQ(server.requestsServed(), 3u);  // the drop came after the whole first copy had arrived
     }

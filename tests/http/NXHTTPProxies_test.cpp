@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/foundation/NSLog.h"
 #include "tools/testserver/AuthenticatingProxy.h"
 #include "tools/testserver/Socks5Server.h"
@@ -38,7 +39,7 @@ Server httpProxy()
 NSString fetch(const std::shared_ptr<NXHTTPRequest>& r)
 {
     r->startSynchronous();
-    return r->error() ? NSString("error: " + r->error()->localizedDescription().str()) : r->responseString();
+    return r->error() ? NSString("error: " + r->error()->localizedDescription().str()) : r->response().string();
 }
 
 // Clears the proxy variables for its lifetime.
@@ -157,7 +158,7 @@ TEST(NXHTTPProxies, CredentialsInTheEnvironmentAnswerTheProxy)
     for (const Case& c : {Case{"Basic", "pr%40xy:p%3Ass%20w", true}, Case{"NTLM", "pr%40xy:p%3Ass%20w", true},
                           Case{"Basic", "pr%40xy:wrong", false}}) {
         SCOPED_TRACE(std::string(c.scheme) + " " + c.userinfo);
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         testserver::AuthenticatingProxy proxy({c.scheme, "gateway", "pr@xy", "p:ss w"});
         ScopedEnv env;
         setenv("http_proxy", ("http://" + std::string(c.userinfo) + "@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);

@@ -31,7 +31,7 @@ std::shared_ptr<NXHTTPRequest> requestFor(const std::string& url)
 
 std::string bodyOf(const NXHTTPRequest& r)
 {
-    auto d = r.responseData();
+    auto d = r.response().data();
     return d ? std::string(d->begin(), d->end()) : std::string("<nil>");
 }
 
@@ -75,12 +75,12 @@ TEST(NXHTTPRequestRun, GetReadsStatusHeadersAndBody)
     r->setDelegate(rec);
     r->startSynchronous();
     EXPECT_FALSE(r->error());
-    EXPECT_EQ(r->responseStatusCode(), 200);
-    EXPECT_EQ(r->responseStatusMessage(), "HTTP/1.1 200 OK");
-    EXPECT_EQ(r->responseString(), "hello /x");
-    EXPECT_EQ(r->contentLength(), 8u);
-    EXPECT_EQ(r->responseEncoding(), NSUTF8StringEncoding);
-    EXPECT_EQ(r->responseHeaders()->valuesForKey("set-cookie"), (std::vector<NSString>{"a=1", "b=2"}));
+    EXPECT_EQ(r->response().statusCode(), 200);
+    EXPECT_EQ(r->response().statusMessage(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(r->response().string(), "hello /x");
+    EXPECT_EQ(r->response().contentLength(), 8u);
+    EXPECT_EQ(r->response().encoding(), NSUTF8StringEncoding);
+    EXPECT_EQ(r->response().headers()->valuesForKey("set-cookie"), (std::vector<NSString>{"a=1", "b=2"}));
     EXPECT_TRUE(r->isFinished());
     EXPECT_FALSE(r->inProgress());
     EXPECT_EQ(rec->events, (std::vector<std::string>{"started", "headers", "finished"}));
@@ -103,13 +103,13 @@ TEST(NXHTTPRequestRun, ResponseTextFollowsTheDeclaredOrDefaultEncoding)
         Server server([&](const Request&, Connection& conn) { conn.send(200, c.body, {{"Content-Type", c.contentType}}); });
         auto r = requestFor(server.url("/"));
         r->startSynchronous();
-        EXPECT_EQ(r->responseString(), c.text) << c.contentType;
+        EXPECT_EQ(r->response().string(), c.text) << c.contentType;
     }
     // Invalid UTF-8 under a UTF-8 charset gives nil, not garbage.
     Server server([](const Request&, Connection& c) { c.send(200, "\xff\xfe", {{"Content-Type", "text/plain; charset=utf-8"}}); });
     auto r = requestFor(server.url("/"));
     r->startSynchronous();
-    EXPECT_TRUE(r->responseString().isNil());
+    EXPECT_TRUE(r->response().string().isNil());
 }
 
 TEST(NXHTTPRequestRun, PostSendsBodyAndMethodRules)
@@ -149,20 +149,20 @@ TEST(NXHTTPRequestRun, CompressedBodiesBothWays)
     auto gz = requestFor(server.url("/gz"));
     gz->startSynchronous();
     EXPECT_EQ(bodyOf(*gz), "compressed reply");
-    EXPECT_TRUE(gz->isResponseCompressed());
+    EXPECT_TRUE(gz->response().isCompressed());
     for (const char* path : {"/cut", "/junk"}) {
         auto r = requestFor(server.url(path));
         r->startSynchronous();
         EXPECT_FALSE(r->error()) << path;
-        EXPECT_FALSE(r->responseData()) << path;
-        EXPECT_TRUE(r->responseString().isNil()) << path;
+        EXPECT_FALSE(r->response().data()) << path;
+        EXPECT_TRUE(r->response().string().isNil()) << path;
     }
     auto up = requestFor(server.url("/echo"));
     up->setShouldCompressRequestBody(true);
     up->appendPostData(bytes("squeeze me"));
     up->startSynchronous();
-    EXPECT_EQ(up->responseHeaders()->objectForKey("X-Encoding"), "gzip");
-    auto echoed = nxhttp::uncompressZippedData(*up->rawResponseData());
+    EXPECT_EQ(up->response().headers()->objectForKey("X-Encoding"), "gzip");
+    auto echoed = nxhttp::uncompressZippedData(*up->response().rawData());
     ASSERT_TRUE(echoed);
     EXPECT_EQ(std::string(echoed->begin(), echoed->end()), "squeeze me");
 }
@@ -186,13 +186,13 @@ TEST(NXHTTPRequestRun, ChunkedHeadAndErrorStatuses)
     auto missing = requestFor(server.url("/missing"));
     missing->startSynchronous();
     EXPECT_FALSE(missing->error());
-    EXPECT_EQ(missing->responseStatusCode(), 404);
+    EXPECT_EQ(missing->response().statusCode(), 404);
     EXPECT_EQ(bodyOf(*missing), "not here");
     auto head = requestFor(server.url("/head"));
     head->setRequestMethod("HEAD");
     head->startSynchronous();
     EXPECT_FALSE(head->error());
-    EXPECT_EQ(head->responseStatusCode(), 200);
+    EXPECT_EQ(head->response().statusCode(), 200);
     EXPECT_EQ(bodyOf(*head), "");
     EXPECT_EQ(server.requests().back().method, "HEAD");
 }
@@ -247,7 +247,7 @@ TEST(NXHTTPRequestRun, RedirectsFollowTheStatusRules)
         r->startSynchronous();
         EXPECT_FALSE(r->error()) << c.path;
         EXPECT_EQ(bodyOf(*r), c.reply) << c.path;
-        EXPECT_EQ(r->redirectCount(), 1) << c.path;
+        EXPECT_EQ(r->redirects().redirectCount(), 1) << c.path;
         EXPECT_EQ(r->originalURL()->absoluteString(), NSString(server.url(c.path))) << c.path;
     }
     auto five = requestFor(server.url("/hop/5"));
@@ -262,9 +262,9 @@ TEST(NXHTTPRequestRun, RedirectsFollowTheStatusRules)
     EXPECT_EQ(six->error()->code(), NXTooMuchRedirectionErrorType);
     EXPECT_EQ(rec->events.back(), "failed:9");
     auto off = requestFor(server.url("/hop/1"));
-    off->setShouldRedirect(false);
+    off->redirects().setShouldRedirect(false);
     off->startSynchronous();
-    EXPECT_EQ(off->responseStatusCode(), 302);
+    EXPECT_EQ(off->response().statusCode(), 302);
 }
 
 TEST(NXHTTPRequestRun, CredentialsAndCookiesStayWithTheirOrigin)
@@ -303,7 +303,7 @@ TEST(NXHTTPRequestRun, StalledServerTimesOutAndRefusedConnectionFails)
     ASSERT_TRUE(stalled->error());
     EXPECT_EQ(stalled->error()->code(), NXRequestTimedOutErrorType);
     EXPECT_EQ(stalled->error()->localizedDescription(), "The request timed out");
-    EXPECT_TRUE(stalled->responseString().isNil());
+    EXPECT_TRUE(stalled->response().string().isNil());
     EXPECT_EQ(rec->events.back(), "failed:2");
 
     auto retried = requestFor(server.url("/stall"));
@@ -368,7 +368,7 @@ TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
         r->setTimeOutSeconds(10);
         r->startAsynchronous();
         auto main = NSRunLoop::mainRunLoop();
-        ASSERT_TRUE(main->runUntil([&] { return r->totalBytesRead() == 40; }, 10.0));
+        ASSERT_TRUE(main->runUntil([&] { return r->response().totalBytesRead() == 40; }, 10.0));
         NSClock::advance(10.5);
         ASSERT_TRUE(main->runUntil([&] { return rec->events.size() >= 2 && rec->events.back() != "headers" &&
                                                 rec->events.back() != "started"; }, 10.0));
@@ -452,7 +452,7 @@ TEST(NXHTTPRequestRun, LargeBodiesToMemoryAndToAFile)
     });
     auto mem = requestFor(server.url("/big"));
     mem->startSynchronous();
-    EXPECT_EQ(mem->totalBytesRead(), big.size());
+    EXPECT_EQ(mem->response().totalBytesRead(), big.size());
     EXPECT_TRUE(bodyOf(*mem) == big);
 
     TempDir dir;
@@ -462,7 +462,7 @@ TEST(NXHTTPRequestRun, LargeBodiesToMemoryAndToAFile)
         file->setDownloadDestinationPath(NSString(dest.string()));
         file->startSynchronous();
         ASSERT_FALSE(file->error()) << file->error()->localizedDescription();
-        EXPECT_FALSE(file->rawResponseData());
+        EXPECT_FALSE(file->response().rawData());
         EXPECT_TRUE(readFile(dest) == big) << path;
     }
     // A failed download leaves an existing destination as it was, and no temporary file.
@@ -559,9 +559,9 @@ TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
     EXPECT_EQ(copy->callback(), 0);
     EXPECT_EQ(copy->didFailSelector().name, "requestFailed:");
 
-    EXPECT_EQ(NXHTTPRequest::parseContentLength("12345678901"), 12345678901ull);
+    EXPECT_EQ(NXHTTPResponse::parseContentLength("12345678901"), 12345678901ull);
     for (const char* bad : {"", "-1", "12x", "0x10", "99999999999999999999999"})
-        EXPECT_FALSE(NXHTTPRequest::parseContentLength(bad)) << bad;
+        EXPECT_FALSE(NXHTTPResponse::parseContentLength(bad)) << bad;
     EXPECT_TRUE(requestFor("x").get() && !requestFor("x")->url());
 }
 

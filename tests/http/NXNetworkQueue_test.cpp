@@ -299,7 +299,7 @@ TEST(NXNetworkQueue, ItsDelegateSuppliesTheCredentialsOfRequestsWithoutADelegate
         ASSERT_TRUE(pumpUntil([&] { return d->count("queue done") == 1; }));
         if (c.body) {
             EXPECT_EQ(d->count("finished"), 1u);
-            EXPECT_EQ(r->responseString(), c.body);
+            EXPECT_EQ(r->response().string(), c.body);
             EXPECT_EQ(c.proxied ? answering->proxyAsked : answering->asked, 1);
         } else {
             ASSERT_NE(r->error(), nullptr);

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
+#include "http/NXHTTPBandwidth.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPSession.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/testing/TempFolder.h"
 
@@ -18,10 +20,10 @@ class ForgetSharedState : public ::testing::EmptyTestEventListener {
     {
         static TempFolder home;
         ::setenv("NX_APP_HOME", home.path().UTF8String(), 1);
-        NXHTTPRequest::clearSession();
+        NXHTTPSession::clearSession();
         auto store = NSHTTPCookieStorage::sharedHTTPCookieStorage();
         for (const auto& cookie : store->cookies()) store->deleteCookie(cookie);
-        NXHTTPRequest::setMaxBandwidthPerSecond(0);
+        NXHTTPBandwidth::setMaxBandwidthPerSecond(0);
     }
 };
 

@@ -895,9 +895,9 @@ TEST_F(ChartServlet, AnswersAPieOverLoopbackAndRefusesAMalformedListWith400)
         SCOPED_TRACE(c.list);
         auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(RankingPage::chartURL(c.list)));
         request->startSynchronous();
-        EXPECT_EQ(request->responseStatusCode(), c.status);
+        EXPECT_EQ(request->response().statusCode(), c.status);
         if (c.status != 200) continue;
-        auto data = request->responseData();
+        auto data = request->response().data();
         ASSERT_TRUE(data);
         auto image = UIImage::imageWithData(*data);
         ASSERT_NE(image, nullptr);

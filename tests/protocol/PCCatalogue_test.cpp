@@ -894,8 +894,8 @@ TEST_F(PCCatalogueTest, TheDemoAccountAnswersThePCScreens)
             SCOPED_TRACE(url.str());
             auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(url));
             request->startSynchronous();
-            EXPECT_EQ(request->responseStatusCode(), 200);
-            auto data = request->responseData();
+            EXPECT_EQ(request->response().statusCode(), 200);
+            auto data = request->response().data();
             ASSERT_TRUE(data);
             std::string png(data->begin(), data->end());
             EXPECT_EQ(pngSize(png), size);

@@ -136,10 +136,10 @@ protected:
     std::shared_ptr<NXHTTPRequest> downloadRequest(const std::shared_ptr<NXDownloadCache>& cache, int version) const
     {
         auto request = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/picture"))), cache, 0);
-        request->setCacheStoragePolicy(NXCacheStoragePermanent);
+        request->cache().setCacheStoragePolicy(NXCacheStoragePermanent);
         // The stored copy answers when the service cannot: a full disk
         // under a new copy must leave the old one.
-        request->setCachePolicy(NXCachePolicyFallback);
+        request->cache().setCachePolicy(NXCachePolicyFallback);
         request->addRequestHeader("X-Version", NSString(std::to_string(version)));
         return request;
     }

@@ -110,8 +110,8 @@ TEST_F(NXAuthenticationDialogTest, OneLoginRetriesEveryRequestToTheSameProxy)
     typeCredentials("proxyuser", "pw");
     press(true);
     ASSERT_TRUE(finished({a, b}));
-    EXPECT_EQ(a->responseString(), "proxied site-a.test/one");
-    EXPECT_EQ(b->responseString(), "proxied site-b.test/two");
+    EXPECT_EQ(a->response().string(), "proxied site-a.test/one");
+    EXPECT_EQ(b->response().string(), "proxied site-b.test/two");
     EXPECT_EQ(a->proxyUsername(), "proxyuser");
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(NXAuthenticationDialog::waitingRequests().empty());
@@ -147,7 +147,7 @@ TEST_F(NXAuthenticationDialogTest, AnotherProxyGetsItsOwnDialogAfterTheFirstAndC
     typeCredentials("proxyuser", "pw");
     press(true);
     ASSERT_TRUE(finished({c}));
-    EXPECT_EQ(c->responseStatusCode(), 200);
+    EXPECT_EQ(c->response().statusCode(), 200);
 }
 
 // A request that ends while it waits for its turn gets no dialog: nobody
@@ -174,7 +174,7 @@ TEST_F(NXAuthenticationDialogTest, ARequestThatEndedWhileWaitingIsSkipped)
     typeCredentials("proxyuser", "pw");
     press(true);
     ASSERT_TRUE(finished({e}));
-    EXPECT_EQ(e->responseStatusCode(), 200);
+    EXPECT_EQ(e->response().statusCode(), 200);
 }
 
 TEST_F(NXAuthenticationDialogTest, NTLMAsksForADomainAndHandsItToEverySharingRequest)
@@ -199,7 +199,7 @@ TEST_F(NXAuthenticationDialogTest, NTLMAsksForADomainAndHandsItToEverySharingReq
     ASSERT_TRUE(finished({a, b}));
     for (const auto& r : {a, b}) {
         EXPECT_EQ(r->proxyDomain(), "CORP");
-        EXPECT_EQ(r->responseStatusCode(), 200);
+        EXPECT_EQ(r->response().statusCode(), 200);
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F(NXAuthenticationDialogTest, ServerDialogOnScreen)
 
     press(true);
     ASSERT_TRUE(finished({r}));
-    EXPECT_EQ(r->responseString(), "files");
+    EXPECT_EQ(r->response().string(), "files");
     EXPECT_EQ(r->username(), "ann");
 }
 

@@ -4,15 +4,19 @@
 // Kerberos, LDAP, SSH, HTTP/2) take several milliseconds to load, which every
 // start would spend before its first picture though nothing needs them until
 // later. Each member is libcurl's function of the same name without its
-// prefix: curl().easy_init() is curl_easy_init().
+// prefix: curl().easy_init() is curl_easy_init(). Options are set through
+// setOption (detail/CurlOption.h), which passes each as the type curl.h gives it.
 
 #include <curl/curl.h>
 
+#include "platform/foundation/detail/LoadedLibrary.h"
+
 namespace nxcurl {
 
-// The library's soname since its ABI last changed (2006), as the runtime
-// package ships it.
+// The library's soname since its ABI last changed (7.16, 2006), as the runtime
+// package ships it; curl 8 kept it.
 inline constexpr const char* kLibrary = "libcurl.so.4";
+static_assert(LIBCURL_VERSION_MAJOR == 7 || LIBCURL_VERSION_MAJOR == 8, "these headers are not libcurl.so.4's");
 
 #define NX_CURL_FUNCTIONS(X)                                                                                              \
     X(global_init)                                                                                                      \
@@ -24,14 +28,20 @@ inline constexpr const char* kLibrary = "libcurl.so.4";
     X(url) X(url_cleanup) X(url_get) X(url_set)
 
 struct Library {
+    static constexpr const char* kSoname = kLibrary;
+    static constexpr nxloaded::Version kHeaders{LIBCURL_VERSION_MAJOR, LIBCURL_VERSION_MINOR, LIBCURL_VERSION_PATCH};
+    static nxloaded::Version versionOf(void* handle);
+    explicit Library(void* handle);
+    // libcurl's global start-up, which must come before any other call and
+    // not run beside one on another thread: the loader runs it once, first.
+    bool start() const;
+
 #define NX_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
     NX_CURL_FUNCTIONS(NX_CURL_MEMBER)
 #undef NX_CURL_MEMBER
 };
 
-// libcurl, loaded by the first call on any thread. One that cannot be loaded
-// ends the process with a line on stderr, as it would have kept the program
-// from starting had it been linked.
+// libcurl, loaded and started by the first call on any thread.
 const Library& curl();
 
 }  // namespace nxcurl

@@ -1,25 +1,28 @@
 #include "platform/cfnetwork/detail/Psl.h"
 
+#include <cstdio>
+
 namespace nxpsl {
 
-namespace {
-
-const Library* load()
+nxloaded::Version Library::versionOf(void* handle)
 {
-    void* handle = nxloaded::loadLibrary(kLibrary);
-    auto* library = new Library;
-#define NX_PSL_LOAD(name) NX_LOAD_FUNCTION(*library, handle, kLibrary, name)
-    NX_PSL_FUNCTIONS(NX_PSL_LOAD)
-#undef NX_PSL_LOAD
-    return library;
+    auto getVersion =
+        reinterpret_cast<decltype(&::psl_get_version)>(nxloaded::loadFunction(handle, kLibrary, "psl_get_version"));
+    nxloaded::Version version;
+    std::sscanf(getVersion(), "%u.%u.%u", &version.major, &version.minor, &version.patch);  // "0.21.2"
+    return version;
 }
 
-}  // namespace
+Library::Library(void* handle)
+{
+#define NX_PSL_LOAD(name) NX_LOAD_FUNCTION(*this, handle, kLibrary, name)
+    NX_PSL_FUNCTIONS(NX_PSL_LOAD)
+#undef NX_PSL_LOAD
+}
 
 const Library& psl()
 {
-    static const Library* const loaded = load();
-    return *loaded;
+    return nxloaded::loaded<Library>();
 }
 
 }  // namespace nxpsl

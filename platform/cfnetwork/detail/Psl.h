@@ -14,10 +14,17 @@ namespace nxpsl {
 // The library's soname since its first release (2014): the name the runtime
 // package ships (the bare libpsl.so comes only with the development package).
 inline constexpr const char* kLibrary = "libpsl.so.5";
+static_assert(PSL_VERSION_MAJOR == 0, "these headers are not libpsl.so.5's");
 
 #define NX_PSL_FUNCTIONS(X) X(psl_latest) X(psl_builtin) X(psl_is_public_suffix2)
 
 struct Library {
+    static constexpr const char* kSoname = kLibrary;
+    static constexpr nxloaded::Version kHeaders{PSL_VERSION_MAJOR, PSL_VERSION_MINOR, PSL_VERSION_PATCH};
+    static nxloaded::Version versionOf(void* handle);
+    explicit Library(void* handle);
+    bool start() const { return true; }
+
     NX_PSL_FUNCTIONS(NX_LOADED_FUNCTION)
 };
 

@@ -1,30 +1,28 @@
 #include "platform/commoncrypto/detail/Crypto.h"
 
-#include <openssl/opensslv.h>
-
 namespace nxcrypto {
 
-namespace {
-
-// The soname is OpenSSL 3.0's, whose headers these are.
-static_assert(OPENSSL_VERSION_MAJOR == 3);
-
-const Library* load()
+nxloaded::Version Library::versionOf(void* handle)
 {
-    void* handle = nxloaded::loadLibrary(kLibrary);
-    auto* library = new Library;
-#define NX_CRYPTO_LOAD(name) NX_LOAD_FUNCTION(*library, handle, kLibrary, name)
-    NX_CRYPTO_FUNCTIONS(NX_CRYPTO_LOAD)
-#undef NX_CRYPTO_LOAD
-    return library;
+    nxloaded::Version version;
+#define NX_CRYPTO_VERSION(part)                                                                                         \
+    version.part = reinterpret_cast<decltype(&::OPENSSL_version_##part)>(                                               \
+        nxloaded::loadFunction(handle, kLibrary, "OPENSSL_version_" #part))();
+    NX_CRYPTO_VERSION(major) NX_CRYPTO_VERSION(minor) NX_CRYPTO_VERSION(patch)
+#undef NX_CRYPTO_VERSION
+    return version;
 }
 
-}  // namespace
+Library::Library(void* handle)
+{
+#define NX_CRYPTO_LOAD(name) NX_LOAD_FUNCTION(*this, handle, kLibrary, name)
+    NX_CRYPTO_FUNCTIONS(NX_CRYPTO_LOAD)
+#undef NX_CRYPTO_LOAD
+}
 
 const Library& crypto()
 {
-    static const Library* const loaded = load();
-    return *loaded;
+    return nxloaded::loaded<Library>();
 }
 
 }  // namespace nxcrypto

@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/opensslv.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 
@@ -17,6 +18,7 @@ namespace nxcrypto {
 
 // The library's soname since OpenSSL 3.0, as the runtime package ships it.
 inline constexpr const char* kLibrary = "libcrypto.so.3";
+static_assert(OPENSSL_VERSION_MAJOR == 3, "these headers are not libcrypto.so.3's");
 
 #define NX_CRYPTO_FUNCTIONS(X)                                                                                          \
     X(OPENSSL_cleanse)                                                                                                  \
@@ -28,6 +30,13 @@ inline constexpr const char* kLibrary = "libcrypto.so.3";
     X(RAND_bytes) X(EVP_EncodeBlock) X(EVP_DecodeBlock)
 
 struct Library {
+    static constexpr const char* kSoname = kLibrary;
+    static constexpr nxloaded::Version kHeaders{OPENSSL_VERSION_MAJOR, OPENSSL_VERSION_MINOR, OPENSSL_VERSION_PATCH};
+    static nxloaded::Version versionOf(void* handle);
+    explicit Library(void* handle);
+    // OpenSSL 3 starts itself on its first call.
+    bool start() const { return true; }
+
     NX_CRYPTO_FUNCTIONS(NX_LOADED_FUNCTION)
 };
 

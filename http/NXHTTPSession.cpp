@@ -1,8 +1,10 @@
-// Process-wide memory of the engine that outlives single requests: the
-// session cookie list and the session credential stores; clearing the
-// session also wipes the default cache's session store.
+#include "http/NXHTTPSession.h"
+
+#include <algorithm>
+#include <mutex>
 
 #include "http/NXDownloadCache.h"
+#include "http/NXHTTPCachePolicy.h"
 #include "http/NXHTTPRequest.h"
 
 namespace {
@@ -33,13 +35,13 @@ bool samePort(const NSURL& a, const NSURL& b) { return a.port() == b.port(); }
 
 }  // namespace
 
-std::vector<std::shared_ptr<NSHTTPCookie>> NXHTTPRequest::sessionCookies()
+std::vector<std::shared_ptr<NSHTTPCookie>> NXHTTPSession::sessionCookies()
 {
     std::lock_guard guard(gCookieStoreLock);
     return gSessionCookies;
 }
 
-void NXHTTPRequest::setSessionCookies(std::vector<std::shared_ptr<NSHTTPCookie>> cookies)
+void NXHTTPSession::setSessionCookies(std::vector<std::shared_ptr<NSHTTPCookie>> cookies)
 {
     std::lock_guard guard(gCookieStoreLock);
     auto storage = NSHTTPCookieStorage::sharedHTTPCookieStorage();
@@ -47,7 +49,7 @@ void NXHTTPRequest::setSessionCookies(std::vector<std::shared_ptr<NSHTTPCookie>>
     gSessionCookies = std::move(cookies);
 }
 
-void NXHTTPRequest::addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie)
+void NXHTTPSession::addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie)
 {
     std::lock_guard guard(gCookieStoreLock);
     auto same = std::find_if(gSessionCookies.begin(), gSessionCookies.end(), [&](const auto& c) {
@@ -58,71 +60,69 @@ void NXHTTPRequest::addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie
 }
 
 // Proxy credentials survive: the proxy belongs to the network, not to the session.
-void NXHTTPRequest::clearSession()
+void NXHTTPSession::clearSession()
 {
     {
         std::lock_guard guard(gCredentialStoreLock);
         gServerCredentials.clear();
     }
     setSessionCookies({});
-    if (auto cache = defaultCache()) cache->clearCachedResponsesForStoragePolicy(NXCacheStorageSession);
+    if (auto cache = NXHTTPCachePolicy::defaultCache()) cache->clearCachedResponsesForStoragePolicy(NXCacheStorageSession);
 }
 
-std::vector<NXSessionCredentialsRef> NXHTTPRequest::sessionCredentialsStore()
+std::vector<NXSessionCredentialsRef> NXHTTPSession::sessionCredentialsStore()
 {
     std::lock_guard guard(gCredentialStoreLock);
     return gServerCredentials;
 }
 
-std::vector<NXSessionCredentialsRef> NXHTTPRequest::sessionProxyCredentialsStore()
+std::vector<NXSessionCredentialsRef> NXHTTPSession::sessionProxyCredentialsStore()
 {
     std::lock_guard guard(gCredentialStoreLock);
     return gProxyCredentials;
 }
 
-void NXHTTPRequest::storeAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry)
+void NXHTTPSession::storeAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry)
 {
     storeIn(gServerCredentials, std::move(entry));
 }
 
-void NXHTTPRequest::storeProxyAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry)
+void NXHTTPSession::storeProxyAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry)
 {
     storeIn(gProxyCredentials, std::move(entry));
 }
 
-void NXHTTPRequest::removeAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials)
+void NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials)
 {
     removeFrom(gServerCredentials, credentials);
 }
 
-void NXHTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials)
+void NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(const CFHTTPCredentials& credentials)
 {
     removeFrom(gProxyCredentials, credentials);
 }
 
-// Before a response, the entry for the exact URL, else one for the same host,
-// port and scheme; after a challenge the realm must agree as well when the
-// entry knows one.
-NXSessionCredentialsRef NXHTTPRequest::findSessionAuthenticationCredentials() const
+NXSessionCredentialsRef NXHTTPSession::findAuthenticationCredentials(const std::shared_ptr<NSURL>& url,
+                                                                     const std::optional<NSString>& challengeRealm)
 {
     std::lock_guard guard(gCredentialStoreLock);
-    if (!url_) return nullptr;
+    if (!url) return nullptr;
     auto realmAgrees = [&](const NXSessionCredentials& e) {
-        return responseStatusCode_ == 0 || e.authenticationRealm.isNil() || e.authenticationRealm == serverAuth_.realm;
+        return !challengeRealm || e.authenticationRealm.isNil() || e.authenticationRealm == *challengeRealm;
     };
     for (const auto& e : gServerCredentials)
-        if (e->url && *e->url == *url_ && realmAgrees(*e)) return e;
+        if (e->url && *e->url == *url && realmAgrees(*e)) return e;
     for (const auto& e : gServerCredentials)
-        if (e->url && e->url->host() == url_->host() && samePort(*e->url, *url_) && e->url->scheme() == url_->scheme() &&
+        if (e->url && e->url->host() == url->host() && samePort(*e->url, *url) && e->url->scheme() == url->scheme() &&
             realmAgrees(*e))
             return e;
     return nullptr;
 }
 
-NXSessionCredentialsRef NXHTTPRequest::findSessionProxyAuthenticationCredentials() const
+NXSessionCredentialsRef NXHTTPSession::findProxyAuthenticationCredentials(const NSString& host, int port)
 {
     std::lock_guard guard(gCredentialStoreLock);
     for (const auto& e : gProxyCredentials)
-        if (e->host == proxyHost_ && e->port == proxyPort_) return e;
+        if (e->host == host && e->port == port) return e;
     return nullptr;
 }

@@ -1,13 +1,11 @@
-// One bandwidth allowance shared by every running request, measured in
-// one-second periods; optionally applied only while the internet is reached
-// over the mobile network. Overdrawing requests sleep by taking their read
-// stream off the run loop until the wake-up time.
-
 #include <deque>
 #include <mutex>
 #include <numeric>
 
-#include "http/NXHTTPRequest.h"
+#include "http/NXHTTPBandwidth.h"
+
+#include <algorithm>
+#include <memory>
 #include "http/Reachability.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -58,43 +56,43 @@ void recordBandwidthUsage(double now)
 
 }  // namespace
 
-bool NXHTTPRequest::isBandwidthThrottled()
+bool NXHTTPBandwidth::isBandwidthThrottled()
 {
     std::lock_guard l(gBandwidthLock);
     return throttledLocked();
 }
 
-unsigned long NXHTTPRequest::maxBandwidthPerSecond()
+unsigned long NXHTTPBandwidth::maxBandwidthPerSecond()
 {
     std::lock_guard l(gBandwidthLock);
     return gLimit;
 }
 
-void NXHTTPRequest::setMaxBandwidthPerSecond(unsigned long bytes)
+void NXHTTPBandwidth::setMaxBandwidthPerSecond(unsigned long bytes)
 {
     std::lock_guard l(gBandwidthLock);
     gLimit = bytes;
 }
 
-void NXHTTPRequest::incrementBandwidthUsedInLastSecond(unsigned long bytes)
+void NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(unsigned long bytes)
 {
     std::lock_guard l(gBandwidthLock);
     gBytesThisPeriod += bytes;
 }
 
-unsigned long NXHTTPRequest::averageBandwidthUsedPerSecond()
+unsigned long NXHTTPBandwidth::averageBandwidthUsedPerSecond()
 {
     std::lock_guard l(gBandwidthLock);
     return gAverage;
 }
 
-std::optional<double> NXHTTPRequest::bandwidthWakeUpTime()
+std::optional<double> NXHTTPBandwidth::bandwidthWakeUpTime()
 {
     std::lock_guard l(gBandwidthLock);
     return gWakeUpTime;
 }
 
-void NXHTTPRequest::measureBandwidthUsage()
+void NXHTTPBandwidth::measureBandwidthUsage()
 {
     std::lock_guard l(gBandwidthLock);
     double now = NSClock::monotonic();
@@ -104,7 +102,7 @@ void NXHTTPRequest::measureBandwidthUsage()
         gWakeUpTime = *gPeriodEnd + static_cast<double>(gBytesThisPeriod - gLimit) / static_cast<double>(gLimit);
 }
 
-unsigned long NXHTTPRequest::maxUploadReadLength()
+unsigned long NXHTTPBandwidth::maxUploadReadLength()
 {
     std::lock_guard l(gBandwidthLock);
     unsigned long toRead = gLimit / 4;
@@ -114,7 +112,7 @@ unsigned long NXHTTPRequest::maxUploadReadLength()
     return toRead;
 }
 
-size_t NXHTTPRequest::throttledReadLength(size_t length)
+size_t NXHTTPBandwidth::throttledReadLength(size_t length)
 {
     std::lock_guard l(gBandwidthLock);
     if (gLimit > 0) {
@@ -124,23 +122,9 @@ size_t NXHTTPRequest::throttledReadLength(size_t length)
     return std::max<size_t>(length, 1);
 }
 
-void NXHTTPRequest::performThrottling()
-{
-    if (!readStream_) return;
-    measureBandwidthUsage();
-    if (isBandwidthThrottled()) {
-        auto wake = bandwidthWakeUpTime();
-        if (!wake) return;
-        if (*wake > NSClock::monotonic()) unscheduleReadStream();
-        else scheduleReadStream();
-    } else {
-        scheduleReadStream();
-    }
-}
-
 // ---- Mobile network -------------------------------------------------------------
 
-void NXHTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle)
+void NXHTTPBandwidth::setShouldThrottleBandwidthForWWAN(bool throttle)
 {
     if (throttle) {
         throttleBandwidthForWWANUsingLimit(kWWANDefaultLimit);
@@ -153,7 +137,7 @@ void NXHTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle)
     gWWANOnly = false;
 }
 
-void NXHTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit)
+void NXHTTPBandwidth::throttleBandwidthForWWANUsingLimit(unsigned long limit)
 {
     {
         std::lock_guard l(gBandwidthLock);
@@ -164,7 +148,7 @@ void NXHTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit)
     reachabilityChanged(nullptr);
 }
 
-void NXHTTPRequest::registerForNetworkReachabilityNotifications()
+void NXHTTPBandwidth::registerForNetworkReachabilityNotifications()
 {
     auto monitor = Reachability::reachabilityForInternetConnection();
     if (monitor) monitor->startNotifier();
@@ -176,7 +160,7 @@ void NXHTTPRequest::registerForNetworkReachabilityNotifications()
                                                  [](const std::shared_ptr<NSNotification>& n) { reachabilityChanged(n); });
 }
 
-void NXHTTPRequest::unsubscribeFromNetworkReachabilityNotifications()
+void NXHTTPBandwidth::unsubscribeFromNetworkReachabilityNotifications()
 {
     std::lock_guard l(gReachabilityLock);
     if (gObserverToken) NSNotificationCenter::defaultCenter()->removeObserver(gObserverToken.get());
@@ -185,13 +169,13 @@ void NXHTTPRequest::unsubscribeFromNetworkReachabilityNotifications()
     gMonitor.reset();
 }
 
-bool NXHTTPRequest::isNetworkReachableViaWWAN()
+bool NXHTTPBandwidth::isNetworkReachableViaWWAN()
 {
     auto internet = Reachability::reachabilityForInternetConnection();
     return internet && internet->currentReachabilityStatus() == ReachableViaWWAN;
 }
 
-void NXHTTPRequest::reachabilityChanged(const id&)
+void NXHTTPBandwidth::reachabilityChanged(const id&)
 {
     bool wwan = isNetworkReachableViaWWAN();
     std::lock_guard l(gBandwidthLock);

@@ -1,0 +1,69 @@
+#include "http/NXHTTPResponse.h"
+
+#include <charconv>
+#include <string_view>
+
+#include <unicode/ucnv.h>
+
+#include "http/NXHTTPUtilities.h"
+
+bool NXHTTPResponse::isCompressed() const
+{
+    if (!headers_) return false;
+    NSString enc = headers_->objectForKey("Content-Encoding");
+    return !enc.isNil() && enc.str().find("gzip") != std::string::npos;
+}
+
+std::optional<NSData> NXHTTPResponse::data() const
+{
+    if (!rawData_) return std::nullopt;
+    if (isCompressed())
+        return nxhttp::uncompressZippedData(*rawData_, maxSize_ ? maxSize_ + 1 : nxhttp::kMaxInflatedSize);
+    return rawData_;
+}
+
+NSString NXHTTPResponse::string() const
+{
+    auto body = data();
+    if (!body) return NSString();
+    return NSString::stringWithData(*body, encoding_);
+}
+
+void NXHTTPResponse::learnEncoding()
+{
+    NSStringEncoding enc = defaultEncoding_;
+    NSString type = headers_ ? headers_->objectForKey("Content-Type") : NSString();
+    if (!type.isNil())
+        if (auto parsed = encodingFromContentType(type)) enc = *parsed;
+    encoding_ = enc;
+}
+
+std::optional<unsigned long long> NXHTTPResponse::parseContentLength(const NSString& text)
+{
+    std::string_view v = text.view();
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    if (text.isNil() || v.empty()) return std::nullopt;
+    unsigned long long n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    return n;
+}
+
+std::optional<NSStringEncoding> NXHTTPResponse::encodingFromContentType(const NSString& contentType)
+{
+    const std::string& t = contentType.str();
+    size_t at = t.find("charset=");
+    if (at == std::string::npos || at == 0 || at + 8 >= t.size()) return std::nullopt;
+    std::string name = t.substr(at + 8, t.find(';', at) == std::string::npos ? std::string::npos : t.find(';', at) - at - 8);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    UErrorCode err = U_ZERO_ERROR;
+    const char* canonical = ucnv_getCanonicalName(name.c_str(), "IANA", &err);
+    if (U_FAILURE(err) || !canonical) return std::nullopt;
+    std::string c = canonical;
+    if (c == "UTF-8") return NSUTF8StringEncoding;
+    if (c == "ISO-8859-1") return NSISOLatin1StringEncoding;
+    if (c == "US-ASCII") return NSASCIIStringEncoding;
+    if (c == "UTF-16") return NSUTF16StringEncoding;
+    return std::nullopt;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// What a request read back: the status, the header fields, the cookies they
+// set and the body, as it came (rawData) and decoded (data, string). The
+// request that runs fills it as the answer arrives (a redirect or a retry
+// starts it again); the status and the count of bytes read may be watched
+// from other threads meanwhile. How the transfer itself ended, an error
+// included, is the request's (NXHTTPRequest::error).
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include "platform/cfnetwork/CFHTTPMessage.h"
+#include "platform/cfnetwork/NSHTTPCookie.h"
+#include "platform/foundation/NSString.h"
+
+class NXHTTPResponse {
+public:
+    NXHTTPResponse() = default;
+    NXHTTPResponse(const NXHTTPResponse&) = delete;
+    NXHTTPResponse& operator=(const NXHTTPResponse&) = delete;
+
+    // 0 until a status line has been read.
+    int statusCode() const { return statusCode_; }
+    NSString statusMessage() const { return statusMessage_; }
+    const std::optional<CFHTTPHeaderFields>& headers() const { return headers_; }
+    const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies() const { return cookies_; }
+    // The body as it came, compressed if it was; none when it went to a file or
+    // a data delegate.
+    const std::optional<NSData>& rawData() const { return rawData_; }
+    // The body inflated when it came gzip-compressed.
+    std::optional<NSData> data() const;
+    bool isCompressed() const;
+    // The body in the encoding its Content-Type names, else the default one.
+    NSString string() const;
+    NSStringEncoding encoding() const { return encoding_; }
+    // The length the answer announced (of the part asked for), or of the body
+    // as stored when it came from the cache.
+    unsigned long long contentLength() const { return contentLength_; }
+    unsigned long long totalBytesRead() const { return totalBytesRead_; }
+    // Whether it was served from the download cache, fully or after a 304.
+    bool fromCache() const { return fromCache_; }
+
+    // A Content-Length value: a plain unsigned decimal number, else nothing.
+    static std::optional<unsigned long long> parseContentLength(const NSString& text);
+    // The charset named by a Content-Type value, mapped to an encoding.
+    static std::optional<NSStringEncoding> encodingFromContentType(const NSString& contentType);
+
+private:
+    friend class NXHTTPRequest;
+    // Takes the encoding from the Content-Type, else the default.
+    void learnEncoding();
+
+    // What the request asked of it.
+    unsigned long long maxSize_ = 0;  // 0: no limit
+    NSStringEncoding defaultEncoding_ = NSISOLatin1StringEncoding;
+
+    std::atomic<int> statusCode_{0};
+    NSString statusMessage_;
+    std::optional<CFHTTPHeaderFields> headers_;
+    std::vector<std::shared_ptr<NSHTTPCookie>> cookies_;
+    std::optional<NSData> rawData_;
+    NSStringEncoding encoding_ = NSStringEncoding(0);
+    unsigned long long contentLength_ = 0;
+    std::atomic<unsigned long long> totalBytesRead_{0};
+    std::atomic<bool> fromCache_{false};
+};
