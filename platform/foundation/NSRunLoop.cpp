@@ -334,6 +334,13 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& 
     wakeUp();
 }
 
+std::vector<std::shared_ptr<NSTimer>> NSRunLoop::timersIn(const NSString& mode) const
+{
+    auto found = state_->timersIn(mode);
+    std::erase_if(found, [](const auto& t) { return !t->isValid(); });
+    return found;
+}
+
 void NSRunLoop::removeTimer(const NSTimer* timer)
 {
     std::vector<State::TimerEntry> removed;

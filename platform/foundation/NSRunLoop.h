@@ -114,6 +114,9 @@ public:
     // A timer is on one loop at a time, in any number of modes.
     void addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode);
     void addSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode);
+    // The valid timers a run in the mode would fire (what a loop's owner
+    // looks at to know when it wakes next).
+    std::vector<std::shared_ptr<NSTimer>> timersIn(const NSString& mode) const;
     void removeSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode);
 
     // Queues a block to run on this loop's thread the next time it runs in one of

@@ -10,11 +10,6 @@
 
 static constexpr CGFloat kButtonHeight = 44;
 
-NXButtonPanel::~NXButtonPanel()
-{
-    if (going_) going_->invalidate();
-}
-
 NSInteger NXButtonPanel::addButtonWithTitle(const NSString& buttonTitle)
 {
     const auto index = static_cast<NSInteger>(buttons_.size());
@@ -82,9 +77,10 @@ void NXButtonPanel::dismissWithClickedButtonIndex(NSInteger index, bool animated
     const NSClock::Ticks start = NSClock::monotonicTicks();
     const unsigned showing = showings_;
     std::weak_ptr<UIView> weak = self();
-    going_ = nxuiRepeating(1.0 / 60, [weak, start, seconds] {
-        if (auto panel = std::static_pointer_cast<NXButtonPanel>(weak.lock()))
-            panel->showGoing(std::min(NSClock::seconds(NSClock::monotonicTicks() - start) / seconds, 1.0));
+    going_ = NXFrameClock::run([weak, start, seconds](NSTimeInterval) {
+        auto panel = std::static_pointer_cast<NXButtonPanel>(weak.lock());
+        if (panel) panel->showGoing(std::min(NSClock::seconds(NSClock::monotonicTicks() - start) / seconds, 1.0));
+        return static_cast<bool>(panel);
     });
     nxuiAfterDelay(seconds, [weak, showing, index] {
         auto panel = std::static_pointer_cast<NXButtonPanel>(weak.lock());
@@ -94,7 +90,6 @@ void NXButtonPanel::dismissWithClickedButtonIndex(NSInteger index, bool animated
 
 void NXButtonPanel::leave(NSInteger index)
 {
-    if (going_) going_->invalidate();
     going_.reset();
     dismissing_ = false;
     showGoing(0);
@@ -108,7 +103,6 @@ void NXButtonPanel::showOn(UIView* host)
     if (!window) window = UIApplication::sharedApplication().keyWindow().get();
     if (!window || visible()) return;
     // Shown again on its way out: it stays.
-    if (going_) going_->invalidate();
     going_.reset();
     dismissing_ = false;
     ++showings_;

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "platform/uikit/NXFrameClock.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIView.h"
 
-class NSTimer;
 
 // What alerts and sheets share: titled buttons, showing and dismissing.
 class NXButtonPanel : public UIView {
 public:
-    ~NXButtonPanel() override;
     NSString title;
     NSInteger addButtonWithTitle(const NSString& title);
     NSInteger numberOfButtons() const { return static_cast<NSInteger>(buttons_.size()); }
@@ -54,5 +53,5 @@ private:
     std::vector<std::shared_ptr<UIButton>> buttons_;
     bool dismissing_ = false;
     unsigned showings_ = 0;  // a dismissal ends only the showing it began in
-    std::shared_ptr<NSTimer> going_;
+    std::shared_ptr<NXFrameClock::Frames> going_;
 };

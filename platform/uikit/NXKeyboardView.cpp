@@ -1,10 +1,11 @@
 #include "platform/uikit/NXKeyboardView.h"
 
+#include "platform/uikit/NXMotion.h"
+
 #include <algorithm>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSTimer.h"
 #include "platform/uikit/CoreGraphics.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIKitClock.h"
@@ -14,11 +15,6 @@
 namespace {
 
 using Kind = NXKeyboardKey::Kind;
-
-// The display's refresh, at which the slide's steps come.
-constexpr NSTimeInterval kFrameSeconds = 1.0 / 60;
-// Eased in and out: slow at both ends.
-double eased(double share) { return share * share * (3 - 2 * share); }
 
 // The keys are laid out for the phone's 320 points across.
 constexpr CGFloat kLaidWidth = 320;
@@ -223,20 +219,18 @@ void NXKeyboardView::drawRect(CGRect)
 void NXKeyboardView::slide(CGRect to, bool leaving)
 {
     UIWindow* w = window();
-    if (frames_) frames_->invalidate();
     leaving_ = leaving;
     slideTo_ = to;
     const unsigned slide = ++slides_;
     w->beginMotion(kSlideSeconds);
     const CGRect from = frame();
-    const NSClock::Ticks start = NSClock::monotonicTicks();
+    const NXMotion path = NXMotion::ease(from.origin, to.origin, kSlideSeconds, NXEase::EaseInOut);
     std::weak_ptr<UIView> weak = self();
-    frames_ = nxuiRepeating(kFrameSeconds, [weak, from, to, start] {
+    frames_ = NXFrameClock::run([weak, path, to](NSTimeInterval t) {
         auto keyboard = weak.lock();
-        if (!keyboard) return;
-        const double shown = eased(std::min(NSClock::seconds(NSClock::monotonicTicks() - start) / kSlideSeconds, 1.0));
-        keyboard->setFrame(CGRectMake(from.origin.x + (to.origin.x - from.origin.x) * shown,
-                                      from.origin.y + (to.origin.y - from.origin.y) * shown, to.size.width, to.size.height));
+        if (!keyboard) return false;
+        keyboard->setFrame(CGRectMake(path.at(t).x, path.at(t).y, to.size.width, to.size.height));
+        return !path.endsBy(t);
     });
     nxuiAfterDelay(kSlideSeconds, [weak, slide] {
         auto keyboard = std::static_pointer_cast<NXKeyboardView>(weak.lock());
@@ -246,7 +240,6 @@ void NXKeyboardView::slide(CGRect to, bool leaving)
 
 void NXKeyboardView::endSlide()
 {
-    frames_->invalidate();
     frames_.reset();
     setFrame(slideTo_);
     if (leaving_) removeFromSuperview();

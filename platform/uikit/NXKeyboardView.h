@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/uikit/NXFrameClock.h"
 #include "platform/uikit/NXKeyboardKey.h"
 #include "platform/uikit/UIView.h"
 
-class NSTimer;
 class UITextField;
 
 class NXKeyboardView : public UIView {
@@ -58,5 +58,5 @@ private:
     bool leaving_ = false;
     CGRect slideTo_{};
     unsigned slides_ = 0;  // tells a slide's end from an earlier one's
-    std::shared_ptr<NSTimer> frames_;
+    std::shared_ptr<NXFrameClock::Frames> frames_;
 };

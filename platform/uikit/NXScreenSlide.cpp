@@ -5,17 +5,14 @@
 #include <utility>
 
 #include "platform/foundation/NSClock.h"
-#include "platform/foundation/NSTimer.h"
+#include "platform/uikit/NXMotion.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
-// The display's refresh, at which the slide's steps come.
-constexpr NSTimeInterval kFrameSeconds = 1.0 / 60;
-// Eased in and out, as the phone's push: slow at both ends.
-double eased(double share) { return share * share * (3 - 2 * share); }
+constexpr NSTimeInterval kFrameSeconds = NXFrameClock::kFrameSeconds;
 }  // namespace
 
 NXScreenSlide::NXScreenSlide(UIWindow& window, std::shared_ptr<UIView> moving, Way way, UIView* bar,
@@ -31,8 +28,9 @@ NXScreenSlide::NXScreenSlide(UIWindow& window, std::shared_ptr<UIView> moving, W
     step(0);
     window_ = window.self();
     std::weak_ptr<bool> alive = alive_;
-    frames_ = nxuiRepeating(kFrameSeconds, [this, alive] {
+    frames_ = NXFrameClock::run([this, alive](NSTimeInterval) {
         if (alive.lock()) step(std::min(NSClock::seconds(NSClock::monotonicTicks() - started()) / kNXTransitionSeconds, 1.0));
+        return true;
     });
     endAfter(kNXTransitionSeconds);
 }
@@ -66,7 +64,7 @@ NXScreenSlide::~NXScreenSlide()
 {
     if (!ended_) return;
     ended_ = nullptr;
-    if (frames_) frames_->invalidate();
+    frames_.reset();
     moving_->setTransform(rest_);
     if (barBefore_) barBefore_->removeFromSuperview();
 }
@@ -74,7 +72,8 @@ NXScreenSlide::~NXScreenSlide()
 void NXScreenSlide::step(double share)
 {
     const CGFloat width = moving_->bounds().size.width;
-    const double shown = eased(share);
+    // Eased in and out, as the phone's push: slow at both ends.
+    const double shown = NXMotion::eased(share, NXEase::EaseInOut);
     // On whole pixels of the screen: a screen drawn between two pixels
     // would show its text and edges blurred while it moves.
     const CGFloat pixels = UIScreen::mainScreen().nativeScale();
@@ -86,7 +85,6 @@ void NXScreenSlide::step(double share)
 void NXScreenSlide::finish()
 {
     if (!ended_) return;
-    if (frames_) frames_->invalidate();
     frames_.reset();
     moving_->setTransform(rest_);
     // Ended, it holds nothing: a screen popped goes with its views.

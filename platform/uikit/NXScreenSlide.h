@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/uikit/NXFrameClock.h"
 #include "platform/uikit/UIView.h"
 
-class NSTimer;
 class UIImageView;
 
 class NXScreenSlide {
@@ -45,7 +45,7 @@ private:
     CGAffineTransform rest_;
     std::shared_ptr<UIImageView> barBefore_;
     std::function<void()> ended_;
-    std::shared_ptr<NSTimer> frames_;
+    std::shared_ptr<NXFrameClock::Frames> frames_;
     std::weak_ptr<UIView> window_;
     std::optional<NSClock::Ticks> started_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -362,7 +362,7 @@ void NXDateWheels::show(bool animated)
                 if (step > per / 2) step -= per;
                 target = row + step;
             }
-            turnTo(target, c, 0.3);
+            turnTo(target, c);
         } else {
             selectRow(per ? kLaps / 2 * per + wanted[i] : wanted[i], c, false);
         }

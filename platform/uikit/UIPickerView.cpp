@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/foundation/NSClock.h"
-#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScrollEvent.h"
 
 namespace {
@@ -16,23 +15,9 @@ constexpr CGFloat kGap = 4;
 constexpr CGFloat kTapSlop = 6;
 // A finger resting this long before it lifts gives the wheel no speed.
 constexpr NSTimeInterval kRestBeforeLift = 0.1;
-// Speed falls by this share per second of a free turn (the scroll views'
-// normal deceleration, 0.998 per millisecond), and a turn ends below the
-// slowest speed the eye follows.
-const double kDecay = -1000 * std::log(0.998);
-constexpr double kSlowest = 20;
-// A short turn into place (a tap, a wheel let go without speed, a wheel
-// pulled back within its rows): quick at first, easing into the row.
-constexpr NSTimeInterval kSettleDuration = 0.3;
-constexpr double kSettleDecay = 12;
-
-// How far along a turn of the duration is after t seconds, speed falling
-// exponentially at the decay: 0 at the start, 1 at the end.
-double easedShare(double t, double duration, double decay)
-{
-    if (t >= duration) return 1;
-    return (1 - std::exp(-decay * t)) / (1 - std::exp(-decay * duration));
-}
+// A wheel flung runs on and slows as a scroll view flung at the same speed
+// does: at the normal deceleration rate.
+constexpr CGFloat kWheelRate = UIScrollViewDecelerationRateNormal;
 
 }  // namespace
 
@@ -95,7 +80,7 @@ void UIPickerView::selectRow(NSInteger row, NSInteger component, bool)
     if (component < 0 || component >= static_cast<NSInteger>(wheels_.size())) return;
     if (row < 0 || row >= numberOfRowsInComponent(component)) return;
     Wheel& w = wheels_[component];
-    ++w.generation;
+    w.turning.reset();
     w.spinning = false;
     w.selected = row;
     w.offset = row * rowHeightForComponent(component);
@@ -144,13 +129,6 @@ NSInteger UIPickerView::componentAtX(CGFloat x) const
     return -1;
 }
 
-CGFloat UIPickerView::currentOffset(const Wheel& w) const
-{
-    if (!w.spinning) return w.offset;
-    const double decay = w.duration > kSettleDuration ? kDecay : kSettleDecay;
-    return w.from + (w.to - w.from) * easedShare(NSClock::monotonic() - w.start, w.duration, decay);
-}
-
 NSInteger UIPickerView::rowAtPoint(CGPoint p, NSInteger* component) const
 {
     const NSInteger c = componentAtX(p.x);
@@ -170,32 +148,41 @@ bool UIPickerView::isSpinning(NSInteger component) const
 void UIPickerView::stop(NSInteger component)
 {
     Wheel& w = wheels_[component];
-    w.offset = currentOffset(w);
+    w.turning.reset();
     w.spinning = false;
-    ++w.generation;
 }
 
-void UIPickerView::turnTo(NSInteger row, NSInteger component, NSTimeInterval duration)
+void UIPickerView::turnTo(NSInteger row, NSInteger component)
 {
     if (component < 0 || component >= static_cast<NSInteger>(wheels_.size())) return;
+    const CGFloat offset = wheels_[component].offset;
+    turn(row, component,
+         NXMotion::ease(CGPointMake(0, offset), CGPointMake(0, row * rowHeightForComponent(component)), NXMotion::kScrollSeconds, NXEase::EaseOut));
+}
+
+void UIPickerView::turn(NSInteger row, NSInteger component, const NXMotion& path)
+{
     stop(component);
     Wheel& w = wheels_[component];
-    w.from = w.offset;
     w.to = row * rowHeightForComponent(component);
-    w.start = NSClock::monotonic();
-    w.duration = duration;
     w.spinning = true;
-    const unsigned generation = w.generation;
     std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(duration, [weak, component, generation] {
-        if (auto v = std::static_pointer_cast<UIPickerView>(weak.lock())) v->settle(component, generation);
+    w.turning = NXFrameClock::run([weak, component, path](NSTimeInterval t) {
+        auto v = std::static_pointer_cast<UIPickerView>(weak.lock());
+        if (!v || component >= static_cast<NSInteger>(v->wheels_.size())) return false;
+        if (path.endsBy(t)) {
+            v->settle(component);
+            return false;
+        }
+        v->wheels_[component].offset = path.at(t).y;
+        v->setNeedsDisplay();
+        return true;
     });
     setNeedsDisplay();
 }
 
-void UIPickerView::settle(NSInteger component, unsigned generation)
+void UIPickerView::settle(NSInteger component)
 {
-    if (component >= static_cast<NSInteger>(wheels_.size()) || wheels_[component].generation != generation) return;
     Wheel& w = wheels_[component];
     w.spinning = false;
     w.offset = w.to;
@@ -227,7 +214,7 @@ void UIPickerView::turnWheelAt(CGPoint p, NSInteger rows)
     const Wheel& w = wheels_[c];
     const auto from = static_cast<NSInteger>(std::lround((w.spinning ? w.to : w.offset) / rowHeightForComponent(c)));
     const NSInteger row = std::clamp<NSInteger>(from + rows, 0, count - 1);
-    if (row != from) turnTo(row, c, kSettleDuration);
+    if (row != from) turnTo(row, c);
 }
 
 void UIPickerView::touchesBegan(const NSSetOfTouches& t, UIEvent*)
@@ -280,7 +267,7 @@ void UIPickerView::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
     if (!finger_.dragged) {
         // A tap turns the row tapped into the band.
         const NSInteger row = rowAtPoint(t.front()->locationInView(this), nullptr);
-        if (row >= 0 && row != wheels_[c].selected && rowEnabled(row, c)) turnTo(row, c, kSettleDuration);
+        if (row >= 0 && row != wheels_[c].selected && rowEnabled(row, c)) turnTo(row, c);
         return;
     }
     // The finger's speed over its last move, none when it rested before
@@ -289,15 +276,14 @@ void UIPickerView::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
     const NSTimeInterval dt = finger_.lastTime - finger_.previousTime;
     double speed = 0;
     if (dt > 0 && now - finger_.lastTime < kRestBeforeLift) speed = -(finger_.lastY - finger_.previousY) / dt;
-    Wheel& w = wheels_[c];
-    NSTimeInterval duration = kSettleDuration;
-    CGFloat target = w.offset;
-    if (std::fabs(speed) > kSlowest) {
-        target += static_cast<CGFloat>(speed / kDecay);
-        duration = std::max(kSettleDuration, std::log(std::fabs(speed) / kSlowest) / kDecay);
-    }
-    const auto row = std::clamp<NSInteger>(static_cast<NSInteger>(std::lround(target / rowHeight)), 0, rows - 1);
-    turnTo(row, c, duration);
+    // Where a free glide would rest, then the row nearest it, reached by the
+    // same fall of speed; a wheel let go slowly turns into the nearest row.
+    const CGFloat from = wheels_[c].offset;
+    const NXMotion free = NXMotion::decay(CGPointMake(0, from), CGPointMake(0, static_cast<CGFloat>(speed)), kWheelRate);
+    const auto row = std::clamp<NSInteger>(static_cast<NSInteger>(std::lround(free.to().y / rowHeight)), 0, rows - 1);
+    const NXMotion onto = NXMotion::decayOnto(CGPointMake(0, from), CGPointMake(0, row * rowHeight), std::fabs(speed), kWheelRate);
+    if (onto.endsBy(NXMotion::kScrollSeconds)) turnTo(row, c);
+    else turn(row, c, onto);
 }
 
 void UIPickerView::touchesCancelled(const NSSetOfTouches&, UIEvent*)
@@ -305,7 +291,7 @@ void UIPickerView::touchesCancelled(const NSSetOfTouches&, UIEvent*)
     const NSInteger c = finger_.component;
     finger_.component = -1;
     if (c < 0 || c >= static_cast<NSInteger>(wheels_.size())) return;
-    turnTo(std::max<NSInteger>(wheels_[c].selected, 0), c, kSettleDuration);
+    turnTo(std::max<NSInteger>(wheels_[c].selected, 0), c);
 }
 
 void UIPickerView::pickRow(NSInteger row, NSInteger component)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/uikit/NXFrameClock.h"
+#include "platform/uikit/NXMotion.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UIView.h"
 
@@ -102,17 +104,17 @@ protected:
     virtual void userDidSelectRow(NSInteger row, NSInteger component);
     // Drawn last, over the band (fixed texts in the band).
     virtual void drawOverWheels() {}
-    // The wheel shows the row (moving there), the selection follows at rest.
-    void turnTo(NSInteger row, NSInteger component, NSTimeInterval duration);
+    // The wheel turns the row into the band in a short eased turn; the
+    // selection follows at rest.
+    void turnTo(NSInteger row, NSInteger component);
 
 private:
     struct Wheel {
         NSInteger selected = -1;
         CGFloat offset = 0;  // scrolled points: row r rests at r * row height
-        // The turn under way, when the finger has let go.
-        CGFloat from = 0, to = 0;
-        NSTimeInterval start = 0, duration = 0;
-        unsigned generation = 0;
+        // The turn under way, when the finger has let go: where it ends.
+        CGFloat to = 0;
+        std::shared_ptr<NXFrameClock::Frames> turning;
         bool spinning = false;
     };
     struct Finger {
@@ -122,12 +124,14 @@ private:
         NSTimeInterval lastTime = 0, previousTime = 0;
         bool dragged = false;
     };
-    CGFloat currentOffset(const Wheel& w) const;
+    CGFloat currentOffset(const Wheel& w) const { return w.offset; }
     // The wheels as many as the data source's components, their rows within
     // its counts (what a reload does, without marking the picker for drawing).
     void syncWheels();
     void stop(NSInteger component);
-    void settle(NSInteger component, unsigned generation);
+    // The wheel turns along the motion (offsets as y) and rests on the row.
+    void turn(NSInteger row, NSInteger component, const NXMotion& path);
+    void settle(NSInteger component);
     NSInteger componentAtX(CGFloat x) const;
     std::vector<Wheel> wheels_;
     Finger finger_;

@@ -110,7 +110,4 @@ void UIPickerView::drawRect(CGRect)
         drawBand(c, CGRectMake(bandLeft - 4, middle - rowHeight / 2, bandRight - bandLeft + 8, rowHeight));
     }
     drawOverWheels();
-    // A wheel turning on after the finger moves on the clock: the next frame
-    // shows it further on.
-    if (std::any_of(wheels_.begin(), wheels_.end(), [](const Wheel& w) { return w.spinning; })) setNeedsDisplay();
 }

@@ -10,31 +10,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollEvent.h"
 
-// How long a scrolling animation takes before its end is reported.
-static constexpr NSTimeInterval kScrollAnimationDuration = 0.3;
-
 namespace {
-
-// A glide ends when the content moves slower than this (points per second).
-constexpr double kSlowestGlide = 20;
-// What moves on its own moves a step each frame of the display.
-constexpr NSTimeInterval kGlideStep = 1.0 / 60;
-
-// How far content shows past an edge for a pull past it over a dimension.
-CGFloat band(CGFloat pull, CGFloat dimension)
-{
-    if (dimension <= 0) return 0;
-    const CGFloat x = std::fabs(pull);
-    return std::copysign((1 - 1 / (x * UIScrollView::kRubberBandCoefficient / dimension + 1)) * dimension, pull);
-}
-
-// The pull that shows content this far past an edge.
-CGFloat unband(CGFloat shown, CGFloat dimension)
-{
-    if (dimension <= 0) return 0;
-    const CGFloat b = std::min<CGFloat>(std::fabs(shown), dimension * 0.99);
-    return std::copysign(b / (UIScrollView::kRubberBandCoefficient * (1 - b / dimension)), shown);
-}
 
 // The offsets the content rests between: its edges.
 struct Edges {
@@ -78,7 +54,7 @@ void UIScrollView::setContentOffset(CGPoint wanted, bool animated)
     }
     if (animated) {
         std::weak_ptr<UIView> weak = keep;
-        nxuiAfterDelay(kScrollAnimationDuration, [weak] {
+        nxuiAfterDelay(NXMotion::kScrollSeconds, [weak] {
             if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock()))
                 if (auto d = v->delegate()) d->scrollViewDidEndScrollingAnimation(v.get());
         });
@@ -116,8 +92,8 @@ CGPoint UIScrollView::bandedOffset(CGPoint o) const
 {
     const Edges e = OffsetEdges(*this);
     const auto axis = [](CGFloat v, CGFloat lo, CGFloat hi, CGFloat d, bool bouncing) {
-        if (v < lo) return bouncing ? lo + band(v - lo, d) : lo;
-        if (v > hi) return bouncing ? hi + band(v - hi, d) : hi;
+        if (v < lo) return bouncing ? lo + NXMotion::band(v - lo, d) : lo;
+        if (v > hi) return bouncing ? hi + NXMotion::band(v - hi, d) : hi;
         return v;
     };
     const CGSize s = bounds().size;
@@ -129,8 +105,8 @@ CGPoint UIScrollView::unbandedOffset(CGPoint o) const
 {
     const Edges e = OffsetEdges(*this);
     const auto axis = [](CGFloat v, CGFloat lo, CGFloat hi, CGFloat d) {
-        if (v < lo) return lo + unband(v - lo, d);
-        if (v > hi) return hi + unband(v - hi, d);
+        if (v < lo) return lo + NXMotion::unband(v - lo, d);
+        if (v > hi) return hi + NXMotion::unband(v - hi, d);
         return v;
     };
     const CGSize s = bounds().size;
@@ -205,6 +181,7 @@ bool UIScrollView::catchGlide()
 {
     if (!decelerating_) return false;
     ++glideRun_;
+    moving_.reset();
     setContentOffset(restingOffset(contentOffset()));
     endDecelerating();
     return true;
@@ -222,6 +199,7 @@ void UIScrollView::showIndicators()
 {
     if (!dragging_ && !decelerating_ && !zooming_) return;  // a program's own moves show none
     ++indicatorRun_;                                         // and a fade under way stops
+    indicatorsFading_.reset();
     const CGSize s = bounds().size;
     const bool shows[] = {showsVerticalScrollIndicator && contentSize_.height > s.height,
                           showsHorizontalScrollIndicator && contentSize_.width > s.width};
@@ -243,28 +221,28 @@ void UIScrollView::showIndicators()
 void UIScrollView::fadeIndicators()
 {
     const unsigned run = ++indicatorRun_;
+    indicatorsFading_.reset();
     if (std::none_of(std::begin(indicators_), std::end(indicators_), [&](const auto& bar) { return bar && bar->superview() == this; })) return;
     std::weak_ptr<UIView> weak = self();
     nxuiAfterDelay(kIndicatorLinger, [weak, run] {
-        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->fadeIndicators(run, 1);
+        auto v = std::static_pointer_cast<UIScrollView>(weak.lock());
+        if (!v || run != v->indicatorRun_) return;
+        v->indicatorsFading_ = NXFrameClock::run([weak](NSTimeInterval t) {
+            auto sv = std::static_pointer_cast<UIScrollView>(weak.lock());
+            if (sv) sv->fadeIndicatorsFrom(t);
+            return sv && t < kIndicatorFade;
+        });
     });
 }
 
-// One step of the indicators' fade, a frame each; faded out, they leave the content.
-void UIScrollView::fadeIndicators(unsigned run, int step)
+// The indicators' fade at a frame; faded out, they leave the content.
+void UIScrollView::fadeIndicatorsFrom(NSTimeInterval t)
 {
-    if (run != indicatorRun_) return;
-    const int steps = static_cast<int>(std::lround(kIndicatorFade / kGlideStep));
     for (const auto& bar : indicators_) {
         if (!bar || bar->superview() != this) continue;
-        if (step >= steps) bar->removeFromSuperview();
-        else bar->setAlpha(1 - static_cast<CGFloat>(step) / steps);
+        if (t >= kIndicatorFade - 1e-9) bar->removeFromSuperview();
+        else bar->setAlpha(static_cast<CGFloat>(1 - t / kIndicatorFade));
     }
-    if (step >= steps) return;
-    std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(kGlideStep, [weak, run, step] {
-        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->fadeIndicators(run, step + 1);
-    });
 }
 
 void UIScrollView::panned()
@@ -313,6 +291,7 @@ void UIScrollView::scrollWheel(UIScrollEvent* e)
 void UIScrollView::beginDragging()
 {
     ++glideRun_;  // a finger on the content stops a glide
+    moving_.reset();
     decelerating_ = false;
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(this);
@@ -337,13 +316,12 @@ void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
         if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
         if (run != glideRun_) return;  // the delegate took the content
         const CGPoint edge = clampedOffset(contentOffset()), pull = unbandedOffset(contentOffset());
-        spring(run, edge, CGPointMake(pull.x - edge.x, pull.y - edge.y), CGPointZero, 0);
+        spring(edge, CGPointMake(pull.x - edge.x, pull.y - edge.y), CGPointZero);
         return;
     }
-    // Speed falls as rate^(milliseconds): exponentially, at this decay per second.
-    const double speed = std::hypot(velocity.x, velocity.y);
-    const double decay = decelerationRate > 0 && decelerationRate < 1 ? -1000 * std::log(decelerationRate) : 0;
-    const bool glides = decay > 0 && speed > kSlowestGlide;
+    // The content moves against the finger's coordinates: its offset falls as the finger moves on.
+    const NXMotion path = NXMotion::decay(contentOffset(), CGPointMake(-velocity.x, -velocity.y), decelerationRate);
+    const bool glides = !path.endsBy(0);
     if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(this, glides);
     if (!glides) {
         setContentOffset(restingOffset(contentOffset()));
@@ -353,13 +331,12 @@ void UIScrollView::endDragging(CGPoint began, CGPoint velocity)
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
     if (run != glideRun_) return;  // the delegate took the content
-    // The content moves against the finger's coordinates: its offset falls as the finger moves on.
-    glide(run, contentOffset(), CGPointMake(-velocity.x, -velocity.y), decay, 0, std::log(speed / kSlowestGlide) / decay);
+    move([this, path](NSTimeInterval t) { return glide(path, t); });
 }
 
 // A paging view turns at most one page from where the drag began: the way the
 // finger moved when it lifted chooses the page, a finger lifted at rest the
-// nearest one. The content then glides there on the clock.
+// nearest one. The content then eases there on the clock.
 void UIScrollView::flingToPage(unsigned run, CGPoint began, CGPoint velocity)
 {
     const CGSize s = bounds().size;
@@ -368,8 +345,8 @@ void UIScrollView::flingToPage(unsigned run, CGPoint began, CGPoint velocity)
         if (size <= 0) return now;
         const CGFloat first = std::round(start / size);
         CGFloat target = std::round(now / size);
-        if (fingerSpeed < -kSlowestGlide) target = first + 1;  // the content follows the finger backwards
-        else if (fingerSpeed > kSlowestGlide) target = first - 1;
+        if (fingerSpeed < -NXMotion::kSlowestSpeed) target = first + 1;  // the content follows the finger backwards
+        else if (fingerSpeed > NXMotion::kSlowestSpeed) target = first - 1;
         return std::clamp(target, first - 1, first + 1) * size;
     };
     const CGPoint target = restingOffset(CGPointMake(page(began.x, at.x, velocity.x, s.width), page(began.y, at.y, velocity.y, s.height)));
@@ -380,80 +357,72 @@ void UIScrollView::flingToPage(unsigned run, CGPoint began, CGPoint velocity)
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
     if (run != glideRun_) return;  // the delegate took the content
-    settle(run, at, target, 0);
-}
-
-// One step of the glide onto a page: the content slows as it arrives.
-void UIScrollView::settle(unsigned run, CGPoint from, CGPoint to, int step)
-{
-    if (run != glideRun_) return;
-    const int steps = static_cast<int>(std::lround(kScrollAnimationDuration / kGlideStep));
-    if (step >= steps) {
-        setContentOffset(to);
-        endDecelerating();
-        return;
-    }
-    if (step > 0) {
-        const double left = 1 - static_cast<double>(step) / steps;
-        const double done = 1 - left * left;
-        setContentOffset(CGPointMake(from.x + (to.x - from.x) * done, from.y + (to.y - from.y) * done));
-    }
-    std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(kGlideStep, [weak, run, from, to, step] {
-        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->settle(run, from, to, step + 1);
+    // Slowing as it arrives.
+    const NXMotion path = NXMotion::ease(at, target, NXMotion::kScrollSeconds, NXEase::EaseOut);
+    move([this, path](NSTimeInterval t) {
+        if (path.endsBy(t)) {
+            setContentOffset(path.to());
+            endDecelerating();
+            return false;
+        }
+        setContentOffset(path.at(t));
+        return true;
     });
 }
 
-// One step of a glide, t seconds after the lift: the offset the decaying
-// speed has carried the content to, v (1 - e^(-decay t)) / decay.
-void UIScrollView::glide(unsigned run, CGPoint start, CGPoint velocity, double decay, NSTimeInterval t, NSTimeInterval duration)
+// The frames hold the scroll view weakly: one that goes stops moving.
+void UIScrollView::move(std::function<bool(NSTimeInterval)> frame)
 {
-    if (run != glideRun_) return;
-    const double travelled = (1 - std::exp(-decay * std::min(t, duration))) / decay;
-    const CGPoint wanted = CGPointMake(start.x + velocity.x * travelled, start.y + velocity.y * travelled);
+    std::weak_ptr<UIView> weak = self();
+    moving_ = NXFrameClock::run([weak, frame = std::move(frame)](NSTimeInterval t) {
+        auto keep = weak.lock();
+        return keep && frame(t);
+    });
+}
+
+// A frame of a glide: where the decaying speed has carried the content.
+bool UIScrollView::glide(const NXMotion& path, NSTimeInterval t)
+{
+    const CGPoint wanted = path.at(t);
     const CGPoint o = clampedOffset(wanted);
     const bool atEdge = !(o == wanted);
     if (atEdge && !(bandedOffset(wanted) == o)) {
         // The content runs on past the edge at the speed it met it, and springs back.
-        const auto left = static_cast<CGFloat>(std::exp(-decay * t));
-        const CGPoint past = CGPointMake(wanted.x - o.x, wanted.y - o.y);
-        const CGPoint speed = CGPointMake(past.x != 0 ? velocity.x * left : 0, past.y != 0 ? velocity.y * left : 0);
-        spring(run, o, past, speed, 0);
-        return;
+        const CGPoint past = CGPointMake(wanted.x - o.x, wanted.y - o.y), v = path.velocityAt(t);
+        spring(o, past, CGPointMake(past.x != 0 ? v.x : 0, past.y != 0 ? v.y : 0));
+        return false;
     }
-    if (t >= duration || atEdge) {
+    if (path.endsBy(t) || atEdge) {
         setContentOffset(restingOffset(o));
         endDecelerating();
-        return;
+        return false;
     }
-    if (t > 0) setContentOffset(o);
-    std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(kGlideStep, [weak, run, start, velocity, decay, t, duration] {
-        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->glide(run, start, velocity, decay, t + kGlideStep, duration);
-    });
+    setContentOffset(o);
+    return true;
 }
 
-// One step of content springing back onto an edge: a critically damped
-// spring from `past` (before the band) at `velocity`, shown through the band.
-void UIScrollView::spring(unsigned run, CGPoint edge, CGPoint past, CGPoint velocity, int step)
+// Content springing back onto an edge: critically damped from `past` (before
+// the band) at `velocity`, shown through the band.
+void UIScrollView::spring(CGPoint edge, CGPoint past, CGPoint velocity)
 {
-    if (run != glideRun_) return;
-    const double t = step * kGlideStep, fade = std::exp(-kSpringRate * t);
-    const auto axis = [&](CGFloat x0, CGFloat v0) { return static_cast<CGFloat>((x0 + (v0 + kSpringRate * x0) * t) * fade); };
+    const NXMotion path = NXMotion::spring(past, CGPointZero, velocity);
+    if (springFrame(path, edge, 0)) move([this, path, edge](NSTimeInterval t) { return springFrame(path, edge, t); });
+}
+
+bool UIScrollView::springFrame(const NXMotion& path, CGPoint edge, NSTimeInterval t)
+{
+    const CGPoint away = path.at(t);
     // The edge as the insets now are (a pull-to-refresh header closing its inset moves it).
     const CGPoint onto = clampedOffset(edge);
-    const CGPoint shown = bandedOffset(CGPointMake(onto.x + axis(past.x, velocity.x), onto.y + axis(past.y, velocity.y)));
+    const CGPoint shown = bandedOffset(CGPointMake(onto.x + away.x, onto.y + away.y));
     // Past the farthest point, content within half a point of the edge is on it.
-    if (kSpringRate * t >= 1 && std::fabs(shown.x - onto.x) < 0.5 && std::fabs(shown.y - onto.y) < 0.5) {
+    if (path.turnedBy(t) && std::fabs(shown.x - onto.x) < 0.5 && std::fabs(shown.y - onto.y) < 0.5) {
         setContentOffset(onto);
         endDecelerating();
-        return;
+        return false;
     }
     setContentOffset(shown);
-    std::weak_ptr<UIView> weak = self();
-    nxuiAfterDelay(kGlideStep, [weak, run, edge, past, velocity, step] {
-        if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->spring(run, edge, past, velocity, step + 1);
-    });
+    return true;
 }
 
 void UIScrollView::setZoomScale(CGFloat scale, bool)
@@ -569,7 +538,7 @@ bool UIScrollView::beginPinch()
     auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
     if (!view) return false;
     zooming_ = true;
-    ++zoomRun_;  // fingers on the content stop its zoom springing back
+    zoomMoving_.reset();  // fingers on the content stop its zoom easing back
     pinchBegan_ = {contentOffset(), zoomScale_};
     d->scrollViewWillBeginZooming_withView(this, view.get());
     return true;
@@ -580,8 +549,8 @@ void UIScrollView::pinchTo(CGFloat scale, CGPoint focus)
     if (!zooming_) return;
     // Past its limits the zoom goes on, as the rubber band does, a little.
     const CGFloat lo = minimumZoomScale, hi = std::max(minimumZoomScale, maximumZoomScale);
-    if (scale > hi) scale = bouncesZoom ? hi * (1 + band(scale / hi - 1, 1)) : hi;
-    else if (scale < lo) scale = bouncesZoom && scale > 0 ? lo / (1 + band(lo / scale - 1, 1)) : lo;
+    if (scale > hi) scale = bouncesZoom ? hi * (1 + NXMotion::band(scale / hi - 1, 1)) : hi;
+    else if (scale < lo) scale = bouncesZoom && scale > 0 ? lo / (1 + NXMotion::band(lo / scale - 1, 1)) : lo;
     // From where the pinch began, so that the moves of the fingers add no rounding of their own.
     applyZoomScale(scale);
     const CGFloat k = zoomScale_ / pinchBegan_.scale;
@@ -594,40 +563,41 @@ void UIScrollView::endPinch()
     if (!zooming_) return;
     auto keep = self();
     zooming_ = false;
-    zoomBack(zoomRun_, {contentOffset(), zoomScale_}, std::clamp(zoomScale_, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale)),
-             pinch_ ? pinch_->focus() : CGPointZero, 0);
+    const ZoomAt letGo{contentOffset(), zoomScale_};
+    const CGFloat to = std::clamp(zoomScale_, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale));
+    const CGPoint focus = pinch_ ? pinch_->focus() : CGPointZero;
+    if (to == letGo.scale) return endZoom();
+    const NXMotion scale = NXMotion::ease(CGPointMake(letGo.scale, 0), CGPointMake(to, 0), NXMotion::kScrollSeconds, NXEase::EaseOut);
+    std::weak_ptr<UIView> weak = self();
+    zoomMoving_ = NXFrameClock::run([weak, scale, letGo, focus](NSTimeInterval t) {
+        auto v = std::static_pointer_cast<UIScrollView>(weak.lock());
+        return v && v->zoomBack(scale, letGo, focus, t);
+    });
 }
 
-// One step of a zoom let go past its limits easing back within them about
+void UIScrollView::endZoom()
+{
+    fadeIndicators();
+    auto d = delegate();
+    if (auto view = d ? d->viewForZoomingInScrollView(this) : nullptr) d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
+}
+
+// A frame of a zoom let go past its limits easing back within them about
 // the pinch's focus; the zoom's end is told as it rests. The offset follows
 // from where the zoom was let go, so that the shown offsets' rounding to
-// device pixels adds up over none of the steps.
-void UIScrollView::zoomBack(unsigned run, ZoomAt letGo, CGFloat to, CGPoint focus, int step)
+// device pixels adds up over none of the frames.
+bool UIScrollView::zoomBack(const NXMotion& scale, ZoomAt letGo, CGPoint focus, NSTimeInterval t)
 {
-    const CGFloat from = letGo.scale;
-    if (run != zoomRun_) return;
-    auto d = delegate();
-    auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
-    if (from == to) {
-        fadeIndicators();
-        if (d && view) d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
-        return;
-    }
-    const int steps = static_cast<int>(std::lround(kScrollAnimationDuration / kGlideStep));
-    const double left = 1 - static_cast<double>(step) / steps;
-    if (step > 0) applyZoomScale(step >= steps ? to : static_cast<CGFloat>(from + (to - from) * (1 - left * left)));
-    const CGFloat k = from > 0 ? zoomScale_ / from : 1;
+    const bool rests = scale.endsBy(t);
+    applyZoomScale(rests ? scale.to().x : scale.at(t).x);
+    const CGFloat k = letGo.scale > 0 ? zoomScale_ / letGo.scale : 1;
     const CGPoint o = letGo.offset;
     const CGPoint kept = CGPointMake((o.x + focus.x) * k - focus.x, (o.y + focus.y) * k - focus.y);
-    if (step < steps) {
+    if (!rests) {
         setContentOffset(kept);
-        std::weak_ptr<UIView> weak = self();
-        nxuiAfterDelay(kGlideStep, [weak, run, letGo, to, focus, step] {
-            if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock())) v->zoomBack(run, letGo, to, focus, step + 1);
-        });
-        return;
+        return true;
     }
     setContentOffset(restingOffset(kept));
-    fadeIndicators();
-    if (d && view) d->scrollViewDidEndZooming_withView_atScale(this, view.get(), zoomScale_);
+    endZoom();
+    return false;
 }

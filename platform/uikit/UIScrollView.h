@@ -2,6 +2,8 @@
 // The scroll view: content size, offset, inset, paging, bounce and zoom, with
 // its delegate calls. A finger drags it through its own pan on the touch path.
 
+#include "platform/uikit/NXFrameClock.h"
+#include "platform/uikit/NXMotion.h"
 #include "platform/uikit/UIView.h"
 
 class UIScrollView;
@@ -24,10 +26,6 @@ public:
     virtual void scrollViewDidEndZooming_withView_atScale(UIScrollView* sv, UIView* view, CGFloat scale) {}
     virtual void scrollViewDidZoom(UIScrollView* sv) {}
 };
-
-// The share of its speed a flung scroll view keeps per millisecond.
-constexpr CGFloat UIScrollViewDecelerationRateNormal = 0.998;
-constexpr CGFloat UIScrollViewDecelerationRateFast = 0.99;
 
 class UIScrollView : public UIView {
 public:
@@ -58,7 +56,7 @@ public:
     bool scrollEnabled = true;
     bool pagingEnabled = false;
     // Past an edge the content stretches like a rubber band under the finger
-    // (kRubberBandCoefficient), springs back when let go, and a fling that
+    // (NXMotion's rubber band), springs back when let go, and a fling that
     // meets an edge runs past it and back; off, the content stops at its
     // edges. Along a way the content does not scroll only with
     // alwaysBounceVertical/Horizontal.
@@ -67,15 +65,6 @@ public:
     bool alwaysBounceHorizontal = false;
     // A pinch past the zoom's limits goes a little past and springs back.
     bool bouncesZoom = true;
-    // The rubber band: a pull x past an edge over the scroll view's dimension
-    // d shows b = (1 - 1 / (x * c / d + 1)) * d, about half the pull near the
-    // edge and less further on (docs: bounces; the formula and c measured
-    // on the device).
-    static constexpr CGFloat kRubberBandCoefficient = 0.55;
-    // How quickly content past an edge springs back (per second): a
-    // critically damped spring, content let go 40 points past the edge
-    // coming to rest within about half a second, as on the device.
-    static constexpr double kSpringRate = 12;
     // While dragged, gliding or zooming, content longer (wider) than the
     // scroll view shows its indicator; it lingers kIndicatorLinger after
     // the content rests and fades over kIndicatorFade (docs:
@@ -123,7 +112,7 @@ public:
     // edges hold while dragging when the view bounces). Lifted at rest, the
     // content returns within its edges, on a page when paging; lifted
     // moving, it glides on at the finger's speed, falling by the deceleration
-    // rate, a step each 1/60 s of the run loop's clock, and stops at an edge,
+    // rate, a step each frame of NXFrameClock, and stops at an edge,
     // below the slowest speed the eye follows or when a finger takes it
     // again. Paging, it turns at most one page from where the drag began and
     // glides onto that page. A finger down on gliding content holds it where
@@ -174,31 +163,34 @@ private:
     // to the finger's.
     CGPoint bandedOffset(CGPoint wanted) const;
     CGPoint unbandedOffset(CGPoint shown) const;
-    void glide(unsigned run, CGPoint start, CGPoint velocity, double decay, NSTimeInterval t, NSTimeInterval duration);
-    // The content past an edge (by `past`, before the band, at a velocity)
-    // springs back onto it, a step each frame.
-    void spring(unsigned run, CGPoint edge, CGPoint past, CGPoint velocity, int step);
+    // The content glides on from the lift; false once it rests.
+    bool glide(const NXMotion& path, NSTimeInterval t);
+    // The content past an edge (the motion runs before the band, onto the
+    // edge) springs back onto it; false once it rests.
+    void spring(CGPoint edge, CGPoint past, CGPoint velocity);
+    bool springFrame(const NXMotion& path, CGPoint edge, NSTimeInterval t);
     void flingToPage(unsigned run, CGPoint began, CGPoint velocity);
-    // Eases the content from one offset to another over a scrolling
-    // animation; with zoom, the scale eases back within its limits too.
-    void settle(unsigned run, CGPoint from, CGPoint to, int step);
+    // The content moves each frame of the clock along a motion its own
+    // frame reads; the one under way stops.
+    void move(std::function<bool(NSTimeInterval)> frame);
     // The content comes to rest after a glide, a spring or a settle.
     void endDecelerating();
     // The indicators follow the content while it moves under a finger or
     // on its own, and fade once it rests.
     void showIndicators();
     void fadeIndicators();
-    void fadeIndicators(unsigned run, int step);
+    void fadeIndicatorsFrom(NSTimeInterval t);
     void applyZoomScale(CGFloat scale);
     // Where a zoom stood: its offset and scale.
     struct ZoomAt {
         CGPoint offset;
         CGFloat scale = 1;
     };
-    void zoomBack(unsigned run, ZoomAt letGo, CGFloat to, CGPoint focus, int step);
+    bool zoomBack(const NXMotion& scale, ZoomAt letGo, CGPoint focus, NSTimeInterval t);
+    void endZoom();
     unsigned glideRun_ = 0;
-    unsigned zoomRun_ = 0;
     unsigned indicatorRun_ = 0;
+    std::shared_ptr<NXFrameClock::Frames> moving_, zoomMoving_, indicatorsFading_;
     std::shared_ptr<NXScrollIndicator> indicators_[2];
     std::shared_ptr<Pan> pan_;
     std::shared_ptr<Pinch> pinch_;

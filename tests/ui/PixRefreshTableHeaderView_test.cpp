@@ -81,7 +81,7 @@ protected:
     void pull(CGFloat points)
     {
         const CGFloat height = table->bounds().size.height;
-        driver.drag(table.get(), CGPointMake(0, points / (UIScrollView::kRubberBandCoefficient * (1 - points / height))));
+        driver.drag(table.get(), CGPointMake(0, points / (NXMotion::kRubberBandCoefficient * (1 - points / height))));
     }
     std::string preferences() const { return home_ + "/Library/Preferences/ParentalControlClient.plist"; }
 

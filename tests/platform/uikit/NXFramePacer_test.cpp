@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -79,14 +82,18 @@ Nanoseconds virtualNow() { return NSClock::monotonicTicks() * 1000; }
 
 // The window's loop as the desktop window runs it, without events: a look at
 // the window (a frame drawn when one is due), then a sleep as long as the
-// pacer allows, the virtual clock moved on by it.
+// pacer allows and no longer than to the run loop's next timer, the virtual
+// clock moved on by it.
 struct Loop {
     Loop(NXUITestDriver& driver) : driver(driver), window(*driver.window()), pacer(60, virtualNow()) {}
 
     // One look; the sleep it allows.
     NSTimeInterval look()
     {
-        return pacer.lookBeforeSleep(&window, virtualNow(), std::numeric_limits<NSTimeInterval>::infinity(), [&](UIWindow& w) {
+        NSTimeInterval untilTimer = std::numeric_limits<NSTimeInterval>::infinity();
+        for (const auto& timer : NSRunLoop::mainRunLoop()->timersIn(NSDefaultRunLoopMode))
+            untilTimer = std::min(untilTimer, std::max(timer->fireDate() - NSClock::timeIntervalSinceReferenceDate(), 0.0));
+        return pacer.lookBeforeSleep(&window, virtualNow(), untilTimer, [&](UIWindow& w) {
             const NXFrame::Rect r = frame.draw(&w);
             if (!r.empty()) drawn.push_back(r);
             return !r.empty();
@@ -170,8 +177,9 @@ TEST(NXFramePacer, AWindowAtRestWakesOnlyForItsClocksMinute)
     EXPECT_EQ(NXStatusBarClockTextsBuilt() - textsBefore, 10u);
 }
 
-// A wheel turning on the clock keeps marking itself, so each refresh shows
-// it further on; come to rest, the window sleeps until the minute again.
+// A wheel turning on the frame clock is marked at each frame, so each
+// refresh shows it further on; come to rest, the window sleeps until the
+// minute again.
 TEST(NXFramePacer, ATurningWheelIsDrawnEachRefreshUntilItRests)
 {
     NXUITestDriver driver;
@@ -184,7 +192,7 @@ TEST(NXFramePacer, ATurningWheelIsDrawnEachRefreshUntilItRests)
     NSTimeInterval sleep = loop.look();
     int frames = 0;
     for (int wake = 0; picker->wheels()->isSpinning(1) && wake < 200; ++wake) {
-        EXPECT_LE(sleep, 1.0 / 60) << "frame " << frames;
+        EXPECT_LE(sleep, 1.0 / 60 + 1e-6) << "frame " << frames;  // a frame, on the clock's whole microseconds
         loop.sleep(sleep);
         const size_t before = loop.drawn.size();
         sleep = loop.look();

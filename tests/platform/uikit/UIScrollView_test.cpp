@@ -58,7 +58,7 @@ TEST(UIScrollView, PullingPastTheTopStretchesAndSpringsBackOnTheClock)
         sv->setDelegate(log);
         driver.window()->addSubview(sv);
         driver.drag(sv.get(), CGPointMake(0, c.pull));
-        const CGFloat shown = c.bounces ? (1 - 1 / (c.pull * UIScrollView::kRubberBandCoefficient / 400 + 1)) * 400 : 0;
+        const CGFloat shown = c.bounces ? (1 - 1 / (c.pull * NXMotion::kRubberBandCoefficient / 400 + 1)) * 400 : 0;
         // Shown on the phone's device pixels: the nearest half point.
         EXPECT_EQ(log->offsetAtEndOfDrag, std::floor(-shown * 2 + 0.5) / 2);
         if (!c.bounces) {

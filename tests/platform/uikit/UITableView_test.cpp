@@ -661,7 +661,7 @@ TEST(UITableView, AShortTableStretchesUnderAFingerAndSpringsBack)
             driver.touchMove(CGPointMake(at.x, at.y + kPull * i / 8));
         }
         const CGFloat d = tv->bounds().size.height;
-        const CGFloat banded = bounces ? (1 - 1 / (kPull * UIScrollView::kRubberBandCoefficient / d + 1)) * d : 0;
+        const CGFloat banded = bounces ? (1 - 1 / (kPull * NXMotion::kRubberBandCoefficient / d + 1)) * d : 0;
         // Shown on the phone's device pixels: the nearest half point.
         EXPECT_EQ(tv->contentOffset(), CGPointMake(0, -std::floor(banded * 2 + 0.5) / 2));
         driver.advanceClock(0.2);
