@@ -9,6 +9,7 @@
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollEvent.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -41,24 +42,40 @@ CGPoint onDevicePixels(CGPoint o)
 
 void UIScrollView::setContentOffset(CGPoint wanted, bool animated)
 {
+    // A new offset ends a scrolling animation under way where it was.
+    if (animatingOffset_) {
+        animatingOffset_ = false;
+        moving_.reset();
+    }
+    if (!animated) return showOffset(wanted);
+    const NXMotion path = NXMotion::ease(contentOffset(), wanted, NXMotion::kScrollSeconds, NXEase::EaseInOut);
+    animatingOffset_ = true;
+    // Pictures and the test driver's taps wait for it, as a person looks at
+    // the content once it has come; a finger still reaches it meanwhile.
+    if (UIWindow* w = window()) w->beginMotion(NXMotion::kScrollSeconds);
+    move([this, path](NSTimeInterval t) {
+        if (!path.endsBy(t)) {
+            showOffset(path.at(t));
+            return true;
+        }
+        animatingOffset_ = false;
+        showOffset(path.to());
+        if (auto d = delegate()) d->scrollViewDidEndScrollingAnimation(this);
+        return false;
+    });
+}
+
+void UIScrollView::showOffset(CGPoint wanted)
+{
     const CGPoint offset = onDevicePixels(wanted);
     CGRect b = bounds();
-    const bool moved = !(b.origin == offset);
+    if (b.origin == offset) return;
     b.origin = offset;
     setBounds(b);
     auto keep = self();
-    if (moved) {
-        contentOffsetDidChange();
-        showIndicators();
-        if (auto d = delegate()) d->scrollViewDidScroll(this);
-    }
-    if (animated) {
-        std::weak_ptr<UIView> weak = keep;
-        nxuiAfterDelay(NXMotion::kScrollSeconds, [weak] {
-            if (auto v = std::static_pointer_cast<UIScrollView>(weak.lock()))
-                if (auto d = v->delegate()) d->scrollViewDidEndScrollingAnimation(v.get());
-        });
-    }
+    contentOffsetDidChange();
+    showIndicators();
+    if (auto d = delegate()) d->scrollViewDidScroll(this);
 }
 
 bool UIScrollView::touchesShouldCancelInContentView(UIView* view) const { return !dynamic_cast<UIControl*>(view); }
@@ -290,8 +307,9 @@ void UIScrollView::scrollWheel(UIScrollEvent* e)
 
 void UIScrollView::beginDragging()
 {
-    ++glideRun_;  // a finger on the content stops a glide
+    ++glideRun_;  // a finger on the content stops a glide or a scrolling animation
     moving_.reset();
+    animatingOffset_ = false;
     decelerating_ = false;
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(this);

@@ -40,8 +40,10 @@ public:
     CGSize contentSize() const { return contentSize_; }
     void setContentSize(CGSize s) { contentSize_ = s; }
     CGPoint contentOffset() const { return bounds().origin; }
-    // Moves the content at once; animated, the end of the scrolling animation
-    // is reported on the clock. The offset shown and read back lies on the
+    // Moves the content at once; animated, it eases there over about 0.3 s
+    // on the frame clock as the phone's does (the delegate hears each step
+    // scrolled and the scrolling animation's end), and a finger or a new
+    // offset stops it where it is. The offset shown and read back lies on the
     // screen's device pixels (UIScreen::nativeScale), the nearest to the one
     // asked for, wherever it comes from: a program, a finger, a glide, a
     // spring, a zoom. A glide's or a spring's own motion runs unrounded.
@@ -175,6 +177,8 @@ private:
     void move(std::function<bool(NSTimeInterval)> frame);
     // The content comes to rest after a glide, a spring or a settle.
     void endDecelerating();
+    // The offset shown, on device pixels; the delegate hears of a change.
+    void showOffset(CGPoint offset);
     // The indicators follow the content while it moves under a finger or
     // on its own, and fade once it rests.
     void showIndicators();
@@ -202,5 +206,6 @@ private:
     CGFloat zoomScale_ = 1;
     bool dragging_ = false;
     bool decelerating_ = false;
+    bool animatingOffset_ = false;
     bool zooming_ = false;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIWebView.h"
 
@@ -111,10 +113,27 @@ TEST(UIAnimationClock, ScrollAnimationAndWebViewReportOnTheRunLoop)
     auto sv = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
     sv->setContentSize(CGSizeMake(640, 400));
     sv->setDelegate(log);
+    driver.window()->addSubview(sv);
+    // Animated, the offset passes through the way there over the phone's
+    // scrolling animation (about 0.3 s, eased: slow at both ends), the end
+    // told once it is there.
     sv->setContentOffset(CGPointMake(320, 0), true);
-    EXPECT_EQ(sv->contentOffset().x, 320);  // the final value at once
-    EXPECT_EQ(log->scrollEnds, 0);
-    driver.advanceClock(0.3);
+    EXPECT_EQ(sv->contentOffset().x, 0);
+    std::vector<CGFloat> steps;
+    for (int frame = 1; frame < 18; ++frame) {
+        driver.advanceClock(1.0 / 60);
+        steps.push_back(sv->contentOffset().x);
+        EXPECT_EQ(log->scrollEnds, 0) << "frame " << frame;
+    }
+    // Slow at both ends: the first and last frames move less than an even pace's.
+    EXPECT_GT(steps.front(), 0);
+    EXPECT_LT(steps.front(), 320.0 / 18);
+    EXPECT_GT(steps.back(), 320 - 320.0 / 18);
+    EXPECT_LT(steps.back(), 320);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_NEAR(steps[8], 160, 20);  // half way at half time
+    driver.advanceClock(1.0 / 60);
+    EXPECT_EQ(sv->contentOffset().x, 320);
     EXPECT_EQ(log->scrollEnds, 1);
 
     auto web = UIWebView::initWithFrame(CGRectMake(0, 0, 320, 400));
