@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -270,14 +271,16 @@ public:
 
     // A request whose reply goes only to its parts and its close step.
     template <class Request>
-    bool send(Request request)
+    bool send(Request request, const std::source_location& where = std::source_location::current())
     {
-        return send(std::move(request), exchangesteps::NoStep{});
+        return send(std::move(request), exchangesteps::NoStep{}, where);
     }
     // Sends unless the control's hold keeps this tap back; whether it went.
+    // The request is marked with the screen and the place of this call,
+    // which the screen catalogue's rows name.
     // `step(screen, reply)` takes the newest reply on the main thread.
     template <class Request, class Step>
-    bool send(Request request, Step step)
+    bool send(Request request, Step step, const std::source_location& where = std::source_location::current())
     {
         using Reply = std::decay_t<std::invoke_result_t<Request&>>;
         static_assert(std::is_invocable_v<Step&, Screen&, const Reply&>, "the step takes what the request returns");
@@ -299,10 +302,10 @@ public:
         exchangesteps::Settings<Screen> settings = s;
         settings.screen.reset();
         NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step),
-                                            settings = std::move(settings), steps = steps_, partTickets,
-                                            ticket]() mutable {
+                                            settings = std::move(settings), steps = steps_, partTickets, ticket,
+                                            where]() mutable {
             Reply reply = [&] {
-                RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen));
+                RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen), where);
                 return request();
             }();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),

@@ -103,8 +103,8 @@ void BM_AnnotationLayoutVsConversions(benchmark::State& state)
 }
 BENCHMARK(BM_AnnotationLayoutVsConversions)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The same after each move of the map by a point, when every view is placed
-// anew: what a pass costs that must reach all the views. It too should stay
+// The same after each move of the map by a point, when every view moves:
+// what a pass costs that must reach all the views. It too should stay
 // within 2x.
 void BM_AnnotationLayoutAfterMoveVsConversions(benchmark::State& state)
 {

@@ -155,14 +155,17 @@ public:
     // one already there changes nothing and removing it takes its pin away.
     std::unordered_set<const VIZAnnotation*> _annotationSet;
     // What the layout pass keeps of the annotation at the same index: where
-    // it last placed the annotation's view, and the view while it is shown.
-    // The pass walks these in order and reads of each view only its centre
-    // (an application may move a view by its centre, which nothing else
-    // reports), so its cost is the contiguous walk (about 48 bytes a pin)
-    // and one read a view.
+    // it last placed the annotation's view, the view while it is shown and
+    // what placing it reads of the view. The pass walks these in order and
+    // reads of each view only its centre (an application may move a view by
+    // its centre, which nothing else reports), so its cost is the contiguous
+    // walk (80 bytes a pin) and one line of each view, which a move of the
+    // map writes again with the view's new centre.
     struct AnnotationSlot {
-        CGPoint center{};  // the annotation's point in the map wrapper view
+        CGPoint center{};  // the annotation's point in the map wrapper view then
         CGPoint placed{};  // the view's centre as the pass left it
+        CGSize size{};  // the view's frame's size then
+        CGPoint centerOffset{};  // the view's centre offset then
         VIZAnnotationView* view = nullptr;  // owned by _annotationViews
         bool selected = false;
     };
@@ -211,8 +214,9 @@ private:
     VIZAnnotationView* findShownView(F&& stopAt) const;
 
     // The pass may trust its slots while no annotation view changed since
-    // (see VIZAnnotationView::layoutChanges) and the scroll view kept its
-    // offset; a slot's view must still have its centre where it was put.
+    // (see VIZAnnotationView::layoutChanges); a slot's view must still have
+    // its centre where it was put. The scroll view's shift of the content
+    // at the last pass tells a move of the map from none.
     bool _slotsTrusted = false;
     std::uint64_t _slotsStamp = 0;
     CGPoint _slotsScrollShift{};

@@ -19,6 +19,16 @@ void eraseFirst(std::vector<std::shared_ptr<T>>& list, const T* item)
     if (it != list.end()) list.erase(it);
 }
 
+// Where the layout pass puts the frame of a view of the size and centre
+// offset for an annotation at the point, with the scroll view's content
+// shifted by `shift`: whole points from the shift and from the view's
+// corner each, as the engine's bitmap lies on whole points.
+CGPoint placedOrigin(CGPoint point, CGPoint shift, CGSize size, CGPoint centerOffset)
+{
+    return CGPointMake(static_cast<int>(shift.x) + static_cast<int>(point.x - size.width / 2 + centerOffset.x),
+                       static_cast<int>(shift.y) + static_cast<int>(point.y - size.height / 2 + centerOffset.y));
+}
+
 }  // namespace
 
 // ---- Annotations ----------------------------------------------------------------
@@ -208,8 +218,7 @@ void VIZMapViewInternal::setAnnotationViewFrame(UIView* view, CGPoint center, CG
 {
     const CGPoint o = m_scrollView->contentOffset();
     CGRect f = view->frame();
-    f.origin.x = static_cast<int>(m_contentOffset.x - o.x) + static_cast<int>(center.x - f.size.width / 2 + centerOffset.x);
-    f.origin.y = static_cast<int>(m_contentOffset.y - o.y) + static_cast<int>(center.y - f.size.height / 2 + centerOffset.y);
+    f.origin = placedOrigin(center, CGPointMake(m_contentOffset.x - o.x, m_contentOffset.y - o.y), f.size, centerOffset);
     view->setFrame(f);
 }
 
@@ -218,15 +227,17 @@ void VIZMapViewInternal::checkAnnotationViews()
     // Views stay on the scroll view while their annotations stay in the
     // area (taking every view off and on again costs a search of the
     // subviews each); the selected view's callout is shown again at the
-    // view's new place, or leaves with it. A view whose annotation's point
-    // and the scroll view's offset are as the pass last left them is left
-    // alone while no annotation view changed since and its centre is where
-    // the pass put it (a centre set directly is seen only there); a call to
-    // the delegate (which may change any view) ends that trust for the rest
-    // of the pass.
+    // view's new place, or leaves with it. While no annotation view changed
+    // since the last pass, a view whose centre is where the pass put it
+    // still has the size, centre offset, superview and selection its slot
+    // kept: it is placed from the slot, which a move of the map (a new
+    // offset of the scroll view, new points for the annotations) only
+    // shifts, and is left alone where that is where it stands. A centre set
+    // directly is seen only by that comparison; a call to the delegate
+    // (which may change any view) ends the trust for the rest of the pass.
     const CGPoint offset = m_scrollView->contentOffset();
     const CGPoint shift = CGPointMake(m_contentOffset.x - offset.x, m_contentOffset.y - offset.y);
-    bool trusted = _slotsTrusted && _slotsStamp == VIZAnnotationView::layoutChanges() && shift == _slotsScrollShift;
+    bool trusted = _slotsTrusted && _slotsStamp == VIZAnnotationView::layoutChanges();
     bool calledOut = _locationView && _locationView->selected();  // showLocation may deselect it
     auto d = mapViewDelegate();
     std::vector<std::shared_ptr<VIZAnnotationView>> added;
@@ -251,7 +262,18 @@ void VIZMapViewInternal::checkAnnotationViews()
             }
             continue;
         }
-        if (trusted && slot.view && slot.center == center && slot.view->center() == slot.placed) {
+        if (trusted && slot.view && slot.view->center() == slot.placed) {
+            // Where neither the point nor the shift moved, the view already
+            // stands where it would be put.
+            if (!(slot.center == center && shift == _slotsScrollShift)) {
+                const CGPoint origin = placedOrigin(center, shift, slot.size, slot.centerOffset);
+                const CGPoint placed = CGPointMake(origin.x + slot.size.width / 2, origin.y + slot.size.height / 2);
+                if (!(placed == slot.placed)) {
+                    slot.view->setCenter(placed);
+                    slot.placed = placed;
+                }
+                slot.center = center;
+            }
             if (slot.selected) selected = slot.view;
             continue;
         }
@@ -277,7 +299,7 @@ void VIZMapViewInternal::checkAnnotationViews()
         setAnnotationViewFrame(view, center, view->centerOffset());
         if (view->superview() != m_scrollView.get())
             m_scrollView->addSubview(view->self());
-        _annotationSlots[i] = {center, view->center(), view, view->selected()};
+        _annotationSlots[i] = {center, view->center(), view->frame().size, view->centerOffset(), view, view->selected()};
         if (view->selected()) selected = view;
     }
     if (selected) selectAnnotationView(selected, false, false);

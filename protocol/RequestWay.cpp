@@ -14,6 +14,7 @@ namespace {
 // The calling thread's mark: none on a thread no way started.
 thread_local RequestWay markedWay = RequestWay::Unmarked;
 thread_local const std::type_info* markedScreen = nullptr;
+thread_local std::source_location markedWhere;
 
 std::atomic<bool> listening{false};
 std::mutex listenerLock;
@@ -29,16 +30,32 @@ std::string className(const std::type_info* type)
 
 }  // namespace
 
-RequestWays::Mark::Mark(RequestWay way, const std::type_info& screen) : way_(markedWay), screen_(markedScreen)
+RequestWays::Mark::Mark(RequestWay way, const std::type_info& screen, const std::source_location& where)
+    : way_(markedWay), screen_(markedScreen), where_(markedWhere)
 {
     markedWay = way;
     markedScreen = &screen;
+    markedWhere = where;
 }
 
 RequestWays::Mark::~Mark()
 {
     markedWay = way_;
     markedScreen = screen_;
+    markedWhere = where_;
+}
+
+std::string RequestWays::functionNamed(const char* functionName)
+{
+    // The name ends at the parameters' opening bracket (a lambda's
+    // "::<lambda(...)>" comes after its function's own); a return type
+    // before it ends at its last space. A function of a file's own is
+    // written without the anonymous namespace the compiler names.
+    std::string name(functionName);
+    name = name.substr(0, name.find('('));
+    if (const size_t space = name.rfind(' '); space != std::string::npos) name = name.substr(space + 1);
+    for (const std::string anonymous = "{anonymous}::"; name.starts_with(anonymous);) name.erase(0, anonymous.size());
+    return name;
 }
 
 bool RequestWays::throughOneWay(const SentRequest& sent)
@@ -65,5 +82,8 @@ void RequestWays::sending(const NSString& type)
         std::lock_guard<std::mutex> hold(listenerLock);
         told = listener;
     }
-    if (told) (*told)({type, markedWay, className(markedScreen), NSThread::isMainThread()});
+    if (!told) return;
+    const bool marked = markedWay != RequestWay::Unmarked;
+    (*told)({type, markedWay, className(markedScreen), NSThread::isMainThread(),
+             marked ? markedWhere.file_name() : "", marked ? functionNamed(markedWhere.function_name()) : ""});
 }

@@ -10,6 +10,7 @@
 // recorded: a mark costs one thread-local write.
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <typeinfo>
 
@@ -22,14 +23,21 @@ struct SentRequest {
     RequestWay way;       // the mark of the sending thread
     std::string screen;   // the class of the screen whose way marked it; "" unmarked
     bool onMainThread;    // whether it left from the main thread
+    // Where the way was asked to send it: the source file as the compiler
+    // named it and the function ("Class::method") the call is written in;
+    // "" unmarked.
+    std::string file;
+    std::string function;
 };
 
 class RequestWays {
 public:
-    // Marks the requests the calling thread sends while it lives.
+    // Marks the requests the calling thread sends while it lives, as sent
+    // by the screen from where the way was asked to send them.
     class Mark {
     public:
-        Mark(RequestWay way, const std::type_info& screen);
+        Mark(RequestWay way, const std::type_info& screen,
+             const std::source_location& where = std::source_location::current());
         ~Mark();
         Mark(const Mark&) = delete;
         Mark& operator=(const Mark&) = delete;
@@ -37,7 +45,13 @@ public:
     private:
         RequestWay way_;
         const std::type_info* screen_;
+        std::source_location where_;
     };
+
+    // The function a source location's function name names, as it is
+    // written where it is defined: "Class::method" for
+    // "bool Class::method(int) const" and for a lambda within it.
+    static std::string functionNamed(const char* functionName);
 
     // Whether the request left the way its mark names: an exchange's from a
     // worker.

@@ -73,6 +73,7 @@ protected:
         NSThread::joinDetachedThreads(10);
         sent_.endStep(::testing::UnitTest::GetInstance()->current_test_info()->name());
         for (const auto& line : sent_.outside()) ADD_FAILURE() << line;
+        for (const auto& line : sent_.offCatalogue()) ADD_FAILURE() << line;
         service.stop();
     }
 

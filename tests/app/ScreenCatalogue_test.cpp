@@ -146,6 +146,10 @@ TEST(ScreenCatalogue, EveryScreenClassHasARowOrAReason)
             << screen << " has no row in the catalogue";
 }
 
+// Each request the screens send in the app tests and on the tour is held to
+// its own screen's row as the exchange's mark records it (AppFixture.h,
+// tools/tour/SentRequests.h); a send that no run makes records nothing, so
+// the sources are read for every send written.
 TEST(ScreenCatalogue, EverySendOfAnExchangeHasARow)
 {
     const fs::path source = sourceDir();

@@ -1,13 +1,16 @@
 // Annotations and overlays on the map view over the real engine: pins in
 // three colours dropped in, a tap on one opening its callout, views kept by
-// the identity of their annotations and recycled into a bounded pool, and
-// a polyline, a polygon with a hole and a circle drawn over the map.
+// the identity of their annotations and recycled into a bounded pool, pins
+// standing where a fresh layout puts them however the map moved, and a
+// polyline, a polygon with a hole and a circle drawn over the map.
 #include <cmath>
+#include <cstdlib>
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
 
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZShape.h"
@@ -325,6 +328,142 @@ TEST_F(MapAnnotationsTest, AfterEveryStepThePinsShownAreTheApplicationsAnnotatio
         }
     }
     EXPECT_TRUE(mapView->viewForAnnotation(e) != nullptr);
+}
+
+// Pins of several sizes, each standing off its point by a fraction of a
+// point, so that a view shifted with the map must round as one laid out
+// afresh does. Named by their titles, which are their numbers.
+class OddPinsDelegate : public VIZMapViewDelegate {
+public:
+    std::shared_ptr<VIZAnnotationView> mapView_viewForAnnotation(VIZMapView*,
+                                                                 const std::shared_ptr<VIZAnnotation>& a) override
+    {
+        const int n = std::atoi(a->title().UTF8String());
+        auto view = VIZAnnotationView::initWithAnnotation(a, NSString());
+        view->setBounds(CGRectMake(0, 0, 9 + n % 4 * 5, 15 + n % 3 * 7));
+        view->setCenterOffset(CGPointMake(0.25 * (n % 5), -view->bounds().size.height / 2 - 0.3 * (n % 2)));
+        view->setDraggable(true);
+        return view;
+    }
+};
+
+// Each shown pin's frame in the scroll view, by its annotation's title.
+std::map<std::string, CGRect> shownFrames(UIView* scrollView)
+{
+    std::map<std::string, CGRect> frames;
+    for (const auto& sub : scrollView->subviews())
+        if (auto view = std::dynamic_pointer_cast<VIZAnnotationView>(sub); view && view->annotation())
+            frames[view->annotation()->title().UTF8String()] = view->frame();
+    return frames;
+}
+
+// However the map moved, and whatever happened to the pins meanwhile, they
+// stand exactly where a layout of the same pins afresh puts them.
+TEST_F(MapAnnotationsTest, AfterAMoveThePinsStandWhereAFreshLayoutPutsThem)
+{
+    auto odd = std::make_shared<OddPinsDelegate>();
+    mapView->setDelegate(odd);
+    std::vector<std::shared_ptr<VIZAnnotation>> grid;  // over the map and past its edges
+    for (int i = 0; i < 48; ++i)
+        grid.push_back(Point(At(-90 + i % 8 * 67.3, -70 + i / 8 * 97.1), std::to_string(i).c_str(), "red"));
+    mapView->addAnnotations(grid);
+    // Every pin's view made anew and placed; the pass after it, which calls
+    // no delegate, leaves the map trusting what it kept of them.
+    const auto layOutAfresh = [&] {
+        const auto all = mapView->annotations();
+        mapView->removeAnnotations(all);
+        mapView->addAnnotations(all);
+        mapView->setNeedsDisplay();
+        return shownFrames(scrollView());
+    };
+    const auto viewOf = [&](const char* title) {
+        for (const auto& a : mapView->annotations())
+            if (a->title() == title) return mapView->viewForAnnotation(a);
+        return std::shared_ptr<VIZAnnotationView>();
+    };
+    const auto moveTo = [&](CGFloat x, CGFloat y) {
+        mapView->setCenterCoordinate(At(x, y), false);
+        return PumpUntilPainted();
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> apply;  // false when the step could not be made or the map never came to rest
+    };
+    const Case cases[] = {
+        {"a pin dragged, then the map moved",
+         [&] {
+             // A pin well inside the map, where a finger can take it.
+             std::shared_ptr<VIZAnnotationView> view;
+             CGPoint at{};
+             for (const auto& a : mapView->annotations()) {
+                 view = mapView->viewForAnnotation(a);
+                 at = view ? scrollView()->convertPoint(view->center(), driver.window()) : CGPointZero;
+                 if (view && CGRectContainsPoint(CGRectInset(mapView->frame(), 50, 50), at)) break;
+                 view = nullptr;
+             }
+             if (!view) return false;
+             const CLLocationCoordinate2D was = view->annotation()->coordinate();
+             // Held past the scroll view's delay (UIScrollView's
+             // kContentTouchesDelay, measured on the device) so the pin
+             // hears of the finger, as a hand that picks up a pin does.
+             driver.touchDown(at);
+             driver.advanceClock(UIScrollView::kContentTouchesDelay + 0.05);
+             driver.touchMove(CGPointMake(at.x + 8, at.y + 12));
+             driver.touchMove(CGPointMake(at.x + 37, at.y + 21));
+             driver.touchUp();
+             driver.advanceClock(1.0);  // the set-down ends
+             const CLLocationCoordinate2D now = view->annotation()->coordinate();
+             if (now.latitude == was.latitude && now.longitude == was.longitude) return false;
+             return moveTo(180, 190);
+         }},
+        {"moved", [&] { return moveTo(200, 150); }},
+        {"moved twice", [&] { return moveTo(120, 260) && moveTo(230, 170); }},
+        {"moved so far that pins leave the area and others come", [&] { return moveTo(160 + 2.6 * kWidth, 208); }},
+        {"moved, then zoomed in and out",
+         [&] {
+             if (!moveTo(140, 230)) return false;
+             mapView->setZoomLevel(mapView->zoomLevel() + 1);
+             if (!PumpUntilPainted()) return false;
+             mapView->setZoomLevel(mapView->zoomLevel() - 2);
+             return PumpUntilPainted();
+         }},
+        {"a pin moved by its centre, then the map moved",
+         [&] {
+             auto view = viewOf("27");
+             if (!view) return false;
+             view->setCenter(CGPointMake(view->center().x + 13.5, view->center().y - 6));
+             return moveTo(150, 220);
+         }},
+        {"a pin added and one taken off as the map glides",
+         [&] {
+             mapView->setCenterCoordinate(At(100, 120), true);
+             driver.advanceClock(0.1);
+             mapView->addAnnotation(Point(At(150, 200), "48", "red"));
+             mapView->removeAnnotation(grid[35]);
+             driver.advanceClock(2.0);
+             return PumpUntilPainted();
+         }},
+        {"a selected pin moved", [&] {
+             mapView->selectAnnotation(grid[28], false);
+             return moveTo(170, 230);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layOutAfresh();
+        ASSERT_TRUE(c.apply());
+        const auto shown = shownFrames(scrollView());
+        const auto fresh = layOutAfresh();
+        ASSERT_GT(fresh.size(), 8u);
+        for (const auto& [title, frame] : fresh) {
+            ASSERT_TRUE(shown.count(title)) << "pin " << title << " is not shown";
+            const CGRect was = shown.at(title);
+            EXPECT_TRUE(was == frame) << "pin " << title << " at " << was.origin.x << "," << was.origin.y << " "
+                                      << was.size.width << "x" << was.size.height << ", afresh " << frame.origin.x << ","
+                                      << frame.origin.y;
+        }
+        EXPECT_EQ(shown.size(), fresh.size());
+    }
 }
 
 TEST_F(MapAnnotationsTest, ViewsBelongToTheirOwnAnnotationsAndThePoolStaysBounded)

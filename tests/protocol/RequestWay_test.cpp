@@ -19,6 +19,23 @@
 // A screen that marks what it sends.
 struct ParentScreen {};
 
+// A screen whose requests are marked where it asks for them, in a method
+// and in a lambda within it, as a screen's exchange marks them.
+struct AskingScreen {
+    static void askForDevices()
+    {
+        RequestWays::Mark mark(RequestWay::Exchange, typeid(AskingScreen));
+        EquipList::init()->RQEquipList();
+    }
+    static std::function<void()> askLater()
+    {
+        return [] {
+            RequestWays::Mark mark(RequestWay::Exchange, typeid(AskingScreen));
+            EquipList::init()->RQEquipList();
+        };
+    }
+};
+
 namespace {
 
 class RequestWayTest : public ServiceFixture {
@@ -137,6 +154,34 @@ TEST_F(RequestWayTest, ARequestIsThroughTheOneWayOnlyFromTheThreadItsWayMarked)
         EXPECT_EQ(request->onMainThread, c.onMainThread) << c.how;
         EXPECT_EQ(RequestWays::throughOneWay(*request), c.through) << c.how;
     }
+}
+
+// The screen catalogue names each send by its file and the function it is
+// written in: the record names them so, a lambda's sends by its function.
+TEST_F(RequestWayTest, AMarkedRequestNamesTheFileAndFunctionItWasAskedFrom)
+{
+    const struct {
+        const char* how;
+        std::function<void()> run;
+        const char* function;
+    } cases[] = {
+        {"in a method", [] { onAWorker(&AskingScreen::askForDevices); }, "AskingScreen::askForDevices"},
+        {"in a lambda of the method", [] { onAWorker(AskingScreen::askLater()); }, "AskingScreen::askLater"},
+    };
+    for (const auto& c : cases) {
+        c.run();
+        const auto request = onlySent();
+        ASSERT_TRUE(request) << c.how;
+        EXPECT_EQ(request->screen, "AskingScreen") << c.how;
+        EXPECT_EQ(request->function, c.function) << c.how;
+        EXPECT_TRUE(request->file.ends_with("tests/protocol/RequestWay_test.cpp")) << c.how << ": " << request->file;
+    }
+    // Unmarked, it names no place.
+    EquipList::init()->RQEquipList();
+    const auto unmarked = onlySent();
+    ASSERT_TRUE(unmarked);
+    EXPECT_EQ(unmarked->file, "");
+    EXPECT_EQ(unmarked->function, "");
 }
 
 TEST_F(RequestWayTest, NothingIsRecordedOnceTheListenerIsGone)

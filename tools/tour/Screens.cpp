@@ -471,7 +471,8 @@ const std::vector<Screen> kScreens = {
      .noSignalStop = kOverATab},
     {.screenClass = "InviteFriendsViewController",
      .stops = {"invitations", "invite-contacts", "invite-composer"},
-     .sends = {{"ADSHF", "phone/InviteFriendsViewController.cpp", "uploadRecord"},
+     .sends = {{"ADSHF", "phone/InviteFriendsViewController.cpp",
+                "InviteFriendsViewController::messageComposeViewController_didFinishWithResult"},
                {"RQSHF", "phone/InviteFriendsViewController.cpp", "InviteFriendsViewController::load"}},
      .roundTrips = {{"invitations", "ADSHF", "`InviteTest.APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLost`"}},
      .keeps = "the page chosen (all, succeeded) and the pages loaded",
@@ -480,6 +481,8 @@ const std::vector<Screen> kScreens = {
     {.screenClass = "InviteFriendByManualController",
      .stops = {"invite-panel"},
      .reached = "its by-number button",
+     .sends = {{"ADSHF", "phone/InviteFriendsViewController.cpp",
+                "InviteFriendByManualController::messageComposeViewController_didFinishWithResult"}},
      .keeps = "the number typed",
      .leftBy = "Back, or an invitation sent",
      .noSignalStop = kOverATab},
@@ -498,6 +501,8 @@ const std::vector<std::pair<SendSite, const char*>> kSendHelpers = {
      "the time configuration's read, which the PC's and the phone's time and protect screens share"},
     {{"UDTimeConfig", "app/ScreenKit.h", "sendTimeConfig"},
      "the time configuration's save, which the protect mode, the daily allowance and the grids share"},
+    {{"ADSHF", "phone/InviteFriendsViewController.cpp", "uploadRecord"},
+     "the invitation's record, which the invitations from the contacts and by number share"},
 };
 
 const std::map<std::string, std::string> kScreensWithoutRow = {

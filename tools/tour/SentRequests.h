@@ -2,7 +2,10 @@
 // Every request the client sends on the tour, by the step that sent it, and
 // how it left, as the client records it (protocol/RequestWay.h): through a
 // screen's exchange. A request that left any other way is listed as sent
-// outside the one exchange, naming its TYPE and the step.
+// outside the one exchange, naming its TYPE and the step; one that left
+// through an exchange from a place its screen's row in the catalogue
+// (Screens.h) does not name, or from a screen with no row, is listed as
+// sent off the catalogue.
 
 #include <memory>
 #include <mutex>
@@ -31,6 +34,10 @@ public:
     // A line per request sent outside the one exchange: its TYPE, the step
     // and the thread it left from.
     const std::vector<std::string>& outside() const { return outside_; }
+    // A line per request an exchange sent from a place the catalogue does
+    // not give its screen: the screen, its TYPE, the file and function of
+    // the send and the step.
+    const std::vector<std::string>& offCatalogue() const { return offCatalogue_; }
 
 private:
     // Written on the threads that send, which may outlive the record.
@@ -39,7 +46,7 @@ private:
         std::vector<SentRequest> requests;
     };
     std::shared_ptr<Sent> sent_;
-    std::vector<std::string> byStep_, outside_;
+    std::vector<std::string> byStep_, outside_, offCatalogue_;
 };
 
 }  // namespace tour

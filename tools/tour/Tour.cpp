@@ -208,7 +208,7 @@ bool runSteps(Tour& tour)
         std::fprintf(stderr, "tour: %s\n", tour.rowsNotMet_.back().c_str());
     }
     return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty() &&
-           tour.sent_.outside().empty() && tour.rowsNotMet_.empty();
+           tour.sent_.outside().empty() && tour.sent_.offCatalogue().empty() && tour.rowsNotMet_.empty();
 }
 
 }  // namespace tour

@@ -95,12 +95,13 @@ int run(const std::filesystem::path& folder)
     std::printf("tour: the requests of each step, by screen\n| step | through the exchange |\n| --- | --- |\n");
     for (const auto& line : tour.sentRequests().byStep()) std::printf("%s\n", line.c_str());
     for (const auto& line : tour.sentRequests().outside()) std::printf("tour: %s\n", line.c_str());
+    for (const auto& line : tour.sentRequests().offCatalogue()) std::printf("tour: %s\n", line.c_str());
     std::printf("tour: %zu screens, %zu exchanges with the service double%s, %zu lint findings, %zu of them listed as designed, "
                 "%zu changes left behind by screens, %zu stale pictures, %zu screens changed by a memory warning, %zu stops showing \"(null)\", "
-                "%zu requests sent outside the one exchange\n",
+                "%zu requests sent outside the one exchange, %zu sent from places the screen catalogue does not give\n",
                 tour.pictures().size(), service.exchanges().size(), tour.stoppedEarly() ? " (stopped early)" : "", tour.lintFindings(),
                 tour.listedFindings(), tour.leftChanged().size(), tour.staleFrames().size(), tour.changedByWarning().size(), tour.nullTexts().size(),
-                tour.sentRequests().outside().size());
+                tour.sentRequests().outside().size(), tour.sentRequests().offCatalogue().size());
     return ok ? 0 : 1;
 }
 
