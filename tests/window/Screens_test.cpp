@@ -156,7 +156,11 @@ TEST_F(ScreensTest, AWrongPasswordsMessageStaysLongEnoughToRead)
                messageBoxShows(screen(), rest, width);
     }, kBound)) << client->lastFrame();
     const auto seen = std::chrono::steady_clock::now();
-    const auto looked = std::chrono::milliseconds(1300);
+    // Seen, on a machine that runs every test at once, up to some tenths
+    // after it showed: it is held for a second from then (a box hidden as it
+    // shows fails at once); the whole 1.5 s is held on the virtual clock
+    // by the screens' own tests.
+    const auto looked = std::chrono::milliseconds(1000);
     while (std::chrono::steady_clock::now() - seen < looked) {
         const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seen);
         ASSERT_TRUE(messageBoxShows(screen(), rest, width)) << "gone " << at.count() << " ms after it was seen";

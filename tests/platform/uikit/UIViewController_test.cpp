@@ -257,9 +257,11 @@ TEST_F(NavigationAppearance, APushSlidesTheNewScreenInFromTheRightAndAPopSlidesI
         std::shared_ptr<Screen> still;
         std::vector<CGFloat> lefts;  // the moving screen's left edge at 0, 1/3 and 2/3 of the slide
     } cases[] = {
-        // Eased: a third of the time covers 7/27 of the way, two thirds 20/27.
-        {"push", [&] { nav->pushViewController(b, true); }, [&] { return left(b); }, a, {320, 237, 83}},
-        {"pop", [&] { nav->popViewControllerAnimated(true); }, pictureLeft, a, {0, 83, 237}},
+        // Eased in and out as the platform's curve (control points 0.42, 0
+        // and 0.58, 1): a third of the time covers 0.232 of the way, two
+        // thirds 0.768.
+        {"push", [&] { nav->pushViewController(b, true); }, [&] { return left(b); }, a, {320, 246, 74}},
+        {"pop", [&] { nav->popViewControllerAnimated(true); }, pictureLeft, a, {0, 74, 246}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,7 +356,9 @@ TEST_F(NavigationAppearance, APushDuringAPopsSlideEndsThePopAndSlidesInWhole)
     EXPECT_TRUE(b.expired()) << "the pop ended";
     EXPECT_NEAR(driver.window()->transitionTimeLeft(), kNXTransitionSeconds, 1e-6) << "the push slides for its whole time";
     EXPECT_EQ(a->view()->window(), driver.window()) << "the push slides over the screen the pop brought";
-    EXPECT_NEAR(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 320, 1);
+    // From the right edge: at most its first frame's step in (a frame of the
+    // display's may fall at the very time of the push).
+    EXPECT_NEAR(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 320, 2);
     driver.letTransitionsEnd();
     EXPECT_EQ(c->view()->convertPoint(CGPointMake(0, 0), nullptr).x, 0);
     EXPECT_EQ(a->view()->window(), nullptr);
