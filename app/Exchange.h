@@ -45,7 +45,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -271,7 +270,7 @@ public:
 
     // A request whose reply goes only to its parts and its close step.
     template <class Request>
-    bool send(Request request, const std::source_location& where = std::source_location::current())
+    bool send(Request request, const SendPlace& where = SendPlace::current())
     {
         return send(std::move(request), exchangesteps::NoStep{}, where);
     }
@@ -280,7 +279,7 @@ public:
     // which the screen catalogue's rows name.
     // `step(screen, reply)` takes the newest reply on the main thread.
     template <class Request, class Step>
-    bool send(Request request, Step step, const std::source_location& where = std::source_location::current())
+    bool send(Request request, Step step, const SendPlace& where = SendPlace::current())
     {
         using Reply = std::decay_t<std::invoke_result_t<Request&>>;
         static_assert(std::is_invocable_v<Step&, Screen&, const Reply&>, "the step takes what the request returns");

@@ -14,7 +14,7 @@ namespace {
 // The calling thread's mark: none on a thread no way started.
 thread_local RequestWay markedWay = RequestWay::Unmarked;
 thread_local const std::type_info* markedScreen = nullptr;
-thread_local std::source_location markedWhere;
+thread_local SendPlace markedWhere;
 
 std::atomic<bool> listening{false};
 std::mutex listenerLock;
@@ -30,7 +30,7 @@ std::string className(const std::type_info* type)
 
 }  // namespace
 
-RequestWays::Mark::Mark(RequestWay way, const std::type_info& screen, const std::source_location& where)
+RequestWays::Mark::Mark(RequestWay way, const std::type_info& screen, const SendPlace& where)
     : way_(markedWay), screen_(markedScreen), where_(markedWhere)
 {
     markedWay = way;

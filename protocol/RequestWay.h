@@ -13,6 +13,7 @@
 #include <source_location>
 #include <string>
 #include <typeinfo>
+#include <version>
 
 #include "platform/foundation/NSString.h"
 
@@ -30,6 +31,20 @@ struct SentRequest {
     std::string function;
 };
 
+// Where a send is written. The compiler the fuzzing harnesses are built
+// with (clang 14 on this standard library) has no std::source_location;
+// there a send is recorded without its place, which only the screen
+// catalogue's checks read.
+#if defined(__cpp_lib_source_location)
+using SendPlace = std::source_location;
+#else
+struct SendPlace {
+    static constexpr SendPlace current() { return {}; }
+    constexpr const char* file_name() const { return ""; }
+    constexpr const char* function_name() const { return ""; }
+};
+#endif
+
 class RequestWays {
 public:
     // Marks the requests the calling thread sends while it lives, as sent
@@ -37,7 +52,7 @@ public:
     class Mark {
     public:
         Mark(RequestWay way, const std::type_info& screen,
-             const std::source_location& where = std::source_location::current());
+             const SendPlace& where = SendPlace::current());
         ~Mark();
         Mark(const Mark&) = delete;
         Mark& operator=(const Mark&) = delete;
@@ -45,7 +60,7 @@ public:
     private:
         RequestWay way_;
         const std::type_info* screen_;
-        std::source_location where_;
+        SendPlace where_;
     };
 
     // The function a source location's function name names, as it is
