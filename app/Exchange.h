@@ -26,11 +26,18 @@
 // The reply's type is what the request returns; every step that takes it
 // (the step, `answering`, `telling`, `whenGone`) is checked against it when
 // the exchange is built, so a step that takes another type does not compile.
+//
+// What the person sees of a request is declared on it too: a waiting box
+// while it is out (`waiting`), opened at the send and closed for every
+// reply, stale ones included, before anything else the reply does; and the
+// message its newest reply leaves (`saying`), flashed where the box was
+// (app/WaitingBox.h). A screen opens or closes no box itself.
 // A request to the service returns its reply or why none came
 // (protocol/ServiceReply.h), so the step tells its own request's failure.
 //
 //     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
-//         .closing([](Screen& s) { s.hideHUD(); })
+//         .waiting(L("loading"))
+//         .saying([](Screen&, const Reply& reply) { return reply ? NSString() : L("failed"); })
 //         .send([name] { return Service::init()->ask(name); },
 //               [](Screen& s, const Reply& reply) { s.show(reply); });
 //
@@ -53,6 +60,7 @@
 #include "app/ListPaging.h"
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
+#include "app/WaitingBox.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "protocol/RequestWay.h"
@@ -70,6 +78,9 @@ struct Settings {
     std::function<void(Screen&, bool newest)> close;
     std::function<PageCursor&(Screen&)> cursor;
     std::function<void(Screen&)> askAgain;
+    // The view the waiting box shows over while the request is out, and its text.
+    std::function<UIView*(Screen&)> waitingOver;
+    NSString waitingText;
 };
 
 // The steps that take the reply, each kept with its own type.
@@ -86,6 +97,12 @@ template <class Keep>
 struct Gone {
     Keep keep;
 };
+template <class Screen, class Say>
+struct Said {
+    Say say;
+    std::function<UIView*(Screen&)> over;
+    NSTimeInterval seconds;
+};
 
 template <class T>
 struct IsPart : std::false_type {};
@@ -99,6 +116,10 @@ template <class T>
 struct IsGone : std::false_type {};
 template <class Keep>
 struct IsGone<Gone<Keep>> : std::true_type {};
+template <class T>
+struct IsSaid : std::false_type {};
+template <class Screen, class Say>
+struct IsSaid<Said<Screen, Say>> : std::true_type {};
 
 // Whether a step takes what the request returns.
 template <class Screen, class Reply, class Step>
@@ -108,6 +129,9 @@ constexpr bool takes()
         return std::is_invocable_v<decltype(std::declval<Step&>().take)&, Screen&, const Reply&>;
     else if constexpr (IsTold<Step>::value)
         return std::is_invocable_v<decltype(std::declval<Step&>().tell)&, Screen&, const Reply&>;
+    else if constexpr (IsSaid<Step>::value)
+        return std::is_convertible_v<std::invoke_result_t<decltype(std::declval<Step&>().say)&, Screen&, const Reply&>,
+                                     NSString>;
     else
         return std::is_invocable_v<decltype(std::declval<Step&>().keep)&, const Reply&>;
 }
@@ -197,6 +221,16 @@ public:
         settings_.values = std::move(values);
         return *this;
     }
+    // A waiting box with the text (none: the spinner alone) over the screen,
+    // or over the window, while the request is out. It opens when the
+    // request goes (a tap the control's hold keeps back opens none) and
+    // closes for every reply, stale ones included, and with the screen gone.
+    Exchange& waiting(const NSString& text = NSString(), ShownOver over = ShownOver::Screen)
+    {
+        settings_.waitingOver = overFor(over);
+        settings_.waitingText = text;
+        return *this;
+    }
     // What the request opened, closed for every reply, stale ones included.
     Exchange& closing(std::function<void(Screen&)> close)
     {
@@ -233,6 +267,16 @@ public:
     auto telling(Tell tell) const
     {
         return with(exchangesteps::Told<Tell>{std::move(tell)});
+    }
+    // The message the newest reply leaves for the person: `say(screen, reply)`
+    // gives its text (none: nothing to say), flashed over the screen (or the
+    // window) for `seconds`, never less than a person takes to read it,
+    // after the close steps and before the step. A stale reply says nothing:
+    // the newer request's answer is what counts.
+    template <class Say>
+    auto saying(Say say, ShownOver over = ShownOver::Screen, NSTimeInterval seconds = 0) const
+    {
+        return with(exchangesteps::Said<Screen, Say>{std::move(say), overFor(over), seconds});
     }
     // What must still be done with the reply when the screen is gone (a
     // change the service took is kept): `keep(reply)`.
@@ -293,6 +337,7 @@ public:
                 if (auto screen = weak.lock()) askAgain(*screen);
             });
         const ReplyGate::Ticket ticket = s.gate ? s.gate(*s.screen)->open() : 0;
+        std::shared_ptr<ProgressHUD> box = s.waitingOver ? openWaitingBox(s.waitingOver(*s.screen), s.waitingText) : nullptr;
         std::array<ReplyGate::Ticket, sizeof...(Steps)> partTickets{};
         exchangesteps::forEachStep(steps_, [&](auto& each, std::size_t i) {
             if constexpr (exchangesteps::IsPart<std::decay_t<decltype(each)>>::value) partTickets[i] = each.gate(*s.screen)->open();
@@ -302,14 +347,15 @@ public:
         settings.screen.reset();
         NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step),
                                             settings = std::move(settings), steps = steps_, partTickets, ticket,
-                                            where]() mutable {
+                                            box = std::move(box), where]() mutable {
             Reply reply = [&] {
                 RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen), where);
                 return request();
             }();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
                                                 settings = std::move(settings), steps = std::move(steps), partTickets,
-                                                ticket]() mutable {
+                                                ticket, box = std::move(box)]() mutable {
+                if (box) closeWaitingBox(box);
                 answer(weak.lock(), reply, step, settings, steps, partTickets, ticket);
             }, false);
         });
@@ -333,8 +379,14 @@ private:
 
     SendHold& hold() const { return (*settings_.screen).*settings_.hold; }
 
+    static std::function<UIView*(Screen&)> overFor(ShownOver over)
+    {
+        if (over == ShownOver::Window) return [](Screen&) { return keyWindow(); };
+        return [](Screen& screen) { return viewOf(screen); };
+    }
+
     // The reply on the main thread: the hold let go first, whichever reply
-    // is the newest, then the parts, the close steps and the step.
+    // is the newest, then the parts, the close steps, the message and the step.
     template <class Reply, class Step>
     static void answer(const std::shared_ptr<Screen>& screen, const Reply& reply, Step& step,
                        const exchangesteps::Settings<Screen>& settings, std::tuple<Steps...>& steps,
@@ -358,7 +410,15 @@ private:
                 if constexpr (exchangesteps::IsTold<std::decay_t<decltype(told)>>::value) told.tell(*screen, reply);
             });
         };
-        auto apply = [&] { step(*screen, reply); };
+        auto apply = [&] {
+            exchangesteps::forEachStep(steps, [&](auto& said, std::size_t) {
+                if constexpr (exchangesteps::IsSaid<std::decay_t<decltype(said)>>::value) {
+                    const NSString text = said.say(*screen, reply);
+                    if (!text.isNil() && text.length() > 0) flash(said.over(*screen), text, said.seconds);
+                }
+            });
+            step(*screen, reply);
+        };
         if (replies) {
             replies->answer(ticket, closeAll, apply);
             return;

@@ -18,8 +18,6 @@
 
 #include "app/MainThreadCheck.h"
 
-class ProgressHUD;
-
 class ReplyGate {
 public:
     using Ticket = unsigned;
@@ -66,9 +64,3 @@ private:
     Ticket newest_ = 0;
     std::size_t inFlight_ = 0;
 };
-
-// Ends the HUD one request showed, and no other: a stale reply closing its
-// own HUD never takes away the one of the request still on its way. Also
-// turns the network activity indicator off. Nothing for no HUD. Animated,
-// the HUD fades as the screen always let it fade.
-void closeRequestHud(const std::shared_ptr<ProgressHUD>& hud, bool animated = true);

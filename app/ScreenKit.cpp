@@ -1,17 +1,9 @@
 #include "app/ScreenKit.h"
 
-#include <algorithm>
-
 #include "platform/uikit/UIApplication.h"
 #include "protocol/TimeSettingConstant.h"
 #include "ui/ProgressHUD.h"
 #include "ui/UIBarButtonItemTint.h"
-
-namespace {
-// The shortest time a passing message stays fully shown: long enough for a
-// person to read a line of it before it fades.
-constexpr NSTimeInterval kReadingTime = 1.5;
-}  // namespace
 
 std::shared_ptr<ProgressHUD> addHud(UIView* view, const NSString& text)
 {
@@ -24,18 +16,6 @@ void hideHUD(UIView* view)
 {
     if (view) ProgressHUD::hideHUDForView(view, true);
 }
-
-void flash(UIView* view, const NSString& text, NSTimeInterval seconds)
-{
-    auto hud = addHud(view, text);
-    if (!hud) return;
-    // The box's own minimum holds the hide back, so the box goes with its
-    // message whatever else the view shows meanwhile.
-    hud->minShowTime = static_cast<float>(std::max(seconds, kReadingTime));
-    hideHUD(view);
-}
-
-UIView* keyWindow() { return UIApplication::sharedApplication().keyWindow().get(); }
 
 bool commandSucceeded(const Replied<MessageInfo>& reply) { return reply && reply.value() && reply->code() == "0"; }
 

@@ -11,6 +11,7 @@
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ReplyGate.h"
+#include "app/WaitingBox.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
@@ -28,14 +29,6 @@ class ProgressHUD;
 std::shared_ptr<ProgressHUD> addHud(UIView* view, const NSString& text);
 // Hides the view's HUD, animated.
 void hideHUD(UIView* view);
-// A passing message, shown at once: the view's HUD shows the text (any
-// earlier one goes at once), stays fully shown `seconds` on the run loop's
-// clock, never less than a person takes to read it (1.5 s), then fades; a
-// newer box on the view takes its place sooner.
-void flash(UIView* view, const NSString& text, NSTimeInterval seconds = 0);
-// The key window: where the screens laid over the login tell the person.
-UIView* keyWindow();
-
 // A command or update went through: code "0".
 bool commandSucceeded(const Replied<MessageInfo>& reply);
 // A read came and the service did not refuse it: code "0", or no code (a
@@ -60,10 +53,6 @@ NSString resultText(const ServiceReply<Value>& reply, bool succeeded)
 // network, 1 lock the screen, 2 both; none for no reply, a refusal, or a
 // CmdType missing or outside those.
 std::optional<int> protectModeOf(const Replied<ProtectSettingReturnMessage>& reply);
-
-// The view a screen's messages show over: a page its own, a controller its view.
-inline UIView* viewOf(UIView& page) { return &page; }
-inline UIView* viewOf(UIViewController& screen) { return screen.view().get(); }
 
 // Reads the device's time configuration; the reply (or why none came) goes
 // to the method on the main thread while the receiver lives.

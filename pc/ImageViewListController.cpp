@@ -96,7 +96,7 @@ void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int pag
         .closing([hud](ImageViewListController& screen) {
             // At once: a fading HUD would still take the taps on the
             // thumbnails under it.
-            closeRequestHud(hud, false);
+            closeWaitingBox(hud, false);
             if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen.scrollview->viewWithTag(kLoadMoreSpinnerTag)))
                 spinner->stopAnimating();
         })

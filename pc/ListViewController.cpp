@@ -187,7 +187,7 @@ void ListViewController::downMore(std::shared_ptr<ProgressHUD> hud)
     const NSString day = selectdate();
     Exchange(strong())
         .through(&ListViewController::gate_)
-        .closing([hud](ListViewController&) { closeRequestHud(hud); })
+        .closing([hud](ListViewController&) { closeWaitingBox(hud); })
         .retrying([](ListViewController& screen) -> PageCursor& { return screen.cursor_; },
                   [](ListViewController& screen) {
                       if (screen.moreRow_) screen.askNextPage();

@@ -36,7 +36,7 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
     const int size = pageSize;
     Exchange(strong())
         .through(&RecordPageController::gate_)
-        .closing([hud](RecordPageController&) { closeRequestHud(hud); })
+        .closing([hud](RecordPageController&) { closeWaitingBox(hud); })
         .retrying([](RecordPageController& self) -> PageCursor& { return self.cursor_; },
                   [](RecordPageController& self) {
                       if (self.marker) self.nextPage(nullptr);
@@ -62,7 +62,7 @@ void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
 void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
 {
     if (gate_.busy() || !cursor_.mayAsk()) {
-        closeRequestHud(hud);
+        closeWaitingBox(hud);
         return;
     }
     downList(std::move(hud), cursor_.next(list.size(), pageSize));

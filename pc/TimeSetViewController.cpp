@@ -119,7 +119,7 @@ void TimeSetViewController::showHightSetting()
     auto hud = addHud(view().get(), L("timesetviewctrl_loading"));
     Exchange(strong())
         .through(&TimeSetViewController::periodsRead_)
-        .closing([hud](TimeSetViewController&) { closeRequestHud(hud); })
+        .closing([hud](TimeSetViewController&) { closeWaitingBox(hud); })
         .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
               [list](TimeSetViewController& screen, const Replied<TiemPeriodVo>& periods) { screen.showPeriods(list, periods); });
 }

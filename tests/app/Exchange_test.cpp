@@ -19,17 +19,26 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "protocol/ServiceReply.h"
 #include "protocol/ServiceSOAP.h"
 #include "tools/testserver/BadAnswers.h"
+#include "ui/ProgressHUD.h"
 
 // A screen with one of everything an exchange is given.
 struct ExchangeScreen {
     ReplyGate gate, firstList, secondList;
     SendHold sending;
     PageCursor cursor;
+    std::vector<std::string> log;
+};
+
+// A screen with a view, which a request's box and message show over.
+struct ViewScreen : UIView {
+    ReplyGate gate;
+    SendHold sending;
     std::vector<std::string> log;
 };
 
@@ -349,6 +358,75 @@ TEST_F(ExchangeTest, EachScreenTellsWhyItsOwnRequestFailed)
     EXPECT_EQ(timedOut->told, "screen_failed");
     EXPECT_EQ(timedOut->kind, ServiceFailure::Kind::TimedOut);
     ::unsetenv("NX_SERVICE_TIMEOUT");
+}
+
+// The texts of the boxes shown over a view (a box on its way out is no
+// longer shown).
+std::vector<std::string> boxesOver(UIView& view)
+{
+    std::vector<std::string> shown;
+    for (const auto& v : view.subviews())
+        if (auto* box = dynamic_cast<ProgressHUD*>(v.get()); box && box->alpha() > 0.05)
+            shown.push_back(box->labelText().isNil() ? "" : box->labelText().UTF8String());
+    return shown;
+}
+
+// A request's waiting box opens when it goes and closes with its reply,
+// stale or not, and no other request's box with it; a tap the control's hold
+// keeps back opens none.
+TEST_F(ExchangeTest, ARequestsWaitingBoxShowsWhileItIsOut)
+{
+    auto screen = UIView::initWithFrame<ViewScreen>(CGRectMake(0, 0, 320, 480));
+    auto send = [&](const std::string& name) {
+        return Exchange(screen)
+            .through(&ViewScreen::gate)
+            .holding(&ViewScreen::sending, {name})
+            .waiting(NSString(("loading " + name).c_str()))
+            .closing([](ViewScreen& s) { s.log.push_back("closed"); })
+            .send(request(name), [](ViewScreen& s, const std::string& reply) { s.log.push_back(reply); });
+    };
+    ASSERT_TRUE(send("a"));
+    EXPECT_EQ(boxesOver(*screen), std::vector<std::string>{"loading a"});
+    ASSERT_TRUE(send("b"));
+    EXPECT_FALSE(send("b")) << "a tap kept back sent nothing";
+    EXPECT_EQ(boxesOver(*screen), std::vector<std::string>{"loading b"}) << "a newer box takes the older one's place";
+    valve_->open("a");
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return screen->log.size() == 1; }, kBound));
+    EXPECT_EQ(boxesOver(*screen), std::vector<std::string>{"loading b"}) << "a stale reply closed the newer request's box";
+    valve_->open("b");
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return screen->log.size() == 3; }, kBound));
+    EXPECT_EQ(boxesOver(*screen), std::vector<std::string>{}) << "the box stayed after its reply";
+    EXPECT_EQ(screen->log, (std::vector<std::string>{"closed", "closed", "b"}));
+}
+
+// Only the newest reply leaves its message, over the screen or the window,
+// after the box has closed; a stale one and one for a screen gone say
+// nothing, and a box over the window closes with the screen gone too.
+TEST_F(ExchangeTest, OnlyTheNewestReplyLeavesItsMessage)
+{
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto screen = UIView::initWithFrame<ViewScreen>(CGRectMake(0, 0, 320, 480));
+    auto say = [](ViewScreen&, const std::string& reply) { return NSString(("said " + reply).c_str()); };
+    auto send = [&](const std::string& name, ShownOver over) {
+        Exchange(screen).through(&ViewScreen::gate).waiting(NSString(), over).saying(say, over).send(request(name));
+    };
+    send("a", ShownOver::Screen);
+    send("b", ShownOver::Screen);
+    valve_->open("b");
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return !boxesOver(*screen).empty(); }, kBound));
+    valve_->open("a");
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return !screen->gate.busy(); }, kBound));
+    EXPECT_EQ(boxesOver(*screen), std::vector<std::string>{"said b"}) << "a stale reply had its say";
+
+    send("c", ShownOver::Window);
+    EXPECT_EQ(boxesOver(*window), std::vector<std::string>{""});
+    screen.reset();
+    valve_->open("c");
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return boxesOver(*window).empty(); }, kBound))
+        << "the window's box stayed after its screen left";
+    NSRunLoop::mainRunLoop()->runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(boxesOver(*window), std::vector<std::string>{}) << "a screen gone left a message";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The login screen and the road from the splash to a tab set and back.
 
 #include "app/ReplyGate.h"
+#include "app/WaitingBox.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -273,7 +274,7 @@ TEST_F(AppTest, TheStatusBarShowsNetworkActivityWhileTheLoginRuns)
          }},
         {"the network-error HUD shown", [&] { ProgressHUD::error(elsewhere.get()); }},
         {"a hide by title", [&] { ProgressHUD::hideHUDForView_withTitle(elsewhere.get(), "done"); }},
-        {"a request's HUD closed", [&] { closeRequestHud(nullptr, false); }},
+        {"a request's HUD closed", [&] { closeWaitingBox(nullptr, false); }},
         {"a loading box stopped", [&] { box->stopAnimating(); }},
         {"the screens' own switch", [&] { Ulvo::setNetworkActivityIndicatorVisible(false); }},
     };
