@@ -147,7 +147,7 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::initWithURL(std::shared_ptr<NSURL>
 
 NXHTTPRequest::~NXHTTPRequest()
 {
-    authenticationNeeded_ = 0;
+    authentication_.needed_ = 0;
     cancelLoad();
 }
 
@@ -285,17 +285,15 @@ void NXHTTPRequest::updatePartialDownloadSize()
 
 void NXHTTPRequest::applyCookieHeader()
 {
-    if (useCookiePersistence_)
-        for (const auto& c : NSHTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(url_)) requestCookies_.push_back(c);
     auto main = mainRequest();
-    const auto& cookies = main ? main->requestCookies_ : requestCookies_;
-    if (cookies.empty()) return;
-    std::string header;
-    for (const auto& c : cookies) {
-        if (!header.empty()) header += "; ";
-        header += c->name().str() + "=" + c->value().str();
-    }
-    addRequestHeader("Cookie", NSString(header));
+    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies_ : nullptr);
+    if (!header.isNil()) addRequestHeader("Cookie", header);
+}
+
+void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
+{
+    std::string pair = username.str() + ":" + password.str();
+    addRequestHeader("Authorization", "Basic " + base64forData(NSData(pair.begin(), pair.end())).str());
 }
 
 // ---- Copies ---------------------------------------------------------------------
@@ -343,21 +341,15 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
 void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
 {
     c.requestHeaders_ = requestHeaders_;
-    c.requestCookies_ = requestCookies_;
-    c.useCookiePersistence_ = useCookiePersistence_;
-    c.useKeychainPersistence_ = useKeychainPersistence_;
-    c.useSessionPersistence_ = useSessionPersistence_;
+    c.cookies_.requestCookies_ = cookies_.requestCookies_;
+    c.cookies_.usePersistence_ = cookies_.usePersistence_;
+    authentication_.copySettingsTo(c.authentication_);
     c.allowCompressedResponse_ = allowCompressedResponse_;
-    c.username_ = username_; c.password_ = password_; c.domain_ = domain_;
-    c.proxyUsername_ = proxyUsername_; c.proxyPassword_ = proxyPassword_; c.proxyDomain_ = proxyDomain_;
     c.proxyHost_ = proxyHost_; c.proxyPort_ = proxyPort_; c.proxyType_ = proxyType_;
     c.timeOutSeconds_ = timeOutSeconds_;
     c.transferTimeOutSeconds_ = transferTimeOutSeconds_;
     c.useHTTPVersionOne_ = useHTTPVersionOne_;
     c.validatesSecureCertificate_ = validatesSecureCertificate_;
-    c.shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
-    c.shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_.load();
-    c.shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_.load();
     c.PACurl_ = PACurl_;
     c.numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
     c.redirects_.rfc2616_ = redirects_.rfc2616_;

@@ -14,16 +14,17 @@
 #include <optional>
 #include <vector>
 
+#include "http/NXHTTPAuthentication.h"
 #include "http/NXHTTPCachePolicy.h"
+#include "http/NXHTTPCookiePolicy.h"
 #include "http/NXHTTPRedirects.h"
-#include "http/NXHTTPRequestAuthentication.h"
+#include "http/NXHTTPRequestAuthenticationDelegate.h"
 #include "http/NXHTTPResponse.h"
 #include "http/NXHTTPUtilities.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/cfnetwork/NSURL.h"
-#include "platform/cfnetwork/NSURLCredentialStorage.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -138,17 +139,6 @@ public:
     // The one thread asynchronous requests and cancels run on; made on first use.
     static std::shared_ptr<NSRunLoop> threadForRequest(const std::shared_ptr<NXHTTPRequest>& request);
 
-    // ---- Authentication dialog --------------------------------------------------
-    // Who shows the credentials form lies above this library and installs
-    // itself here. canPresent tells whether anyone could answer a form now;
-    // present shows the form for the request on the main thread.
-    struct AuthenticationDialogPresenter {
-        bool (*canPresent)() = nullptr;
-        void (*present)(const std::shared_ptr<NXHTTPRequest>& request) = nullptr;
-    };
-    // Without one, a challenge left to the dialog fails at once.
-    static void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter);
-
     // ---- Download cache ---------------------------------------------------------
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
@@ -184,15 +174,7 @@ public:
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
     void addRequestHeader(const NSString& name, const NSString& value) { requestHeaders_.setValue(name, value); }
-    std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() { return requestCookies_; }
-    void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 
-    bool useCookiePersistence() const { return useCookiePersistence_; }
-    void setUseCookiePersistence(bool v) { useCookiePersistence_ = v; }
-    bool useKeychainPersistence() const { return useKeychainPersistence_; }
-    void setUseKeychainPersistence(bool v) { useKeychainPersistence_ = v; }
-    bool useSessionPersistence() const { return useSessionPersistence_; }
-    void setUseSessionPersistence(bool v) { useSessionPersistence_ = v; }
     bool allowCompressedResponse() const { return allowCompressedResponse_; }
     void setAllowCompressedResponse(bool v) { allowCompressedResponse_ = v; }
     bool shouldCompressRequestBody() const { return shouldCompressRequestBody_; }
@@ -210,6 +192,13 @@ public:
     // Which download cache the request uses, and how.
     NXHTTPCachePolicy& cache() { return cache_; }
     const NXHTTPCachePolicy& cache() const { return cache_; }
+    // Which cookies the request sends, and whether it keeps those set.
+    NXHTTPCookiePolicy& cookies() { return cookies_; }
+    const NXHTTPCookiePolicy& cookies() const { return cookies_; }
+    // The credentials it brings, where else it finds some, and what the last
+    // challenge asked.
+    NXHTTPAuthentication& authentication() { return authentication_; }
+    const NXHTTPAuthentication& authentication() const { return authentication_; }
 
     bool complete() const { return complete_; }
     bool isFinished() const override { return finished_; }
@@ -218,19 +207,6 @@ public:
     bool isConcurrent() const override { return true; }
     bool isCancelled() const override;
     std::shared_ptr<NSError> error() const;
-
-    NSString username() const { return username_; }
-    void setUsername(NSString v) { username_ = std::move(v); }
-    NSString password() const { return password_; }
-    void setPassword(NSString v) { password_ = std::move(v); }
-    NSString domain() const { return domain_; }
-    void setDomain(NSString v) { domain_ = std::move(v); }
-    NSString proxyUsername() const { return proxyUsername_; }
-    void setProxyUsername(NSString v) { proxyUsername_ = std::move(v); }
-    NSString proxyPassword() const { return proxyPassword_; }
-    void setProxyPassword(NSString v) { proxyPassword_ = std::move(v); }
-    NSString proxyDomain() const { return proxyDomain_; }
-    void setProxyDomain(NSString v) { proxyDomain_ = std::move(v); }
 
     unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
     unsigned long long postLength() const { return postLength_; }
@@ -289,15 +265,6 @@ public:
     void setProxyPort(int v) { proxyPort_ = v; }
     NSString proxyType() const { return proxyType_; }
     void setProxyType(NSString v) { proxyType_ = std::move(v); }
-    // Whether a challenge nothing else answers opens the authentication
-    // dialog (see setAuthenticationDialogPresenter): off for servers, on for
-    // proxies. It is only shown while its presenter can show one.
-    bool shouldPresentAuthenticationDialog() const { return shouldPresentAuthenticationDialog_; }
-    void setShouldPresentAuthenticationDialog(bool v) { shouldPresentAuthenticationDialog_ = v; }
-    bool shouldPresentProxyAuthenticationDialog() const { return shouldPresentProxyAuthenticationDialog_; }
-    void setShouldPresentProxyAuthenticationDialog(bool v) { shouldPresentProxyAuthenticationDialog_ = v; }
-    bool shouldPresentCredentialsBeforeChallenge() const { return shouldPresentCredentialsBeforeChallenge_; }
-    void setShouldPresentCredentialsBeforeChallenge(bool v) { shouldPresentCredentialsBeforeChallenge_ = v; }
     int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
     void setNumberOfTimesToRetryOnTimeout(int v) { numberOfTimesToRetryOnTimeout_ = v; }
     int retryCount() const { return retryCount_; }
@@ -327,8 +294,6 @@ public:
     virtual void buildPostBody();
     bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
     void buildRequestHeaders();
-    void applyCookieHeader();
-    void applyAuthorizationHeader();
     void addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password);
 
     // ---- Copies -----------------------------------------------------------------
@@ -356,40 +321,14 @@ public:
     static std::shared_ptr<NSError> errorWithCode(NXNetworkErrorType code, const NSString& description,
                                                   std::shared_ptr<NSError> underlying = nullptr);
 
-    // ---- Authentication and proxies (NXHTTPRequestAuthentication.cpp) ---------
-    // 0 none, 1 the server asked for credentials (401), 2 the proxy did (407).
-    int authenticationNeeded() const { return authenticationNeeded_; }
-    NSString authenticationScheme() const { return serverAuth_.scheme; }
-    NSString authenticationRealm() const { return serverAuth_.realm; }
-    int authenticationRetryCount() const { return serverAuth_.retryCount; }
-    CFHTTPCredentials requestCredentials() const { return serverAuth_.credentials; }
-    NSString proxyAuthenticationScheme() const { return proxyAuth_.scheme; }
-    NSString proxyAuthenticationRealm() const { return proxyAuth_.realm; }
-    int proxyAuthenticationRetryCount() const { return proxyAuth_.retryCount; }
-    CFHTTPCredentials proxyCredentials() const { return proxyAuth_.credentials; }
-    std::shared_ptr<NSURL> PACurl() const { return PACurl_; }
-    void setPACurl(std::shared_ptr<NSURL> url) { PACurl_ = std::move(url); }
-
+    // ---- Authentication -----------------------------------------------------------
     // Called by whoever supplied credentials after a challenge, on any thread:
     // the request continues on its own thread.
     void retryUsingSuppliedCredentials();
     void cancelAuthentication();
-
-    // The platform credential store, by protection space.
-    static void saveCredentials(const std::shared_ptr<NSURLCredential>& credential, const NSString& host, int port,
-                                const NSString& protocol, const NSString& realm);
-    static void saveCredentialsForProxy(const std::shared_ptr<NSURLCredential>& credential, const NSString& host, int port,
-                                        const NSString& realm);
-    static std::shared_ptr<NSURLCredential> savedCredentialsForHost(const NSString& host, int port, const NSString& protocol,
-                                                                    const NSString& realm);
-    static std::shared_ptr<NSURLCredential> savedCredentialsForProxy(const NSString& host, int port, const NSString& realm);
-    static void removeCredentialsForHost(const NSString& host, int port, const NSString& protocol, const NSString& realm);
-    static void removeCredentialsForProxy(const NSString& host, int port, const NSString& realm);
-
-    // The proxies a PAC script gives for a URL: empty when the script cannot be
-    // loaded, nothing when it fails to run.
-    static std::optional<std::vector<CFStreamProxy>> proxiesForURL(const std::shared_ptr<NSURL>& url,
-                                                                   const std::shared_ptr<NSURL>& pacURL);
+    // A PAC script that names the proxies (none: the system settings do).
+    std::shared_ptr<NSURL> PACurl() const { return PACurl_; }
+    void setPACurl(std::shared_ptr<NSURL> url) { PACurl_ = std::move(url); }
 
 protected:
     // What a copy carries over; subclasses add their own fields.
@@ -397,6 +336,7 @@ protected:
 
 private:
     friend class NXInputStream;
+    friend class NXHTTPAuthentication;
     void copyConnectionSettingsTo(NXHTTPRequest& copy) const;
     std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
 
@@ -434,31 +374,16 @@ private:
     // The class-wide count of scheduled streams.
     static void streamScheduled();
     static void streamUnscheduled();
-    // Authentication (NXHTTPRequestAuthentication.cpp).
-    struct AuthenticationState {
-        CFHTTPAuthenticationRef authentication;
-        CFHTTPCredentials credentials;
-        int retryCount = 0;
-        NSString scheme, realm;
-    };
-    void noteChallenge();
+    // The steps of the request around its authentication.
     void attemptToApplyCredentialsAndResume();
-    void answerChallenge(bool proxy);
-    CFHTTPCredentials findCredentials(bool proxy) const;
-    bool applyCredentials(bool proxy, const CFHTTPCredentials& credentials);
-    bool askDelegateForCredentials(bool proxy);
-    // The session store's entry for this request's server, or its proxy.
-    NXSessionCredentialsRef sessionCredentials(bool proxy) const;
-    bool showAuthenticationDialog(bool proxy);
-    void waitForCredentials();
     void failAuthentication();
-    void saveCredentialsToKeychain(bool proxy, const CFHTTPCredentials& credentials) const;
-    void recordAcceptedCredentials();
     void continueOnRequestThread(std::function<void(NXHTTPRequest&)> step);
     void endCredentialsWait();
     // Whether the request still waits for credentials; a request that failed
     // (cancelled) meanwhile stops waiting.
     bool stillAwaitingCredentials();
+    // The Cookie header from the cookie policy.
+    void applyCookieHeader();
 
     // Callbacks (carried to the main thread).
     void requestStarted();
@@ -495,13 +420,11 @@ private:
     std::shared_ptr<NXInputStream> postBodyReadStream_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    std::vector<std::shared_ptr<NSHTTPCookie>> requestCookies_;
     NXHTTPResponse response_;
     NXHTTPRedirects redirects_;
     NXHTTPCachePolicy cache_;
-    bool useCookiePersistence_ = true;
-    bool useKeychainPersistence_ = false;
-    bool useSessionPersistence_ = true;
+    NXHTTPCookiePolicy cookies_;
+    NXHTTPAuthentication authentication_;
     bool allowCompressedResponse_ = true;
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;
@@ -511,12 +434,9 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<NSError> error_;
-    NSString username_, password_, domain_;
-    NSString proxyUsername_, proxyPassword_, proxyDomain_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
     CFHTTPMessageRef request_;
     CFReadStreamRef readStream_;
-    int authenticationNeeded_ = 0;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
     unsigned long long totalBytesSent_ = 0;
@@ -528,9 +448,8 @@ private:
     double timeOutSeconds_;
     double transferTimeOutSeconds_ = 0;
     // When the transfer's time began (0 before the first start), moved on by
-    // the time spent waiting for credentials; and when that wait began.
+    // the time spent waiting for credentials.
     double transferStartTime_ = 0;
-    double credentialsWaitStartTime_ = 0;
     bool shouldResetUploadProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     std::weak_ptr<NXHTTPRequest> mainRequest_;
@@ -545,9 +464,6 @@ private:
     NSString proxyHost_;
     int proxyPort_ = 0;
     NSString proxyType_;
-    bool shouldPresentCredentialsBeforeChallenge_ = true;
-    std::atomic<bool> shouldPresentAuthenticationDialog_{false};
-    std::atomic<bool> shouldPresentProxyAuthenticationDialog_{true};
     std::atomic<bool> inProgress_{false};
     bool readStreamIsScheduled_ = false;
     int numberOfTimesToRetryOnTimeout_ = 0;
@@ -570,11 +486,5 @@ private:
         std::lock_guard l(requestRunLoopLock_);
         return requestRunLoop_;
     }
-    // Authentication: each side's challenge state, the response that carried
-    // the latest challenge, and the wait for someone to supply credentials.
-    AuthenticationState serverAuth_, proxyAuth_;
-    CFHTTPMessageRef challenge_;
-    std::atomic<bool> awaitingCredentials_{false};
-    std::shared_ptr<NSRunLoopSource> credentialsWait_;
     std::shared_ptr<NSURL> PACurl_;
 };

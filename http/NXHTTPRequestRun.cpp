@@ -11,10 +11,10 @@
 #include <span>
 
 #include "http/NXHTTPRequest.h"
-#include "http/NXHTTPSession.h"
 #include "http/NXDownloadCache.h"
 #include "http/NXHTTPBandwidth.h"
 #include "http/NXInputStream.h"
+#include "platform/cfnetwork/CFProxySupport.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSThread.h"
@@ -72,6 +72,15 @@ int inflateDownload(const NSString& source, const NSString& destination)
     if (!in || !out) return -1;
     const int status = nxhttp::uncompressZippedDataFromSource(in.get(), out.get());
     return fclose(out.release()) != 0 && status == 0 ? -1 : status;
+}
+
+// The proxies a PAC script gives for a URL: empty when the script cannot be
+// loaded, nothing when it fails to run.
+std::optional<std::vector<CFStreamProxy>> proxiesFromScript(const std::shared_ptr<NSURL>& url, const std::shared_ptr<NSURL>& pacURL)
+{
+    NSString script = CFNetworkCopyAutoConfigurationScript(pacURL);
+    if (script.isNil()) return std::vector<CFStreamProxy>{};
+    return CFNetworkCopyProxiesForAutoConfigurationScript(script, url, nullptr);
 }
 
 }  // namespace
@@ -293,7 +302,7 @@ void NXHTTPRequest::main()
         buildRequestHeaders();
         if (error_) return;
         if (applyCachePolicyBeforeSending()) return;
-        applyAuthorizationHeader();
+        authentication_.applyAuthorizationHeader(*this);
         for (const auto& [name, value] : requestHeaders_.fields()) CFHTTPMessageSetHeaderFieldValue(request_, name, value);
         startRequest();
     } catch (const NSException& e) {
@@ -343,7 +352,7 @@ void NXHTTPRequest::startRequest()
         CFReadStreamSetSSLSettings(readStream_, ssl);
     }
     if (proxyHost_.isNil() && proxyPort_ == 0) {
-        auto proxies = PACurl_ ? proxiesForURL(url_, PACurl_) : CFNetworkCopyProxiesForURL(url_);
+        auto proxies = PACurl_ ? proxiesFromScript(url_, PACurl_) : CFNetworkCopyProxiesForURL(url_);
         if (!proxies) {
             readStream_.reset();
             failWithError(errorWithCode(NXInternalErrorWhileBuildingRequestType,
@@ -357,9 +366,9 @@ void NXHTTPRequest::startRequest()
             proxyType_ = proxy.type;
             // Credentials the setting names answer the proxy's challenge, in
             // whichever scheme it asks, unless the request brought its own.
-            if (proxyUsername_.isNil() && !proxy.username.isNil()) {
-                proxyUsername_ = proxy.username;
-                proxyPassword_ = proxy.password.isNil() ? NSString("") : proxy.password;
+            if (authentication_.proxyUsername_.isNil() && !proxy.username.isNil()) {
+                authentication_.proxyUsername_ = proxy.username;
+                authentication_.proxyPassword_ = proxy.password.isNil() ? NSString("") : proxy.password;
             }
         }
     }
@@ -555,7 +564,7 @@ void NXHTTPRequest::cancelLoad()
         fileDownloadOutputStream_.reset();
         if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
     }
-    if (authenticationNeeded_ == 0) removePostDataFile();
+    if (authentication_.needed_ == 0) removePostDataFile();
     response_.headers_.reset();
 }
 
@@ -614,27 +623,24 @@ void NXHTTPRequest::handleNetworkEvent(CFStreamEventType type)
         performThrottling();
     }
     if (downloadComplete_ && redirects_.pending_) performRedirect();
-    else if (downloadComplete_ && authenticationNeeded_) attemptToApplyCredentialsAndResume();
+    else if (downloadComplete_ && authentication_.needed_) attemptToApplyCredentialsAndResume();
 }
 
 void NXHTTPRequest::readResponseHeaders()
 {
-    authenticationNeeded_ = 0;
+    authentication_.needed_ = 0;
     CFHTTPMessageRef message = CFReadStreamCopyResponseHeader(readStream_);
     if (!message || !CFHTTPMessageIsHeaderComplete(message)) return;
     response_.headers_ = CFHTTPMessageCopyAllHeaderFields(message);
     response_.statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
     response_.statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
     if (cache_.cachePolicy_ == 2 && cache_.downloadCache() && useDataFromCache()) return;
-    if (response_.statusCode_ == 401) authenticationNeeded_ = 1;
-    else if (response_.statusCode_ == 407) authenticationNeeded_ = 2;
-    recordAcceptedCredentials();
+    if (response_.statusCode_ == 401) authentication_.needed_ = 1;
+    else if (response_.statusCode_ == 407) authentication_.needed_ = 2;
+    authentication_.recordAcceptedCredentials(*this);
     response_.learnEncoding();
     response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*response_.headers_, url_);
-    if (useCookiePersistence_) {
-        NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(response_.cookies_, url_);
-        for (const auto& c : response_.cookies_) NXHTTPSession::addSessionCookie(c);
-    }
+    cookies_.keepResponseCookies(response_.cookies_, url_);
 
     if (auto hop = redirects_.hopFor(response_.statusCode_, response_.headers_->objectForKey("Location"), url_)) {
         auto from = url_;
@@ -660,7 +666,7 @@ void NXHTTPRequest::readResponseHeaders()
             rebuildOriginHeaders(from);
             // Every hop carries the cookies the store holds for its own URL,
             // those the redirect just set included, each once.
-            requestCookies_.clear();
+            cookies_.requestCookies_.clear();
             requestHeaders_.removeValue("Cookie");
             if (keepsRequest) applyCookieHeader();  // the others rebuild all their headers
         }
@@ -700,11 +706,8 @@ void NXHTTPRequest::readResponseHeaders()
 void NXHTTPRequest::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
     if (from && NXHTTPRedirects::sameOrigin(*from, *url_)) return;
-    serverAuth_ = AuthenticationState();
+    authentication_.forgetServer();
     requestHeaders_.removeValue("Authorization");
-    username_ = NSString();
-    password_ = NSString();
-    domain_ = NSString();
 }
 
 
@@ -796,7 +799,7 @@ void NXHTTPRequest::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (authenticationNeeded_ == 0 && !redirects_.pending_) removePostDataFile();
+        if (authentication_.needed_ == 0 && !redirects_.pending_) removePostDataFile();
         if (!temporaryFileDownloadPath_.isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -849,9 +852,14 @@ void NXHTTPRequest::handleStreamComplete()
         if (auto cache = cache_.downloadCache(); cache && !fileError) cache->storeResponseForRequest(*this, cache_.secondsToCache_);
     }
     releaseConnectionRecord(false);
-    if (authenticationNeeded_) noteChallenge();  // answered once the event is handled
+    if (authentication_.needed_) {
+        // Answered once the event is handled.
+        authentication_.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
+        if (statusTimer_) statusTimer_->invalidate();
+        statusTimer_.reset();
+    }
     destroyReadStream();
-    if (!redirects_.pending_ && !authenticationNeeded_) {
+    if (!redirects_.pending_ && !authentication_.needed_) {
         if (fileError) failWithError(fileError);
         else requestFinished();
         markAsFinished();
@@ -925,4 +933,50 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
         reportFailure();
     }
     if (inProgress_) markAsFinished();
+}
+
+// ---- Waiting for credentials -------------------------------------------------------
+
+void NXHTTPRequest::attemptToApplyCredentialsAndResume() { authentication_.answerChallenge(*this, authentication_.needed_ == 2); }
+
+void NXHTTPRequest::failAuthentication()
+{
+    failWithError(errorWithCode(NXAuthenticationErrorType, "Authentication needed"));
+}
+
+void NXHTTPRequest::continueOnRequestThread(std::function<void(NXHTTPRequest&)> step)
+{
+    auto me = self();
+    auto loop = requestRunLoop();
+    if (!loop) return;
+    loop->performBlock(
+        [me, step = std::move(step)] {
+            me->endCredentialsWait();
+            step(*me);
+        },
+        {runLoopMode_});
+}
+
+void NXHTTPRequest::endCredentialsWait()
+{
+    const double waited = authentication_.endCredentialsWait();
+    // Someone's time to answer is not the transfer's.
+    if (transferStartTime_ > 0) transferStartTime_ += waited;
+}
+
+bool NXHTTPRequest::stillAwaitingCredentials()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (authentication_.awaitingCredentials_ && (error_ || cancelled_)) endCredentialsWait();
+    return authentication_.awaitingCredentials_;
+}
+
+void NXHTTPRequest::retryUsingSuppliedCredentials()
+{
+    continueOnRequestThread([](NXHTTPRequest& r) { r.attemptToApplyCredentialsAndResume(); });
+}
+
+void NXHTTPRequest::cancelAuthentication()
+{
+    continueOnRequestThread([](NXHTTPRequest& r) { r.failAuthentication(); });
 }

@@ -110,12 +110,12 @@ TEST_F(TransferTimeOut, TheWaitForCredentialsDoesNotCount)
     auto ends = std::make_shared<Ends>();
     request->setDelegate(ends);
     request->setTransferTimeOutSeconds(5);
-    request->setUseSessionPersistence(false);
+    request->authentication().setUseSessionPersistence(false);
     request->startAsynchronous();
     ASSERT_TRUE(pumpUntil([&] { return ends->asked != nullptr; }));
     NSClock::advance(30);  // a person reading the question
-    request->setUsername("parent");
-    request->setPassword("secret");
+    request->authentication().setUsername("parent");
+    request->authentication().setPassword("secret");
     request->retryUsingSuppliedCredentials();
     ASSERT_TRUE(pumpUntil([&] { return ends->finished + ends->failed > 0; }));
     ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();

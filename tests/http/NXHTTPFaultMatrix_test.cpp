@@ -278,9 +278,9 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
             r->setNumberOfTimesToRetryOnTimeout(1);
         }
         if (fault == Fault::CredentialsAfter401) {
-            r->setShouldPresentCredentialsBeforeChallenge(false);
-            r->setUsername(kUser);
-            r->setPassword(kPassword);
+            r->authentication().setShouldPresentCredentialsBeforeChallenge(false);
+            r->authentication().setUsername(kUser);
+            r->authentication().setPassword(kPassword);
         }
         return r;
     };

@@ -213,8 +213,8 @@ TEST(NXHTTPRequestRun, AReplyOpeningWithAFoldedLineAfterAnEarlierRequest)
         SCOPED_TRACE(path);
         auto r = requestFor(server.url(path));
         r->setShouldAttemptPersistentConnection(false);
-        r->setUsername("user");
-        r->setPassword("secret");
+        r->authentication().setUsername("user");
+        r->authentication().setPassword("secret");
         r->setTimeOutSeconds(5);
         r->startSynchronous();
         if (std::string(path) == "/folded") continue;  // refused or read: either is sound
@@ -278,16 +278,16 @@ TEST(NXHTTPRequestRun, CredentialsAndCookiesStayWithTheirOrigin)
         c.send(302, "", {{"Location", "/home"}});
     });
     auto away = requestFor(first.url("/away"));
-    away->setUsername("user");
-    away->setPassword("secret");
-    away->setRequestCookies({NSHTTPCookie::cookieWithName("sid", "42")});
+    away->authentication().setUsername("user");
+    away->authentication().setPassword("secret");
+    away->cookies().setRequestCookies({NSHTTPCookie::cookieWithName("sid", "42")});
     away->startSynchronous();
     EXPECT_EQ(bodyOf(*away), "none|none");
     EXPECT_EQ(first.requests().at(0).headers.get("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
     EXPECT_EQ(first.requests().at(0).headers.get("Cookie"), "sid=42");
     auto same = requestFor(first.url("/stay"));
-    same->setUsername("user");
-    same->setPassword("secret");
+    same->authentication().setUsername("user");
+    same->authentication().setPassword("secret");
     same->startSynchronous();
     EXPECT_EQ(bodyOf(*same), "Basic dXNlcjpzZWNyZXQ=");
 }
@@ -536,7 +536,7 @@ TEST(NXHTTPRequestRun, KeepAliveReusesOneConnection)
 TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
 {
     auto r = requestFor("http://127.0.0.1:1/");
-    r->setRequestCookies({NSHTTPCookie::cookieWithName("a", "1"), NSHTTPCookie::cookieWithName("b", "2")});
+    r->cookies().setRequestCookies({NSHTTPCookie::cookieWithName("a", "1"), NSHTTPCookie::cookieWithName("b", "2")});
     r->buildRequestHeaders();
     EXPECT_EQ(r->requestHeaders().objectForKey("Cookie"), "a=1; b=2");
     EXPECT_EQ(r->requestHeaders().objectForKey("accept-encoding"), "gzip");
@@ -563,6 +563,44 @@ TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
     for (const char* bad : {"", "-1", "12x", "0x10", "99999999999999999999999"})
         EXPECT_FALSE(NXHTTPResponse::parseContentLength(bad)) << bad;
     EXPECT_TRUE(requestFor("x").get() && !requestFor("x")->url());
+}
+
+// A copy, and the HEAD request a queue makes to learn a size, reach the same
+// place as the request: every credential and setting of its authentication
+// and cookie policy goes with them, each set away from its default.
+TEST(NXHTTPRequestBuild, CopiesCarryTheCredentialsAndCookieSettings)
+{
+    auto orig = requestFor("http://127.0.0.1:1/");
+    NXHTTPAuthentication& a = orig->authentication();
+    a.setUsername("ann");
+    a.setPassword("pw");
+    a.setDomain("CORP");
+    a.setProxyUsername("pat");
+    a.setProxyPassword("ppw");
+    a.setProxyDomain("NET");
+    a.setUseKeychainPersistence(true);
+    a.setUseSessionPersistence(false);
+    a.setShouldPresentCredentialsBeforeChallenge(false);
+    a.setShouldPresentAuthenticationDialog(true);
+    a.setShouldPresentProxyAuthenticationDialog(false);
+    orig->cookies().setUseCookiePersistence(false);
+    orig->cookies().setRequestCookies({NSHTTPCookie::cookieWithName("sid", "42")});
+
+    for (const auto& made : {orig->copy(), orig->HEADRequest()}) {
+        const NXHTTPAuthentication& c = made->authentication();
+        const std::vector<std::pair<NSString, NSString>> texts = {
+            {c.username(), "ann"},     {c.password(), "pw"},         {c.domain(), "CORP"},
+            {c.proxyUsername(), "pat"}, {c.proxyPassword(), "ppw"}, {c.proxyDomain(), "NET"}};
+        for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+        EXPECT_TRUE(c.useKeychainPersistence());
+        EXPECT_FALSE(c.useSessionPersistence());
+        EXPECT_FALSE(c.shouldPresentCredentialsBeforeChallenge());
+        EXPECT_TRUE(c.shouldPresentAuthenticationDialog());
+        EXPECT_FALSE(c.shouldPresentProxyAuthenticationDialog());
+        EXPECT_FALSE(made->cookies().useCookiePersistence());
+        ASSERT_EQ(made->cookies().requestCookies().size(), 1u);
+        EXPECT_EQ(made->cookies().requestCookies()[0]->value(), "42");
+    }
 }
 
 TEST(NXHTTPRequestBuild, DefaultUserAgentFollowsTheMainBundle)
