@@ -26,7 +26,7 @@ std::shared_ptr<NXHTTPRequest> load(int policy)
 {
     auto request = NXHTTPRequest::requestWithURL(url, cache, policy);
     request->redirects().setShouldRedirect(false);
-    request->setShouldAttemptPersistentConnection(false);
+    request->connection().setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(2);
     request->authentication().setUseKeychainPersistence(false);
     request->authentication().setUseSessionPersistence(false);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server->setReply(fuzz::Text(data, size));
     auto request = NXHTTPRequest::requestWithURL(url);
     request->redirects().setShouldRedirect(false);
-    request->setShouldAttemptPersistentConnection(false);
+    request->connection().setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(2);
     request->authentication().setUseKeychainPersistence(false);
     request->authentication().setUseSessionPersistence(false);

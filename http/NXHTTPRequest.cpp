@@ -353,8 +353,7 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
     c.PACurl_ = PACurl_;
     c.numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
     c.redirects_.rfc2616_ = redirects_.rfc2616_;
-    c.shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
-    c.persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
+    connection_.copySettingsTo(c.connection_);
 }
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()

@@ -16,6 +16,7 @@
 
 #include "http/NXHTTPAuthentication.h"
 #include "http/NXHTTPCachePolicy.h"
+#include "http/NXHTTPConnection.h"
 #include "http/NXHTTPCookiePolicy.h"
 #include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPRequestAuthenticationDelegate.h"
@@ -87,19 +88,6 @@ struct NXDataSEL {
     std::function<void(NSObject* receiver, NXHTTPRequest* request, const NSData& data)> imp;
 };
 
-// A persistent connection as the engine keeps it: which server, which request
-// holds it now (none when idle), the stream of its last request and, once idle,
-// when it expires. Read and written under the class-wide connection pool lock.
-struct NXConnectionRecord {
-    long id = 0;
-    NSString host;
-    long port = 0;  // 0 when the URL names none
-    NSString scheme;
-    std::optional<unsigned long> request;
-    CFReadStreamRef stream;
-    std::optional<double> expires;  // on NSClock::monotonic()
-};
-
 class NXHTTPRequest : public NSOperation {
 public:
     explicit NXHTTPRequest(std::shared_ptr<NSURL> url);
@@ -119,26 +107,6 @@ public:
     static NSString mimeTypeForFileAtPath(const NSString& p) { return nxhttp::mimeTypeForFileAtPath(p); }
     static NSString defaultUserAgentString();
     static std::optional<NSDate> dateFromRFC1123String(const NSString& t) { return nxhttp::dateFromRFC1123String(t); }
-    // ---- Network activity -------------------------------------------------------
-    // Whether any request has its stream scheduled.
-    static bool isNetworkInUse();
-    static void setShouldUpdateNetworkActivityIndicator(bool update);
-    // The activity indicator the count drives (hidden half a second after the
-    // last stream leaves the run loop, on the main run loop).
-    static void showNetworkActivityIndicator();
-    static void hideNetworkActivityIndicator();
-    static bool isNetworkActivityIndicatorVisible();
-    // The status bar that shows the indicator lies above this library and
-    // installs itself here; it is called on the main thread with the state
-    // as it is then. Without one the state is only kept.
-    static void setNetworkActivityIndicatorPresenter(void (*present)(bool visible));
-
-    // ---- Asynchronous requests --------------------------------------------------
-    // The queue of startAsynchronous (at most 4 at once).
-    static std::shared_ptr<NSOperationQueue> sharedQueue();
-    // The one thread asynchronous requests and cancels run on; made on first use.
-    static std::shared_ptr<NSRunLoop> threadForRequest(const std::shared_ptr<NXHTTPRequest>& request);
-
     // ---- Download cache ---------------------------------------------------------
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
@@ -199,6 +167,9 @@ public:
     // challenge asked.
     NXHTTPAuthentication& authentication() { return authentication_; }
     const NXHTTPAuthentication& authentication() const { return authentication_; }
+    // Whether it runs on a connection kept for later requests, and which.
+    NXHTTPConnection& connection() { return connection_; }
+    const NXHTTPConnection& connection() const { return connection_; }
 
     bool complete() const { return complete_; }
     bool isFinished() const override { return finished_; }
@@ -268,20 +239,6 @@ public:
     int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
     void setNumberOfTimesToRetryOnTimeout(int v) { numberOfTimesToRetryOnTimeout_ = v; }
     int retryCount() const { return retryCount_; }
-    bool shouldAttemptPersistentConnection() const { return shouldAttemptPersistentConnection_; }
-    void setShouldAttemptPersistentConnection(bool v) { shouldAttemptPersistentConnection_ = v; }
-    double persistentConnectionTimeoutSeconds() const { return persistentConnectionTimeoutSeconds_; }
-    void setPersistentConnectionTimeoutSeconds(double v) { persistentConnectionTimeoutSeconds_ = v; }
-    bool connectionCanBeReused() const { return connectionCanBeReused_; }
-    // The record of the connection in use (nil when none) and its "id" (0 when none).
-    std::shared_ptr<NXConnectionRecord> connectionInfo() const;
-    long connectionID() const;
-    // Given at the first start that attempts a persistent connection; 0 before.
-    unsigned long requestID() const { return requestID_; }
-    // Drops idle records whose time is up, closing their connections.
-    static void expirePersistentConnections();
-    // Copies of the records in the pool, in creation order.
-    static std::vector<NXConnectionRecord> connectionPool();
     NSString runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
     bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
@@ -302,9 +259,9 @@ public:
 
     // ---- Running ----------------------------------------------------------------
     void startSynchronous();
-    // Runs main() on the request thread without waiting.
+    // Runs main() on the request thread (NXHTTPRequestThread) without waiting.
     void start() override;
-    // Adds the request to the shared queue.
+    // Adds the request to the shared queue (NXHTTPRequestThread::sharedQueue).
     void startAsynchronous();
     void cancel() override;
     void main() override;
@@ -361,19 +318,12 @@ private:
     void handleStreamComplete();
     void handleStreamError();
     bool retryUsingNewConnection();
-    // Connection records: taking one when a stream starts, and letting it go.
-    CFReadStreamRef takeConnectionRecord();
-    void releaseConnectionRecord(bool dropFromPool);
-    void learnKeepAlive(const CFHTTPMessageRef& response);
     void performRedirect();
     void rebuildOriginHeaders(const std::shared_ptr<NSURL>& from);
     // Completes the request from its download cache; NO when the cache has no usable copy.
     bool useDataFromCache();
     // The cache work of main() before the request is sent; YES when the cache answered.
     bool applyCachePolicyBeforeSending();
-    // The class-wide count of scheduled streams.
-    static void streamScheduled();
-    static void streamUnscheduled();
     // The steps of the request around its authentication.
     void attemptToApplyCredentialsAndResume();
     void failAuthentication();
@@ -425,6 +375,7 @@ private:
     NXHTTPCachePolicy cache_;
     NXHTTPCookiePolicy cookies_;
     NXHTTPAuthentication authentication_;
+    NXHTTPConnection connection_;
     bool allowCompressedResponse_ = true;
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;
@@ -468,11 +419,6 @@ private:
     bool readStreamIsScheduled_ = false;
     int numberOfTimesToRetryOnTimeout_ = 0;
     int retryCount_ = 0;
-    bool shouldAttemptPersistentConnection_ = true;
-    double persistentConnectionTimeoutSeconds_ = 60.0;
-    bool connectionCanBeReused_ = false;
-    std::shared_ptr<NXConnectionRecord> connectionInfo_;
-    unsigned long requestID_ = 0;
     bool downloadComplete_ = false;
     NSString runLoopMode_;
     std::shared_ptr<NSTimer> statusTimer_;

@@ -60,8 +60,8 @@ bool NXHTTPRequest::useDataFromCache()
 
     // Whatever the server is still sending is not wanted any more.
     if (readStream_) {
-        connectionCanBeReused_ = false;
-        releaseConnectionRecord(true);
+        connection_.canBeReused_ = false;
+        connection_.release(true);
         destroyReadStream();
     }
     response_.statusCode_ = 200;

@@ -13,7 +13,9 @@
 #include "http/NXHTTPRequest.h"
 #include "http/NXDownloadCache.h"
 #include "http/NXHTTPBandwidth.h"
+#include "http/NXHTTPRequestThread.h"
 #include "http/NXInputStream.h"
+#include "http/NXNetworkActivity.h"
 #include "platform/cfnetwork/CFProxySupport.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
@@ -270,6 +272,15 @@ void NXHTTPRequest::startSynchronous()
     inProgress_ = false;
 }
 
+void NXHTTPRequest::start()
+{
+    inProgress_ = true;
+    auto me = self();
+    NXHTTPRequestThread::runLoop()->performBlock([me] { me->main(); }, {NSDefaultRunLoopMode});
+}
+
+void NXHTTPRequest::startAsynchronous() { NXHTTPRequestThread::sharedQueue()->addOperation(self()); }
+
 void NXHTTPRequest::main()
 {
     std::lock_guard lock(cancelledLock_);
@@ -376,9 +387,9 @@ void NXHTTPRequest::startRequest()
         if (proxyType_.isNil()) proxyType_ = kCFProxyTypeHTTP;
         CFReadStreamSetProxy(readStream_, CFStreamProxy{proxyType_, proxyHost_, proxyPort_});
     }
-    connectionCanBeReused_ = false;
-    expirePersistentConnections();
-    CFReadStreamRef previous = takeConnectionRecord();
+    connection_.canBeReused_ = false;
+    NXHTTPConnection::expirePersistentConnections();
+    CFReadStreamRef previous = connection_.take(*url_, readStream_);
     auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
     if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic())) scheduleReadStream();
     std::weak_ptr<NXHTTPRequest> weak = me;
@@ -389,7 +400,7 @@ void NXHTTPRequest::startRequest()
                               if (auto r = weak.lock()) r->handleNetworkEvent(type);
                           });
     if (!CFReadStreamOpen(readStream_)) {
-        connectionCanBeReused_ = false;
+        connection_.canBeReused_ = false;
         destroyReadStream();
         failWithError(errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
         return;
@@ -421,7 +432,7 @@ void NXHTTPRequest::startRequest()
 void NXHTTPRequest::scheduleReadStream()
 {
     if (!readStream_ || readStreamIsScheduled_) return;
-    streamScheduled();
+    NXNetworkActivity::streamScheduled();
     lastActivityTime_ = NSClock::monotonic();
     CFReadStreamScheduleWithRunLoop(readStream_, NSRunLoop::currentRunLoop(), runLoopMode_);
     readStreamIsScheduled_ = true;
@@ -430,7 +441,7 @@ void NXHTTPRequest::scheduleReadStream()
 void NXHTTPRequest::unscheduleReadStream()
 {
     if (!readStream_ || !readStreamIsScheduled_) return;
-    streamUnscheduled();
+    NXNetworkActivity::streamUnscheduled();
     CFReadStreamUnscheduleFromRunLoop(readStream_, NSRunLoop::currentRunLoop(), runLoopMode_);
     readStreamIsScheduled_ = false;
 }
@@ -453,7 +464,7 @@ void NXHTTPRequest::destroyReadStream()
 {
     if (!readStream_) return;
     CFReadStreamSetClient(readStream_, 0, nullptr);
-    if (readStreamIsScheduled_) streamUnscheduled();
+    if (readStreamIsScheduled_) NXNetworkActivity::streamUnscheduled();
     readStreamIsScheduled_ = false;
     // Closing hands a kept-alive connection back to the shared pool.
     CFReadStreamClose(readStream_);
@@ -697,7 +708,7 @@ void NXHTTPRequest::readResponseHeaders()
             target->incrementDownloadSizeBy(1);
         }
     }
-    learnKeepAlive(message);
+    connection_.learnKeepAlive(*response_.headers_, message);
     requestReceivedResponseHeaders();
 }
 
@@ -851,7 +862,7 @@ void NXHTTPRequest::handleStreamComplete()
         }
         if (auto cache = cache_.downloadCache(); cache && !fileError) cache->storeResponseForRequest(*this, cache_.secondsToCache_);
     }
-    releaseConnectionRecord(false);
+    connection_.release(false);
     if (authentication_.needed_) {
         // Answered once the event is handled.
         authentication_.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
@@ -874,11 +885,11 @@ bool NXHTTPRequest::retryUsingNewConnection()
         CFReadStreamResponseBytesReceived(readStream_) != 0)
         return false;
     ++retryCount_;
-    releaseConnectionRecord(true);
+    connection_.release(true);
     destroyReadStream();
-    shouldAttemptPersistentConnection_ = false;
+    connection_.shouldAttempt_ = false;
     startRequest();
-    shouldAttemptPersistentConnection_ = true;
+    connection_.shouldAttempt_ = true;
     return true;
 }
 
@@ -919,7 +930,7 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     std::lock_guard lock(cancelledLock_);
     complete_ = true;
     if (theError && theError->code() != NXAuthenticationErrorType && theError->code() != NXTooMuchRedirectionErrorType) {
-        releaseConnectionRecord(true);
+        connection_.release(true);
         destroyReadStream();
     }
     if (cancelled_ || error_) return;

@@ -15,6 +15,7 @@
 #include "http/NXDownloadCache.h"
 #include "http/NXFormDataRequest.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXNetworkActivity.h"
 #include "http/NXNetworkQueue.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/foundation/NSClock.h"
@@ -318,7 +319,7 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
     if (queue) {
         ASSERT_TRUE(pumpUntil([&] { return queueReports->done > 0 && queue->operationCount() == 0; }));
     }
-    ASSERT_TRUE(pumpUntil([] { return !NXHTTPRequest::isNetworkInUse(); })) << "a stream was left open";
+    ASSERT_TRUE(pumpUntil([] { return !NXNetworkActivity::isNetworkInUse(); })) << "a stream was left open";
     NSRunLoop::mainRunLoop()->runUntil([] { return false; }, 0.02);  // whatever was still on its way
 
     // One report, of the right kind.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "http/NXHTTPRequestThread.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/foundation/NSThread.h"
@@ -212,7 +213,7 @@ TEST(NXHTTPRequestRun, AReplyOpeningWithAFoldedLineAfterAnEarlierRequest)
     for (const char* path : {"/plain", "/folded", "/plain"}) {
         SCOPED_TRACE(path);
         auto r = requestFor(server.url(path));
-        r->setShouldAttemptPersistentConnection(false);
+        r->connection().setShouldAttemptPersistentConnection(false);
         r->authentication().setUsername("user");
         r->authentication().setPassword("secret");
         r->setTimeOutSeconds(5);
@@ -528,7 +529,7 @@ TEST(NXHTTPRequestRun, KeepAliveReusesOneConnection)
     }
     EXPECT_EQ(server.connectionsAccepted(), 1u);
     auto fresh = requestFor(server.url("/fresh"));
-    fresh->setShouldAttemptPersistentConnection(false);
+    fresh->connection().setShouldAttemptPersistentConnection(false);
     fresh->startSynchronous();
     EXPECT_EQ(server.connectionsAccepted(), 2u);
 }
@@ -647,7 +648,7 @@ TEST(NXHTTPRequestThreadDeathTest, ExitWaitsForTheRequestThreadsWorkInFlight)
     EXPECT_EXIT(
         {
             std::atomic<bool> started{false};
-            NXHTTPRequest::threadForRequest(nullptr)->performBlock([&started] {
+            NXHTTPRequestThread::runLoop()->performBlock([&started] {
                 started = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (NSRunLoop::currentRunLoop()->currentMode().isEqualToString(NSDefaultRunLoopMode))
