@@ -140,7 +140,8 @@ void NXHTTPAuthentication::applyAuthorizationHeader(NXHTTPRequest& r)
         r.addBasicAuthenticationHeaderWithUsername(username_, password_);
     if (stored && !r.requestHeaders_.contains("Authorization")) {
         if (stored->authentication) {
-            if (!CFHTTPMessageApplyCredentialDictionary(r.request_, stored->authentication, stored->credentials, nullptr))
+            if (!CFHTTPMessageApplyCredentialDictionary(r.transfer_.message_, stored->authentication, stored->credentials,
+                                                        nullptr))
                 NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(stored->credentials);
         } else {
             r.addBasicAuthenticationHeaderWithUsername(credential(stored->credentials, kCFHTTPAuthenticationUsername),
@@ -149,7 +150,7 @@ void NXHTTPAuthentication::applyAuthorizationHeader(NXHTTPRequest& r)
     }
     if (!useSessionPersistence_) return;
     if (auto proxy = sessionCredentials(r, true))
-        if (!CFHTTPMessageApplyCredentialDictionary(r.request_, proxy->authentication, proxy->credentials, nullptr))
+        if (!CFHTTPMessageApplyCredentialDictionary(r.transfer_.message_, proxy->authentication, proxy->credentials, nullptr))
             NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(proxy->credentials);
 }
 
@@ -203,8 +204,8 @@ bool NXHTTPAuthentication::applyCredentials(NXHTTPRequest& r, bool proxy, const 
 {
     Side& s = side(proxy);
     ++s.retryCount;
-    if (!credentials || !s.authentication || !r.request_) return false;
-    if (!CFHTTPMessageApplyCredentialDictionary(r.request_, s.authentication, credentials, nullptr)) {
+    if (!credentials || !s.authentication || !r.transfer_.message_) return false;
+    if (!CFHTTPMessageApplyCredentialDictionary(r.transfer_.message_, s.authentication, credentials, nullptr)) {
         if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(credentials);
         else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(credentials);
         return false;
@@ -243,7 +244,8 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
     std::lock_guard lock(r.cancelledLock_);
     if (r.error_ || r.cancelled_) return;
     Side& s = side(proxy);
-    const NSString applyFailed = proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
+    const NSString applyFailed =
+        proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
     auto failToApply = [&] {
         r.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileApplyingCredentialsType, applyFailed));
     };
@@ -251,22 +253,23 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
     if (!s.authentication) {
         s.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);
         if (!s.authentication) {
-            r.cancelLoad();
+            r.transfer_.cancelLoad();
             r.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileApplyingCredentialsType,
                                                          "Failed to get authentication object from response headers"));
             return;
         }
         s.scheme = CFHTTPAuthenticationCopyMethod(s.authentication);
     }
-    s.realm = CFHTTPAuthenticationRequiresAccountDomain(s.authentication) ? NSString() : CFHTTPAuthenticationCopyRealm(s.authentication);
+    s.realm = CFHTTPAuthenticationRequiresAccountDomain(s.authentication) ? NSString()
+                                                                          : CFHTTPAuthenticationCopyRealm(s.authentication);
 
     CFStreamError why;
     if (CFHTTPAuthenticationIsValid(s.authentication, &why)) {
-        r.cancelLoad();
+        r.transfer_.cancelLoad();
         if (s.credentials) {
             // The server had these already: once more at most, for every scheme.
             if (s.retryCount > 1) return r.failAuthentication();
-            if (applyCredentials(r, proxy, s.credentials)) return r.startRequest();
+            if (applyCredentials(r, proxy, s.credentials)) return r.transfer_.startRequest();
             return failToApply();
         }
         std::lock_guard prompt(gAuthenticationPromptLock);
@@ -274,9 +277,9 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
         if (s.retryCount >= kMaxCredentialApplications) return r.failAuthentication();
         if (useSessionPersistence_)
             if (auto entry = sessionCredentials(r, proxy); entry && applyCredentials(r, proxy, entry->credentials))
-                return r.startRequest();
+                return r.transfer_.startRequest();
         if (auto found = findCredentials(r, proxy)) {
-            if (applyCredentials(r, proxy, found)) return r.startRequest();
+            if (applyCredentials(r, proxy, found)) return r.transfer_.startRequest();
             return failToApply();
         }
         if (askDelegateForCredentials(r, proxy) || showAuthenticationDialog(r, proxy)) return;
@@ -297,14 +300,14 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
         if (s.authentication && s.retryCount < kMaxCredentialApplications) {
             if (useSessionPersistence_)
                 if (auto entry = sessionCredentials(r, proxy); entry && applyCredentials(r, proxy, entry->credentials)) {
-                    r.cancelLoad();
-                    return r.startRequest();
+                    r.transfer_.cancelLoad();
+                    return r.transfer_.startRequest();
                 }
-            r.lastActivityTime_ = 0;
+            r.transfer_.lastActivityTime_ = 0;
             if (askDelegateForCredentials(r, proxy) || showAuthenticationDialog(r, proxy)) return;
         }
     }
-    r.cancelLoad();
+    r.transfer_.cancelLoad();
     r.failAuthentication();
 }
 
@@ -330,7 +333,8 @@ bool NXHTTPAuthentication::askDelegateForCredentials(NXHTTPRequest& r, bool prox
         [me, weak, proxy] {
             auto t = weak.lock();
             if (!t) return me->cancelAuthentication();  // nobody is left to answer
-            if (proxy) dynamic_cast<NXHTTPRequestProxyAuthenticationDelegate*>(t.get())->proxyAuthenticationNeededForRequest(me.get());
+            if (proxy)
+                dynamic_cast<NXHTTPRequestProxyAuthenticationDelegate*>(t.get())->proxyAuthenticationNeededForRequest(me.get());
             else dynamic_cast<NXHTTPRequestAuthenticationDelegate*>(t.get())->authenticationNeededForRequest(me.get());
         },
         NSThread::isMainThread());

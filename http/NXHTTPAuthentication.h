@@ -93,6 +93,7 @@ public:
 
 private:
     friend class NXHTTPRequest;
+    friend class NXHTTPTransfer;
 
     // One side's challenge: the authentication object that follows its
     // exchange, the credentials last applied, how often any were applied.

@@ -49,6 +49,7 @@ public:
 
 private:
     friend class NXHTTPRequest;
+    friend class NXHTTPTransfer;
 
     void copySettingsTo(NXHTTPConnection& copy) const;
     // Picks or makes the record for a new stream to `url` and marks the

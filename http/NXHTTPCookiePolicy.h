@@ -23,6 +23,7 @@ public:
 
 private:
     friend class NXHTTPRequest;
+    friend class NXHTTPTransfer;
 
     // The Cookie header for a request to `url` (nil when there is nothing to
     // send), after taking in the store's cookies for it. A HEAD request made

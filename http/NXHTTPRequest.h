@@ -1,10 +1,12 @@
 #pragma once
-// One HTTP request and everything learned while running it: URL and method,
-// headers, body (in memory or in a file, optionally gzip-compressed), proxy,
-// SSL, time-out and retry settings, the response and the callbacks that report
-// progress. Requests run synchronously on the calling thread's run loop in the
-// mode "NXHTTPRequestRunLoopMode", or as operations on the shared request
-// thread; listeners are always called on the main thread.
+// One HTTP request as its caller builds it: URL and method, headers, body (in
+// memory or in a file, optionally gzip-compressed), proxy, SSL, time-out and
+// retry settings and its listeners; beside it its parts, each a class of its
+// own: the response it reads, its redirect, cache and cookie policies, its
+// authentication, its connection and the transfer that runs it. Requests run
+// synchronously on the calling thread's run loop in the mode
+// "NXHTTPRequestRunLoopMode", or as operations on the shared request thread;
+// listeners are always called on the main thread.
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPRequestAuthenticationDelegate.h"
 #include "http/NXHTTPResponse.h"
+#include "http/NXHTTPTransfer.h"
 #include "http/NXHTTPUtilities.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
@@ -170,6 +173,8 @@ public:
     // Whether it runs on a connection kept for later requests, and which.
     NXHTTPConnection& connection() { return connection_; }
     const NXHTTPConnection& connection() const { return connection_; }
+    // The transfer that runs it: its stream, retries and bytes sent.
+    const NXHTTPTransfer& transfer() const { return transfer_; }
 
     bool complete() const { return complete_; }
     bool isFinished() const override { return finished_; }
@@ -181,8 +186,6 @@ public:
 
     unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
     unsigned long long postLength() const { return postLength_; }
-    unsigned long long totalBytesSent() const { return totalBytesSent_; }
-    unsigned long long uploadBufferSize() const { return uploadBufferSize_; }
 
     SEL didStartSelector() const { return didStartSelector_; }
     void setDidStartSelector(SEL s) { didStartSelector_ = std::move(s); }
@@ -238,10 +241,8 @@ public:
     void setProxyType(NSString v) { proxyType_ = std::move(v); }
     int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
     void setNumberOfTimesToRetryOnTimeout(int v) { numberOfTimesToRetryOnTimeout_ = v; }
-    int retryCount() const { return retryCount_; }
     NSString runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
-    bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
 
 
     // ---- Building ---------------------------------------------------------------
@@ -264,13 +265,8 @@ public:
     // Adds the request to the shared queue (NXHTTPRequestThread::sharedQueue).
     void startAsynchronous();
     void cancel() override;
+    // Builds the message and starts the transfer on the current thread's run loop.
     void main() override;
-    // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
-    void performThrottling();
-    // Sets the fraction progress / total (1 when total is 0) on a progress
-    // delegate, on the main thread.
-    static void updateProgressIndicator(const std::shared_ptr<NSObject>& indicator, unsigned long long progress,
-                                        unsigned long long total);
 
     // Ends the request with an error (the first error is kept).
     void failWithError(const std::shared_ptr<NSError>& theError);
@@ -294,32 +290,13 @@ protected:
 private:
     friend class NXInputStream;
     friend class NXHTTPAuthentication;
+    friend class NXHTTPTransfer;
     void copyConnectionSettingsTo(NXHTTPRequest& copy) const;
     std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
 
-    void startRequest();
-    void checkRequestStatus();
-    bool shouldTimeOut() const;
-    bool transferTimeIsUp() const;
-    std::shared_ptr<NSError> responseTooLargeError() const;
-    void failResponseTooLarge();
     void cancelOnRequestThread();
-    void cancelLoad();
     void markAsFinished();
-    void scheduleReadStream();
-    void unscheduleReadStream();
-    void destroyReadStream();
-    void removeTemporaryDownloadFile();
-    void removePostDataFile();
     void updatePartialDownloadSize();
-    void handleNetworkEvent(CFStreamEventType type);
-    void readResponseHeaders();
-    void handleBytesAvailable();
-    void handleStreamComplete();
-    void handleStreamError();
-    bool retryUsingNewConnection();
-    void performRedirect();
-    void rebuildOriginHeaders(const std::shared_ptr<NSURL>& from);
     // Completes the request from its download cache; NO when the cache has no usable copy.
     bool useDataFromCache();
     // The cache work of main() before the request is sent; YES when the cache answered.
@@ -343,14 +320,6 @@ private:
     void callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener);
     // The fixed selector a queue gets for a lifecycle selector field.
     static const SEL& lifecycleSelector(SEL NXHTTPRequest::*field);
-    void updateProgressIndicators();
-    void updateUploadProgress();
-    void updateDownloadProgress();
-    void incrementUploadSizeBy(long long amount);
-    void incrementDownloadSizeBy(long long amount);
-    void removeUploadProgressSoFar();
-    void reportBytes(bool upload, long long amount);
-    void updateProgressIndicator(bool upload, unsigned long long progress, unsigned long long total);
 
     mutable std::recursive_mutex cancelledLock_;
 
@@ -367,7 +336,6 @@ private:
     NSString compressedPostBodyFilePath_;
     bool didCreateTemporaryPostDataFile_ = false;
     std::unique_ptr<FILE, int (*)(FILE*)> postBodyWriteStream_{nullptr, fclose};
-    std::shared_ptr<NXInputStream> postBodyReadStream_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
     NXHTTPResponse response_;
@@ -376,38 +344,27 @@ private:
     NXHTTPCookiePolicy cookies_;
     NXHTTPAuthentication authentication_;
     NXHTTPConnection connection_;
+    NXHTTPTransfer transfer_{*this};
     bool allowCompressedResponse_ = true;
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;
     NSString temporaryFileDownloadPath_;
-    std::unique_ptr<FILE, int (*)(FILE*)> fileDownloadOutputStream_{nullptr, fclose};
     std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<NSError> error_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    CFHTTPMessageRef request_;
-    CFReadStreamRef readStream_;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
-    unsigned long long totalBytesSent_ = 0;
-    unsigned long long lastBytesRead_ = 0;
-    unsigned long long lastBytesSent_ = 0;
     SEL didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
     NXDataSEL didReceiveDataSelector_;
-    double lastActivityTime_ = 0;  // seconds on the clock; 0 = unset
     double timeOutSeconds_;
     double transferTimeOutSeconds_ = 0;
-    // When the transfer's time began (0 before the first start), moved on by
-    // the time spent waiting for credentials.
-    double transferStartTime_ = 0;
     bool shouldResetUploadProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     std::weak_ptr<NXHTTPRequest> mainRequest_;
     bool showAccurateProgress_ = true;
-    bool updatedProgress_ = false;
     bool haveBuiltPostBody_ = false;
-    unsigned long long uploadBufferSize_ = 0;
     bool allowResumeForFileDownloads_ = false;
     std::map<NSString, NSString> userInfo_;
     bool useHTTPVersionOne_ = false;
@@ -416,12 +373,8 @@ private:
     int proxyPort_ = 0;
     NSString proxyType_;
     std::atomic<bool> inProgress_{false};
-    bool readStreamIsScheduled_ = false;
     int numberOfTimesToRetryOnTimeout_ = 0;
-    int retryCount_ = 0;
-    bool downloadComplete_ = false;
     NSString runLoopMode_;
-    std::shared_ptr<NSTimer> statusTimer_;
     // Run loop of the thread running the request; cancel is carried there.
     // Under its own lock, never cancelledLock_: a cancel from another thread
     // must not wait for a request that is busy telling that thread something.

@@ -88,7 +88,7 @@ TEST_F(TransferTimeOut, EndsATrickleTheIdleTimeOutNeverWould)
             ASSERT_TRUE(request->error());
             EXPECT_EQ(request->error()->code(), NXRequestTimedOutErrorType);
             EXPECT_GT(NSClock::monotonic() - started, c.bound);
-            EXPECT_EQ(request->retryCount(), 0);
+            EXPECT_EQ(request->transfer().retryCount(), 0);
             EXPECT_EQ(server.requestsServed(), served + 1);
             EXPECT_FALSE(request->response().data());
         } else {

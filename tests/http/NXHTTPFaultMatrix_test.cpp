@@ -310,10 +310,10 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         NSClock::advance(15.5);
     }
     ASSERT_TRUE(pumpUntil([&] { return reports->ended() > 0 && request->isFinished(); }))
-        << "retries " << request->retryCount() << ", requests served " << site.server().requestsServed();
+        << "retries " << request->transfer().retryCount() << ", requests served " << site.server().requestsServed();
     if (fault == Fault::TimeOutThenRetry) {
         // One step past the time-out: one retry, one request for each attempt.
-        EXPECT_EQ(request->retryCount(), 1);
+        EXPECT_EQ(request->transfer().retryCount(), 1);
         EXPECT_EQ(site.server().requestsServed(), 2u);
     }
     if (queue) {

@@ -312,7 +312,7 @@ TEST(NXHTTPRequestRun, StalledServerTimesOutAndRefusedConnectionFails)
     retried->setNumberOfTimesToRetryOnTimeout(2);
     retried->startSynchronous();
     EXPECT_EQ(retried->error()->code(), NXRequestTimedOutErrorType);
-    EXPECT_EQ(retried->retryCount(), 2);
+    EXPECT_EQ(retried->transfer().retryCount(), 2);
     EXPECT_TRUE(server.waitForRequests(4));
 
     auto refused = requestFor("http://127.0.0.1:" + std::to_string(Server::refusedPort()) + "/");
@@ -375,7 +375,7 @@ TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
                                                 rec->events.back() != "started"; }, 10.0));
         const bool fails = c.answer == Answer::FromTheStart;
         EXPECT_EQ(static_cast<bool>(r->error()), fails);
-        EXPECT_EQ(r->retryCount(), 1);
+        EXPECT_EQ(r->transfer().retryCount(), 1);
         EXPECT_EQ(std::count(rec->events.begin(), rec->events.end(), "finished"), fails ? 0 : 1);
         EXPECT_EQ(std::count_if(rec->events.begin(), rec->events.end(), [](auto& e) { return e.rfind("failed", 0) == 0; }),
                   fails ? 1 : 0);
