@@ -8,6 +8,7 @@
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXNetworkActivity.h"
 #include "mapsdk/VIZMapManager.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
@@ -64,7 +65,7 @@ void installComponentHooks()
     NXAuthenticationDialog::install();
     // Service exchanges and downloads show the status bar's activity
     // indicator while they run.
-    NXHTTPRequest::setNetworkActivityIndicatorPresenter(
+    NXNetworkActivity::setNetworkActivityIndicatorPresenter(
         [](bool visible) { UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(visible); });
     ImageDownload::setTimeOutSource(&ServiceConfig::timeOutSeconds);
     PixPhotoViewController::setOnScreenHook(&photoViewerOnScreen);

@@ -26,11 +26,11 @@ std::shared_ptr<NXHTTPRequest> load(int policy)
 {
     auto request = NXHTTPRequest::requestWithURL(url, cache, policy);
     request->redirects().setShouldRedirect(false);
-    request->setShouldAttemptPersistentConnection(false);
+    request->connection().setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(2);
-    request->setUseKeychainPersistence(false);
-    request->setUseSessionPersistence(false);
-    request->setUseCookiePersistence(false);
+    request->authentication().setUseKeychainPersistence(false);
+    request->authentication().setUseSessionPersistence(false);
+    request->cookies().setUseCookiePersistence(false);
     request->startSynchronous();
     return request;
 }

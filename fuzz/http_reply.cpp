@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server->setReply(fuzz::Text(data, size));
     auto request = NXHTTPRequest::requestWithURL(url);
     request->redirects().setShouldRedirect(false);
-    request->setShouldAttemptPersistentConnection(false);
+    request->connection().setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(2);
-    request->setUseKeychainPersistence(false);
-    request->setUseSessionPersistence(false);
+    request->authentication().setUseKeychainPersistence(false);
+    request->authentication().setUseSessionPersistence(false);
     // The reply's cookies are still read; keeping them would grow the
     // process-wide store over a long run (the cookies harness fuzzes the store).
-    request->setUseCookiePersistence(false);
-    request->setUsername("user");
-    request->setPassword("secret");
+    request->cookies().setUseCookiePersistence(false);
+    request->authentication().setUsername("user");
+    request->authentication().setPassword("secret");
     request->startSynchronous();
     (void)request->response().statusCode();
     (void)request->response().string();

@@ -28,6 +28,7 @@ public:
 
 private:
     friend class NXHTTPRequest;
+    friend class NXHTTPTransfer;
     std::weak_ptr<NXCacheDelegate> downloadCache_ = defaultCache();
     std::atomic<int> cachePolicy_{0};
     std::atomic<int> cacheStoragePolicy_{0};

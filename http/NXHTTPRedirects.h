@@ -36,6 +36,7 @@ public:
 
 private:
     friend class NXHTTPRequest;
+    friend class NXHTTPTransfer;
     // Counts a hop about to be made; NO when it is one too many.
     bool countHop();
 

@@ -1,5 +1,6 @@
-// The request object: fields, building of the body and headers, copies and
-// the response accessors.
+// The request object: fields, building of the body and headers, copies, and
+// its side of running: starting, cancelling, ending and telling its
+// listeners. The transfer itself is NXHTTPTransfer's.
 
 #include "http/NXHTTPRequest.h"
 
@@ -13,9 +14,12 @@
 
 #include <unicode/locid.h>
 
+#include "http/NXHTTPRequestThread.h"
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSThread.h"
 
 const NSString NXHTTPRequestErrorDomain = "NXHTTPRequestErrorDomain";
 const NSString NXHTTPRequestRunLoopMode = "NXHTTPRequestRunLoopMode";
@@ -147,8 +151,8 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::initWithURL(std::shared_ptr<NSURL>
 
 NXHTTPRequest::~NXHTTPRequest()
 {
-    authenticationNeeded_ = 0;
-    cancelLoad();
+    authentication_.needed_ = 0;
+    transfer_.cancelLoad();
 }
 
 // ---- Guarded accessors -----------------------------------------------------------
@@ -160,10 +164,26 @@ std::shared_ptr<NSObject> NXHTTPRequest::delegate() const { std::lock_guard l(ca
 void NXHTTPRequest::setDelegate(const std::shared_ptr<NSObject>& d) { std::lock_guard l(cancelledLock_); delegate_ = d; }
 std::shared_ptr<NSObject> NXHTTPRequest::queue() const { std::lock_guard l(cancelledLock_); return queue_; }
 void NXHTTPRequest::setQueue(std::shared_ptr<NSObject> q) { std::lock_guard l(cancelledLock_); queue_ = std::move(q); }
-std::shared_ptr<NSObject> NXHTTPRequest::uploadProgressDelegate() const { std::lock_guard l(cancelledLock_); return uploadProgressDelegate_.lock(); }
-void NXHTTPRequest::setUploadProgressDelegate(const std::shared_ptr<NSObject>& d) { std::lock_guard l(cancelledLock_); uploadProgressDelegate_ = d; }
-std::shared_ptr<NSObject> NXHTTPRequest::downloadProgressDelegate() const { std::lock_guard l(cancelledLock_); return downloadProgressDelegate_.lock(); }
-void NXHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<NSObject>& d) { std::lock_guard l(cancelledLock_); downloadProgressDelegate_ = d; }
+std::shared_ptr<NSObject> NXHTTPRequest::uploadProgressDelegate() const
+{
+    std::lock_guard l(cancelledLock_);
+    return uploadProgressDelegate_.lock();
+}
+void NXHTTPRequest::setUploadProgressDelegate(const std::shared_ptr<NSObject>& d)
+{
+    std::lock_guard l(cancelledLock_);
+    uploadProgressDelegate_ = d;
+}
+std::shared_ptr<NSObject> NXHTTPRequest::downloadProgressDelegate() const
+{
+    std::lock_guard l(cancelledLock_);
+    return downloadProgressDelegate_.lock();
+}
+void NXHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<NSObject>& d)
+{
+    std::lock_guard l(cancelledLock_);
+    downloadProgressDelegate_ = d;
+}
 bool NXHTTPRequest::isCancelled() const { std::lock_guard l(cancelledLock_); return cancelled_; }
 std::shared_ptr<NSError> NXHTTPRequest::error() const { std::lock_guard l(cancelledLock_); return error_; }
 
@@ -226,8 +246,8 @@ void NXHTTPRequest::buildPostBody()
             const int status = out && in ? nxhttp::compressDataFromSource(in.get(), out.get()) : -1;
             if (status != 0 || fclose(out.release()) != 0) {
                 return failWithError(errorWithCode(
-                    NXFileManagementError,
-                    NSString::stringWithFormat("Compression of %@ failed with code %hi", postBodyFilePath_, static_cast<short>(status))));
+                    NXFileManagementError, NSString::stringWithFormat("Compression of %@ failed with code %hi", postBodyFilePath_,
+                                                                      static_cast<short>(status))));
             }
             measured = compressedPostBodyFilePath_;
         }
@@ -285,17 +305,15 @@ void NXHTTPRequest::updatePartialDownloadSize()
 
 void NXHTTPRequest::applyCookieHeader()
 {
-    if (useCookiePersistence_)
-        for (const auto& c : NSHTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(url_)) requestCookies_.push_back(c);
     auto main = mainRequest();
-    const auto& cookies = main ? main->requestCookies_ : requestCookies_;
-    if (cookies.empty()) return;
-    std::string header;
-    for (const auto& c : cookies) {
-        if (!header.empty()) header += "; ";
-        header += c->name().str() + "=" + c->value().str();
-    }
-    addRequestHeader("Cookie", NSString(header));
+    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies_ : nullptr);
+    if (!header.isNil()) addRequestHeader("Cookie", header);
+}
+
+void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
+{
+    std::string pair = username.str() + ":" + password.str();
+    addRequestHeader("Authorization", "Basic " + base64forData(NSData(pair.begin(), pair.end())).str());
 }
 
 // ---- Copies ---------------------------------------------------------------------
@@ -343,26 +361,19 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
 void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
 {
     c.requestHeaders_ = requestHeaders_;
-    c.requestCookies_ = requestCookies_;
-    c.useCookiePersistence_ = useCookiePersistence_;
-    c.useKeychainPersistence_ = useKeychainPersistence_;
-    c.useSessionPersistence_ = useSessionPersistence_;
+    c.cookies_.requestCookies_ = cookies_.requestCookies_;
+    c.cookies_.usePersistence_ = cookies_.usePersistence_;
+    authentication_.copySettingsTo(c.authentication_);
     c.allowCompressedResponse_ = allowCompressedResponse_;
-    c.username_ = username_; c.password_ = password_; c.domain_ = domain_;
-    c.proxyUsername_ = proxyUsername_; c.proxyPassword_ = proxyPassword_; c.proxyDomain_ = proxyDomain_;
     c.proxyHost_ = proxyHost_; c.proxyPort_ = proxyPort_; c.proxyType_ = proxyType_;
     c.timeOutSeconds_ = timeOutSeconds_;
     c.transferTimeOutSeconds_ = transferTimeOutSeconds_;
     c.useHTTPVersionOne_ = useHTTPVersionOne_;
     c.validatesSecureCertificate_ = validatesSecureCertificate_;
-    c.shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
-    c.shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_.load();
-    c.shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_.load();
     c.PACurl_ = PACurl_;
     c.numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
     c.redirects_.rfc2616_ = redirects_.rfc2616_;
-    c.shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
-    c.persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
+    connection_.copySettingsTo(c.connection_);
 }
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
@@ -373,4 +384,189 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
     h->mainRequest_ = self();
     h->requestMethod_ = "HEAD";
     return h;
+}
+
+// ---- Running: the request's side -------------------------------------------------
+
+void NXHTTPRequest::callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener)
+{
+    if (!listener || !(this->*selector)) return;
+    auto me = self();
+    bool isQueue = listener == queue();
+    NSThread::performBlockOnMainThread(
+        [me, selector, weakListener = std::weak_ptr<NSObject>(listener), isQueue] {
+            // Read the selector and the listener now: either may have been cleared.
+            auto target = isQueue ? me->queue() : me->delegate();
+            if (!target || target != weakListener.lock()) return;
+            // The queue always gets the fixed lifecycle selectors.
+            SEL sel = isQueue ? lifecycleSelector(selector) : (*me).*selector;
+            sel.perform(target.get(), me);
+        },
+        NSThread::isMainThread());
+}
+
+void NXHTTPRequest::requestStarted()
+{
+    if (error_ || mainRequest()) return;
+    callSelectorOnMainThread(&NXHTTPRequest::didStartSelector_, delegate());
+    callSelectorOnMainThread(&NXHTTPRequest::didStartSelector_, queue());
+}
+
+void NXHTTPRequest::requestReceivedResponseHeaders()
+{
+    if (error_ || mainRequest()) return;
+    callSelectorOnMainThread(&NXHTTPRequest::didReceiveResponseHeadersSelector_, delegate());
+    callSelectorOnMainThread(&NXHTTPRequest::didReceiveResponseHeadersSelector_, queue());
+}
+
+void NXHTTPRequest::requestFinished()
+{
+    if (error_ || mainRequest()) return;
+    callSelectorOnMainThread(&NXHTTPRequest::didFinishSelector_, delegate());
+    callSelectorOnMainThread(&NXHTTPRequest::didFinishSelector_, queue());
+}
+
+void NXHTTPRequest::reportFailure()
+{
+    callSelectorOnMainThread(&NXHTTPRequest::didFailSelector_, delegate());
+    callSelectorOnMainThread(&NXHTTPRequest::didFailSelector_, queue());
+}
+
+void NXHTTPRequest::startSynchronous()
+{
+    auto keep = self();
+    runLoopMode_ = NXHTTPRequestRunLoopMode;
+    inProgress_ = true;
+    if (!isCancelled() && !complete_) {
+        main();
+        auto loop = NSRunLoop::currentRunLoop();
+        // A request waiting for credentials stays on its loop until they come or are refused.
+        while ((!complete_ || stillAwaitingCredentials()) && !loop->ended()) loop->runMode(runLoopMode_, NSClock::distantFuture);
+        // The thread's owner is ending (the application closes): its wait
+        // must not hold the end back until a reply or the time-out.
+        if (!complete_) cancel();
+    }
+    inProgress_ = false;
+}
+
+void NXHTTPRequest::start()
+{
+    inProgress_ = true;
+    auto me = self();
+    NXHTTPRequestThread::runLoop()->performBlock([me] { me->main(); }, {NSDefaultRunLoopMode});
+}
+
+void NXHTTPRequest::startAsynchronous() { NXHTTPRequestThread::sharedQueue()->addOperation(self()); }
+
+void NXHTTPRequest::main()
+{
+    std::lock_guard lock(cancelledLock_);
+    {
+        std::lock_guard loopLock(requestRunLoopLock_);
+        requestRunLoop_ = NSRunLoop::currentRunLoop();
+    }
+    if (error_) {
+        complete_ = true;
+        markAsFinished();
+        return;
+    }
+    transfer_.run();
+}
+
+void NXHTTPRequest::cancel()
+{
+    auto loop = requestRunLoop();
+    auto me = self();
+    if (!loop || loop == NSRunLoop::currentRunLoop()) {
+        cancelOnRequestThread();
+        return;
+    }
+    loop->performBlock([me] { me->cancelOnRequestThread(); }, {NXHTTPRequestRunLoopMode, NSDefaultRunLoopMode});
+}
+
+void NXHTTPRequest::cancelOnRequestThread()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (cancelled_ || complete_) return;
+    auto keep = self();
+    failWithError(errorWithCode(NXRequestCancelledErrorType, "The request was cancelled"));
+    complete_ = true;
+    transfer_.cancelLoad();
+    cancelled_ = true;
+}
+
+void NXHTTPRequest::markAsFinished()
+{
+    auto keep = self();
+    inProgress_ = false;
+    if (transfer_.statusTimer_) transfer_.statusTimer_->invalidate();
+    transfer_.statusTimer_.reset();
+    finished_ = true;
+    NSRunLoop::currentRunLoop()->stop();
+    didChangeFinished();
+}
+
+void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
+{
+    std::lock_guard lock(cancelledLock_);
+    complete_ = true;
+    if (theError && theError->code() != NXAuthenticationErrorType && theError->code() != NXTooMuchRedirectionErrorType) {
+        connection_.release(true);
+        transfer_.destroyReadStream();
+    }
+    if (cancelled_ || error_) return;
+    if (cache_.cachePolicy_ == 4 && cache_.downloadCache() && useDataFromCache()) return;
+    error_ = theError;
+    if (auto main = mainRequest()) {
+        // The main request reports its own first failure only: it may have
+        // failed or been cancelled already, and its queue counts each request once.
+        main->failWithError(theError);
+    } else {
+        reportFailure();
+    }
+    if (inProgress_) markAsFinished();
+}
+
+void NXHTTPRequest::attemptToApplyCredentialsAndResume() { authentication_.answerChallenge(*this, authentication_.needed_ == 2); }
+
+void NXHTTPRequest::failAuthentication()
+{
+    failWithError(errorWithCode(NXAuthenticationErrorType, "Authentication needed"));
+}
+
+void NXHTTPRequest::continueOnRequestThread(std::function<void(NXHTTPRequest&)> step)
+{
+    auto me = self();
+    auto loop = requestRunLoop();
+    if (!loop) return;
+    loop->performBlock(
+        [me, step = std::move(step)] {
+            me->endCredentialsWait();
+            step(*me);
+        },
+        {runLoopMode_});
+}
+
+void NXHTTPRequest::endCredentialsWait()
+{
+    const double waited = authentication_.endCredentialsWait();
+    // Someone's time to answer is not the transfer's.
+    if (transfer_.transferStartTime_ > 0) transfer_.transferStartTime_ += waited;
+}
+
+bool NXHTTPRequest::stillAwaitingCredentials()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (authentication_.awaitingCredentials_ && (error_ || cancelled_)) endCredentialsWait();
+    return authentication_.awaitingCredentials_;
+}
+
+void NXHTTPRequest::retryUsingSuppliedCredentials()
+{
+    continueOnRequestThread([](NXHTTPRequest& r) { r.attemptToApplyCredentialsAndResume(); });
+}
+
+void NXHTTPRequest::cancelAuthentication()
+{
+    continueOnRequestThread([](NXHTTPRequest& r) { r.failAuthentication(); });
 }

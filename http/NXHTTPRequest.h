@@ -1,10 +1,12 @@
 #pragma once
-// One HTTP request and everything learned while running it: URL and method,
-// headers, body (in memory or in a file, optionally gzip-compressed), proxy,
-// SSL, time-out and retry settings, the response and the callbacks that report
-// progress. Requests run synchronously on the calling thread's run loop in the
-// mode "NXHTTPRequestRunLoopMode", or as operations on the shared request
-// thread; listeners are always called on the main thread.
+// One HTTP request as its caller builds it: URL and method, headers, body (in
+// memory or in a file, optionally gzip-compressed), proxy, SSL, time-out and
+// retry settings and its listeners; beside it its parts, each a class of its
+// own: the response it reads, its redirect, cache and cookie policies, its
+// authentication, its connection and the transfer that runs it. Requests run
+// synchronously on the calling thread's run loop in the mode
+// "NXHTTPRequestRunLoopMode", or as operations on the shared request thread;
+// listeners are always called on the main thread.
 
 #include <atomic>
 #include <cstdint>
@@ -14,16 +16,19 @@
 #include <optional>
 #include <vector>
 
+#include "http/NXHTTPAuthentication.h"
 #include "http/NXHTTPCachePolicy.h"
+#include "http/NXHTTPConnection.h"
+#include "http/NXHTTPCookiePolicy.h"
 #include "http/NXHTTPRedirects.h"
-#include "http/NXHTTPRequestAuthentication.h"
+#include "http/NXHTTPRequestAuthenticationDelegate.h"
 #include "http/NXHTTPResponse.h"
+#include "http/NXHTTPTransfer.h"
 #include "http/NXHTTPUtilities.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/cfnetwork/NSURL.h"
-#include "platform/cfnetwork/NSURLCredentialStorage.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -86,19 +91,6 @@ struct NXDataSEL {
     std::function<void(NSObject* receiver, NXHTTPRequest* request, const NSData& data)> imp;
 };
 
-// A persistent connection as the engine keeps it: which server, which request
-// holds it now (none when idle), the stream of its last request and, once idle,
-// when it expires. Read and written under the class-wide connection pool lock.
-struct NXConnectionRecord {
-    long id = 0;
-    NSString host;
-    long port = 0;  // 0 when the URL names none
-    NSString scheme;
-    std::optional<unsigned long> request;
-    CFReadStreamRef stream;
-    std::optional<double> expires;  // on NSClock::monotonic()
-};
-
 class NXHTTPRequest : public NSOperation {
 public:
     explicit NXHTTPRequest(std::shared_ptr<NSURL> url);
@@ -118,37 +110,6 @@ public:
     static NSString mimeTypeForFileAtPath(const NSString& p) { return nxhttp::mimeTypeForFileAtPath(p); }
     static NSString defaultUserAgentString();
     static std::optional<NSDate> dateFromRFC1123String(const NSString& t) { return nxhttp::dateFromRFC1123String(t); }
-    // ---- Network activity -------------------------------------------------------
-    // Whether any request has its stream scheduled.
-    static bool isNetworkInUse();
-    static void setShouldUpdateNetworkActivityIndicator(bool update);
-    // The activity indicator the count drives (hidden half a second after the
-    // last stream leaves the run loop, on the main run loop).
-    static void showNetworkActivityIndicator();
-    static void hideNetworkActivityIndicator();
-    static bool isNetworkActivityIndicatorVisible();
-    // The status bar that shows the indicator lies above this library and
-    // installs itself here; it is called on the main thread with the state
-    // as it is then. Without one the state is only kept.
-    static void setNetworkActivityIndicatorPresenter(void (*present)(bool visible));
-
-    // ---- Asynchronous requests --------------------------------------------------
-    // The queue of startAsynchronous (at most 4 at once).
-    static std::shared_ptr<NSOperationQueue> sharedQueue();
-    // The one thread asynchronous requests and cancels run on; made on first use.
-    static std::shared_ptr<NSRunLoop> threadForRequest(const std::shared_ptr<NXHTTPRequest>& request);
-
-    // ---- Authentication dialog --------------------------------------------------
-    // Who shows the credentials form lies above this library and installs
-    // itself here. canPresent tells whether anyone could answer a form now;
-    // present shows the form for the request on the main thread.
-    struct AuthenticationDialogPresenter {
-        bool (*canPresent)() = nullptr;
-        void (*present)(const std::shared_ptr<NXHTTPRequest>& request) = nullptr;
-    };
-    // Without one, a challenge left to the dialog fails at once.
-    static void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter);
-
     // ---- Download cache ---------------------------------------------------------
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
@@ -184,15 +145,7 @@ public:
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
     void addRequestHeader(const NSString& name, const NSString& value) { requestHeaders_.setValue(name, value); }
-    std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() { return requestCookies_; }
-    void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 
-    bool useCookiePersistence() const { return useCookiePersistence_; }
-    void setUseCookiePersistence(bool v) { useCookiePersistence_ = v; }
-    bool useKeychainPersistence() const { return useKeychainPersistence_; }
-    void setUseKeychainPersistence(bool v) { useKeychainPersistence_ = v; }
-    bool useSessionPersistence() const { return useSessionPersistence_; }
-    void setUseSessionPersistence(bool v) { useSessionPersistence_ = v; }
     bool allowCompressedResponse() const { return allowCompressedResponse_; }
     void setAllowCompressedResponse(bool v) { allowCompressedResponse_ = v; }
     bool shouldCompressRequestBody() const { return shouldCompressRequestBody_; }
@@ -210,6 +163,18 @@ public:
     // Which download cache the request uses, and how.
     NXHTTPCachePolicy& cache() { return cache_; }
     const NXHTTPCachePolicy& cache() const { return cache_; }
+    // Which cookies the request sends, and whether it keeps those set.
+    NXHTTPCookiePolicy& cookies() { return cookies_; }
+    const NXHTTPCookiePolicy& cookies() const { return cookies_; }
+    // The credentials it brings, where else it finds some, and what the last
+    // challenge asked.
+    NXHTTPAuthentication& authentication() { return authentication_; }
+    const NXHTTPAuthentication& authentication() const { return authentication_; }
+    // Whether it runs on a connection kept for later requests, and which.
+    NXHTTPConnection& connection() { return connection_; }
+    const NXHTTPConnection& connection() const { return connection_; }
+    // The transfer that runs it: its stream, retries and bytes sent.
+    const NXHTTPTransfer& transfer() const { return transfer_; }
 
     bool complete() const { return complete_; }
     bool isFinished() const override { return finished_; }
@@ -219,23 +184,8 @@ public:
     bool isCancelled() const override;
     std::shared_ptr<NSError> error() const;
 
-    NSString username() const { return username_; }
-    void setUsername(NSString v) { username_ = std::move(v); }
-    NSString password() const { return password_; }
-    void setPassword(NSString v) { password_ = std::move(v); }
-    NSString domain() const { return domain_; }
-    void setDomain(NSString v) { domain_ = std::move(v); }
-    NSString proxyUsername() const { return proxyUsername_; }
-    void setProxyUsername(NSString v) { proxyUsername_ = std::move(v); }
-    NSString proxyPassword() const { return proxyPassword_; }
-    void setProxyPassword(NSString v) { proxyPassword_ = std::move(v); }
-    NSString proxyDomain() const { return proxyDomain_; }
-    void setProxyDomain(NSString v) { proxyDomain_ = std::move(v); }
-
     unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
     unsigned long long postLength() const { return postLength_; }
-    unsigned long long totalBytesSent() const { return totalBytesSent_; }
-    unsigned long long uploadBufferSize() const { return uploadBufferSize_; }
 
     SEL didStartSelector() const { return didStartSelector_; }
     void setDidStartSelector(SEL s) { didStartSelector_ = std::move(s); }
@@ -289,35 +239,10 @@ public:
     void setProxyPort(int v) { proxyPort_ = v; }
     NSString proxyType() const { return proxyType_; }
     void setProxyType(NSString v) { proxyType_ = std::move(v); }
-    // Whether a challenge nothing else answers opens the authentication
-    // dialog (see setAuthenticationDialogPresenter): off for servers, on for
-    // proxies. It is only shown while its presenter can show one.
-    bool shouldPresentAuthenticationDialog() const { return shouldPresentAuthenticationDialog_; }
-    void setShouldPresentAuthenticationDialog(bool v) { shouldPresentAuthenticationDialog_ = v; }
-    bool shouldPresentProxyAuthenticationDialog() const { return shouldPresentProxyAuthenticationDialog_; }
-    void setShouldPresentProxyAuthenticationDialog(bool v) { shouldPresentProxyAuthenticationDialog_ = v; }
-    bool shouldPresentCredentialsBeforeChallenge() const { return shouldPresentCredentialsBeforeChallenge_; }
-    void setShouldPresentCredentialsBeforeChallenge(bool v) { shouldPresentCredentialsBeforeChallenge_ = v; }
     int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
     void setNumberOfTimesToRetryOnTimeout(int v) { numberOfTimesToRetryOnTimeout_ = v; }
-    int retryCount() const { return retryCount_; }
-    bool shouldAttemptPersistentConnection() const { return shouldAttemptPersistentConnection_; }
-    void setShouldAttemptPersistentConnection(bool v) { shouldAttemptPersistentConnection_ = v; }
-    double persistentConnectionTimeoutSeconds() const { return persistentConnectionTimeoutSeconds_; }
-    void setPersistentConnectionTimeoutSeconds(double v) { persistentConnectionTimeoutSeconds_ = v; }
-    bool connectionCanBeReused() const { return connectionCanBeReused_; }
-    // The record of the connection in use (nil when none) and its "id" (0 when none).
-    std::shared_ptr<NXConnectionRecord> connectionInfo() const;
-    long connectionID() const;
-    // Given at the first start that attempts a persistent connection; 0 before.
-    unsigned long requestID() const { return requestID_; }
-    // Drops idle records whose time is up, closing their connections.
-    static void expirePersistentConnections();
-    // Copies of the records in the pool, in creation order.
-    static std::vector<NXConnectionRecord> connectionPool();
     NSString runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
-    bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
 
 
     // ---- Building ---------------------------------------------------------------
@@ -327,8 +252,6 @@ public:
     virtual void buildPostBody();
     bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
     void buildRequestHeaders();
-    void applyCookieHeader();
-    void applyAuthorizationHeader();
     void addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password);
 
     // ---- Copies -----------------------------------------------------------------
@@ -337,18 +260,13 @@ public:
 
     // ---- Running ----------------------------------------------------------------
     void startSynchronous();
-    // Runs main() on the request thread without waiting.
+    // Runs main() on the request thread (NXHTTPRequestThread) without waiting.
     void start() override;
-    // Adds the request to the shared queue.
+    // Adds the request to the shared queue (NXHTTPRequestThread::sharedQueue).
     void startAsynchronous();
     void cancel() override;
+    // Builds the message and starts the transfer on the current thread's run loop.
     void main() override;
-    // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
-    void performThrottling();
-    // Sets the fraction progress / total (1 when total is 0) on a progress
-    // delegate, on the main thread.
-    static void updateProgressIndicator(const std::shared_ptr<NSObject>& indicator, unsigned long long progress,
-                                        unsigned long long total);
 
     // Ends the request with an error (the first error is kept).
     void failWithError(const std::shared_ptr<NSError>& theError);
@@ -356,40 +274,14 @@ public:
     static std::shared_ptr<NSError> errorWithCode(NXNetworkErrorType code, const NSString& description,
                                                   std::shared_ptr<NSError> underlying = nullptr);
 
-    // ---- Authentication and proxies (NXHTTPRequestAuthentication.cpp) ---------
-    // 0 none, 1 the server asked for credentials (401), 2 the proxy did (407).
-    int authenticationNeeded() const { return authenticationNeeded_; }
-    NSString authenticationScheme() const { return serverAuth_.scheme; }
-    NSString authenticationRealm() const { return serverAuth_.realm; }
-    int authenticationRetryCount() const { return serverAuth_.retryCount; }
-    CFHTTPCredentials requestCredentials() const { return serverAuth_.credentials; }
-    NSString proxyAuthenticationScheme() const { return proxyAuth_.scheme; }
-    NSString proxyAuthenticationRealm() const { return proxyAuth_.realm; }
-    int proxyAuthenticationRetryCount() const { return proxyAuth_.retryCount; }
-    CFHTTPCredentials proxyCredentials() const { return proxyAuth_.credentials; }
-    std::shared_ptr<NSURL> PACurl() const { return PACurl_; }
-    void setPACurl(std::shared_ptr<NSURL> url) { PACurl_ = std::move(url); }
-
+    // ---- Authentication -----------------------------------------------------------
     // Called by whoever supplied credentials after a challenge, on any thread:
     // the request continues on its own thread.
     void retryUsingSuppliedCredentials();
     void cancelAuthentication();
-
-    // The platform credential store, by protection space.
-    static void saveCredentials(const std::shared_ptr<NSURLCredential>& credential, const NSString& host, int port,
-                                const NSString& protocol, const NSString& realm);
-    static void saveCredentialsForProxy(const std::shared_ptr<NSURLCredential>& credential, const NSString& host, int port,
-                                        const NSString& realm);
-    static std::shared_ptr<NSURLCredential> savedCredentialsForHost(const NSString& host, int port, const NSString& protocol,
-                                                                    const NSString& realm);
-    static std::shared_ptr<NSURLCredential> savedCredentialsForProxy(const NSString& host, int port, const NSString& realm);
-    static void removeCredentialsForHost(const NSString& host, int port, const NSString& protocol, const NSString& realm);
-    static void removeCredentialsForProxy(const NSString& host, int port, const NSString& realm);
-
-    // The proxies a PAC script gives for a URL: empty when the script cannot be
-    // loaded, nothing when it fails to run.
-    static std::optional<std::vector<CFStreamProxy>> proxiesForURL(const std::shared_ptr<NSURL>& url,
-                                                                   const std::shared_ptr<NSURL>& pacURL);
+    // A PAC script that names the proxies (none: the system settings do).
+    std::shared_ptr<NSURL> PACurl() const { return PACurl_; }
+    void setPACurl(std::shared_ptr<NSURL> url) { PACurl_ = std::move(url); }
 
 protected:
     // What a copy carries over; subclasses add their own fields.
@@ -397,68 +289,28 @@ protected:
 
 private:
     friend class NXInputStream;
+    friend class NXHTTPAuthentication;
+    friend class NXHTTPTransfer;
     void copyConnectionSettingsTo(NXHTTPRequest& copy) const;
     std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
 
-    void startRequest();
-    void checkRequestStatus();
-    bool shouldTimeOut() const;
-    bool transferTimeIsUp() const;
-    std::shared_ptr<NSError> responseTooLargeError() const;
-    void failResponseTooLarge();
     void cancelOnRequestThread();
-    void cancelLoad();
     void markAsFinished();
-    void scheduleReadStream();
-    void unscheduleReadStream();
-    void destroyReadStream();
-    void removeTemporaryDownloadFile();
-    void removePostDataFile();
     void updatePartialDownloadSize();
-    void handleNetworkEvent(CFStreamEventType type);
-    void readResponseHeaders();
-    void handleBytesAvailable();
-    void handleStreamComplete();
-    void handleStreamError();
-    bool retryUsingNewConnection();
-    // Connection records: taking one when a stream starts, and letting it go.
-    CFReadStreamRef takeConnectionRecord();
-    void releaseConnectionRecord(bool dropFromPool);
-    void learnKeepAlive(const CFHTTPMessageRef& response);
-    void performRedirect();
-    void rebuildOriginHeaders(const std::shared_ptr<NSURL>& from);
     // Completes the request from its download cache; NO when the cache has no usable copy.
     bool useDataFromCache();
     // The cache work of main() before the request is sent; YES when the cache answered.
     bool applyCachePolicyBeforeSending();
-    // The class-wide count of scheduled streams.
-    static void streamScheduled();
-    static void streamUnscheduled();
-    // Authentication (NXHTTPRequestAuthentication.cpp).
-    struct AuthenticationState {
-        CFHTTPAuthenticationRef authentication;
-        CFHTTPCredentials credentials;
-        int retryCount = 0;
-        NSString scheme, realm;
-    };
-    void noteChallenge();
+    // The steps of the request around its authentication.
     void attemptToApplyCredentialsAndResume();
-    void answerChallenge(bool proxy);
-    CFHTTPCredentials findCredentials(bool proxy) const;
-    bool applyCredentials(bool proxy, const CFHTTPCredentials& credentials);
-    bool askDelegateForCredentials(bool proxy);
-    // The session store's entry for this request's server, or its proxy.
-    NXSessionCredentialsRef sessionCredentials(bool proxy) const;
-    bool showAuthenticationDialog(bool proxy);
-    void waitForCredentials();
     void failAuthentication();
-    void saveCredentialsToKeychain(bool proxy, const CFHTTPCredentials& credentials) const;
-    void recordAcceptedCredentials();
     void continueOnRequestThread(std::function<void(NXHTTPRequest&)> step);
     void endCredentialsWait();
     // Whether the request still waits for credentials; a request that failed
     // (cancelled) meanwhile stops waiting.
     bool stillAwaitingCredentials();
+    // The Cookie header from the cookie policy.
+    void applyCookieHeader();
 
     // Callbacks (carried to the main thread).
     void requestStarted();
@@ -468,14 +320,6 @@ private:
     void callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener);
     // The fixed selector a queue gets for a lifecycle selector field.
     static const SEL& lifecycleSelector(SEL NXHTTPRequest::*field);
-    void updateProgressIndicators();
-    void updateUploadProgress();
-    void updateDownloadProgress();
-    void incrementUploadSizeBy(long long amount);
-    void incrementDownloadSizeBy(long long amount);
-    void removeUploadProgressSoFar();
-    void reportBytes(bool upload, long long amount);
-    void updateProgressIndicator(bool upload, unsigned long long progress, unsigned long long total);
 
     mutable std::recursive_mutex cancelledLock_;
 
@@ -492,52 +336,35 @@ private:
     NSString compressedPostBodyFilePath_;
     bool didCreateTemporaryPostDataFile_ = false;
     std::unique_ptr<FILE, int (*)(FILE*)> postBodyWriteStream_{nullptr, fclose};
-    std::shared_ptr<NXInputStream> postBodyReadStream_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    std::vector<std::shared_ptr<NSHTTPCookie>> requestCookies_;
     NXHTTPResponse response_;
     NXHTTPRedirects redirects_;
     NXHTTPCachePolicy cache_;
-    bool useCookiePersistence_ = true;
-    bool useKeychainPersistence_ = false;
-    bool useSessionPersistence_ = true;
+    NXHTTPCookiePolicy cookies_;
+    NXHTTPAuthentication authentication_;
+    NXHTTPConnection connection_;
+    NXHTTPTransfer transfer_{*this};
     bool allowCompressedResponse_ = true;
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;
     NSString temporaryFileDownloadPath_;
-    std::unique_ptr<FILE, int (*)(FILE*)> fileDownloadOutputStream_{nullptr, fclose};
     std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<NSError> error_;
-    NSString username_, password_, domain_;
-    NSString proxyUsername_, proxyPassword_, proxyDomain_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    CFHTTPMessageRef request_;
-    CFReadStreamRef readStream_;
-    int authenticationNeeded_ = 0;
     unsigned long long partialDownloadSize_ = 0;
     unsigned long long postLength_ = 0;
-    unsigned long long totalBytesSent_ = 0;
-    unsigned long long lastBytesRead_ = 0;
-    unsigned long long lastBytesSent_ = 0;
     SEL didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
     NXDataSEL didReceiveDataSelector_;
-    double lastActivityTime_ = 0;  // seconds on the clock; 0 = unset
     double timeOutSeconds_;
     double transferTimeOutSeconds_ = 0;
-    // When the transfer's time began (0 before the first start), moved on by
-    // the time spent waiting for credentials; and when that wait began.
-    double transferStartTime_ = 0;
-    double credentialsWaitStartTime_ = 0;
     bool shouldResetUploadProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     std::weak_ptr<NXHTTPRequest> mainRequest_;
     bool showAccurateProgress_ = true;
-    bool updatedProgress_ = false;
     bool haveBuiltPostBody_ = false;
-    unsigned long long uploadBufferSize_ = 0;
     bool allowResumeForFileDownloads_ = false;
     std::map<NSString, NSString> userInfo_;
     bool useHTTPVersionOne_ = false;
@@ -545,21 +372,9 @@ private:
     NSString proxyHost_;
     int proxyPort_ = 0;
     NSString proxyType_;
-    bool shouldPresentCredentialsBeforeChallenge_ = true;
-    std::atomic<bool> shouldPresentAuthenticationDialog_{false};
-    std::atomic<bool> shouldPresentProxyAuthenticationDialog_{true};
     std::atomic<bool> inProgress_{false};
-    bool readStreamIsScheduled_ = false;
     int numberOfTimesToRetryOnTimeout_ = 0;
-    int retryCount_ = 0;
-    bool shouldAttemptPersistentConnection_ = true;
-    double persistentConnectionTimeoutSeconds_ = 60.0;
-    bool connectionCanBeReused_ = false;
-    std::shared_ptr<NXConnectionRecord> connectionInfo_;
-    unsigned long requestID_ = 0;
-    bool downloadComplete_ = false;
     NSString runLoopMode_;
-    std::shared_ptr<NSTimer> statusTimer_;
     // Run loop of the thread running the request; cancel is carried there.
     // Under its own lock, never cancelledLock_: a cancel from another thread
     // must not wait for a request that is busy telling that thread something.
@@ -570,11 +385,5 @@ private:
         std::lock_guard l(requestRunLoopLock_);
         return requestRunLoop_;
     }
-    // Authentication: each side's challenge state, the response that carried
-    // the latest challenge, and the wait for someone to supply credentials.
-    AuthenticationState serverAuth_, proxyAuth_;
-    CFHTTPMessageRef challenge_;
-    std::atomic<bool> awaitingCredentials_{false};
-    std::shared_ptr<NSRunLoopSource> credentialsWait_;
     std::shared_ptr<NSURL> PACurl_;
 };

@@ -59,10 +59,10 @@ bool NXHTTPRequest::useDataFromCache()
         return false;
 
     // Whatever the server is still sending is not wanted any more.
-    if (readStream_) {
-        connectionCanBeReused_ = false;
-        releaseConnectionRecord(true);
-        destroyReadStream();
+    if (transfer_.readStream_) {
+        connection_.canBeReused_ = false;
+        connection_.release(true);
+        transfer_.destroyReadStream();
     }
     response_.statusCode_ = 200;
     response_.fromCache_ = true;
@@ -75,8 +75,8 @@ bool NXHTTPRequest::useDataFromCache()
     target->response_.learnEncoding();
     target->response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, target->url_);
     target->complete_ = true;
-    target->downloadComplete_ = true;
-    target->updateProgressIndicators();
+    target->transfer_.downloadComplete_ = true;
+    target->transfer_.updateProgressIndicators();
     target->requestFinished();
     target->markAsFinished();
     if (main) markAsFinished();

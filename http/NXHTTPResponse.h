@@ -48,6 +48,7 @@ public:
 
 private:
     friend class NXHTTPRequest;
+    friend class NXHTTPTransfer;
     // Takes the encoding from the Content-Type, else the default.
     void learnEncoding();
 

@@ -7,10 +7,24 @@
 // session store.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "http/NXHTTPRequestAuthentication.h"
+#include "platform/cfnetwork/CFHTTPAuthentication.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
+#include "platform/cfnetwork/NSURL.h"
+
+// One entry of a session credential store: credentials that worked once.
+struct NXSessionCredentials {
+    CFHTTPAuthenticationRef authentication;  // none for Basic credentials sent before any challenge
+    CFHTTPCredentials credentials;
+    std::shared_ptr<NSURL> url;  // server entries: the request that applied them
+    NSString host;               // proxy entries: the proxy
+    int port = 0;
+    NSString authenticationScheme;
+    NSString authenticationRealm;  // nil when the challenge named none
+};
+using NXSessionCredentialsRef = std::shared_ptr<const NXSessionCredentials>;
 
 class NXHTTPSession {
 public:

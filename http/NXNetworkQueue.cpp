@@ -57,7 +57,7 @@ void NXNetworkQueue::setDownloadProgressDelegate(const std::shared_ptr<NSObject>
 
 void NXNetworkQueue::resetProgressDelegate(const std::shared_ptr<NSObject>& progressDelegate)
 {
-    if (progressDelegate) NXHTTPRequest::updateProgressIndicator(progressDelegate, 0, 1);
+    if (progressDelegate) NXHTTPTransfer::updateProgressIndicator(progressDelegate, 0, 1);
 }
 
 void NXNetworkQueue::addHEADOperation(const std::shared_ptr<NSOperation>& operation)
@@ -154,13 +154,13 @@ void NXNetworkQueue::request_didReceiveBytes(NXHTTPRequest*, long long bytes)
 {
     bytesDownloadedSoFar_ += static_cast<unsigned long long>(bytes);
     if (auto d = downloadProgressDelegate())
-        NXHTTPRequest::updateProgressIndicator(d, bytesDownloadedSoFar_, totalBytesToDownload_);
+        NXHTTPTransfer::updateProgressIndicator(d, bytesDownloadedSoFar_, totalBytesToDownload_);
 }
 
 void NXNetworkQueue::request_didSendBytes(NXHTTPRequest*, long long bytes)
 {
     bytesUploadedSoFar_ += static_cast<unsigned long long>(bytes);
-    if (auto d = uploadProgressDelegate()) NXHTTPRequest::updateProgressIndicator(d, bytesUploadedSoFar_, totalBytesToUpload_);
+    if (auto d = uploadProgressDelegate()) NXHTTPTransfer::updateProgressIndicator(d, bytesUploadedSoFar_, totalBytesToUpload_);
 }
 
 void NXNetworkQueue::request_incrementDownloadSizeBy(NXHTTPRequest*, long long amount)

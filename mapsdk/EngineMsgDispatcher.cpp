@@ -9,6 +9,7 @@
 #include "engine/render/MapControl.h"
 #include "engine/root/EngineRoot.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXNetworkActivity.h"
 #include "http/Reachability.h"
 #include "mapsdk/VIZEngineHost.h"
 #include "mapsdk/VIZNotifier.h"
@@ -206,7 +207,7 @@ void EngineMsgDispatcher::onNetStatusMonitorTimer()
     }
     if (showingIndicator_) {
         showingIndicator_ = false;
-        if (!NXHTTPRequest::isNetworkActivityIndicatorVisible()) application.setNetworkActivityIndicatorVisible(false);
+        if (!NXNetworkActivity::isNetworkActivityIndicatorVisible()) application.setNetworkActivityIndicatorVisible(false);
     }
     stopWatchingUnlessBusy();
 }

@@ -34,7 +34,7 @@ ServiceReply<NSString> MsgService::sendRequestOnMainThread(const NSString& msg, 
     }
 
     auto request = ServiceSOAP::requestWithEnvelope(ServiceConfig::messageEndpoint(), envelope(Constant::userID(), cipher));
-    request->setShouldAttemptPersistentConnection(false);
+    request->connection().setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(ServiceConfig::timeOutSeconds());
     const ServiceReply<NSString> response = ServiceSOAP::responseTextOf(*request);
     if (!response) return response;

@@ -56,7 +56,7 @@ NSString WebService::loginEnvelope(const NSString& cipherUserName, const NSStrin
 ServiceReply<NSString> WebService::requestSOAP(const NSString& url, const NSString& envelope)
 {
     auto request = ServiceSOAP::requestWithEnvelope(url, envelope);
-    request->setShouldAttemptPersistentConnection(false);
+    request->connection().setShouldAttemptPersistentConnection(false);
     request->setTimeOutSeconds(ServiceConfig::timeOutSeconds());
     return ServiceSOAP::responseTextOf(*request);
 }

@@ -61,7 +61,7 @@ std::shared_ptr<NXAuthenticationDialog> NXAuthenticationDialog::make()
 
 void NXAuthenticationDialog::install()
 {
-    NXHTTPRequest::setAuthenticationDialogPresenter(
+    NXHTTPAuthentication::setDialogPresenter(
         {[] { return UIApplication::sharedApplication().hasKeyWindow(); }, &presentAuthenticationDialogForRequest});
 }
 
@@ -78,7 +78,7 @@ void NXAuthenticationDialog::presentAuthenticationDialogForRequest(const std::sh
     auto dialog = make();
     current() = dialog;
     dialog->request_ = request;
-    dialog->type_ = request->authenticationNeeded() == 2 ? Proxy : Server;
+    dialog->type_ = request->authentication().authenticationNeeded() == 2 ? Proxy : Server;
     dialog->show();
 }
 
@@ -211,13 +211,13 @@ void NXAuthenticationDialog::loginWithCredentialsFromDialog()
     const NSString domain = ntlm && domainField() ? orEmpty(domainField()->text()) : NSString();
     for (const auto& r : requestsRequiringTheseCredentials()) {
         if (type_ == Proxy) {
-            r->setProxyUsername(user);
-            r->setProxyPassword(password);
-            if (ntlm) r->setProxyDomain(domain);
+            r->authentication().setProxyUsername(user);
+            r->authentication().setProxyPassword(password);
+            if (ntlm) r->authentication().setProxyDomain(domain);
         } else {
-            r->setUsername(user);
-            r->setPassword(password);
-            if (ntlm) r->setDomain(domain);
+            r->authentication().setUsername(user);
+            r->authentication().setPassword(password);
+            if (ntlm) r->authentication().setDomain(domain);
         }
         r->retryUsingSuppliedCredentials();
         removeWaiting(r);
@@ -243,13 +243,13 @@ std::vector<std::shared_ptr<NXHTTPRequest>> NXAuthenticationDialog::requestsRequ
     auto samePlace = [&](const NXHTTPRequest& r) {
         if (type_ == Proxy)
             return r.proxyHost() == request_->proxyHost() && r.proxyPort() == request_->proxyPort() &&
-                   sameRealm(r.proxyAuthenticationRealm(), request_->proxyAuthenticationRealm());
+                   sameRealm(r.authentication().proxyAuthenticationRealm(), request_->authentication().proxyAuthenticationRealm());
         auto a = r.url(), b = request_->url();
         return a && b && a->host() == b->host() && a->port() == b->port() && a->scheme() == b->scheme() &&
-               sameRealm(r.authenticationRealm(), request_->authenticationRealm());
+               sameRealm(r.authentication().authenticationRealm(), request_->authentication().authenticationRealm());
     };
     for (const auto& r : waiting())
-        if (r != request_ && r->authenticationNeeded() == request_->authenticationNeeded() && samePlace(*r)) found.push_back(r);
+        if (r != request_ && r->authentication().authenticationNeeded() == request_->authentication().authenticationNeeded() && samePlace(*r)) found.push_back(r);
     found.push_back(request_);
     return found;
 }
@@ -299,7 +299,7 @@ void NXAuthenticationDialog::orientationChanged(const id&)
 NSString NXAuthenticationDialog::scheme() const
 {
     if (!request_) return NSString();
-    return type_ == Proxy ? request_->proxyAuthenticationScheme() : request_->authenticationScheme();
+    return type_ == Proxy ? request_->authentication().proxyAuthenticationScheme() : request_->authentication().authenticationScheme();
 }
 
 bool NXAuthenticationDialog::usesNTLM() const { return scheme() == kCFHTTPAuthenticationSchemeNTLM; }
@@ -345,7 +345,7 @@ NSString NXAuthenticationDialog::tableView_titleForHeaderInSection(UITableView*,
 {
     if (section != 0 || !request_) return NSString();
     // The realm of whoever asks: the proxy's for a proxy dialog.
-    return type_ == Proxy ? request_->proxyAuthenticationRealm() : request_->authenticationRealm();
+    return type_ == Proxy ? request_->authentication().proxyAuthenticationRealm() : request_->authentication().authenticationRealm();
 }
 
 std::optional<CGFloat> NXAuthenticationDialog::tableView_heightForHeaderInSection(UITableView*, NSInteger section)

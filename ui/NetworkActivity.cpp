@@ -1,6 +1,7 @@
 #include "ui/NetworkActivity.h"
 
 #include "http/NXHTTPRequest.h"
+#include "http/NXNetworkActivity.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
@@ -11,7 +12,7 @@ void networkActivityIndicatorOff()
     // after the look hands its show to the main thread, which then runs after
     // this off and so is never overwritten by it.
     auto off = [] {
-        if (NXHTTPRequest::isNetworkInUse()) return;
+        if (NXNetworkActivity::isNetworkInUse()) return;
         UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(false);
     };
     if (NSThread::isMainThread()) off();

@@ -16,6 +16,7 @@
 #include "app/UserInfoShowController.h"
 #include "app/UserPassWordEditController.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXNetworkActivity.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
 #include "phone/InviteFriendsViewController.h"
@@ -427,7 +428,7 @@ TEST_F(AccountMenusTest, AccountInformationFromTheServiceAsItComes)
     // request engine's own hide, half a second after its last stream, would
     // turn it off for a screen that forgot to, and the map engine, which
     // fetches its tiles on its own threads, may rightly turn it on again.
-    ASSERT_FALSE(NXHTTPRequest::isNetworkInUse()) << "another exchange still runs";
+    ASSERT_FALSE(NXNetworkActivity::isNetworkInUse()) << "another exchange still runs";
     EXPECT_FALSE(application.networkActivityIndicatorVisible());
     driver.advanceClock(2);
     EXPECT_TRUE(account->loading()->boxHidden());

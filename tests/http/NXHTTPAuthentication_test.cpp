@@ -80,11 +80,11 @@ private:
         if (answers.empty()) return r->cancelAuthentication();
         const auto& [user, password] = answers[std::min(i, answers.size() - 1)];
         if (proxy) {
-            r->setProxyUsername(NSString(user));
-            r->setProxyPassword(NSString(password));
+            r->authentication().setProxyUsername(NSString(user));
+            r->authentication().setProxyPassword(NSString(password));
         } else {
-            r->setUsername(NSString(user));
-            r->setPassword(NSString(password));
+            r->authentication().setUsername(NSString(user));
+            r->authentication().setPassword(NSString(password));
         }
         r->retryUsingSuppliedCredentials();
     }
@@ -101,7 +101,7 @@ Server basicServer()
 
 // Every case starts and ends with empty stores: a later server may get the
 // same loopback port and must not receive these credentials.
-class NXHTTPAuthentication : public ::testing::Test {
+class NXHTTPAuthenticationTest : public ::testing::Test {
 protected:
     void SetUp() override { forgetCredentials(); }
     void TearDown() override
@@ -113,7 +113,7 @@ protected:
 
 }  // namespace
 
-TEST_F(NXHTTPAuthentication, BasicChallengeAnsweredFromTheURLAndRememberedForTheSession)
+TEST_F(NXHTTPAuthenticationTest, BasicChallengeAnsweredFromTheURLAndRememberedForTheSession)
 {
     auto server = basicServer();
     auto port = std::to_string(server.port());
@@ -122,8 +122,8 @@ TEST_F(NXHTTPAuthentication, BasicChallengeAnsweredFromTheURLAndRememberedForThe
     EXPECT_EQ(r->error(), nullptr);
     EXPECT_EQ(r->response().statusCode(), 200);
     EXPECT_EQ(r->response().string(), "welcome /a");
-    EXPECT_EQ(r->authenticationScheme(), "Basic");
-    EXPECT_EQ(r->authenticationRealm(), "staff");
+    EXPECT_EQ(r->authentication().authenticationScheme(), "Basic");
+    EXPECT_EQ(r->authentication().authenticationRealm(), "staff");
     EXPECT_EQ(server.requestsServed(), 2u);
     auto store = NXHTTPSession::sessionCredentialsStore();
     ASSERT_EQ(store.size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(NXHTTPAuthentication, BasicChallengeAnsweredFromTheURLAndRememberedForThe
     EXPECT_EQ(after->error()->code(), NXAuthenticationErrorType);
 }
 
-TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFailure)
+TEST_F(NXHTTPAuthenticationTest, RefusedOrMissingCredentialsEndInAnAuthenticationFailure)
 {
     struct Case {
         const char* name;
@@ -168,10 +168,10 @@ TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFai
         NXHTTPSession::clearSession();
         auto server = basicServer();
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/x")));
-        r->setShouldPresentCredentialsBeforeChallenge(false);
+        r->authentication().setShouldPresentCredentialsBeforeChallenge(false);
         if (c.user) {
-            r->setUsername(c.user);
-            r->setPassword(c.password);
+            r->authentication().setUsername(c.user);
+            r->authentication().setPassword(c.password);
         }
         auto d = std::make_shared<CredentialsDelegate>();
         d->answers = c.delegateAnswers;
@@ -193,7 +193,7 @@ TEST_F(NXHTTPAuthentication, RefusedOrMissingCredentialsEndInAnAuthenticationFai
     }
 }
 
-TEST_F(NXHTTPAuthentication, SynchronousRequestOnAWorkerWaitsForTheMainThreadsDelegate)
+TEST_F(NXHTTPAuthenticationTest, SynchronousRequestOnAWorkerWaitsForTheMainThreadsDelegate)
 {
     auto server = basicServer();
     struct Case {
@@ -234,35 +234,35 @@ TEST_F(NXHTTPAuthentication, SynchronousRequestOnAWorkerWaitsForTheMainThreadsDe
     }
 }
 
-TEST_F(NXHTTPAuthentication, StoredCredentialsServeWhenTheRequestKeepsCredentials)
+TEST_F(NXHTTPAuthenticationTest, StoredCredentialsServeWhenTheRequestKeepsCredentials)
 {
     auto server = basicServer();
-    NXHTTPRequest::saveCredentials(NSURLCredential::credentialWithUser("alice", "secret", NSURLCredentialPersistencePermanent),
+    NXHTTPAuthentication::saveCredentials(NSURLCredential::credentialWithUser("alice", "secret", NSURLCredentialPersistencePermanent),
                                    "127.0.0.1", server.port(), "http", "staff");
     for (bool keychain : {false, true}) {
         SCOPED_TRACE(keychain ? "keychain on" : "keychain off");
         NXHTTPSession::clearSession();
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/k")));
-        r->setUseKeychainPersistence(keychain);
+        r->authentication().setUseKeychainPersistence(keychain);
         r->startSynchronous();
         EXPECT_EQ(r->response().statusCode(), keychain ? 200 : 401);
     }
     // Credentials a request applied are saved for the next run of the program.
-    NXHTTPRequest::removeCredentialsForHost("127.0.0.1", server.port(), "http", "staff");
-    EXPECT_EQ(NXHTTPRequest::savedCredentialsForHost("127.0.0.1", server.port(), "http", "staff"), nullptr);
+    NXHTTPAuthentication::removeCredentialsForHost("127.0.0.1", server.port(), "http", "staff");
+    EXPECT_EQ(NXHTTPAuthentication::savedCredentialsForHost("127.0.0.1", server.port(), "http", "staff"), nullptr);
     NXHTTPSession::clearSession();
     auto r = NXHTTPRequest::requestWithURL(U(server.url("/k")));
-    r->setUseKeychainPersistence(true);
-    r->setShouldPresentCredentialsBeforeChallenge(false);
-    r->setUsername("alice");
-    r->setPassword("secret");
+    r->authentication().setUseKeychainPersistence(true);
+    r->authentication().setShouldPresentCredentialsBeforeChallenge(false);
+    r->authentication().setUsername("alice");
+    r->authentication().setPassword("secret");
     r->startSynchronous();
-    auto saved = NXHTTPRequest::savedCredentialsForHost("127.0.0.1", server.port(), "http", "staff");
+    auto saved = NXHTTPAuthentication::savedCredentialsForHost("127.0.0.1", server.port(), "http", "staff");
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->password(), "secret");
 }
 
-TEST_F(NXHTTPAuthentication, DigestChallengesWithRightWrongAndStaleCredentials)
+TEST_F(NXHTTPAuthenticationTest, DigestChallengesWithRightWrongAndStaleCredentials)
 {
     struct Case {
         const char* name;
@@ -300,11 +300,11 @@ TEST_F(NXHTTPAuthentication, DigestChallengesWithRightWrongAndStaleCredentials)
             conn.send(401, "", {{"WWW-Authenticate", challenge}});
         });
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/box?id=1")));
-        r->setUsername("bob");
-        r->setPassword(c.password);
+        r->authentication().setUsername("bob");
+        r->authentication().setPassword(c.password);
         r->startSynchronous();
         EXPECT_EQ(r->response().statusCode(), c.status);
-        EXPECT_EQ(r->authenticationScheme(), "Digest");
+        EXPECT_EQ(r->authentication().authenticationScheme(), "Digest");
         EXPECT_EQ(server.requestsServed(), c.requests);
         if (c.status == 200) {
             EXPECT_EQ(r->response().string(), "vault open");
@@ -409,7 +409,7 @@ bool ntlmAuthenticates(const Bytes& m, const std::string& user, const std::strin
 
 }  // namespace
 
-TEST_F(NXHTTPAuthentication, NTLMExchangeRunsOverOneConnection)
+TEST_F(NXHTTPAuthenticationTest, NTLMExchangeRunsOverOneConnection)
 {
     for (const char* password : {"pa55", "wrong"}) {
         SCOPED_TRACE(password);
@@ -430,12 +430,12 @@ TEST_F(NXHTTPAuthentication, NTLMExchangeRunsOverOneConnection)
             c.send(401, "", {{"WWW-Authenticate", "NTLM"}});
         });
         auto r = NXHTTPRequest::requestWithURL(U(server.url("/intranet")));
-        r->setUsername("carol");
-        r->setPassword(password);
-        r->setDomain("CORP");
+        r->authentication().setUsername("carol");
+        r->authentication().setPassword(password);
+        r->authentication().setDomain("CORP");
         r->startSynchronous();
         EXPECT_TRUE(typeOneSeen);
-        EXPECT_EQ(r->authenticationScheme(), "NTLM");
+        EXPECT_EQ(r->authentication().authenticationScheme(), "NTLM");
         if (std::string(password) == "pa55") {
             EXPECT_TRUE(authenticated);
             EXPECT_EQ(r->response().string(), "inside");
@@ -465,7 +465,7 @@ Server authenticatingProxy()
 
 }  // namespace
 
-TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredentials)
+TEST_F(NXHTTPAuthenticationTest, ProxyChallengesWithRequestDelegateAndSessionCredentials)
 {
     auto proxy = authenticatingProxy();
     const int originPort = Server::refusedPort();
@@ -492,8 +492,8 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
         r->setProxyHost("127.0.0.1");
         r->setProxyPort(proxy.port());
         if (c.user) {
-            r->setProxyUsername(c.user);
-            r->setProxyPassword(c.password);
+            r->authentication().setProxyUsername(c.user);
+            r->authentication().setProxyPassword(c.password);
         }
         auto d = std::make_shared<CredentialsDelegate>();
         d->answers = c.delegateAnswers;
@@ -504,8 +504,8 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
         EXPECT_EQ(d->calls, 0);
         if (c.status == 200) {
             EXPECT_EQ(r->response().string(), "proxied 127.0.0.1:" + std::to_string(originPort) + "/page");
-            EXPECT_EQ(r->proxyAuthenticationScheme(), "Basic");
-            EXPECT_EQ(r->proxyAuthenticationRealm(), "gateway");
+            EXPECT_EQ(r->authentication().proxyAuthenticationScheme(), "Basic");
+            EXPECT_EQ(r->authentication().proxyAuthenticationRealm(), "gateway");
         } else {
             ASSERT_NE(r->error(), nullptr);
             EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
@@ -515,8 +515,8 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
     auto good = NXHTTPRequest::requestWithURL(U(origin + "/one"));
     good->setProxyHost("127.0.0.1");
     good->setProxyPort(proxy.port());
-    good->setProxyUsername("proxyuser");
-    good->setProxyPassword("pw");
+    good->authentication().setProxyUsername("proxyuser");
+    good->authentication().setProxyPassword("pw");
     good->startSynchronous();
     ASSERT_EQ(NXHTTPSession::sessionProxyCredentialsStore().size(), 1u);
     NXHTTPSession::clearSession();
@@ -529,7 +529,7 @@ TEST_F(NXHTTPAuthentication, ProxyChallengesWithRequestDelegateAndSessionCredent
     EXPECT_EQ(proxy.requestsServed() - before, 1u);
 }
 
-TEST_F(NXHTTPAuthentication, SessionStoreMatchesByURLThenHostPortSchemeAndRealm)
+TEST_F(NXHTTPAuthenticationTest, SessionStoreMatchesByURLThenHostPortSchemeAndRealm)
 {
     auto entry = [](const std::string& url, const char* realm) {
         auto e = std::make_shared<NXSessionCredentials>();
@@ -567,7 +567,7 @@ TEST(NXHTTPRequestBasicHeader, EmptyPasswordKeepsTheColon)
     EXPECT_EQ(r->requestHeaders().objectForKey("Authorization"), "Basic dXNlcjo=");
 }
 
-TEST_F(NXHTTPAuthentication, CancelWhileWaitingForCredentialsEndsTheWait)
+TEST_F(NXHTTPAuthenticationTest, CancelWhileWaitingForCredentialsEndsTheWait)
 {
     auto server = basicServer();
     // A delegate that takes the request and never answers.

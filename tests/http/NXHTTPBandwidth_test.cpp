@@ -7,6 +7,8 @@
 
 #include "http/NXHTTPBandwidth.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPRequestThread.h"
+#include "http/NXNetworkActivity.h"
 #include "http/Reachability.h"
 #include "platform/foundation/NSClock.h"
 #include "tools/testserver/TestServer.h"
@@ -35,7 +37,7 @@ public:
     std::atomic<int> finished{0}, failed{0};
     std::vector<long> failures;
     bool networkInUseAtHeaders = false;
-    void requestReceivedResponseHeaders(NXHTTPRequest*) override { networkInUseAtHeaders = NXHTTPRequest::isNetworkInUse(); }
+    void requestReceivedResponseHeaders(NXHTTPRequest*) override { networkInUseAtHeaders = NXNetworkActivity::isNetworkInUse(); }
     void requestFinished(NXHTTPRequest*) override { ++finished; }
     void requestFailed(NXHTTPRequest* r) override
     {
@@ -162,28 +164,28 @@ TEST(NetworkActivity, CountsScheduledStreamsAndHidesTheIndicatorLate)
     NSClock::useVirtualClock();
     auto counter = std::make_shared<Counter>();
 
-    EXPECT_FALSE(NXHTTPRequest::isNetworkInUse());
+    EXPECT_FALSE(NXNetworkActivity::isNetworkInUse());
     auto first = requestFor(server.url("/1"));
     first->setDelegate(counter);
     first->startSynchronous();
     EXPECT_TRUE(counter->networkInUseAtHeaders);
-    EXPECT_FALSE(NXHTTPRequest::isNetworkInUse());
-    EXPECT_TRUE(NXHTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(NXNetworkActivity::isNetworkInUse());
+    EXPECT_TRUE(NXNetworkActivity::isNetworkActivityIndicatorVisible());
     drainMainLoop();
 
     // A second request 0.3 s later keeps the indicator on throughout.
     NSClock::advance(0.3);
-    EXPECT_TRUE(NXHTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(NXNetworkActivity::isNetworkActivityIndicatorVisible());
     requestFor(server.url("/2"))->startSynchronous();
     drainMainLoop();
     NSClock::advance(0.3);  // the first hide is due and finds a newer show
-    EXPECT_TRUE(NXHTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(NXNetworkActivity::isNetworkActivityIndicatorVisible());
     NSClock::advance(0.3);
-    EXPECT_FALSE(NXHTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(NXNetworkActivity::isNetworkActivityIndicatorVisible());
 
-    NXHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
+    NXNetworkActivity::setShouldUpdateNetworkActivityIndicator(false);
     requestFor(server.url("/3"))->startSynchronous();
-    EXPECT_FALSE(NXHTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(NXNetworkActivity::isNetworkActivityIndicatorVisible());
     NSClock::useRealClock();
 }
 
@@ -217,16 +219,16 @@ TEST(AsynchronousRequests, RunOnTheOneRequestThreadThroughTheSharedQueue)
         requests.push_back(r);
         r->startAsynchronous();
     }
-    EXPECT_EQ(NXHTTPRequest::sharedQueue()->maxConcurrentOperationCount(), 4);
+    EXPECT_EQ(NXHTTPRequestThread::sharedQueue()->maxConcurrentOperationCount(), 4);
     ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return counter->finished == 6; }, 10.0));
-    auto thread = NXHTTPRequest::threadForRequest(nullptr);
+    auto thread = NXHTTPRequestThread::runLoop();
     EXPECT_NE(thread, NSRunLoop::mainRunLoop());
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i]->builtOn, thread) << i;
         EXPECT_EQ(requests[i]->response().string(), NSString("/r" + std::to_string(i)));
         EXPECT_TRUE(requests[i]->isFinished());
     }
-    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return NXHTTPRequest::sharedQueue()->operationCount() == 0; }, 5.0));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([] { return NXHTTPRequestThread::sharedQueue()->operationCount() == 0; }, 5.0));
 
     // A cancel from the main thread is carried to the request thread.
     auto slow = requestFor(server.url("/slow"));

@@ -88,7 +88,7 @@ TEST_F(TransferTimeOut, EndsATrickleTheIdleTimeOutNeverWould)
             ASSERT_TRUE(request->error());
             EXPECT_EQ(request->error()->code(), NXRequestTimedOutErrorType);
             EXPECT_GT(NSClock::monotonic() - started, c.bound);
-            EXPECT_EQ(request->retryCount(), 0);
+            EXPECT_EQ(request->transfer().retryCount(), 0);
             EXPECT_EQ(server.requestsServed(), served + 1);
             EXPECT_FALSE(request->response().data());
         } else {
@@ -110,12 +110,12 @@ TEST_F(TransferTimeOut, TheWaitForCredentialsDoesNotCount)
     auto ends = std::make_shared<Ends>();
     request->setDelegate(ends);
     request->setTransferTimeOutSeconds(5);
-    request->setUseSessionPersistence(false);
+    request->authentication().setUseSessionPersistence(false);
     request->startAsynchronous();
     ASSERT_TRUE(pumpUntil([&] { return ends->asked != nullptr; }));
     NSClock::advance(30);  // a person reading the question
-    request->setUsername("parent");
-    request->setPassword("secret");
+    request->authentication().setUsername("parent");
+    request->authentication().setPassword("secret");
     request->retryUsingSuppliedCredentials();
     ASSERT_TRUE(pumpUntil([&] { return ends->finished + ends->failed > 0; }));
     ASSERT_FALSE(request->error()) << request->error()->localizedDescription().str();

@@ -71,7 +71,7 @@ TEST(NXHTTPCookies, CookiesSetByOneResponseGoBackWithTheNext)
     EXPECT_EQ(next->response().string(), "session=abc; theme=dark");
 
     auto without = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/data"))));
-    without->setUseCookiePersistence(false);
+    without->cookies().setUseCookiePersistence(false);
     without->startSynchronous();
     EXPECT_EQ(without->response().string(), "<none>");
 

@@ -15,6 +15,7 @@
 #include "http/NXDownloadCache.h"
 #include "http/NXFormDataRequest.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXNetworkActivity.h"
 #include "http/NXNetworkQueue.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
 #include "platform/foundation/NSClock.h"
@@ -278,9 +279,9 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
             r->setNumberOfTimesToRetryOnTimeout(1);
         }
         if (fault == Fault::CredentialsAfter401) {
-            r->setShouldPresentCredentialsBeforeChallenge(false);
-            r->setUsername(kUser);
-            r->setPassword(kPassword);
+            r->authentication().setShouldPresentCredentialsBeforeChallenge(false);
+            r->authentication().setUsername(kUser);
+            r->authentication().setPassword(kPassword);
         }
         return r;
     };
@@ -309,16 +310,16 @@ void FaultMatrix::runCell(Kind kind, Fault fault)
         NSClock::advance(15.5);
     }
     ASSERT_TRUE(pumpUntil([&] { return reports->ended() > 0 && request->isFinished(); }))
-        << "retries " << request->retryCount() << ", requests served " << site.server().requestsServed();
+        << "retries " << request->transfer().retryCount() << ", requests served " << site.server().requestsServed();
     if (fault == Fault::TimeOutThenRetry) {
         // One step past the time-out: one retry, one request for each attempt.
-        EXPECT_EQ(request->retryCount(), 1);
+        EXPECT_EQ(request->transfer().retryCount(), 1);
         EXPECT_EQ(site.server().requestsServed(), 2u);
     }
     if (queue) {
         ASSERT_TRUE(pumpUntil([&] { return queueReports->done > 0 && queue->operationCount() == 0; }));
     }
-    ASSERT_TRUE(pumpUntil([] { return !NXHTTPRequest::isNetworkInUse(); })) << "a stream was left open";
+    ASSERT_TRUE(pumpUntil([] { return !NXNetworkActivity::isNetworkInUse(); })) << "a stream was left open";
     NSRunLoop::mainRunLoop()->runUntil([] { return false; }, 0.02);  // whatever was still on its way
 
     // One report, of the right kind.

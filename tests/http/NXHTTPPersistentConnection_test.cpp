@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "http/NXHTTPConnection.h"
 #include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSClock.h"
 #include "tools/testserver/TestServer.h"
@@ -21,7 +22,7 @@ std::shared_ptr<NXHTTPRequest> run(const std::string& url)
 
 std::optional<NXConnectionRecord> recordWithID(long id)
 {
-    for (const auto& r : NXHTTPRequest::connectionPool())
+    for (const auto& r : NXHTTPConnection::connectionPool())
         if (r.id == id) return r;
     return std::nullopt;
 }
@@ -40,11 +41,11 @@ TEST(NXHTTPPersistentConnection, SequentialRequestsReuseOneRecordAndOneConnectio
     auto second = run(server.url("/b"));
     ASSERT_FALSE(first->error());
     ASSERT_FALSE(second->error());
-    EXPECT_NE(first->connectionID(), 0);
-    EXPECT_EQ(first->connectionID(), second->connectionID());
-    EXPECT_GT(second->requestID(), first->requestID());
+    EXPECT_NE(first->connection().connectionID(), 0);
+    EXPECT_EQ(first->connection().connectionID(), second->connection().connectionID());
+    EXPECT_GT(second->connection().requestID(), first->connection().requestID());
     EXPECT_EQ(server.connectionsAccepted(), 1u);
-    auto record = recordWithID(second->connectionID());
+    auto record = recordWithID(second->connection().connectionID());
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->request);  // idle once its request ended
     EXPECT_TRUE(record->expires);
@@ -78,8 +79,8 @@ TEST(NXHTTPPersistentConnection, KeepAliveHeadersDecideReuse)
         auto r = run(server.url("/"));
         ASSERT_FALSE(r->error());
         EXPECT_EQ(r->response().string(), "ok");
-        EXPECT_EQ(r->connectionCanBeReused(), c.reusable);
-        EXPECT_EQ(r->persistentConnectionTimeoutSeconds(), c.timeout);
+        EXPECT_EQ(r->connection().connectionCanBeReused(), c.reusable);
+        EXPECT_EQ(r->connection().persistentConnectionTimeoutSeconds(), c.timeout);
     }
 }
 
@@ -90,14 +91,14 @@ TEST(NXHTTPPersistentConnection, IdleRecordsExpireAndTheirConnectionsClose)
     auto first = run(server.url("/"));
     NSClock::advance(4.0);
     auto second = run(server.url("/"));
-    EXPECT_EQ(second->connectionID(), first->connectionID());
+    EXPECT_EQ(second->connection().connectionID(), first->connection().connectionID());
     EXPECT_EQ(server.connectionsAccepted(), 1u);
 
     NSClock::advance(6.0);
     auto third = run(server.url("/"));
     ASSERT_FALSE(third->error());
-    EXPECT_NE(third->connectionID(), first->connectionID());
-    EXPECT_FALSE(recordWithID(first->connectionID()));
+    EXPECT_NE(third->connection().connectionID(), first->connection().connectionID());
+    EXPECT_FALSE(recordWithID(first->connection().connectionID()));
     EXPECT_EQ(server.connectionsAccepted(), 2u);
 }
 
@@ -106,11 +107,11 @@ TEST(NXHTTPPersistentConnection, WithoutPersistenceEveryRequestHasItsOwnConnecti
     Server server([](const Request&, Connection& c) { c.send(200, "ok"); });
     for (int i = 0; i < 3; ++i) {
         auto r = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/"))));
-        r->setShouldAttemptPersistentConnection(false);
+        r->connection().setShouldAttemptPersistentConnection(false);
         r->startSynchronous();
         ASSERT_FALSE(r->error());
-        EXPECT_EQ(r->connectionID(), 0);
-        EXPECT_EQ(r->requestID(), 0u);
+        EXPECT_EQ(r->connection().connectionID(), 0);
+        EXPECT_EQ(r->connection().requestID(), 0u);
     }
     EXPECT_EQ(server.connectionsAccepted(), 3u);
 }
@@ -124,8 +125,8 @@ TEST(NXHTTPPersistentConnection, AFailureDropsTheRecord)
     auto r = run(server.url("/"));
     ASSERT_TRUE(r->error());
     EXPECT_EQ(r->error()->code(), NXConnectionFailureErrorType);
-    EXPECT_EQ(r->connectionID(), 0);
-    for (const auto& rec : NXHTTPRequest::connectionPool()) EXPECT_NE(rec.port, server.port());
+    EXPECT_EQ(r->connection().connectionID(), 0);
+    for (const auto& rec : NXHTTPConnection::connectionPool()) EXPECT_NE(rec.port, server.port());
 }
 
 TEST(NXHTTPPersistentConnection, ARecordLeftBehindByARedirectStillExpires)
@@ -135,7 +136,7 @@ TEST(NXHTTPPersistentConnection, ARecordLeftBehindByARedirectStillExpires)
     auto r = run(origin.url("/o"));
     ASSERT_FALSE(r->error());
     EXPECT_EQ(r->response().string(), "there");
-    auto pool = NXHTTPRequest::connectionPool();
+    auto pool = NXHTTPConnection::connectionPool();
     auto left = std::find_if(pool.begin(), pool.end(), [&](const NXConnectionRecord& rec) { return rec.port == origin.port(); });
     ASSERT_NE(left, pool.end());
     EXPECT_FALSE(left->request);

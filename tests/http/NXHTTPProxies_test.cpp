@@ -163,7 +163,7 @@ TEST(NXHTTPProxies, CredentialsInTheEnvironmentAnswerTheProxy)
         ScopedEnv env;
         setenv("http_proxy", ("http://" + std::string(c.userinfo) + "@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
         auto r = NXHTTPRequest::requestWithURL(U("http://site.test/page"));
-        r->setShouldPresentProxyAuthenticationDialog(false);
+        r->authentication().setShouldPresentProxyAuthenticationDialog(false);
         if (c.accepted) {
             EXPECT_EQ(fetch(r), "proxied site.test/page");
         } else {

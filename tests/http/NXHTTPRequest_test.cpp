@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "http/NXHTTPRequestThread.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/foundation/NSThread.h"
@@ -212,9 +213,9 @@ TEST(NXHTTPRequestRun, AReplyOpeningWithAFoldedLineAfterAnEarlierRequest)
     for (const char* path : {"/plain", "/folded", "/plain"}) {
         SCOPED_TRACE(path);
         auto r = requestFor(server.url(path));
-        r->setShouldAttemptPersistentConnection(false);
-        r->setUsername("user");
-        r->setPassword("secret");
+        r->connection().setShouldAttemptPersistentConnection(false);
+        r->authentication().setUsername("user");
+        r->authentication().setPassword("secret");
         r->setTimeOutSeconds(5);
         r->startSynchronous();
         if (std::string(path) == "/folded") continue;  // refused or read: either is sound
@@ -278,16 +279,16 @@ TEST(NXHTTPRequestRun, CredentialsAndCookiesStayWithTheirOrigin)
         c.send(302, "", {{"Location", "/home"}});
     });
     auto away = requestFor(first.url("/away"));
-    away->setUsername("user");
-    away->setPassword("secret");
-    away->setRequestCookies({NSHTTPCookie::cookieWithName("sid", "42")});
+    away->authentication().setUsername("user");
+    away->authentication().setPassword("secret");
+    away->cookies().setRequestCookies({NSHTTPCookie::cookieWithName("sid", "42")});
     away->startSynchronous();
     EXPECT_EQ(bodyOf(*away), "none|none");
     EXPECT_EQ(first.requests().at(0).headers.get("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
     EXPECT_EQ(first.requests().at(0).headers.get("Cookie"), "sid=42");
     auto same = requestFor(first.url("/stay"));
-    same->setUsername("user");
-    same->setPassword("secret");
+    same->authentication().setUsername("user");
+    same->authentication().setPassword("secret");
     same->startSynchronous();
     EXPECT_EQ(bodyOf(*same), "Basic dXNlcjpzZWNyZXQ=");
 }
@@ -311,7 +312,7 @@ TEST(NXHTTPRequestRun, StalledServerTimesOutAndRefusedConnectionFails)
     retried->setNumberOfTimesToRetryOnTimeout(2);
     retried->startSynchronous();
     EXPECT_EQ(retried->error()->code(), NXRequestTimedOutErrorType);
-    EXPECT_EQ(retried->retryCount(), 2);
+    EXPECT_EQ(retried->transfer().retryCount(), 2);
     EXPECT_TRUE(server.waitForRequests(4));
 
     auto refused = requestFor("http://127.0.0.1:" + std::to_string(Server::refusedPort()) + "/");
@@ -374,7 +375,7 @@ TEST(NXHTTPRequestRun, ADownloadRetriedAfterATimeOutSavesTheResourceOnce)
                                                 rec->events.back() != "started"; }, 10.0));
         const bool fails = c.answer == Answer::FromTheStart;
         EXPECT_EQ(static_cast<bool>(r->error()), fails);
-        EXPECT_EQ(r->retryCount(), 1);
+        EXPECT_EQ(r->transfer().retryCount(), 1);
         EXPECT_EQ(std::count(rec->events.begin(), rec->events.end(), "finished"), fails ? 0 : 1);
         EXPECT_EQ(std::count_if(rec->events.begin(), rec->events.end(), [](auto& e) { return e.rfind("failed", 0) == 0; }),
                   fails ? 1 : 0);
@@ -528,7 +529,7 @@ TEST(NXHTTPRequestRun, KeepAliveReusesOneConnection)
     }
     EXPECT_EQ(server.connectionsAccepted(), 1u);
     auto fresh = requestFor(server.url("/fresh"));
-    fresh->setShouldAttemptPersistentConnection(false);
+    fresh->connection().setShouldAttemptPersistentConnection(false);
     fresh->startSynchronous();
     EXPECT_EQ(server.connectionsAccepted(), 2u);
 }
@@ -536,7 +537,7 @@ TEST(NXHTTPRequestRun, KeepAliveReusesOneConnection)
 TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
 {
     auto r = requestFor("http://127.0.0.1:1/");
-    r->setRequestCookies({NSHTTPCookie::cookieWithName("a", "1"), NSHTTPCookie::cookieWithName("b", "2")});
+    r->cookies().setRequestCookies({NSHTTPCookie::cookieWithName("a", "1"), NSHTTPCookie::cookieWithName("b", "2")});
     r->buildRequestHeaders();
     EXPECT_EQ(r->requestHeaders().objectForKey("Cookie"), "a=1; b=2");
     EXPECT_EQ(r->requestHeaders().objectForKey("accept-encoding"), "gzip");
@@ -563,6 +564,44 @@ TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
     for (const char* bad : {"", "-1", "12x", "0x10", "99999999999999999999999"})
         EXPECT_FALSE(NXHTTPResponse::parseContentLength(bad)) << bad;
     EXPECT_TRUE(requestFor("x").get() && !requestFor("x")->url());
+}
+
+// A copy, and the HEAD request a queue makes to learn a size, reach the same
+// place as the request: every credential and setting of its authentication
+// and cookie policy goes with them, each set away from its default.
+TEST(NXHTTPRequestBuild, CopiesCarryTheCredentialsAndCookieSettings)
+{
+    auto orig = requestFor("http://127.0.0.1:1/");
+    NXHTTPAuthentication& a = orig->authentication();
+    a.setUsername("ann");
+    a.setPassword("pw");
+    a.setDomain("CORP");
+    a.setProxyUsername("pat");
+    a.setProxyPassword("ppw");
+    a.setProxyDomain("NET");
+    a.setUseKeychainPersistence(true);
+    a.setUseSessionPersistence(false);
+    a.setShouldPresentCredentialsBeforeChallenge(false);
+    a.setShouldPresentAuthenticationDialog(true);
+    a.setShouldPresentProxyAuthenticationDialog(false);
+    orig->cookies().setUseCookiePersistence(false);
+    orig->cookies().setRequestCookies({NSHTTPCookie::cookieWithName("sid", "42")});
+
+    for (const auto& made : {orig->copy(), orig->HEADRequest()}) {
+        const NXHTTPAuthentication& c = made->authentication();
+        const std::vector<std::pair<NSString, NSString>> texts = {
+            {c.username(), "ann"},     {c.password(), "pw"},         {c.domain(), "CORP"},
+            {c.proxyUsername(), "pat"}, {c.proxyPassword(), "ppw"}, {c.proxyDomain(), "NET"}};
+        for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+        EXPECT_TRUE(c.useKeychainPersistence());
+        EXPECT_FALSE(c.useSessionPersistence());
+        EXPECT_FALSE(c.shouldPresentCredentialsBeforeChallenge());
+        EXPECT_TRUE(c.shouldPresentAuthenticationDialog());
+        EXPECT_FALSE(c.shouldPresentProxyAuthenticationDialog());
+        EXPECT_FALSE(made->cookies().useCookiePersistence());
+        ASSERT_EQ(made->cookies().requestCookies().size(), 1u);
+        EXPECT_EQ(made->cookies().requestCookies()[0]->value(), "42");
+    }
 }
 
 TEST(NXHTTPRequestBuild, DefaultUserAgentFollowsTheMainBundle)
@@ -609,7 +648,7 @@ TEST(NXHTTPRequestThreadDeathTest, ExitWaitsForTheRequestThreadsWorkInFlight)
     EXPECT_EXIT(
         {
             std::atomic<bool> started{false};
-            NXHTTPRequest::threadForRequest(nullptr)->performBlock([&started] {
+            NXHTTPRequestThread::runLoop()->performBlock([&started] {
                 started = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (NSRunLoop::currentRunLoop()->currentMode().isEqualToString(NSDefaultRunLoopMode))

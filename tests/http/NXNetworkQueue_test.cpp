@@ -251,15 +251,15 @@ public:
     void authenticationNeededForRequest(NXHTTPRequest* r) override
     {
         ++asked;
-        r->setUsername("alice");
-        r->setPassword("secret");
+        r->authentication().setUsername("alice");
+        r->authentication().setPassword("secret");
         r->retryUsingSuppliedCredentials();
     }
     void proxyAuthenticationNeededForRequest(NXHTTPRequest* r) override
     {
         ++proxyAsked;
-        r->setProxyUsername("proxyuser");
-        r->setProxyPassword("pw");
+        r->authentication().setProxyUsername("proxyuser");
+        r->authentication().setProxyPassword("pw");
         r->retryUsingSuppliedCredentials();
     }
 };
@@ -292,7 +292,7 @@ TEST(NXNetworkQueue, ItsDelegateSuppliesTheCredentialsOfRequestsWithoutADelegate
         if (c.proxied) {
             r->setProxyHost("127.0.0.1");
             r->setProxyPort(proxy.port());
-            r->setShouldPresentProxyAuthenticationDialog(false);  // the queue's delegate, or nobody
+            r->authentication().setShouldPresentProxyAuthenticationDialog(false);  // the queue's delegate, or nobody
         }
         q->addOperation(r);
         q->go();

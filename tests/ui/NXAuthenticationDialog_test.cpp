@@ -112,7 +112,7 @@ TEST_F(NXAuthenticationDialogTest, OneLoginRetriesEveryRequestToTheSameProxy)
     ASSERT_TRUE(finished({a, b}));
     EXPECT_EQ(a->response().string(), "proxied site-a.test/one");
     EXPECT_EQ(b->response().string(), "proxied site-b.test/two");
-    EXPECT_EQ(a->proxyUsername(), "proxyuser");
+    EXPECT_EQ(a->authentication().proxyUsername(), "proxyuser");
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(NXAuthenticationDialog::waitingRequests().empty());
     EXPECT_EQ(driver.find<UITableView>(), nullptr);  // the form has left the window
@@ -198,7 +198,7 @@ TEST_F(NXAuthenticationDialogTest, NTLMAsksForADomainAndHandsItToEverySharingReq
     // Both retry at once to one site: each keeps to its own connection.
     ASSERT_TRUE(finished({a, b}));
     for (const auto& r : {a, b}) {
-        EXPECT_EQ(r->proxyDomain(), "CORP");
+        EXPECT_EQ(r->authentication().proxyDomain(), "CORP");
         EXPECT_EQ(r->response().statusCode(), 200);
     }
 }
@@ -222,7 +222,7 @@ TEST_F(NXAuthenticationDialogTest, FooterSaysWhetherThePasswordTravelsInTheClear
         const std::string challenge = c.challenge ? c.challenge : "";
         Server origin([&](const Request&, Connection& conn) { conn.send(401, "", {{"WWW-Authenticate", challenge}}); });
         auto r = c.proxy ? through(proxy, "http://site.test/") : NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(origin.url("/files"))));
-        r->setShouldPresentAuthenticationDialog(true);
+        r->authentication().setShouldPresentAuthenticationDialog(true);
         startAndAwaitDialog(r);
         auto d = dialog();
         EXPECT_EQ(d->tableView_titleForFooterInSection(d->tableView(), 0), c.footer);
@@ -239,7 +239,7 @@ TEST_F(NXAuthenticationDialogTest, ServerDialogOnScreen)
         c.send(401, "", {{"WWW-Authenticate", "Basic realm=\"Family files\""}});
     });
     auto r = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(origin.url("/files"))));
-    r->setShouldPresentAuthenticationDialog(true);
+    r->authentication().setShouldPresentAuthenticationDialog(true);
     startAndAwaitDialog(r);
     auto d = dialog();
     EXPECT_EQ(d->type(), NXAuthenticationDialog::Server);
@@ -261,7 +261,7 @@ TEST_F(NXAuthenticationDialogTest, ServerDialogOnScreen)
     press(true);
     ASSERT_TRUE(finished({r}));
     EXPECT_EQ(r->response().string(), "files");
-    EXPECT_EQ(r->username(), "ann");
+    EXPECT_EQ(r->authentication().username(), "ann");
 }
 
 TEST_F(NXAuthenticationDialogTest, WithoutAKeyWindowTheChallengeFailsAtOnce)
@@ -276,7 +276,7 @@ TEST_F(NXAuthenticationDialogTest, WithoutAKeyWindowTheChallengeFailsAtOnce)
     // Switched off, it is not shown even with a window.
     driver.window()->makeKeyWindow();
     auto off = through(proxy, "http://site.test/");
-    off->setShouldPresentProxyAuthenticationDialog(false);
+    off->authentication().setShouldPresentProxyAuthenticationDialog(false);
     off->startAsynchronous();
     ASSERT_TRUE(finished({off}));
     EXPECT_EQ(off->error()->code(), NXAuthenticationErrorType);

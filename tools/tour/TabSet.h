@@ -12,6 +12,8 @@
 #include "appshell/nemkAppDelegate.h"
 #include "engine/base/HttpClient.h"
 #include "http/NXHTTPRequest.h"
+#include "http/NXHTTPRequestThread.h"
+#include "http/NXNetworkActivity.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -59,8 +61,8 @@ void selectTab(Tour& tour)
 // on the wire and none of the map engine's.
 inline bool exchangesEnded()
 {
-    return NSThread::joinDetachedThreads(0) && !NXHTTPRequest::isNetworkInUse() &&
-           NXHTTPRequest::sharedQueue()->operationCount() == 0 && !mapengine::HttpClientMapIsBusy();
+    return NSThread::joinDetachedThreads(0) && !NXNetworkActivity::isNetworkInUse() &&
+           NXHTTPRequestThread::sharedQueue()->operationCount() == 0 && !mapengine::HttpClientMapIsBusy();
 }
 
 // Runs the main loop until every block queued on it so far has run: the

@@ -1,9 +1,9 @@
-// Persistent connections: the class-wide pool of connection records, choosing
-// and releasing a record, expiry, and the keep-alive decision.
+#include "http/NXHTTPConnection.h"
 
 #include <cctype>
+#include <mutex>
+#include <string>
 
-#include "http/NXHTTPRequest.h"
 #include "platform/foundation/NSClock.h"
 
 namespace {
@@ -40,19 +40,19 @@ bool scanInt(std::string_view& s, long& out)
 
 }  // namespace
 
-std::shared_ptr<NXConnectionRecord> NXHTTPRequest::connectionInfo() const
+std::shared_ptr<NXConnectionRecord> NXHTTPConnection::connectionInfo() const
 {
     std::lock_guard lock(gConnectionPoolLock);
-    return connectionInfo_;
+    return record_;
 }
 
-long NXHTTPRequest::connectionID() const
+long NXHTTPConnection::connectionID() const
 {
     std::lock_guard lock(gConnectionPoolLock);
-    return connectionInfo_ ? connectionInfo_->id : 0;
+    return record_ ? record_->id : 0;
 }
 
-std::vector<NXConnectionRecord> NXHTTPRequest::connectionPool()
+std::vector<NXConnectionRecord> NXHTTPConnection::connectionPool()
 {
     std::lock_guard lock(gConnectionPoolLock);
     std::vector<NXConnectionRecord> out;
@@ -60,7 +60,7 @@ std::vector<NXConnectionRecord> NXHTTPRequest::connectionPool()
     return out;
 }
 
-void NXHTTPRequest::expirePersistentConnections()
+void NXHTTPConnection::expirePersistentConnections()
 {
     std::lock_guard lock(gConnectionPoolLock);
     double now = NSClock::monotonic();
@@ -75,77 +75,78 @@ void NXHTTPRequest::expirePersistentConnections()
     }
 }
 
-// Picks or makes the record for the new read stream and marks the stream to
-// reuse its connection. Returns the stream of the record's previous request,
-// which the caller releases once the new stream has opened.
-CFReadStreamRef NXHTTPRequest::takeConnectionRecord()
+void NXHTTPConnection::copySettingsTo(NXHTTPConnection& c) const
+{
+    c.shouldAttempt_ = shouldAttempt_;
+    c.timeoutSeconds_ = timeoutSeconds_;
+}
+
+CFReadStreamRef NXHTTPConnection::take(const NSURL& url, const CFReadStreamRef& stream)
 {
     std::lock_guard lock(gConnectionPoolLock);
-    if (url_->host().isNil() || url_->scheme().isNil()) {
-        connectionInfo_.reset();
-        shouldAttemptPersistentConnection_ = false;
+    if (url.host().isNil() || url.scheme().isNil()) {
+        record_.reset();
+        shouldAttempt_ = false;
     }
-    if (!shouldAttemptPersistentConnection_) return nullptr;
+    if (!shouldAttempt_) return nullptr;
     double now = NSClock::monotonic();
-    if (connectionInfo_) {
-        if (connectionInfo_->request && *connectionInfo_->request != requestID_) {
+    if (record_) {
+        if (record_->request && *record_->request != requestID_) {
             // Another request took the record while this one waited (for
             // credentials, say): the connection is that request's now.
-            connectionInfo_.reset();
-        } else if (!sameServer(*connectionInfo_, *url_)) {
+            record_.reset();
+        } else if (!sameServer(*record_, url)) {
             // A redirect elsewhere: the record goes idle and expires like any other.
-            connectionInfo_->request.reset();
-            connectionInfo_->expires = now + persistentConnectionTimeoutSeconds_;
-            connectionInfo_.reset();
-        } else if (connectionInfo_->expires && *connectionInfo_->expires < now) {
-            removeFromPool(connectionInfo_);
-            connectionInfo_.reset();
+            record_->request.reset();
+            record_->expires = now + timeoutSeconds_;
+            record_.reset();
+        } else if (record_->expires && *record_->expires < now) {
+            removeFromPool(record_);
+            record_.reset();
         }
     }
-    if (!connectionInfo_)
+    if (!record_)
         for (const auto& r : gConnectionPool)
-            if (!r->request && sameServer(*r, *url_)) connectionInfo_ = r;
-    CFReadStreamRef previous = connectionInfo_ ? connectionInfo_->stream : nullptr;
-    if (!connectionInfo_) {
-        connectionInfo_ = std::make_shared<NXConnectionRecord>();
-        connectionInfo_->id = ++gNextConnectionNumber;
-        connectionInfo_->host = url_->host();
-        connectionInfo_->port = url_->port();
-        connectionInfo_->scheme = url_->scheme();
-        gConnectionPool.push_back(connectionInfo_);
+            if (!r->request && sameServer(*r, url)) record_ = r;
+    CFReadStreamRef previous = record_ ? record_->stream : nullptr;
+    if (!record_) {
+        record_ = std::make_shared<NXConnectionRecord>();
+        record_->id = ++gNextConnectionNumber;
+        record_->host = url.host();
+        record_->port = url.port();
+        record_->scheme = url.scheme();
+        gConnectionPool.push_back(record_);
     }
     if (requestID_ == 0) requestID_ = ++gNextRequestNumber;
-    connectionInfo_->request = requestID_;
-    connectionInfo_->stream = readStream_;
-    connectionInfo_->expires.reset();
-    CFReadStreamSetAttemptPersistentConnection(readStream_, true);
-    CFReadStreamSetStreamID(readStream_, connectionInfo_->id);
+    record_->request = requestID_;
+    record_->stream = stream;
+    record_->expires.reset();
+    CFReadStreamSetAttemptPersistentConnection(stream, true);
+    CFReadStreamSetStreamID(stream, record_->id);
     return previous;
 }
 
-// Ends this request's hold on its record: idle with an expiry, or (after a
-// failure) out of the pool, which closes the connection with its last stream.
-void NXHTTPRequest::releaseConnectionRecord(bool dropFromPool)
+void NXHTTPConnection::release(bool dropFromPool)
 {
     std::lock_guard lock(gConnectionPoolLock);
-    if (!connectionInfo_) return;
-    connectionInfo_->request.reset();
-    connectionInfo_->expires = NSClock::monotonic() + persistentConnectionTimeoutSeconds_;
+    if (!record_) return;
+    record_->request.reset();
+    record_->expires = NSClock::monotonic() + timeoutSeconds_;
     if (dropFromPool) {
-        removeFromPool(connectionInfo_);
-        connectionInfo_.reset();
+        removeFromPool(record_);
+        record_.reset();
     }
 }
 
-void NXHTTPRequest::learnKeepAlive(const CFHTTPMessageRef& response)
+void NXHTTPConnection::learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response)
 {
-    if (!shouldAttemptPersistentConnection_) return;
-    NSString connection = response_.headers_->objectForKey("Connection").lowercaseString();
+    if (!shouldAttempt_) return;
+    NSString connection = headers.objectForKey("Connection").lowercaseString();
     bool http10 = CFHTTPMessageCopyVersion(response) == kCFHTTPVersion1_0;
     if ((http10 && connection != "keep-alive") || connection == "close") return;
-    NSString keepAlive = response_.headers_->objectForKey("Keep-Alive");
+    NSString keepAlive = headers.objectForKey("Keep-Alive");
     if (keepAlive.isNil()) {
-        connectionCanBeReused_ = true;
+        canBeReused_ = true;
         return;
     }
     // "timeout=N" must come first; anything else reads as a time-out of 0.
@@ -163,7 +164,7 @@ void NXHTTPRequest::learnKeepAlive(const CFHTTPMessageRef& response)
         scanInt(s, max);
     }
     if (max > 5) {
-        connectionCanBeReused_ = true;
-        persistentConnectionTimeoutSeconds_ = static_cast<double>(timeout);
+        canBeReused_ = true;
+        timeoutSeconds_ = static_cast<double>(timeout);
     }
 }

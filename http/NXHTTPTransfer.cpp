@@ -1,0 +1,833 @@
+#include "http/NXHTTPTransfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "http/NXDownloadCache.h"
+#include "http/NXHTTPBandwidth.h"
+#include "http/NXHTTPRequest.h"
+#include "http/NXInputStream.h"
+#include "http/NXNetworkActivity.h"
+#include "platform/cfnetwork/CFProxySupport.h"
+#include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSThread.h"
+
+namespace {
+
+constexpr double kStatusTimerPeriod = 0.25;
+constexpr double kUploadGraceFactor = 1.5;
+std::recursive_mutex gProgressLock;
+
+NSString errnoText() { return NSString(strerror(errno)); }
+
+std::shared_ptr<NSError> posixError()
+{
+    return NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, errnoText()}});
+}
+
+// The first byte of a "Content-Range: bytes FIRST-LAST/TOTAL" answer; nothing
+// when the value says no such thing.
+std::optional<unsigned long long> contentRangeStart(const NSString& value)
+{
+    if (value.isNil()) return std::nullopt;
+    const std::string& text = value.str();
+    const std::string unit = "bytes ";
+    if (text.compare(0, unit.size(), unit) != 0) return std::nullopt;
+    size_t dash = text.find('-', unit.size());
+    if (dash == std::string::npos || dash == unit.size()) return std::nullopt;
+    unsigned long long first = 0;
+    for (size_t i = unit.size(); i < dash; ++i) {
+        if (text[i] < '0' || text[i] > '9' || first > (~0ULL - 9) / 10) return std::nullopt;
+        first = first * 10 + static_cast<unsigned long long>(text[i] - '0');
+    }
+    return first;
+}
+
+// A file of the download beside its destination, for this user alone and
+// never written through anything planted at its name: appended to when a
+// download resumes, else made anew (a link there is removed, not followed).
+FILE* openDownloadFile(const NSString& path, bool append)
+{
+    if (!append) ::unlink(path.str().c_str());
+    const int fd = ::open(path.str().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_CREAT | O_EXCL), 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, append ? "ab" : "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Inflates the downloaded file into a new file beside it: 0, or the status
+// of uncompressZippedDataFromSource (-1 when a file cannot be opened).
+int inflateDownload(const NSString& source, const NSString& destination)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(source.str().c_str(), "rb"), fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(openDownloadFile(destination, false), fclose);
+    if (!in || !out) return -1;
+    const int status = nxhttp::uncompressZippedDataFromSource(in.get(), out.get());
+    return fclose(out.release()) != 0 && status == 0 ? -1 : status;
+}
+
+// The proxies a PAC script gives for a URL: empty when the script cannot be
+// loaded, nothing when it fails to run.
+std::optional<std::vector<CFStreamProxy>> proxiesFromScript(const std::shared_ptr<NSURL>& url,
+                                                            const std::shared_ptr<NSURL>& pacURL)
+{
+    NSString script = CFNetworkCopyAutoConfigurationScript(pacURL);
+    if (script.isNil()) return std::vector<CFStreamProxy>{};
+    return CFNetworkCopyProxiesForAutoConfigurationScript(script, url, nullptr);
+}
+
+}  // namespace
+
+void NXHTTPTransfer::run()
+{
+    std::lock_guard lock(request_.cancelledLock_);
+    try {
+        request_.complete_ = false;
+        if (!request_.url_) {
+            request_.failWithError(
+                NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
+            return;
+        }
+        if (!(request_.mainRequest() && request_.requestMethod_ == "HEAD")) {
+            request_.buildPostBody();
+            if (request_.error_) return;
+        }
+        if (request_.requestMethod_ != "GET") request_.cache_.downloadCache_.reset();
+        message_ = CFHTTPMessageCreateRequest(request_.requestMethod_, request_.url_,
+                                              request_.useHTTPVersionOne_ ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
+        if (!message_) {
+            request_.failWithError(
+                NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
+            return;
+        }
+        if (auto main = request_.mainRequest()) main->buildRequestHeaders();
+        request_.buildRequestHeaders();
+        if (request_.error_) return;
+        if (request_.applyCachePolicyBeforeSending()) return;
+        request_.authentication_.applyAuthorizationHeader(request_);
+        for (const auto& [name, value] : request_.requestHeaders_.fields())
+            CFHTTPMessageSetHeaderFieldValue(message_, name, value);
+        startRequest();
+    } catch (const NSException& e) {
+        auto err = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError,
+                                            {{NSLocalizedDescriptionKey, e.name()}, {"NSLocalizedFailureReason", e.reason()}});
+        err->underlyingError = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError, e.userInfo());
+        request_.failWithError(err);
+    }
+}
+
+// Sends a byte count or a size change to the queue, then to the listener of
+// its direction; on the main thread.
+void NXHTTPTransfer::reportBytes(bool upload, long long amount)
+{
+    auto me = request_.self();
+    for (auto target : {request_.queue(), upload ? request_.uploadProgressDelegate() : request_.downloadProgressDelegate()}) {
+        if (!target) continue;
+        std::weak_ptr<NSObject> weak = target;
+        NSThread::performBlockOnMainThread(
+            [me, weak, upload, amount] {
+                auto t = weak.lock();
+                auto* p = t ? dynamic_cast<NXProgressDelegate*>(t.get()) : nullptr;
+                if (!p) return;
+                if (upload) p->request_didSendBytes(me.get(), amount);
+                else p->request_didReceiveBytes(me.get(), amount);
+            },
+            NSThread::isMainThread());
+    }
+}
+
+void NXHTTPTransfer::updateProgressIndicator(bool upload, unsigned long long progress, unsigned long long total)
+{
+    updateProgressIndicator(upload ? request_.uploadProgressDelegate() : request_.downloadProgressDelegate(), progress, total);
+}
+
+void NXHTTPTransfer::updateProgressIndicator(const std::shared_ptr<NSObject>& target, unsigned long long progress,
+                                            unsigned long long total)
+{
+    if (!target || !dynamic_cast<NXProgressDelegate*>(target.get())) return;
+    // A total of 0 reports the transfer as done rather than dividing by zero.
+    float fraction = total == 0 ? 1.0f : static_cast<float>(progress) / static_cast<float>(total);
+    std::lock_guard lock(gProgressLock);
+    std::weak_ptr<NSObject> weak = target;
+    NSThread::performBlockOnMainThread(
+        [weak, fraction] {
+            if (auto t = weak.lock())
+                if (auto* p = dynamic_cast<NXProgressDelegate*>(t.get())) p->setProgress(fraction);
+        },
+        NSThread::isMainThread());
+}
+
+void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
+{
+    auto me = request_.self();
+    for (auto target : {request_.queue(), request_.uploadProgressDelegate()}) {
+        if (!target) continue;
+        std::weak_ptr<NSObject> weak = target;
+        NSThread::performBlockOnMainThread(
+            [me, weak, amount] {
+                if (auto t = weak.lock())
+                    if (auto* p = dynamic_cast<NXProgressDelegate*>(t.get())) p->request_incrementUploadSizeBy(me.get(), amount);
+            },
+            NSThread::isMainThread());
+    }
+}
+
+void NXHTTPTransfer::incrementDownloadSizeBy(long long amount)
+{
+    auto me = request_.self();
+    for (auto target : {request_.queue(), request_.downloadProgressDelegate()}) {
+        if (!target) continue;
+        std::weak_ptr<NSObject> weak = target;
+        NSThread::performBlockOnMainThread(
+            [me, weak, amount] {
+                if (auto t = weak.lock())
+                    if (auto* p = dynamic_cast<NXProgressDelegate*>(t.get()))
+                        p->request_incrementDownloadSizeBy(me.get(), amount);
+            },
+            NSThread::isMainThread());
+    }
+}
+
+void NXHTTPTransfer::removeUploadProgressSoFar()
+{
+    reportBytes(true, -static_cast<long long>(totalBytesSent_));
+    updateProgressIndicator(true, 0, request_.postLength_);
+}
+
+void NXHTTPTransfer::updateProgressIndicators()
+{
+    if (request_.mainRequest()) return;
+    if (!request_.showAccurateProgress_ && !(request_.complete_ && !updatedProgress_)) return;
+    updateUploadProgress();
+    updateDownloadProgress();
+}
+
+void NXHTTPTransfer::updateUploadProgress()
+{
+    if (request_.cancelled_ || totalBytesSent_ == 0) return;
+    if (uploadBufferSize_ == 0 && totalBytesSent_ != request_.postLength_) {
+        uploadBufferSize_ = totalBytesSent_;
+        incrementUploadSizeBy(-static_cast<long long>(uploadBufferSize_));
+    }
+    long long amount = 1;
+    if (request_.showAccurateProgress_) {
+        if (totalBytesSent_ != request_.postLength_ && lastBytesSent_ == 0) return;
+        amount = static_cast<long long>(totalBytesSent_) - static_cast<long long>(lastBytesSent_);
+    } else {
+        updatedProgress_ = true;
+    }
+    if (amount == 0) return;
+    reportBytes(true, amount);
+    updateProgressIndicator(true, totalBytesSent_ - uploadBufferSize_, request_.postLength_ - uploadBufferSize_);
+}
+
+void NXHTTPTransfer::updateDownloadProgress()
+{
+    if (!request_.response_.headers_ || request_.redirects_.pending_ ||
+        (request_.response_.contentLength_ == 0 && !request_.complete_))
+        return;
+    unsigned long long soFar = request_.response_.totalBytesRead_ + request_.partialDownloadSize_;
+    long long amount = 1;
+    if (request_.showAccurateProgress_ && request_.response_.contentLength_) {
+        amount = static_cast<long long>(soFar) - static_cast<long long>(lastBytesRead_);
+        if (amount == 0) return;
+    } else {
+        updatedProgress_ = true;
+    }
+    reportBytes(false, amount);
+    updateProgressIndicator(false, soFar, request_.response_.contentLength_ + request_.partialDownloadSize_);
+    lastBytesRead_ = soFar;
+}
+
+void NXHTTPTransfer::startRequest()
+{
+    std::unique_lock lock(request_.cancelledLock_);
+    if (request_.cancelled_) return;
+    request_.requestStarted();
+    downloadComplete_ = false;
+    request_.complete_ = false;
+    request_.response_.totalBytesRead_ = 0;
+    lastBytesRead_ = 0;
+    if (request_.redirects_.redirectCount() == 0) request_.originalURL_ = request_.url_;
+    if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
+    if (lastBytesSent_ > 0) removeUploadProgressSoFar();
+    lastBytesSent_ = 0;
+    request_.response_.contentLength_ = 0;
+    request_.response_.headers_.reset();
+    if (request_.downloadDestinationPath_.isNil()) request_.response_.rawData_ = NSData();
+    readStreamIsScheduled_ = false;
+
+    auto me = request_.self();
+    postBodyReadStream_.reset();
+    if (request_.shouldStreamPostDataFromDisk_ && !request_.postBodyFilePath_.isNil() &&
+        access(request_.postBodyFilePath_.str().c_str(), F_OK) == 0) {
+        bool compressed = !request_.compressedPostBodyFilePath_.isNil() &&
+                          access(request_.compressedPostBodyFilePath_.str().c_str(), F_OK) == 0;
+        postBodyReadStream_ = NXInputStream::inputStreamWithFileAtPath(
+            compressed ? request_.compressedPostBodyFilePath_ : request_.postBodyFilePath_, me);
+    } else if (request_.postBody_ && !request_.postBody_->empty() && request_.postLength_ > 0) {
+        const auto& body = request_.shouldCompressRequestBody_ && request_.compressedPostBody_ ? *request_.compressedPostBody_
+                                                                                               : *request_.postBody_;
+        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, me);
+    }
+    readStream_ = postBodyReadStream_ ? CFReadStreamCreateForStreamedHTTPRequest(message_, postBodyReadStream_)
+                                      : CFReadStreamCreateForHTTPRequest(message_);
+    if (!readStream_) {
+        request_.failWithError(
+            NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
+        return;
+    }
+    if (request_.url_->scheme().lowercaseString() == "https") {
+        CFStreamSSLSettings ssl;
+        ssl.validatesCertificateChain = request_.validatesSecureCertificate_;
+        CFReadStreamSetSSLSettings(readStream_, ssl);
+    }
+    if (request_.proxyHost_.isNil() && request_.proxyPort_ == 0) {
+        auto proxies =
+            request_.PACurl_ ? proxiesFromScript(request_.url_, request_.PACurl_) : CFNetworkCopyProxiesForURL(request_.url_);
+        if (!proxies) {
+            readStream_.reset();
+            request_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
+                                        "Unable to obtain information on proxy servers needed for request"));
+            return;
+        }
+        if (!proxies->empty() && proxies->front().type != kCFProxyTypeNone) {
+            const CFStreamProxy& proxy = proxies->front();
+            request_.proxyHost_ = proxy.host;
+            request_.proxyPort_ = proxy.port;
+            request_.proxyType_ = proxy.type;
+            // Credentials the setting names answer the proxy's challenge, in
+            // whichever scheme it asks, unless the request brought its own.
+            if (request_.authentication_.proxyUsername_.isNil() && !proxy.username.isNil()) {
+                request_.authentication_.proxyUsername_ = proxy.username;
+                request_.authentication_.proxyPassword_ = proxy.password.isNil() ? NSString("") : proxy.password;
+            }
+        }
+    }
+    if (!request_.proxyHost_.isNil() && request_.proxyPort_ != 0) {
+        if (request_.proxyType_.isNil()) request_.proxyType_ = kCFProxyTypeHTTP;
+        CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType_, request_.proxyHost_, request_.proxyPort_});
+    }
+    request_.connection_.canBeReused_ = false;
+    NXHTTPConnection::expirePersistentConnections();
+    CFReadStreamRef previous = request_.connection_.take(*request_.url_, readStream_);
+    auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+    if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
+        scheduleReadStream();
+    std::weak_ptr<NXHTTPRequest> weak = me;
+    CFReadStreamSetClient(readStream_,
+                          kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
+                              kCFStreamEventOpenCompleted,
+                          [weak](CFStreamEventType type) {
+                              if (auto r = weak.lock()) r->transfer_.handleNetworkEvent(type);
+                          });
+    if (!CFReadStreamOpen(readStream_)) {
+        request_.connection_.canBeReused_ = false;
+        destroyReadStream();
+        request_.failWithError(
+            NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
+        return;
+    }
+    if (previous && previous != readStream_) CFReadStreamClose(previous);
+    previous.reset();
+    if (!(request_.mainRequest() && request_.requestMethod_ == "HEAD")) {
+        if (request_.shouldResetUploadProgress_) {
+            incrementUploadSizeBy(request_.showAccurateProgress_ ? static_cast<long long>(request_.postLength_) : 1);
+            updateProgressIndicator(true, 0, 1);
+        }
+        if (request_.shouldResetDownloadProgress_ && request_.partialDownloadSize_ == 0) updateProgressIndicator(false, 0, 1);
+    }
+    lastActivityTime_ = NSClock::monotonic();
+    if (statusTimer_) statusTimer_->invalidate();
+    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak](NSTimer& t) {
+        auto r = weak.lock();
+        if (!r) return t.invalidate();
+        r->transfer_.checkRequestStatus();
+        if (!r->inProgress_) {
+            t.invalidate();
+        }
+    });
+    NSRunLoop::currentRunLoop()->addTimer(statusTimer_, request_.runLoopMode_);
+}
+
+void NXHTTPTransfer::scheduleReadStream()
+{
+    if (!readStream_ || readStreamIsScheduled_) return;
+    NXNetworkActivity::streamScheduled();
+    lastActivityTime_ = NSClock::monotonic();
+    CFReadStreamScheduleWithRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode_);
+    readStreamIsScheduled_ = true;
+}
+
+void NXHTTPTransfer::unscheduleReadStream()
+{
+    if (!readStream_ || !readStreamIsScheduled_) return;
+    NXNetworkActivity::streamUnscheduled();
+    CFReadStreamUnscheduleFromRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode_);
+    readStreamIsScheduled_ = false;
+}
+
+void NXHTTPTransfer::performThrottling()
+{
+    if (!readStream_) return;
+    NXHTTPBandwidth::measureBandwidthUsage();
+    if (NXHTTPBandwidth::isBandwidthThrottled()) {
+        auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+        if (!wake) return;
+        if (*wake > NSClock::monotonic()) unscheduleReadStream();
+        else scheduleReadStream();
+    } else {
+        scheduleReadStream();
+    }
+}
+
+void NXHTTPTransfer::destroyReadStream()
+{
+    if (!readStream_) return;
+    CFReadStreamSetClient(readStream_, 0, nullptr);
+    if (readStreamIsScheduled_) NXNetworkActivity::streamUnscheduled();
+    readStreamIsScheduled_ = false;
+    // Closing hands a kept-alive connection back to the shared pool.
+    CFReadStreamClose(readStream_);
+    readStream_.reset();
+}
+
+bool NXHTTPTransfer::transferTimeIsUp() const
+{
+    return request_.transferTimeOutSeconds_ > 0 && transferStartTime_ > 0 &&
+           NSClock::monotonic() - transferStartTime_ > request_.transferTimeOutSeconds_;
+}
+
+bool NXHTTPTransfer::shouldTimeOut() const
+{
+    if (!readStream_ || !readStreamIsScheduled_ || lastActivityTime_ == 0 || request_.timeOutSeconds_ <= 0) return false;
+    double idle = NSClock::monotonic() - lastActivityTime_;
+    if (idle <= request_.timeOutSeconds_) return false;
+    if (request_.postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_)) return true;
+    return idle > kUploadGraceFactor * request_.timeOutSeconds_;
+}
+
+void NXHTTPTransfer::checkRequestStatus()
+{
+    std::unique_lock lock(request_.cancelledLock_);
+    if (request_.cancelled_ || request_.complete_) return;
+    performThrottling();
+    const bool transferTimeIsUp = this->transferTimeIsUp();
+    if (transferTimeIsUp || shouldTimeOut()) {
+        if (!transferTimeIsUp && retryCount_ < request_.numberOfTimesToRetryOnTimeout_) {
+            ++retryCount_;
+            destroyReadStream();
+            // The file of this attempt is closed, so that its size on disk is
+            // what arrived: the next attempt resumes after it, or (without
+            // resuming) starts the file anew instead of appending a second body.
+            fileDownloadOutputStream_.reset();
+            request_.updatePartialDownloadSize();
+            if (request_.partialDownloadSize_ > 0) {
+                NSString range = NSString::stringWithFormat("bytes=%llu-", request_.partialDownloadSize_);
+                request_.addRequestHeader("Range", range);
+                CFHTTPMessageSetHeaderFieldValue(message_, "Range", range);
+            }
+            lock.unlock();
+            startRequest();
+            return;
+        }
+        request_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
+        cancelLoad();
+        request_.complete_ = true;
+        return;
+    }
+    if (readStream_) {
+        if (request_.postLength_ > 0) {
+            lastBytesSent_ = totalBytesSent_;
+            totalBytesSent_ = CFReadStreamCopyRequestBytesWrittenCount(readStream_);
+            // The body stream already counted these bytes as bandwidth used when it read them.
+            // They count as activity from when the connection took them, not from when this
+            // timer noticed: a timer that fires late would otherwise put the time-out off.
+            if (totalBytesSent_ > lastBytesSent_)
+                lastActivityTime_ = std::max(lastActivityTime_, CFReadStreamRequestBytesWrittenTime(readStream_));
+        }
+        updateProgressIndicators();
+    }
+}
+
+std::shared_ptr<NSError> NXHTTPTransfer::responseTooLargeError() const
+{
+    return NXHTTPRequest::errorWithCode(NXResponseTooLargeErrorType,
+                         NSString::stringWithFormat("The response is larger than %llu bytes", request_.response_.maxSize_));
+}
+
+void NXHTTPTransfer::failResponseTooLarge()
+{
+    cancelLoad();
+    request_.failWithError(responseTooLargeError());
+}
+
+void NXHTTPTransfer::cancelLoad()
+{
+    destroyReadStream();
+    if (postBodyReadStream_) postBodyReadStream_->close();
+    if (request_.response_.rawData_) {
+        request_.response_.rawData_.reset();
+    } else if (!request_.temporaryFileDownloadPath_.isNil()) {
+        fileDownloadOutputStream_.reset();
+        if (!request_.allowResumeForFileDownloads_) removeTemporaryDownloadFile();
+    }
+    if (request_.authentication_.needed_ == 0) removePostDataFile();
+    request_.response_.headers_.reset();
+}
+
+void NXHTTPTransfer::removeTemporaryDownloadFile()
+{
+    NSString path = request_.temporaryFileDownloadPath_;
+    request_.temporaryFileDownloadPath_ = NSString();
+    if (path.isNil() || access(path.str().c_str(), F_OK) != 0) return;
+    if (unlink(path.str().c_str()) != 0)
+        request_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
+                                    NSString::stringWithFormat("Failed to delete file at path '%@'", path), posixError()));
+}
+
+void NXHTTPTransfer::removePostDataFile()
+{
+    // The request's own temporaries: the body file it made (never one the
+    // caller gave) and the compressed body, which it always makes.
+    NSString* own[] = {request_.didCreateTemporaryPostDataFile_ ? &request_.postBodyFilePath_ : nullptr,
+                       &request_.compressedPostBodyFilePath_};
+    request_.didCreateTemporaryPostDataFile_ = false;
+    if (own[0]) request_.postBodyWriteStream_.reset();
+    for (NSString* path : own) {
+        if (!path || path->isNil()) continue;
+        if (access(path->str().c_str(), F_OK) == 0 && unlink(path->str().c_str()) != 0)
+            request_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
+                                        NSString::stringWithFormat("Failed to delete file at path '%@'", *path), posixError()));
+        NSRemoveTemporaryFile(*path);
+        *path = NSString();
+    }
+}
+
+void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
+{
+    auto keep = request_.self();
+    {
+        std::lock_guard lock(request_.cancelledLock_);
+        if (request_.complete_ || request_.cancelled_) return;
+        switch (type) {
+        case kCFStreamEventEndEncountered: handleStreamComplete(); break;
+        case kCFStreamEventErrorOccurred: handleStreamError(); break;
+        case kCFStreamEventHasBytesAvailable: handleBytesAvailable(); break;
+        default: break;
+        }
+        performThrottling();
+    }
+    if (downloadComplete_ && request_.redirects_.pending_) performRedirect();
+    else if (downloadComplete_ && request_.authentication_.needed_) request_.attemptToApplyCredentialsAndResume();
+}
+
+void NXHTTPTransfer::readResponseHeaders()
+{
+    request_.authentication_.needed_ = 0;
+    CFHTTPMessageRef message = CFReadStreamCopyResponseHeader(readStream_);
+    if (!message || !CFHTTPMessageIsHeaderComplete(message)) return;
+    request_.response_.headers_ = CFHTTPMessageCopyAllHeaderFields(message);
+    request_.response_.statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
+    request_.response_.statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
+    if (request_.cache_.cachePolicy_ == 2 && request_.cache_.downloadCache() && request_.useDataFromCache()) return;
+    if (request_.response_.statusCode_ == 401) request_.authentication_.needed_ = 1;
+    else if (request_.response_.statusCode_ == 407) request_.authentication_.needed_ = 2;
+    request_.authentication_.recordAcceptedCredentials(request_);
+    request_.response_.learnEncoding();
+    request_.response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*request_.response_.headers_, request_.url_);
+    request_.cookies_.keepResponseCookies(request_.response_.cookies_, request_.url_);
+
+    if (auto hop = request_.redirects_.hopFor(request_.response_.statusCode_,
+                                              request_.response_.headers_->objectForKey("Location"), request_.url_)) {
+        auto from = request_.url_;
+        const bool keepsRequest = hop->keepsRequest;
+        if (hop->url) {
+            if (!keepsRequest) {
+                // A HEAD request stays one: it must not fetch the body it asked not to get.
+                if (request_.requestMethod_ != "HEAD") request_.requestMethod_ = "GET";
+                request_.postBody_.reset();
+                request_.compressedPostBody_.reset();
+                request_.postLength_ = 0;
+                CFHTTPHeaderFields kept;
+                for (const char* name : {"User-Agent", "Accept"}) {
+                    NSString v = request_.requestHeaders_.objectForKey(name);
+                    if (!v.isNil()) kept.setValue(name, v);
+                }
+                request_.requestHeaders_ = kept;
+                request_.haveBuiltRequestHeaders_ = false;
+                request_.shouldStreamPostDataFromDisk_ = false;
+            }
+            request_.url_ = hop->url;
+            request_.redirects_.pending_ = true;
+            rebuildOriginHeaders(from);
+            // Every hop carries the cookies the store holds for its own URL,
+            // those the redirect just set included, each once.
+            request_.cookies_.requestCookies_.clear();
+            request_.requestHeaders_.removeValue("Cookie");
+            if (keepsRequest) request_.applyCookieHeader();  // the others rebuild all their headers
+        }
+    } else {
+        auto main = request_.mainRequest();
+        NXHTTPRequest* target = main ? main.get() : &request_;
+        NSString lengthText = request_.response_.headers_->objectForKey("Content-Length");
+        auto length = NXHTTPResponse::parseContentLength(lengthText);
+        // A compressed download whose size request answers exactly 20 bytes,
+        // the size of an empty gzip stream, is counted as one of unknown
+        // size: the figure says nothing of the body that will arrive.
+        const bool untrustedSize = length && *length == 20 && main && request_.requestMethod_ == "HEAD" &&
+                                   main->allowCompressedResponse() && request_.showAccurateProgress_ &&
+                                   request_.shouldResetDownloadProgress_;
+        if (untrustedSize) {
+            main->showAccurateProgress_ = false;
+            main->transfer_.incrementDownloadSizeBy(1);
+        } else if (length && request_.response_.maxSize_ && *length > request_.response_.maxSize_ &&
+                   request_.requestMethod_ != "HEAD") {
+            // Announced too long: refused before a byte of it is read.
+            return failResponseTooLarge();
+        } else if (length) {
+            target->response_.contentLength_ = *length;
+            // The flags of this request decide: a queue clears them on a
+            // request whose HEAD request reports its size.
+            if (request_.showAccurateProgress_ && request_.shouldResetDownloadProgress_)
+                target->transfer_.incrementDownloadSizeBy(static_cast<long long>(*length + target->partialDownloadSize_));
+        } else if (request_.showAccurateProgress_ && request_.shouldResetDownloadProgress_) {
+            target->showAccurateProgress_ = false;
+            target->transfer_.incrementDownloadSizeBy(1);
+        }
+    }
+    request_.connection_.learnKeepAlive(*request_.response_.headers_, message);
+    request_.requestReceivedResponseHeaders();
+}
+
+// A redirect that leaves the origin, or goes from https to http, must not carry
+// credentials meant for the first server (its cookies are rebuilt for every hop).
+void NXHTTPTransfer::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
+{
+    if (from && NXHTTPRedirects::sameOrigin(*from, *request_.url_)) return;
+    request_.authentication_.forgetServer();
+    request_.requestHeaders_.removeValue("Authorization");
+}
+
+void NXHTTPTransfer::handleBytesAvailable()
+{
+    if (!request_.response_.headers_) readResponseHeaders();
+    if (request_.complete_ || !readStream_ || !CFReadStreamHasBytesAvailable(readStream_)) return;
+    size_t size = request_.response_.contentLength_ > 262144 ? 262144 : request_.response_.contentLength_ > 65536 ? 65536 : 16384;
+    if (NXHTTPBandwidth::isBandwidthThrottled()) size = NXHTTPBandwidth::throttledReadLength(size);
+    // Read into a buffer the thread keeps (nothing to clear per read); the
+    // bytes leave it below before anything else can run on this thread.
+    thread_local std::vector<uint8_t> buffer;
+    if (buffer.size() < size) buffer.resize(size);
+    long n = CFReadStreamRead(readStream_, buffer.data(), size);
+    if (n < 0) return handleStreamError();
+    if (n == 0) return;
+    request_.response_.totalBytesRead_ += static_cast<unsigned long long>(n);
+    if (request_.response_.maxSize_ && request_.response_.totalBytesRead_ > request_.response_.maxSize_)
+        return failResponseTooLarge();
+    lastActivityTime_ = NSClock::monotonic();
+    NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
+    if (request_.redirects_.pending_ && request_.redirects_.shouldRedirect_ && request_.allowResumeForFileDownloads_) return;
+    if (request_.redirects_.pending_) return;  // the body of a redirect is not the answer
+    auto bytes = std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n));
+    auto d = request_.delegate();
+    if (d && request_.didReceiveDataSelector_.imp && request_.didReceiveDataSelector_.respondsTo &&
+        request_.didReceiveDataSelector_.respondsTo(d.get())) {
+        auto me = request_.self();
+        std::weak_ptr<NSObject> weak = d;
+        auto sel = request_.didReceiveDataSelector_;
+        NSThread::performBlockOnMainThread(
+            [me, weak, sel, bytes = NSData(bytes.begin(), bytes.end())] {
+                if (auto t = weak.lock(); t && t == me->delegate()) sel.imp(t.get(), me.get(), bytes);
+            },
+            NSThread::isMainThread());
+        return;
+    }
+    if (!request_.downloadDestinationPath_.isNil()) {
+        if (!fileDownloadOutputStream_) {
+            bool append = false;
+            if (request_.temporaryFileDownloadPath_.isNil()) {
+                request_.temporaryFileDownloadPath_ = request_.downloadDestinationPath_.stringByAppendingString(
+                    NSString::stringWithFormat(".download-%d", static_cast<int>(getpid())));
+            } else if (request_.allowResumeForFileDownloads_ && request_.requestHeaders_.contains("Range")) {
+                if (request_.response_.statusCode_ == 206) {
+                    // Only the rest of the file may follow what is saved; any
+                    // other part would leave a file that is not the resource.
+                    if (contentRangeStart(request_.response_.headers_->objectForKey("Content-Range")) !=
+                        request_.partialDownloadSize_) {
+                        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType,
+                                                    "The server answered with another part of the file than the one asked for"));
+                        return;
+                    }
+                    append = true;
+                } else {
+                    // The whole resource again: the file starts anew.
+                    incrementDownloadSizeBy(-static_cast<long long>(request_.partialDownloadSize_));
+                    request_.partialDownloadSize_ = 0;
+                }
+            }
+            fileDownloadOutputStream_.reset(openDownloadFile(request_.temporaryFileDownloadPath_, append));
+        }
+        if (!fileDownloadOutputStream_ ||
+            fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
+            request_.failWithError(NXHTTPRequest::errorWithCode(
+                NXFileManagementError,
+                NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath_),
+                posixError()));
+        }
+        return;
+    }
+    if (!request_.response_.rawData_) request_.response_.rawData_ = NSData();
+    request_.response_.rawData_->insert(request_.response_.rawData_->end(), bytes.begin(), bytes.end());
+}
+
+void NXHTTPTransfer::handleStreamComplete()
+{
+    downloadComplete_ = true;
+    if (!request_.response_.headers_) readResponseHeaders();
+    if (request_.response_.fromCache_) return;  // the cache answered
+    if (!request_.response_.headers_) {
+        // The connection ended before the response's head was whole: nothing was answered.
+        cancelLoad();
+        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
+        return;
+    }
+    std::shared_ptr<NSError> fileError;
+    {
+        std::lock_guard progress(gProgressLock);
+        lastBytesSent_ = totalBytesSent_;
+        totalBytesSent_ = CFReadStreamCopyRequestBytesWrittenCount(readStream_);
+        request_.complete_ = true;
+        updateProgressIndicators();
+        if (postBodyReadStream_) postBodyReadStream_->close();
+        // A redirect may send the body again (307, 308): it lasts until the request ends.
+        if (request_.authentication_.needed_ == 0 && !request_.redirects_.pending_) removePostDataFile();
+        if (!request_.temporaryFileDownloadPath_.isNil()) {
+            bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
+            fileDownloadOutputStream_.reset();
+            if (!flushed) {
+                fileError = NXHTTPRequest::errorWithCode(
+                    NXFileManagementError,
+                    NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath_),
+                    posixError());
+                removeTemporaryDownloadFile();
+            } else if (request_.redirects_.shouldRedirect_ && request_.redirects_.pending_ &&
+                       request_.allowResumeForFileDownloads_) {
+                // kept for the next request
+            } else if (request_.redirects_.pending_) {
+                removeTemporaryDownloadFile();
+            } else if (request_.response_.isCompressed()) {
+                // Inflate beside the destination, then rename over it: a
+                // failure leaves the destination as it was.
+                NSString inflated = request_.temporaryFileDownloadPath_.stringByAppendingString(".inflated");
+                int status = inflateDownload(request_.temporaryFileDownloadPath_, inflated);
+                if (status != 0) {
+                    fileError = NXHTTPRequest::errorWithCode(
+                        NXFileManagementError,
+                        NSString::stringWithFormat("Decompression of %@ failed with code %hi",
+                                                   request_.temporaryFileDownloadPath_, static_cast<short>(status)));
+                    unlink(inflated.str().c_str());
+                } else if (rename(inflated.str().c_str(), request_.downloadDestinationPath_.str().c_str()) != 0) {
+                    fileError = NXHTTPRequest::errorWithCode(NXFileManagementError,
+                                              NSString::stringWithFormat("Failed to move file from '%@' to '%@'", inflated,
+                                                                         request_.downloadDestinationPath_),
+                                              posixError());
+                    unlink(inflated.str().c_str());
+                }
+                removeTemporaryDownloadFile();
+            } else {
+                // rename() replaces the destination in one step.
+                if (rename(request_.temporaryFileDownloadPath_.str().c_str(), request_.downloadDestinationPath_.str().c_str()) !=
+                    0) {
+                    fileError = NXHTTPRequest::errorWithCode(
+                        NXFileManagementError,
+                        NSString::stringWithFormat("Failed to move file from '%@' to '%@'", request_.temporaryFileDownloadPath_,
+                                                   request_.downloadDestinationPath_),
+                        posixError());
+                    removeTemporaryDownloadFile();
+                }
+                request_.temporaryFileDownloadPath_ = NSString();
+            }
+        }
+        // A compressed body held in memory is bounded once more as it inflates.
+        bool tooBig = false;
+        if (!fileError && request_.response_.maxSize_ && request_.response_.rawData_ && !request_.redirects_.pending_ &&
+            request_.response_.isCompressed() &&
+            !nxhttp::uncompressZippedData(*request_.response_.rawData_, request_.response_.maxSize_ + 1, &tooBig) && tooBig) {
+            fileError = responseTooLargeError();
+            request_.response_.rawData_.reset();
+        }
+        if (auto cache = request_.cache_.downloadCache(); cache && !fileError)
+            cache->storeResponseForRequest(request_, request_.cache_.secondsToCache_);
+    }
+    request_.connection_.release(false);
+    if (request_.authentication_.needed_) {
+        // Answered once the event is handled.
+        request_.authentication_.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
+        if (statusTimer_) statusTimer_->invalidate();
+        statusTimer_.reset();
+    }
+    destroyReadStream();
+    if (!request_.redirects_.pending_ && !request_.authentication_.needed_) {
+        if (fileError) request_.failWithError(fileError);
+        else request_.requestFinished();
+        request_.markAsFinished();
+    }
+}
+
+bool NXHTTPTransfer::retryUsingNewConnection()
+{
+    // Only a kept-alive connection that died before any byte of the response
+    // came back is retried, once: the server cannot have acted on the request.
+    if (retryCount_ != 0 || !CFReadStreamConnectionWasReused(readStream_) ||
+        CFReadStreamResponseBytesReceived(readStream_) != 0)
+        return false;
+    ++retryCount_;
+    request_.connection_.release(true);
+    destroyReadStream();
+    request_.connection_.shouldAttempt_ = false;
+    startRequest();
+    request_.connection_.shouldAttempt_ = true;
+    return true;
+}
+
+void NXHTTPTransfer::handleStreamError()
+{
+    auto underlying = CFReadStreamCopyError(readStream_);
+    if (!request_.error_ && underlying) {
+        bool lost = (underlying->domain() == NSPOSIXErrorDomain && (underlying->code() == 57 || underlying->code() == 32)) ||
+                    (underlying->domain() == kCFErrorDomainCFNetwork && underlying->code() == kCFURLErrorNetworkConnectionLost);
+        if (lost && retryUsingNewConnection()) return;
+    }
+    cancelLoad();
+    if (!request_.error_) {
+        bool ssl = underlying && underlying->domain() == NSOSStatusErrorDomain && underlying->code() >= -9818 &&
+                   underlying->code() <= -9800;
+        NSString text = "A connection failure occurred";
+        if (ssl)
+            text = NSString::stringWithFormat("%@: SSL problem (possibly a bad/expired/self-signed certificate)", text);
+        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, text, underlying));
+    }
+    checkRequestStatus();
+}
+
+void NXHTTPTransfer::performRedirect()
+{
+    request_.complete_ = true;
+    if (!request_.redirects_.countHop()) {
+        request_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
+                                                            "The request failed because it redirected too many times"));
+        request_.complete_ = true;
+        removePostDataFile();
+        return;
+    }
+    request_.main();
+}
