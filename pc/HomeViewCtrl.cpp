@@ -185,14 +185,14 @@ void HomeViewCtrl::initData()
         .closing([](HomeViewCtrl& screen, bool newest) {
             if ((newest || !screen.loads_.busy()) && screen.loading) screen.loading->stopAnimating();
         })
+        // A read that did not come or that the service refused keeps what
+        // is shown, and says the page is not fresh.
+        .saying([](HomeViewCtrl&, const Replied<HomeInfoReturnMessage>& reply) {
+            return readSucceeded(reply) ? NSString() : failureText(reply, "homeviewctrl_loadfail");
+        }, ShownOver::Screen, kMessageShown)
         .send([] { return HomeInfo::init()->homeInfo(); },
               [](HomeViewCtrl& screen, const Replied<HomeInfoReturnMessage>& reply) {
-                  // A read that did not come or that the service refused
-                  // keeps what is shown, and says the page is not fresh.
-                  if (readSucceeded(reply))
-                      screen.updateView(reply.value());
-                  else
-                      showMessage(screen.view(), failureText(reply, "homeviewctrl_loadfail"));
+                  if (readSucceeded(reply)) screen.updateView(reply.value());
               });
 }
 
@@ -364,6 +364,9 @@ void HomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     const bool sent = Exchange(strong())
                           .holding(&HomeViewCtrl::commanding_, command.values())
                           .closing([](HomeViewCtrl& screen) { screen.stopLoading(); })
+                          .saying([command](HomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
+                              return oneKeyMessage(command, outcome);
+                          }, ShownOver::Screen, kMessageShown)
                           .send(command, [command](HomeViewCtrl& screen, const OneKeyCommand::Outcome& outcome) {
                               screen.oneKeyAnswered(command, outcome);
                           });
@@ -374,22 +377,21 @@ void HomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     if (loading) loading->startAnimating();
 }
 
-void HomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
+NSString HomeViewCtrl::oneKeyMessage(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
 {
-    if (outcome.offline()) {
-        showMessage(view(), L("homeviewctrl_offTip"));
-        return;
-    }
-    if (!commandSucceeded(outcome.reply)) {
-        showMessage(view(), failureText(outcome.reply, "serviceBackMessage_failed"));
-        return;
-    }
+    if (outcome.offline()) return L("homeviewctrl_offTip");
+    if (!commandSucceeded(outcome.reply)) return failureText(outcome.reply, "serviceBackMessage_failed");
     static const char* const success[2][2] = {{"homeviewctrl_setsuccesstouncutnet", "homeviewctrl_setsuccesstounrecovernet"},
                                               {"homeviewctrl_setsuccesstolock", "homeviewctrl_setsuccesstounlock"}};
+    return L(success[command.lock()][command.undo]);
+}
+
+void HomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
+{
+    if (outcome.offline() || !commandSucceeded(outcome.reply)) return;
     static const char* const titles[2][2] = {{"homeviewctrl_recovernet", "homeviewctrl_cutnet"},
                                              {"homeviewctrl_unlockscreen", "homeviewctrl_lockscreen"}};
     const bool isLock = command.lock(), undone = command.undo;
-    showMessage(view(), L(success[isLock][undone]));
     setButton((isLock ? oneKeyLockScreen : oneKeyCloseNet).get(), titles[isLock][undone], !undone);
     (isLock ? mIsLock : mIsCut) = !undone;
 }

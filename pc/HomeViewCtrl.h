@@ -59,6 +59,8 @@ private:
     // follow its success.
     void oneKey(OneKeyCommand::Kind kind);
     void oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
+    // What the command's outcome tells the parent.
+    static NSString oneKeyMessage(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
     // The day's blocked items of a kind, pushed in a list; nothing when there are none.
     void showAlertList(long kind, const Replied<AnalysisReturnMessage>& reply);
     void stopLoading();

@@ -17,7 +17,6 @@
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "ui/MonthCalendarView.h"
-#include "ui/ProgressHUD.h"
 
 // The care tab opens this screen by its class name.
 NX_REGISTER_CLASS(ImageTimeSelectView, [] { return ImageTimeSelectView::init(); });
@@ -47,6 +46,13 @@ const bool kNib = (UINib::registerNib("ImageViewListController", [](NSObject* ow
     return std::vector<id>{view};
 }), true);
 
+// A page came: a page that did not come is no day without captures (the
+// service names no total and no capture).
+bool pageCame(const Replied<CaptureReturnMessage>& result)
+{
+    return result && !(result->totalRecord().isNil() && result->list().empty());
+}
+
 }  // namespace
 
 void ImageViewListController::viewDidLoad()
@@ -69,13 +75,12 @@ void ImageViewListController::refresh() { loadFirstPage(0); }
 
 void ImageViewListController::loadFirstPage(size_t opensOn)
 {
-    auto hud = ProgressHUD::showHUDAddedTo(view().get(), true, L("imageviewlistctrl_iamgeloading"));
     // The strip keeps what it shows until the first page comes: a refresh
     // that fails leaves the captures in sight. It starts again at its
     // beginning, where the first page shows.
     scrollview->setContentOffset(CGPointZero);
     setCurrentPage(1);
-    downList(std::move(hud), 1, opensOn);
+    downList(1, opensOn, true);
 }
 
 void ImageViewListController::loadMore()
@@ -84,32 +89,31 @@ void ImageViewListController::loadMore()
     if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
     // The page after the captures held and the last page that came (new
     // captures shift the service's pages on); the page counter moves when it came.
-    downList(nullptr, std::max(PageCursor::pageAfter(picUrlArray_.size(), pageNum()), currentPage() + 1), 0);
+    downList(std::max(PageCursor::pageAfter(picUrlArray_.size(), pageNum()), currentPage() + 1), 0, false);
 }
 
-void ImageViewListController::downList(std::shared_ptr<ProgressHUD> hud, int page, size_t opensOn)
+void ImageViewListController::downList(int page, size_t opensOn, bool boxed)
 {
     const NSString day = selectDate();
     pageAsked_ = page;
-    Exchange(strong())
-        .through(&ImageViewListController::gate_)
-        .closing([hud](ImageViewListController& screen) {
-            // At once: a fading HUD would still take the taps on the
-            // thumbnails under it.
-            closeWaitingBox(hud, false);
+    Exchange exchange(strong());
+    exchange.through(&ImageViewListController::gate_);
+    if (boxed) exchange.waiting(L("imageviewlistctrl_iamgeloading"));
+    exchange
+        .closing([](ImageViewListController& screen) {
             if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen.scrollview->viewWithTag(kLoadMoreSpinnerTag)))
                 spinner->stopAnimating();
         })
+        .saying([](ImageViewListController&, const Replied<CaptureReturnMessage>& result) {
+            if (!pageCame(result)) return failureText(result, "imageviewlistctrl_loadfail");
+            return result->list().empty() ? L("imageviewlistctrl_nomoreimage") : NSString();
+        })
         .send([day, page] { return GetCapture::init()->capturePage(day, page); },
               [page, opensOn](ImageViewListController& screen, const Replied<CaptureReturnMessage>& result) {
-                  // A page that did not come changes nothing but says so,
-                  // the first one too (it is no day without captures): the
-                  // load-more button stays for the next tap.
-                  const bool came = result && !(result->totalRecord().isNil() && result->list().empty());
-                  if (!came) {
-                      flash(screen.view().get(), failureText(result, "imageviewlistctrl_loadfail"));
-                      return;
-                  }
+                  // A page that did not come changes nothing (the parent
+                  // is told), the first one too: the load-more button stays
+                  // for the next tap.
+                  if (!pageCame(result)) return;
                   screen.setCurrentPage(page);
                   screen.didFinishRequest(result.value(), opensOn);
               });
@@ -128,7 +132,6 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         layoutThumbnails();
         if (UIView* more = scrollview->viewWithTag(kLoadMoreTag)) more->removeFromSuperview();
         setStripWidth(false);
-        flash(view().get(), L("imageviewlistctrl_nomoreimage"));
         return;
     }
     // A capture a shifted page brings again is listed once.

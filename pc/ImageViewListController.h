@@ -16,7 +16,6 @@
 #include "protocol/Property.h"
 #include "ui/PixImageView.h"
 #include "ui/PixPhotoViewController.h"
-#include "ui/ProgressHUD.h"
 
 class ImageViewListController : public UIViewController, public UIScrollViewDelegate {
 public:
@@ -51,7 +50,8 @@ public:
     void loadMore();
     void showPhotos(const id& sender);
     void goBack();
-    // A page of captures, on the main thread; nil or empty ends the strip.
+    // A page of captures, on the main thread; nil or empty ends the strip
+    // (the exchange tells the parent there are no more).
     // A page with captures opens the viewer on the one at opensOn (the
     // first when it has no such capture).
     void didFinishRequest(const std::shared_ptr<CaptureReturnMessage>& result, size_t opensOn);
@@ -66,9 +66,8 @@ private:
     {
         return std::static_pointer_cast<ImageViewListController>(shared_from_this());
     }
-    // Loads the page; the HUD, when one was shown for it, goes when its reply
-    // is back.
-    void downList(std::shared_ptr<ProgressHUD> hud, int page, size_t opensOn);
+    // Loads the page, boxed: with the strip's waiting box while it is out.
+    void downList(int page, size_t opensOn, bool boxed);
     void loadFirstPage(size_t opensOn);
     void showViewerAt(size_t index);
     void setStripWidth(bool withLoadMore);

@@ -308,6 +308,9 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
     const bool soft = softShown();
     Exchange(strong())
         .holding(&LimitViewController::deleting_, ruleValues(*rule.front(), soft))
+        .saying([](LimitViewController&, const Replied<UserUrlRuleReturnMessage>& reply) {
+            return succeeded(reply) ? L("LimitViewctrl_deletesuccess") : failureText(reply, "serviceBackMessage_failed");
+        }, ShownOver::Screen, kMessageShown)
         .send([soft, rule] { return soft ? Internet::init()->DLGameByType(rule) : Internet::init()->DLUrlByType(rule); },
               [soft, deleted = rule.front()](LimitViewController& screen, const Replied<UserUrlRuleReturnMessage>& reply) {
                   screen.ruleDeleted(soft, *deleted, reply);
@@ -318,7 +321,6 @@ void LimitViewController::ruleDeleted(bool soft, const CategoryTempVO& rule, con
 {
     RuleList& list = this->list(soft);
     if (succeeded(reply)) {
-        showMessage(view(), L("LimitViewctrl_deletesuccess"));
         list.gate.supersede();  // a page asked for before the deletion still holds the rule
         // The rule's row is found again: pages may have come, or rules gone, while it was on its way.
         auto at = std::find_if(list.rules.begin(), list.rules.end(), [&](const auto& r) { return sameRule(*r, rule, soft); });
@@ -327,8 +329,6 @@ void LimitViewController::ruleDeleted(bool soft, const CategoryTempVO& rule, con
             list.rules.erase(at);
             if (softShown() == soft) myTableview->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationLeft);
         }
-    } else {
-        showMessage(view(), failureText(reply, "serviceBackMessage_failed"));
     }
     NX_LOG("＝＝＝＝＝＝ 从服务器删除黑名单 ＝＝＝＝＝＝＝＝＝");
     NX_LOG(soft ? "删除软件" : "删除网页");
@@ -382,11 +382,11 @@ void LimitViewController::alertView_clickedButtonAtIndex(UIAlertView* alert, NSI
 void LimitViewController::addWebRule(const NSString& typed)
 {
     if (!isMatchedByRegex(typed, "([\\w-]+\\.)+[\\w-]+(/[\\w- ./?%&=]*)?")) {
-        showMessage(view(), L("LimitViewctrl_urlerr"));
+        flash(view().get(), L("LimitViewctrl_urlerr"), kMessageShown);
         return;
     }
     if (namesOwnDomain(typed)) {
-        showMessage(view(), L("LimitViewctrl_notsetblackname"));
+        flash(view().get(), L("LimitViewctrl_notsetblackname"), kMessageShown);
         return;
     }
     const NSString address = typed.lowercaseString().stringByReplacingOccurrencesOfString("www.", "");
@@ -396,6 +396,10 @@ void LimitViewController::addWebRule(const NSString& typed)
     }
     Exchange(strong())
         .holding(&LimitViewController::adding_, {address})
+        .saying([](LimitViewController&, const Replied<MessageInfo>& reply) {
+            return commandSucceeded(reply) ? L("LimitViewctrl_addwebblacklistsuccess")
+                                           : failureText(reply, "serviceBackMessage_failed");
+        }, ShownOver::Screen, kMessageShown)
         .send([address] { return Category::init()->ADUrlTypeForSite(address); },
               [address](LimitViewController& screen, const Replied<MessageInfo>& reply) {
                   screen.webRuleAdded(address, reply);
@@ -411,9 +415,6 @@ void LimitViewController::webRuleAdded(const NSString& address, const Replied<Me
         rule->setTypeName(address);
         web_.rules.push_back(rule);
         web_.gate.supersede();  // a page asked for before the addition lacks the rule
-        showMessage(view(), L("LimitViewctrl_addwebblacklistsuccess"));
-    } else {
-        showMessage(view(), failureText(reply, "serviceBackMessage_failed"));
     }
     reloadTableSoon();
 }
@@ -421,7 +422,7 @@ void LimitViewController::webRuleAdded(const NSString& address, const Replied<Me
 void LimitViewController::delAllUrlOrSoft(const id&)
 {
     if (shown().rules.empty()) {
-        showMessage(view(), L("LimitViewctrl_nodatatodel"));
+        flash(view().get(), L("LimitViewctrl_nodatatodel"), kMessageShown);
         return;
     }
     auto alert = UIAlertView::initWithTitle(L("LimitViewctrl_infotitle"), L("LimitViewctrl_suretodeleteall"), strong(),
@@ -436,6 +437,10 @@ void LimitViewController::deleteAll()
     const NSString bid = MessageExchange::deviceId();
     Exchange(strong())
         .holding(&LimitViewController::deleting_, {listName(soft)})
+        .saying([](LimitViewController&, const Cleared& cleared) {
+            return cleared.done && cleared.done.value() ? L("LimitViewctrl_deletesuccess")
+                                                        : failureText(cleared.done, "serviceBackMessage_failed");
+        }, ShownOver::Screen, kMessageShown)
         .send([soft, bid] { return clearOnService(soft, bid); },
               [soft](LimitViewController& screen, const Cleared& cleared) { screen.listCleared(soft, cleared.done, cleared.left); });
 }
@@ -448,13 +453,11 @@ void LimitViewController::listCleared(bool soft, const ServiceReply<bool>& done,
     list.cursor.pulled();
     if (done && done.value()) {
         list.loadingRow = false;
-        showMessage(view(), L("LimitViewctrl_deletesuccess"));
     } else {
         // Stopped part way: the list shows what is left, as far as it was
         // read; the loading row brings the rest.
         list.loadingRow = true;
         if (left) append(list, left, soft);
-        showMessage(view(), failureText(done, "serviceBackMessage_failed"));
     }
     reloadTableSoon();
 }

@@ -11,7 +11,6 @@
 #include "platform/uikit/UINib.h"
 #include "protocol/Analysis.h"
 #include "protocol/Internet.h"
-#include "ui/ProgressHUD.h"
 
 namespace {
 
@@ -113,7 +112,7 @@ void ListViewController::askNextPage()
         return;
     }
     setCurrentPage(next);
-    downMore();
+    downMore(false);
 }
 
 std::shared_ptr<UITableViewCell> ListViewController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
@@ -177,23 +176,23 @@ void ListViewController::refresh()
     if (!list_.empty()) Ulvo::scrollToTableViewTop(tableview.get());
     setCurrentPage(1);
     cursor_.pulled();
-    downMore(ProgressHUD::showHUDAddedTo(view().get(), true));
+    downMore(true);
 }
 
-void ListViewController::downMore(std::shared_ptr<ProgressHUD> hud)
+void ListViewController::downMore(bool boxed)
 {
     // What the worker needs is read here, on the main thread.
     const int t = type(), page = currentPage(), size = pageNum();
     const NSString day = selectdate();
-    Exchange(strong())
-        .through(&ListViewController::gate_)
-        .closing([hud](ListViewController&) { closeWaitingBox(hud); })
+    Exchange exchange(strong());
+    exchange.through(&ListViewController::gate_)
         .retrying([](ListViewController& screen) -> PageCursor& { return screen.cursor_; },
                   [](ListViewController& screen) {
                       if (screen.moreRow_) screen.askNextPage();
-                  })
-        .send([t, page, size, day] { return fetch(t, day, page, size); },
-              [page](ListViewController& screen, const Page& result) { screen.merge(page, result); });
+                  });
+    if (boxed) exchange.waiting();
+    exchange.send([t, page, size, day] { return fetch(t, day, page, size); },
+                  [page](ListViewController& screen, const Page& result) { screen.merge(page, result); });
 }
 
 ListViewController::Page ListViewController::fetch(int type, const NSString& day, int page, int size)

@@ -20,7 +20,6 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Property.h"
-#include "ui/ProgressHUD.h"
 
 class ListViewCell : public UITableViewCell {
 public:
@@ -74,9 +73,9 @@ private:
     std::shared_ptr<UITableViewCell> moreCell();
     // The page after the rows held, when none is on its way and no back-off runs.
     void askNextPage();
-    // Starts the fetch of currentPage on a worker thread; the HUD, when one
-    // was shown for it, goes when its reply is back.
-    void downMore(std::shared_ptr<ProgressHUD> hud = nullptr);
+    // Starts the fetch of currentPage on a worker thread, boxed: with the
+    // list's waiting box while it is out.
+    void downMore(bool boxed);
     // The type's request for the page, on the worker thread.
     static Page fetch(int type, const NSString& day, int page, int pageNum);
     void merge(int page, Page result);

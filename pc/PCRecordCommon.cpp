@@ -9,11 +9,6 @@
 #include "protocol/Constant.h"
 #include "protocol/ServiceConfig.h"
 
-void showMessage(const std::shared_ptr<UIView>& view, const NSString& text)
-{
-    Later<UIView>(view).soon([text](UIView& v) { flash(&v, text, kMessageShown); });
-}
-
 std::shared_ptr<UILabel> titleLabel(const NSString& text)
 {
     auto label = whiteLabel(CGRectMake(0, 0, 200, 44), 12);

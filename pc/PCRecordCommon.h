@@ -1,6 +1,6 @@
 #pragma once
-// What the home page, the record screens and the black lists share: their
-// passing message, the title label of a day's list, the day
+// What the home page, the record screens and the black lists share: how long
+// their passing message stays, the title label of a day's list, the day
 // window of the records and the service's own domain test.
 
 #include <algorithm>
@@ -13,11 +13,6 @@
 
 // A passing message of these screens stays this long.
 constexpr NSTimeInterval kMessageShown = 2.0;
-
-// The passing message of these screens: flashed on the main loop's next
-// pass, after what the tap itself changed, for kMessageShown, while the view
-// lives.
-void showMessage(const std::shared_ptr<UIView>& view, const NSString& text);
 
 // The navigation bar's title view of a list: white system font 12, centred,
 // on a clear background, 200 x 44.

@@ -91,23 +91,25 @@ void RecordDetailInfoView::submissionBtnCallBack()
     // The record goes on the list once while its addition is on its way.
     Exchange exchange(std::static_pointer_cast<RecordDetailInfoView>(shared_from_this()));
     exchange.through(&RecordDetailInfoView::replies_);
-    auto tell = [](RecordDetailInfoView& screen, const Replied<MessageInfo>& reply) {
-        showMessage(screen.view(), commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText(reply, "serviceBackMessage_failed"));
+    auto tell = [](RecordDetailInfoView&, const Replied<MessageInfo>& reply) {
+        return commandSucceeded(reply) ? L("recdetailinfoview_setsuccess") : failureText(reply, "serviceBackMessage_failed");
     };
     if (r.logo_or() == "url") {
         if (namesOwnDomain(r.ename())) {
-            showMessage(view(), L("LimitViewctrl_notsetblackname"));
+            flash(view().get(), L("LimitViewctrl_notsetblackname"), kMessageShown);
             return;
         }
         const NSString site = r.ename();
         exchange.holding(&RecordDetailInfoView::adding_, {"url", site})
-            .send([site] { return Category::init()->ADUrlTypeForSite(site); }, tell);
+            .saying(tell, ShownOver::Screen, kMessageShown)
+            .send([site] { return Category::init()->ADUrlTypeForSite(site); });
         return;
     }
     const NSString body =
         Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
     exchange.holding(&RecordDetailInfoView::adding_, {"game", body})
-        .send([body] { return Category::init()->ADGameType(body); }, tell);
+        .saying(tell, ShownOver::Screen, kMessageShown)
+        .send([body] { return Category::init()->ADGameType(body); });
 }
 
 void RecordDetailInfoView::viewWillDisappear(bool animated)

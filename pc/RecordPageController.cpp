@@ -17,7 +17,7 @@ void RecordPageController::viewDidLoad()
     cursor_.pulled();
     list.clear();
     marker = false;
-    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
+    downList(1, true);
 }
 
 void RecordPageController::reload()
@@ -27,45 +27,42 @@ void RecordPageController::reload()
     list.clear();
     marker = false;
     tableView()->reloadData();
-    downList(ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")), 1);
+    downList(1, true);
 }
 
-void RecordPageController::downList(std::shared_ptr<ProgressHUD> hud, int page)
+void RecordPageController::downList(int page, bool boxed)
 {
     const NSString day = dateString;
     const int size = pageSize;
-    Exchange(strong())
-        .through(&RecordPageController::gate_)
-        .closing([hud](RecordPageController&) { closeWaitingBox(hud); })
+    Exchange exchange(strong());
+    exchange.through(&RecordPageController::gate_)
         .retrying([](RecordPageController& self) -> PageCursor& { return self.cursor_; },
                   [](RecordPageController& self) {
-                      if (self.marker) self.nextPage(nullptr);
-                  })
-        .send([fetch = pageRequest(), day, page, size] { return fetch(day, page, size); },
-              [page](RecordPageController& self, const std::optional<std::vector<id>>& records) {
-                  // No reply leaves the list and its marker, and the same page is
-                  // asked again after a while; a page that brings no new record
-                  // ends it (the service's pages shift on as visits come, and a
-                  // record a page brings again is listed once).
-                  if (records) {
-                      self.cursor_.arrived(page);
-                      self.currentPage = page;
-                      const size_t added = appendUnlisted(self.list, *records, sameRecord);
-                      self.marker = added > 0 && records->size() >= size_t(self.pageSize);
-                  } else if (self.marker) {
-                      self.cursor_.failed();
-                  }
-                  self.tableView()->reloadData();
-              });
+                      if (self.marker) self.nextPage(false);
+                  });
+    if (boxed) exchange.waiting(text("loading"));
+    exchange.send([fetch = pageRequest(), day, page, size] { return fetch(day, page, size); },
+                  [page](RecordPageController& self, const std::optional<std::vector<id>>& records) {
+                      // No reply leaves the list and its marker, and the same page is
+                      // asked again after a while; a page that brings no new record
+                      // ends it (the service's pages shift on as visits come, and a
+                      // record a page brings again is listed once).
+                      if (records) {
+                          self.cursor_.arrived(page);
+                          self.currentPage = page;
+                          const size_t added = appendUnlisted(self.list, *records, sameRecord);
+                          self.marker = added > 0 && records->size() >= size_t(self.pageSize);
+                      } else if (self.marker) {
+                          self.cursor_.failed();
+                      }
+                      self.tableView()->reloadData();
+                  });
 }
 
-void RecordPageController::nextPage(std::shared_ptr<ProgressHUD> hud)
+void RecordPageController::nextPage(bool boxed)
 {
-    if (gate_.busy() || !cursor_.mayAsk()) {
-        closeWaitingBox(hud);
-        return;
-    }
-    downList(std::move(hud), cursor_.next(list.size(), pageSize));
+    if (gate_.busy() || !cursor_.mayAsk()) return;
+    downList(cursor_.next(list.size(), pageSize), boxed);
 }
 
 NSInteger RecordPageController::tableView_numberOfRowsInSection(UITableView*, NSInteger)
@@ -83,14 +80,14 @@ std::shared_ptr<UITableViewCell> RecordPageController::tableView_cellForRowAtInd
         return cell;
     }
     auto cell = loadingRowCell(L("app_more"), 60);
-    nextPage(nullptr);
+    nextPage(false);
     return cell;
 }
 
 void RecordPageController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip)
 {
     if (ip.row < static_cast<NSInteger>(list.size()) || gate_.busy()) return;
-    nextPage(std::string(keys()) == "urlviewctrl" ? ProgressHUD::showHUDAddedTo(view().get(), true, text("loading")) : nullptr);
+    nextPage(std::string(keys()) == "urlviewctrl");
 }
 
 void RecordPageController::tableView_accessoryButtonTappedForRowWithIndexPath(UITableView*, NSIndexPath ip)
@@ -109,16 +106,14 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
     // The record is taken here, on the main thread: a reload may empty the
     // list while the add runs.
     const id record = list[static_cast<size_t>(selectedIndex->row)];
-    ProgressHUD::showHUDAddedTo(view().get(), true, text("adding"));
     Exchange(strong())
         .holding(&RecordPageController::blackListing_, {nameOf(record)})
-        .send(blackListRequest(record), std::mem_fn(&RecordPageController::finishAddToBlackList));
-}
-
-void RecordPageController::finishAddToBlackList(const ServiceReply<bool>& added)
-{
-    flash(view().get(), added && added.value() ? text("addsuccess")
-                                               : failureText(added, NSString::stringWithFormat("%s_addfail", keys())));
+        .waiting(text("adding"))
+        .saying([](RecordPageController& self, const ServiceReply<bool>& added) {
+            return added && added.value() ? self.text("addsuccess")
+                                          : failureText(added, NSString::stringWithFormat("%s_addfail", self.keys()));
+        })
+        .send(blackListRequest(record));
 }
 
 std::shared_ptr<Body> RecordPageController::pageBody(const NSString& day, int page, int size)

@@ -15,7 +15,6 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "protocol/ServiceReply.h"
-#include "ui/ProgressHUD.h"
 
 class Body;
 
@@ -60,11 +59,10 @@ protected:
 
 private:
     std::shared_ptr<RecordPageController> strong() { return std::static_pointer_cast<RecordPageController>(shared_from_this()); }
-    // Loads the page; the HUD, when one was shown for it, goes when its reply
-    // is back, and currentPage becomes the page once it came.
-    void downList(std::shared_ptr<ProgressHUD> hud, int page);
-    void nextPage(std::shared_ptr<ProgressHUD> hud);
-    void finishAddToBlackList(const ServiceReply<bool>& added);
+    // Loads the page, boxed: with the page's loading box while it is out;
+    // currentPage becomes the page once it came.
+    void downList(int page, bool boxed);
+    void nextPage(bool boxed);
 
     ReplyGate gate_;  // a reload makes the load under way stale
     SendHold blackListing_;  // the record sent to the black list

@@ -101,8 +101,9 @@ void SwTimeLenSetting::addPickerLabel(const NSString& text, CGFloat rightX, CGFl
 
 void SwTimeLenSetting::reload()
 {
-    addHud(this, L("timelenctrl_loading"));
-    loadTimeConfig(strong(), &SwTimeLenSetting::updateView);
+    Exchange(strong())
+        .waiting(L("timelenctrl_loading"))
+        .send([] { return ProtectSetting::init()->RQTimeConfig(); }, std::mem_fn(&SwTimeLenSetting::updateView));
 }
 
 void SwTimeLenSetting::updateView(const Replied<ProtectSettingReturnMessage>& reply)
@@ -123,7 +124,6 @@ void SwTimeLenSetting::updateView(const Replied<ProtectSettingReturnMessage>& re
         pickerViewLoaded(length / 60, 0);
         pickerViewLoaded(length % 60, 1);
     }
-    hideHUD(this);
 }
 
 // ---- The endless picker ---------------------------------------------------------------

@@ -14,6 +14,14 @@
 #include "protocol/TimeInfo.h"
 #include "protocol/TimeSettingConstant.h"
 
+namespace {
+// A change of the list the service did not take says so; one it took says nothing.
+NSString refusalText(TimeHighSetting&, const Replied<MessageInfo>& reply)
+{
+    return commandSucceeded(reply) ? NSString() : resultText(reply, false);
+}
+}  // namespace
+
 std::shared_ptr<TimeHighSetting> TimeHighSetting::initWithFrame(CGRect frame)
 {
     auto page = UIView::initWithFrame<TimeHighSetting>(frame);
@@ -122,10 +130,10 @@ void TimeHighSetting::submissionBtnCallBack(const std::shared_ptr<TimeHighSettin
     const NSString body = getSubmissionStr();
     Exchange(strong())
         .holding(&TimeHighSetting::adding_, {body})
+        .saying(refusalText)
         .send([body] { return TimeInfo::shareTimeInfo()->ADTimePeriod(body); },
               [added](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
                   if (commandSucceeded(reply)) return;
-                  flash(&page, resultText(reply, false));
                   // The list shows what the service has: a period it refused leaves again.
                   auto at = std::find(page.rows_.begin(), page.rows_.end(), added);
                   if (!added || at == page.rows_.end()) return;
@@ -142,11 +150,10 @@ void TimeHighSetting::submissionDeletInfo(const NSString& body, std::function<vo
     }
     Exchange(strong())
         .holding(&TimeHighSetting::deleting_, {body})
+        .saying(refusalText)
         .send([body] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); },
               [answered = std::move(answered)](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
-                  const bool deleted = commandSucceeded(reply);
-                  if (!deleted) flash(&page, resultText(reply, false));
-                  answered(page, deleted);
+                  answered(page, commandSucceeded(reply));
               });
 }
 

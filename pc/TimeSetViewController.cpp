@@ -116,10 +116,9 @@ void TimeSetViewController::showHightSetting()
     list->delegate = strong();
     list->setTag(kPeriodTag);
     list->setBackgroundColor(UIColor::clearColor());
-    auto hud = addHud(view().get(), L("timesetviewctrl_loading"));
     Exchange(strong())
         .through(&TimeSetViewController::periodsRead_)
-        .closing([hud](TimeSetViewController&) { closeWaitingBox(hud); })
+        .waiting(L("timesetviewctrl_loading"))
         .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
               [list](TimeSetViewController& screen, const Replied<TiemPeriodVo>& periods) { screen.showPeriods(list, periods); });
 }

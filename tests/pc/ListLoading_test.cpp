@@ -86,6 +86,7 @@ protected:
         ASSERT_TRUE(waitFor(type, before + 2));
         ASSERT_TRUE(driver->pumpUntil(settled, 10)) << "the second refresh is shown";
         service.release(type);
+        answered();  // the late reply has come, and been dropped
         driver->advanceClock(1);
         EXPECT_TRUE(driver->pumpUntil([&] {
             driver->advanceClock(0.5);

@@ -107,6 +107,37 @@ TEST_F(RecordListViewTest, ADetailButtonPutsTheSiteOnTheBlackListAfterTheQuestio
     EXPECT_EQ(model.webRules("1001").back().site, "site-001.example.com");
 }
 
+// A site sent to the black list, then another day chosen from the bar while
+// the addition is out: the addition's answer, told before the day's records
+// came, and those records each end their own box, so once both came and the
+// message faded nothing is left over the records.
+TEST_F(RecordListViewTest, AnAdditionAnsweredWhileAnotherDayLoadsLeavesNoBoxOverTheRecords)
+{
+    ASSERT_TRUE(open());
+    driver->advanceClock(2);  // the loading message has gone
+    auto* web = screen->urlView();
+    driver->layout();
+    auto cell = web->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(cell && driver->tap(cell->accessoryPart()));
+    ASSERT_NE(driver->visibleAlert(), nullptr);
+    service.hold("ADUrlRuleSelf");
+    driver->pressAlertButton(0);
+    ASSERT_TRUE(service.waitForHeld("ADUrlRuleSelf"));
+    EXPECT_EQ(hudText(web->view().get()), L("urlviewctrl_adding"));
+
+    service.hold("RQUrlAccess");
+    ASSERT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));
+    ASSERT_NE(driver->visibleAlert(), nullptr);
+    driver->pressAlertButton(0);
+    ASSERT_TRUE(service.waitForHeld("RQUrlAccess"));
+    service.release("ADUrlRuleSelf");
+    ASSERT_TRUE(driver->pumpUntil([&] { return hudText(web->view().get()) == L("urlviewctrl_addsuccess"); }, 10));
+    service.release("RQUrlAccess");
+    answered();
+    EXPECT_TRUE(settle()) << "a box is left over the records: " << hudText(web->view().get()).str();
+    EXPECT_TRUE(loaded(web));
+}
+
 // A double click on each button of the black-list question and the day
 // sheet: the first click answers, once; the second reaches nothing, neither
 // the dialog going nor the records under it.
