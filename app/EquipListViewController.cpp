@@ -14,7 +14,6 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIImage.h"
 #include "protocol/Constant.h"
-#include "ui/ProgressHUD.h"
 #include "ui/UIImageCategories.h"
 
 namespace {
@@ -261,18 +260,18 @@ void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& ite
     Exchange(strong())
         .holding(&EquipListViewController::updating_, std::move(values))
         .closing([](EquipListViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
+        .saying([successKey, failureKey](EquipListViewController&, const Replied<MessageInfo>& reply) {
+            if (!commandSucceeded(reply)) return failureText(reply, failureKey);
+            return successKey.isNil() ? NSString() : localized(successKey);
+        }, ShownOver::Window)
         .send(
             [rowUserID, request] {
                 auto list = EquipList::init();
                 list->setSigningUserID(rowUserID);
                 return request(*list);
             },
-            [successKey, failureKey](EquipListViewController& screen, const Replied<MessageInfo>& reply) {
-                const bool ok = commandSucceeded(reply);
-                if (!ok || !successKey.isNil()) {
-                    flash(keyWindow(), ok ? localized(successKey) : failureText(reply, failureKey));
-                }
-                if (ok) screen.reload();
+            [](EquipListViewController& screen, const Replied<MessageInfo>& reply) {
+                if (commandSucceeded(reply)) screen.reload();
             });
 }
 
@@ -351,10 +350,6 @@ int EquipListViewController::stringLengthCount(const NSString& text)
     for (char16_t unit : text.utf16()) nonZero += ((unit & 0xff) != 0) + ((unit >> 8) != 0);
     return (nonZero + 1) / 2;
 }
-
-void EquipListViewController::addHud(const NSString& text) { addWindowHud(text); }
-
-void EquipListViewController::hideHUD() { hideWindowHud(); }
 
 std::optional<bool> EquipListViewController::textField_shouldChangeCharactersInRange_replacementString(UITextField* tf,
                                                                                                        NSRange range,

@@ -49,8 +49,6 @@ public:
     void deleteListItemByListIndex(int index);
     // Display width of a nickname: ASCII characters weigh a half, others one.
     static int stringLengthCount(const NSString& text);
-    void addHud(const NSString& text);
-    void hideHUD();
     // The long-press sheet.
     ZarpeActionSheet* sheet() const { return sheet_.get(); }
     int longPressIndex() const { return longPressIndex_; }

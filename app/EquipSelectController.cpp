@@ -16,7 +16,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
-#include "ui/ProgressHUD.h"
 
 namespace {
 
@@ -205,13 +204,13 @@ void EquipSelectController::sendAddEquip(const NSString& number)
     Exchange(std::static_pointer_cast<EquipSelectController>(shared_from_this()))
         .holding(&EquipSelectController::adding_, {number})
         .closing([](EquipSelectController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
-        .send(
-            [number] { return EquipList::init()->RQBindEquip(number); },
-            [](EquipSelectController& screen, const Replied<MessageInfo>& reply) {
-                const bool ok = commandSucceeded(reply);
-                flash(screen.view().get(), ok ? localized("equipselect_requestsend") : failureText(reply, "serviceBackMessage_failed"));
-                if (ok) screen.reload(nullptr);
-            });
+        .saying([](EquipSelectController&, const Replied<MessageInfo>& reply) {
+            return commandSucceeded(reply) ? localized("equipselect_requestsend") : failureText(reply, "serviceBackMessage_failed");
+        })
+        .send([number] { return EquipList::init()->RQBindEquip(number); },
+              [](EquipSelectController& screen, const Replied<MessageInfo>& reply) {
+                  if (commandSucceeded(reply)) screen.reload(nullptr);
+              });
 }
 
 void EquipSelectController::logout(const id& sender)
@@ -267,14 +266,6 @@ void EquipSelectController::popToRootViewCtrl()
     NX_LOG("回退到根节点，刷新首页数据");
     if (auto d = delegate.lock()) d->EquipSelectCtrl_DeviceSelecttCallBack(this, nullptr);
 }
-
-void EquipSelectController::addHud(const NSString& text)
-{
-    ProgressHUD::hideHUDForView(view().get(), false);
-    ProgressHUD::showHUDAddedTo_withTitle(view().get(), text);
-}
-
-void EquipSelectController::hideHUD() { ProgressHUD::hideHUDForView(view().get(), true); }
 
 std::optional<bool> EquipSelectController::textField_shouldChangeCharactersInRange_replacementString(UITextField* tf,
                                                                                                      NSRange range,

@@ -58,8 +58,6 @@ public:
     // chooser (its view tagged kLoginViewTag), curling up.
     void goBack();
     static constexpr NSInteger kLoginViewTag = 100001;
-    void addHud(const NSString& text);
-    void hideHUD();
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
                                                                                   const NSString& string) override;

@@ -22,7 +22,6 @@
 #include "protocol/Constant.h"
 #include "protocol/KeepAlive.h"
 #include "protocol/WebService.h"
-#include "ui/ProgressHUD.h"
 #include "ui/StringRegex.h"
 
 namespace {
@@ -107,6 +106,9 @@ const bool registered = (UINib::registerNib("LoginViewController", [](NSObject* 
 bool helpOffered() { return localized("login_title") == "Tavrel"; }
 
 NSString withoutBlanks(const NSString& s) { return s.stringByReplacingOccurrencesOfString(" ", ""); }
+
+// The heartbeat answers "null" when no reply came: the link is down.
+bool linkIsDown(const NSString& heartbeat) { return heartbeat.isNil() || heartbeat == "null"; }
 
 }  // namespace
 
@@ -214,10 +216,20 @@ void LoginViewController::login(const id& sender)
     textFieldShouldReturn(passwordTextField.get());
     const NSString name = userNameTextField->text(), pass = passwordTextField->text();
     const bool remember = autoLoginButton->selected();
-    Exchange exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()));
-    exchange.holding(&LoginViewController::sending_, {name, pass})
-        .send([screen = exchange.later(), name, pass, remember] { return loginWith(screen, name, pass, remember); },
-              std::mem_fn(&LoginViewController::show));
+    // What the fields hold is judged here; a login that could not be taken
+    // opens no box and sends nothing.
+    if (const NSString failure = checkCredentials(withoutBlanks(name), withoutBlanks(pass)); !failure.isNil()) {
+        NX_LOG("login not done: %@", failure);
+        Constant_alert(localized(failure), nullptr);
+        return;
+    }
+    Exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()))
+        .holding(&LoginViewController::sending_, {name, pass})
+        .waiting(localized("login_login"))
+        .saying([](LoginViewController&, const Outcome& outcome) {
+            return outcome.kind == Outcome::SignedInForSession ? NSString() : localized(outcome.text);
+        })
+        .send([name, pass, remember] { return loginWith(name, pass, remember); }, std::mem_fn(&LoginViewController::show));
 }
 
 NSString LoginViewController::checkCredentials(const NSString& name, const NSString& pass)
@@ -229,19 +241,15 @@ NSString LoginViewController::checkCredentials(const NSString& name, const NSStr
     return NSString();
 }
 
-LoginViewController::Outcome LoginViewController::loginWith(const Later<LoginViewController>& screen,
-                                                           const NSString& typedName, const NSString& typedPass,
+LoginViewController::Outcome LoginViewController::loginWith(const NSString& typedName, const NSString& typedPass,
                                                            bool rememberPass)
 {
     if (!Ulvo::isExistenceNetwork()) return {Outcome::NoNetwork, "login_connectfail"};
-    const NSString name = withoutBlanks(typedName), pass = withoutBlanks(typedPass);
-    if (const NSString failure = checkCredentials(name, pass); !failure.isNil()) return {Outcome::Invalid, failure};
-    screen.soon([](LoginViewController& self) { self.addHud(localized("login_login")); });
     const ServiceReply<NSString> result = WebService::loginByUserName(typedName, typedPass);
     if (result) {
         // The session needs no disk: a login the disk cannot keep still lets
         // the parent in, and they are told it will not be remembered.
-        const bool kept = Constant::storeLogin(name, pass, rememberPass);
+        const bool kept = Constant::storeLogin(withoutBlanks(typedName), withoutBlanks(typedPass), rememberPass);
         Constant::setFirstTime(false);
         Constant::setSignedIn(true);
         return kept ? Outcome{Outcome::SignedIn, "login_loginsuccesses"} : Outcome{Outcome::SignedInForSession, "login_notremembered"};
@@ -257,40 +265,12 @@ void LoginViewController::show(const Outcome& outcome)
 {
     if (outcome.kind == Outcome::SignedInForSession) NX_LOG("login not saved: %@", outcome.text);
     else if (outcome.kind != Outcome::SignedIn) NX_LOG("login not done: %@", outcome.text);
-    switch (outcome.kind) {
-    case Outcome::NoNetwork:
-        flash(view().get(), localized(outcome.text), 1.0);
-        return;
-    case Outcome::Invalid:
-        Constant_alert(localized(outcome.text), nullptr);
-        return;
-    case Outcome::SignedIn:
-        hideHUD();
-        addHud(localized(outcome.text));
-        addEquipSelecter();
-        return;
-    case Outcome::SignedInForSession:
-        addEquipSelecter();
-        Constant_alert(localized(outcome.text), nullptr);
-        return;
-    case Outcome::Refused:
-        hideHUD();
-        flash(view().get(), localized(outcome.text));
-        return;
-    }
+    if (outcome.kind == Outcome::SignedIn || outcome.kind == Outcome::SignedInForSession) addEquipSelecter();
+    if (outcome.kind == Outcome::SignedInForSession) Constant_alert(localized(outcome.text), nullptr);
 }
-
-void LoginViewController::addHud(const NSString& text)
-{
-    ProgressHUD::hideHUDForView(view().get(), false);
-    ProgressHUD::showHUDAddedTo_withTitle(view().get(), text);
-}
-
-void LoginViewController::hideHUD() { ProgressHUD::hideHUDForView(view().get(), true); }
 
 void LoginViewController::addEquipSelecter()
 {
-    hideHUD();
     equipSelecter_ = UIViewController::initWithNibName<EquipSelectController>("EquipSelectController", NSString());
     view()->addSubview(equipSelecter_->view());
     NX_LOG("add equip select controller");
@@ -339,15 +319,16 @@ void LoginViewController::keepAlive(const id& timer)
     auto beat = std::dynamic_pointer_cast<NSTimer>(timer);
     if (Exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()))
             .holding(&LoginViewController::beating_, {})
+            .saying([](LoginViewController&, const NSString& reply) {
+                return linkIsDown(reply) ? localized("login_netlinkexception") : NSString();
+            })
             .send([] { return KeepAlive::keepAlive(); }, std::mem_fn(&LoginViewController::heardHeartbeat)))
         heartbeat_ = beat;
 }
 
 void LoginViewController::heardHeartbeat(const NSString& reply)
 {
-    // The heartbeat answers "null" when no reply came: the link is down.
-    if (!reply.isNil() && reply != "null") return;
-    flash(view().get(), localized("login_netlinkexception"), 0.5);
+    if (!linkIsDown(reply)) return;
     if (auto t = heartbeat_.lock(); t && t->isValid()) t->invalidate();
 }
 

@@ -17,9 +17,6 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
-template <class Screen>
-class Later;
-
 class EquipSelectController;
 class FindPassViewController;
 class HelpViewController;
@@ -57,12 +54,10 @@ public:
     // "GotoMainProject": the device was chosen.
     void goBack();
     // A heartbeat timer's callback (no part of the program schedules one):
-    // sends the heartbeat, one at a time; without a reply, says so in the HUD
-    // for 0.5 s and invalidates the timer.
+    // sends the heartbeat, one at a time; without a reply, says so and
+    // invalidates the timer.
     void keepAlive(const id& timer);
 
-    void addHud(const NSString& text);
-    void hideHUD();
     void addEquipSelecter();
 
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
@@ -85,13 +80,12 @@ private:
     // How a login ended; the text is the key of what is told.
     struct Outcome {
         // SignedInForSession: in, but the disk could not keep the login.
-        enum Kind { NoNetwork, Invalid, SignedIn, SignedInForSession, Refused } kind;
+        enum Kind { NoNetwork, SignedIn, SignedInForSession, Refused } kind;
         NSString text;
     };
     // The exchange on the worker, with the texts as they were at the tap: a
     // login the service took is stored whatever became of the screen.
-    static Outcome loginWith(const Later<LoginViewController>& screen, const NSString& typedName,
-                             const NSString& typedPass, bool rememberPass);
+    static Outcome loginWith(const NSString& typedName, const NSString& typedPass, bool rememberPass);
     void show(const Outcome& outcome);
     void showOver(const std::shared_ptr<UIViewController>& screen);
     void showHelp();

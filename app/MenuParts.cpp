@@ -8,7 +8,6 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
-#include "ui/ProgressHUD.h"
 
 void pushHidingTabBar(UIViewController* opener, const std::shared_ptr<UIViewController>& screen)
 {
@@ -44,14 +43,6 @@ std::shared_ptr<UIBarButtonItem> veskBarItem(const NSString& title, const id& ta
     item->action = std::move(action);
     return item;
 }
-
-void addViewHud(UIView* view, const NSString& text)
-{
-    ProgressHUD::hideHUDForView(view, false);
-    ProgressHUD::showHUDAddedTo_withTitle(view, text);
-}
-
-void hideViewHud(UIView* view) { ProgressHUD::hideHUDForView(view, true); }
 
 void addMenuRow(UIView* view, CGFloat y, std::shared_ptr<UILabel>& label, const id& target, SEL action)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // What the menu screens and the account screens share: opening a screen from
 // a menu, finding a screen of another library by name, the bar button in the
-// application's style, a HUD over one screen and the menus' rows.
+// application's style and the menus' rows.
 
 #include <memory>
 
@@ -25,10 +25,6 @@ std::shared_ptr<UIViewController> screenNamed(const char* className);
 // A bar item holding Ulvo's custom back button with the title on
 // "button_vesk"; a touch up inside sends the action to the target.
 std::shared_ptr<UIBarButtonItem> veskBarItem(const NSString& title, const id& target, SEL action);
-// A progress HUD with the text over the view, replacing any there; and its
-// hiding, animated.
-void addViewHud(UIView* view, const NSString& text);
-void hideViewHud(UIView* view);
 // One row of a menu in an interface file: a 300 x 46 button on the
 // "menu_row" picture at the height given, sending the action, with a label
 // (the screen's outlet) over it. Both are added to the view.

@@ -105,7 +105,7 @@ void ProtectSettingViewController::updateView(const Replied<ProtectSettingReturn
 void ProtectSettingViewController::saveSettings(const id&)
 {
     if (!isNetStop && !isScreenHold) {
-        flash(view().get(), L("protectsettingviewctrl_limitonemode"), 0.5);
+        flash(view().get(), L("protectsettingviewctrl_limitonemode"));
         return;
     }
     // The choice is read here, on the main thread, before the worker starts.

@@ -155,6 +155,8 @@ void RegistViewController::endCodeRequest(const Replied<MessageInfo>& reply, int
         outcome = resetMode() ? localized("signup_phoneneverregisted") : NSString("");
     else
         outcome = signUpMode() ? localized("signup_hasaccount") : failureText(reply, "serviceBackMessage_failed");
+    // Flashed here rather than said by the exchange: an empty outcome still
+    // shows its box, which tells that the request has ended.
     flash(keyWindow(), outcome);
     Constant::setVerificationCode(NSString::stringWithFormat("%d", code));
 }
@@ -187,38 +189,38 @@ void RegistViewController::regist(const id& sender)
     if (resetMode()) {
         // Typed text goes through the writer, which escapes markup characters.
         const NSString body = WebService::passwordByPhoneBody(number, pass);
-        const bool sent = exchange.send(
-            [body] {
-                const ServiceReply<NSString> reply = WebService::editPassByPhone(body);
-                const NSString code = reply.valueOr(NSString());
-                return code.isNil() ? failureText(reply, "signup_connectfail")
-                                    : (code == "0" ? localized("signup_passeditsuccesses") : code);
-            },
-            [](RegistViewController& screen, const NSString& text) { screen.showResetPasswordResult(text); });
+        const bool sent = exchange.saying([](RegistViewController&, const NSString& text) { return text; }, ShownOver::Window)
+                              .send(
+                                  [body] {
+                                      const ServiceReply<NSString> reply = WebService::editPassByPhone(body);
+                                      const NSString code = reply.valueOr(NSString());
+                                      return code.isNil() ? failureText(reply, "signup_connectfail")
+                                                          : (code == "0" ? localized("signup_passeditsuccesses") : code);
+                                  },
+                                  // The login comes back whatever the outcome.
+                                  [](RegistViewController& screen, const NSString&) { screen.backToLogin(1.0); });
         if (sent) flash(keyWindow(), localized("signup_resetting"));
         return;
     }
     const NSString body = UserInfo::signUpBody(number, pass);
-    if (!exchange.send([body] { return UserInfo::init()->ADUserInfo(body); }, std::mem_fn(&RegistViewController::endRegist)))
-        return;
+    const bool sent = exchange.saying([](RegistViewController&, const Replied<UserInfoReturnMessage>& reply) {
+                              if (!reply) return localized("signup_netlinkexception");
+                              return localized(reply->code() == "0" ? "signup_registsuccesses" : "signup_registfail");
+                          }, ShownOver::Window)
+                          .send([body] { return UserInfo::init()->ADUserInfo(body); },
+                                [](RegistViewController& screen, const Replied<UserInfoReturnMessage>& reply) {
+                                    // A refused sign-up leaves the form for another try.
+                                    if (reply && reply->code() == "0") screen.backToLogin(2.0);
+                                });
+    if (!sent) return;
     phone->setText(number);
     flash(keyWindow(), localized("signup_regist"));
 }
 
-void RegistViewController::endRegist(const Replied<UserInfoReturnMessage>& reply)
+void RegistViewController::backToLogin(NSTimeInterval delay)
 {
-    if (!reply) return flash(keyWindow(), localized("signup_netlinkexception"));
-    if (reply->code() != "0") return flash(keyWindow(), localized("signup_registfail"));
-    flash(keyWindow(), localized("signup_registsuccesses"));
     Constant::setLogined(false);
-    performSelector(NX_SEL0(RegistViewController, reset), nullptr, 2.0);
-}
-
-void RegistViewController::showResetPasswordResult(const NSString& text)
-{
-    flash(keyWindow(), text, 1.0);
-    Constant::setLogined(false);
-    performSelector(NX_SEL0(RegistViewController, reset), nullptr, 1.0);
+    performSelector(NX_SEL0(RegistViewController, reset), nullptr, delay);
 }
 
 void RegistViewController::reset() { NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr); }

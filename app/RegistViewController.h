@@ -37,8 +37,8 @@ public:
     void goBack(const id& sender);
     // The code request's answer told, and the code it sent kept.
     void endCodeRequest(const Replied<MessageInfo>& reply, int code);
-    void endRegist(const Replied<UserInfoReturnMessage>& reply);
-    void showResetPasswordResult(const NSString& text);
+    // After the sign-up or the reset: "isLogin" NO, and the login back after the delay.
+    void backToLogin(NSTimeInterval delay);
     void reset();
     // Non-zero bytes of the text's two-byte form.
     static int stringLength(const NSString& text);

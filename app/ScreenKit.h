@@ -54,13 +54,20 @@ NSString resultText(const ServiceReply<Value>& reply, bool succeeded)
 // CmdType missing or outside those.
 std::optional<int> protectModeOf(const Replied<ProtectSettingReturnMessage>& reply);
 
-// Reads the device's time configuration; the reply (or why none came) goes
-// to the method on the main thread while the receiver lives.
+// Reads the device's time configuration through the exchange (with what it
+// shows while the read is out); the reply (or why none came) goes to the
+// method on the main thread while the receiver lives.
+template <class T>
+void loadTimeConfig(Exchange<T>& exchange, void (T::*apply)(const Replied<ProtectSettingReturnMessage>&))
+{
+    exchange.send([] { return ProtectSetting::init()->RQTimeConfig(); },
+                  [apply](T& r, const Replied<ProtectSettingReturnMessage>& reply) { (r.*apply)(reply); });
+}
 template <class T>
 void loadTimeConfig(const std::shared_ptr<T>& receiver, void (T::*apply)(const Replied<ProtectSettingReturnMessage>&))
 {
-    Exchange(receiver).send([] { return ProtectSetting::init()->RQTimeConfig(); },
-                            [apply](T& r, const Replied<ProtectSettingReturnMessage>& reply) { (r.*apply)(reply); });
+    Exchange<T> exchange(receiver);
+    loadTimeConfig(exchange, apply);
 }
 
 // Sends a time-configuration body ("UDTimeConfig") through the exchange and
@@ -71,12 +78,12 @@ void loadTimeConfig(const std::shared_ptr<T>& receiver, void (T::*apply)(const R
 template <class Screen>
 bool sendTimeConfig(Exchange<Screen>& exchange, const NSString& body, std::function<void(Screen&, bool)> done = nullptr)
 {
-    return exchange.send([body] { return ProtectSetting::init()->UDTimeConfig(body); },
-                         [done = std::move(done)](Screen& screen, const Replied<MessageInfo>& reply) {
-                             const bool succeeded = timeConfigSucceeded(reply);
-                             flash(viewOf(screen), resultText(reply, succeeded));
-                             if (done) done(screen, succeeded);
-                         });
+    return exchange
+        .saying([](Screen&, const Replied<MessageInfo>& reply) { return resultText(reply, timeConfigSucceeded(reply)); })
+        .send([body] { return ProtectSetting::init()->UDTimeConfig(body); },
+              [done = std::move(done)](Screen& screen, const Replied<MessageInfo>& reply) {
+                  if (done) done(screen, timeConfigSucceeded(reply));
+              });
 }
 
 // A switch that turns the device's time rule ("TimeType") on or off: the rule

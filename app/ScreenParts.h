@@ -34,10 +34,6 @@ void removeWithCurlDown(UIView* view, NSTimeInterval duration, const id& delegat
 // controls a screen adds above them), keeping their x, width, height and
 // spacing.
 void moveButtonsTo(const std::vector<std::shared_ptr<UIView>>& buttons, CGFloat y);
-// A progress HUD with the text on the application's window, replacing any
-// there; and its hiding, animated.
-void addWindowHud(const NSString& text);
-void hideWindowHud();
 
 // Moves a screen's view 50 points up while the keyboard would cover the
 // field being edited, and back once: up() remembers the view's size and

@@ -48,6 +48,8 @@ const bool kNib = (UINib::registerNib("TimeLimitViewController", [](NSObject* ow
     return std::vector<id>{view};
 }), true);
 
+bool weekTaken(const Replied<TimeSettingReturnMessage>& reply) { return reply && reply->code() == "0"; }
+
 }  // namespace
 
 // ---- The codec ----------------------------------------------------------------
@@ -147,7 +149,6 @@ void TimeLimitViewController::viewDidLoad()
     buildToolbar();
 
     shouldLoadSchool_ = false;
-    addHud(view().get(), L("timelimitviewctrl_loading"));
     startLoad();
 
     labExactTime = UILabel::initWithFrame(CGRectMake(20, 230, 280, 20));
@@ -196,10 +197,13 @@ void TimeLimitViewController::buildToolbar()
     view()->addSubview(toolbar);
 }
 
+// The loading box stays from the week's read through the school periods'
+// to the protect mode's: each of them shows it while it is out.
 void TimeLimitViewController::startLoad()
 {
-    Exchange(strong()).send([] { return TimeSetting::init()->gamePeriod(); },
-                            std::mem_fn(&TimeLimitViewController::loadDataFinished));
+    Exchange(strong())
+        .waiting(L("timelimitviewctrl_loading"))
+        .send([] { return TimeSetting::init()->gamePeriod(); }, std::mem_fn(&TimeLimitViewController::loadDataFinished));
 }
 
 void TimeLimitViewController::viewWillAppear(bool animated)
@@ -214,21 +218,17 @@ void TimeLimitViewController::viewWillAppear(bool animated)
     appeared_ = true;
 }
 
-void TimeLimitViewController::refreshProtectMode() { loadProtectSet(); }
+void TimeLimitViewController::refreshProtectMode() { loadProtectSet(false); }
 
 void TimeLimitViewController::loadDataFinished(const Replied<TimeSettingReturnMessage>& result)
 {
-    if (!result) {
-        hideHUD(view().get());
-        return;
-    }
+    if (!result) return;
     limitTimeList = parseWeek(result->gamePeriod());
     // The PC's today is the service's, whatever the phone's clock says.
     const NSDate day = Constant::stringToDate(Constant::serverToday()).value_or(NSDate::date());
     auto today = NSCalendar::currentCalendar()->components(NSWeekdayCalendarUnit, day);
     daySelected->setSelectedSegmentIndex(chosenDay_.value_or(today.weekday() - 1));
     updateDisableTimeView();
-    // The HUD stays until the protect mode has been read.
     Exchange(strong()).soon([](TimeLimitViewController& screen) {
         screen.needLoadSchoolSetting();
         screen.notifyDelegate();
@@ -317,6 +317,11 @@ void TimeLimitViewController::commit()
         .through(&TimeLimitViewController::saves_)
         .holding(&TimeLimitViewController::saving_,
                  {week, synced ? NSString("1") : NSString("0"), NSString::stringWithFormat("%d", second)})
+        // A week the service did not take is told, sync or not, and never
+        // ends with the protect mode's "ok".
+        .saying([](TimeLimitViewController&, const Replied<TimeSettingReturnMessage>& reply) {
+            return weekTaken(reply) ? NSString() : resultText(reply, false);
+        })
         .send(
             [week] { return TimeSetting::init()->UDGamePeriod(week); },
             [week, synced, second](TimeLimitViewController& screen, const Replied<TimeSettingReturnMessage>& reply) {
@@ -327,13 +332,8 @@ void TimeLimitViewController::commit()
 void TimeLimitViewController::weekAnswered(const Replied<TimeSettingReturnMessage>& reply, const NSString& week,
                                            bool synced, int second)
 {
-    if (!reply || reply->code() != "0") {
-        // A week the service did not take is told, sync or not, and never
-        // ends with the protect mode's "ok".
-        flash(view().get(), resultText(reply, false));
-        return;
-    }
-    if (!synced) return weekSaved();
+    if (!weekTaken(reply)) return;
+    if (!synced) return updateCommit();
     // Through the saves' gate: a newer save on its way tells its own result
     // and sends the protect mode itself.
     Exchange(strong())
@@ -343,13 +343,7 @@ void TimeLimitViewController::weekAnswered(const Replied<TimeSettingReturnMessag
                 auto request = TimeSetting::init();
                 return second != 0 ? request->UDUrlPeriod(week) : request->UDGamePeriod(week);
             },
-            [](TimeLimitViewController& screen, const Replied<TimeSettingReturnMessage>&) { screen.weekSaved(); });
-}
-
-void TimeLimitViewController::weekSaved()
-{
-    addHud(view().get(), L("timelimitviewctrl_editsuccess"));
-    updateCommit();
+            [](TimeLimitViewController& screen, const Replied<TimeSettingReturnMessage>&) { screen.updateCommit(); });
 }
 
 void TimeLimitViewController::updateCommit()
@@ -358,24 +352,30 @@ void TimeLimitViewController::updateCommit()
         // A mode the screen never received is not the parent's choice: the
         // week goes alone, and the service keeps the mode it has; the
         // week's outcome passes.
-        flash(view().get(), L("timelimitviewctrl_editsuccess"), 0.5);
+        flash(view().get(), L("timelimitviewctrl_editsuccess"));
     } else if (btnNet->selected() || btnScr->selected()) {
         uploadProtectSet((btnNet->selected() ? 1 : 0) + (btnScr->selected() ? 2 : 0) - 1);
     } else {
-        flash(view().get(), L("protectsettingviewctrl_limitonemode"), 0.5);
+        flash(view().get(), L("protectsettingviewctrl_limitonemode"));
     }
     notifyDelegate();
 }
 
 void TimeLimitViewController::uploadProtectSet(int cmdType)
 {
+    // The week is saved: that is what the box says while the mode goes.
     Exchange exchange(strong());
-    sendTimeConfig(exchange, ProtectSetting::protectModeBody(cmdType));
+    sendTimeConfig(exchange.waiting(L("timelimitviewctrl_editsuccess")), ProtectSetting::protectModeBody(cmdType));
 }
 
 // ---- Protect mode ------------------------------------------------------------------
 
-void TimeLimitViewController::loadProtectSet() { loadTimeConfig(strong(), &TimeLimitViewController::updateProtectSet); }
+void TimeLimitViewController::loadProtectSet(bool loading)
+{
+    Exchange exchange(strong());
+    if (loading) exchange.waiting(L("timelimitviewctrl_loading"));
+    loadTimeConfig(exchange, &TimeLimitViewController::updateProtectSet);
+}
 
 void TimeLimitViewController::updateProtectSet(const Replied<ProtectSettingReturnMessage>& reply)
 {
@@ -390,7 +390,6 @@ void TimeLimitViewController::updateProtectSet(const Replied<ProtectSettingRetur
     NX_LOG("cmdType %i", v);
     NX_LOG("isNetStop %i", btnNet->selected() ? 1 : 0);
     NX_LOG("isScreenHold %i", btnScr->selected() ? 1 : 0);
-    hideHUD(view().get());
 }
 
 void TimeLimitViewController::setModeKnown(bool known)
@@ -423,11 +422,7 @@ void TimeLimitViewController::syncChange(const id&)
     reload();
 }
 
-void TimeLimitViewController::reload()
-{
-    addHud(view().get(), L("timelimitviewctrl_loading"));
-    startLoad();
-}
+void TimeLimitViewController::reload() { startLoad(); }
 
 void TimeLimitViewController::goBack()
 {
@@ -458,7 +453,7 @@ std::optional<int> minutesOfDay(const NSString& text)
 void TimeLimitViewController::needLoadSchoolSetting()
 {
     if (!shouldLoadSchool_) {
-        loadProtectSet();
+        loadProtectSet(true);
         return;
     }
     mSchoolSet.clear();
@@ -468,7 +463,7 @@ void TimeLimitViewController::needLoadSchoolSetting()
 void TimeLimitViewController::getSchoolData()
 {
     using School = std::vector<std::shared_ptr<TimeHighSettingDataStruct>>;
-    Exchange(strong()).send(
+    Exchange(strong()).waiting(L("timelimitviewctrl_loading")).send(
         [] {
             School school;
             if (auto reply = TimeInfo::shareTimeInfo()->RQTimePeriodList()) {
@@ -499,7 +494,7 @@ void TimeLimitViewController::updateSchoolSet()
         getSchoolSet();
         setSchoolSet();
     }
-    loadProtectSet();
+    loadProtectSet(true);
 }
 
 void TimeLimitViewController::getSchoolSet()

@@ -120,11 +120,11 @@ private:
     // The service's word on the newest week sent: taken, the week goes to
     // the second grid too when `synced` asks, then the protect mode.
     void weekAnswered(const Replied<TimeSettingReturnMessage>& reply, const NSString& week, bool synced, int second);
-    void weekSaved();
     // After a save: the protect mode is sent when one is chosen.
     void updateCommit();
     void uploadProtectSet(int cmdType);
-    void loadProtectSet();
+    // `loading`: part of the screen's load, whose box it keeps up.
+    void loadProtectSet(bool loading);
     void updateProtectSet(const Replied<ProtectSettingReturnMessage>& reply);
     void notifyDelegate();
     void setModeKnown(bool known);

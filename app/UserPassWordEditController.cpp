@@ -126,10 +126,6 @@ void UserPassWordEditController::showInfo(const NSString& text)
     flash(view().get(), text);
 }
 
-void UserPassWordEditController::addHud(const NSString& text) { addViewHud(view().get(), text); }
-
-void UserPassWordEditController::hideHUD() { hideViewHud(view().get()); }
-
 // Only the repeat field sits where the keyboard comes up.
 void UserPassWordEditController::textFieldDidBeginEditing(UITextField* tf)
 {

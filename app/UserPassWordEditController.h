@@ -28,8 +28,6 @@ public:
     void commitEditPassword();
     // A brief HUD with the text.
     void showInfo(const NSString& text);
-    void addHud(const NSString& text);
-    void hideHUD();
 
     void textFieldDidBeginEditing(UITextField* tf) override;
     std::optional<bool> textFieldShouldReturn(UITextField* tf) override;

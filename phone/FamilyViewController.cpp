@@ -82,7 +82,6 @@ void FamilyViewController::viewDidLoad()
     lblCount->setText(L("familyviewctrl_tips"));
     btnAdd->setTitle(L("familyviewctrl_addphone"), UIControlStateNormal);
     tableData.clear();
-    addHud(L("familyviewctrl_loading"));
     reload();
     const id self = std::static_pointer_cast<NSObject>(strong());
     navigationItem()->setLeftBarButtonItem(veskBarItem(L("familyviewctrl_back"), self, NX_SEL0(FamilyViewController, goBack)));
@@ -101,23 +100,16 @@ void FamilyViewController::goBack()
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
-void FamilyViewController::toReload()
-{
-    addHud(L("familyviewctrl_loading"));
-    reload();
-}
+void FamilyViewController::toReload() { reload(); }
 
 void FamilyViewController::reload()
 {
     const NSString body = Family::numbersBody();
     // A list read before a newer read or a change of the parent's is
-    // dropped; the loading HUD goes with the newest read, or with the last
-    // one on its way.
+    // dropped.
     Exchange(strong())
         .through(&FamilyViewController::reads_)
-        .closing([](FamilyViewController& screen, bool newest) {
-            if (newest || !screen.reads_.busy()) screen.updateView();
-        })
+        .waiting(L("familyviewctrl_loading"))
         .send([body] { return Family::init()->RQFamilyPhone(body); },
               [](FamilyViewController& screen, const Replied<FamilyReturnMessage>& reply) {
                   if (reply) screen.updateView(reply.value());
@@ -131,10 +123,7 @@ void FamilyViewController::updateView(const std::shared_ptr<FamilyReturnMessage>
     for (const auto& row : reply->list())
         if (row && row->isDel() == NSString("0")) tableData.push_back(row);
     table->reloadData();
-    hideHUD();
 }
-
-void FamilyViewController::updateView() { hideHUD(); }
 
 std::shared_ptr<UITableViewCell> FamilyViewController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
 {
@@ -235,22 +224,22 @@ void FamilyViewController::addRecord()
 
 void FamilyViewController::upload(bool add, const NSString& body)
 {
-    Exchange(strong()).holding(&FamilyViewController::changing_, {add ? "add" : "delete", body}).send(
-        [add, body] {
-            auto family = Family::init();
-            return add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
-        },
-        std::mem_fn(&FamilyViewController::refresh));
+    Exchange(strong())
+        .holding(&FamilyViewController::changing_, {add ? "add" : "delete", body})
+        .saying([](FamilyViewController&, const Replied<MessageInfo>& reply) {
+            return commandSucceeded(reply) ? NSString() : failureText(reply, "serviceBackMessage_failed");
+        })
+        .send(
+            [add, body] {
+                auto family = Family::init();
+                return add ? family->ADFamilyPhone(body) : family->DLFamilyPhone(body);
+            },
+            std::mem_fn(&FamilyViewController::refresh));
 }
 
 void FamilyViewController::refresh(const Replied<MessageInfo>& reply)
 {
-    if (commandSucceeded(reply)) {
-        addHud(L("familyviewctrl_loading"));
-        reload();
-    } else {
-        flash(view().get(), failureText(reply, "serviceBackMessage_failed"));
-    }
+    if (commandSucceeded(reply)) reload();
 }
 
 void FamilyViewController::cellLongPress(const id& recognizer)
@@ -281,7 +270,3 @@ void FamilyViewController::cellLongPress(const id& recognizer)
     }
     alert->show();
 }
-
-void FamilyViewController::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void FamilyViewController::hideHUD() { ::hideHUD(view().get()); }

@@ -41,15 +41,12 @@ public:
     void toReload();
     void reload();
     void updateView(const std::shared_ptr<FamilyReturnMessage>& reply);
-    void updateView();
     void addBtnClick(const id& sender);
     void cellLongPress(const id& recognizer);
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
     void refresh(const Replied<MessageInfo>& reply);
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
                                                                                   const NSString& string) override;
-    void addHud(const NSString& text);
-    void hideHUD();
 
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override
     {
@@ -64,7 +61,8 @@ private:
         return std::static_pointer_cast<FamilyViewController>(shared_from_this());
     }
     void addRecord();
-    // Sends an add or delete body on a worker thread; the reply goes to refresh.
+    // Sends an add or delete body on a worker thread; the reply goes to
+    // refresh, which reads the list again once the change was taken.
     void upload(bool add, const NSString& body);
 
     // Every read of the list takes a ticket: the one after a change is newer

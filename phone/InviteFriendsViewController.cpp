@@ -110,12 +110,13 @@ std::shared_ptr<MFMessageComposeViewController> invitation(const NSString& numbe
     return composer;
 }
 
-// Records the invitation through the receiver's exchange; the reply (nil
-// when none came) goes to its refresh on the main thread while it lives.
-template <class T>
-void uploadRecord(Exchange<T> exchange, const NSString& number, const NSString& name)
+// Records the invitation through the receiver's exchange, which says what
+// the reply tells; the reply (or why none came) goes to the step, when one
+// is given, on the main thread while the receiver lives.
+template <class Exchanging, class Step = exchangesteps::NoStep>
+void uploadRecord(Exchanging exchange, const NSString& number, const NSString& name, Step step = {})
 {
-    exchange.send([number, name] { return Invite::init()->ADShareFriend(number, name); }, std::mem_fn(&T::refresh));
+    exchange.send([number, name] { return Invite::init()->ADShareFriend(number, name); }, std::move(step));
 }
 
 // The composer's ending as both screens show it; true when the SMS went.
@@ -353,7 +354,10 @@ void InviteFriendsViewController::messageComposeViewController_didFinishWithResu
         invitationRecord().cancel();
         return;
     }
-    uploadRecord(invitationRecord().reserved(), phoneSelected, friendSelected);
+    auto record = invitationRecord().reserved().saying([](InviteFriendsViewController&, const Replied<MessageInfo>& reply) {
+        return commandSucceeded(reply) ? NSString() : failureText(reply, "serviceBackMessage_failed");
+    });
+    uploadRecord(record, phoneSelected, friendSelected, std::mem_fn(&InviteFriendsViewController::refresh));
     loading->setTitle(L("inviteviewctrl_loading"));
     loading->stopAnimating();
 }
@@ -365,10 +369,7 @@ Exchange<InviteFriendsViewController> InviteFriendsViewController::invitationRec
 
 void InviteFriendsViewController::refresh(const Replied<MessageInfo>& reply)
 {
-    if (!commandSucceeded(reply)) {
-        flash(view().get(), failureText(reply, "serviceBackMessage_failed"));
-        return;
-    }
+    if (!commandSucceeded(reply)) return;
     currentPage = 1;
     loading->startAnimating();
     reload(segmentText());
@@ -384,10 +385,6 @@ void InviteFriendsViewController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
-
-void InviteFriendsViewController::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void InviteFriendsViewController::hideHUD() { ::hideHUD(view().get()); }
 
 void InviteFriendByManualController::viewDidLoad()
 {
@@ -438,7 +435,10 @@ void InviteFriendByManualController::messageComposeViewController_didFinishWithR
         invitationRecord().cancel();
         return;
     }
-    uploadRecord(invitationRecord().reserved(), phoneSelected, NSString(""));
+    auto record = invitationRecord().reserved().saying([](InviteFriendByManualController&, const Replied<MessageInfo>& reply) {
+        return resultText(reply, commandSucceeded(reply));
+    });
+    uploadRecord(record, phoneSelected, NSString(""));
     loading->setTitle(L("inviteByManual_loading"));
     loading->stopAnimating();
 }
@@ -447,11 +447,6 @@ Exchange<InviteFriendByManualController> InviteFriendByManualController::invitat
 {
     return Exchange(std::static_pointer_cast<InviteFriendByManualController>(shared_from_this()))
         .holding(&InviteFriendByManualController::sending_, {});
-}
-
-void InviteFriendByManualController::refresh(const Replied<MessageInfo>& reply)
-{
-    showInfo(resultText(reply, commandSucceeded(reply)));
 }
 
 void InviteFriendByManualController::showInfo(const NSString& text) { flash(view().get(), text); }

@@ -72,10 +72,9 @@ public:
     }
     void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
                                                           MessageComposeResult result) override;
+    // An invitation recorded: the list is read again from its first page.
     void refresh(const Replied<MessageInfo>& reply);
     void goBack();
-    void addHud(const NSString& text);
-    void hideHUD();
 
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override
     {
@@ -129,7 +128,6 @@ public:
     void sendSMS();
     void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
                                                           MessageComposeResult result) override;
-    void refresh(const Replied<MessageInfo>& reply);
     void showInfo(const NSString& text);
     void backgroundTap(const id& sender);
     void goBack();

@@ -37,6 +37,9 @@ constexpr double kSpan = 0.01;  // degrees of the regions the screen centres
 // stay centred, so the sides match).
 constexpr UIEdgeInsets kPlacesPadding{48, 74, 48, 74};
 
+// The device said it is offline; no reply counts as online.
+bool isOffline(const Replied<HomeInfoReturnMessage>& reply) { return reply && reply->isOnline() == NSString("0"); }
+
 std::shared_ptr<UIButton> mapButton(CGRect frame, const id& target, SEL action)
 {
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -210,21 +213,23 @@ void MapController::sendCmd(const NSString& type)
     const bool switchOn = type == NSString("4");
     // The mode shown flips only when the reply comes: until then a tap would
     // send the same command again, so one command is on its way at a time.
-    Exchange(strong()).holding(&MapController::commanding_, {}).send(
-        [type] { return Map::init()->AdCmd(type); },
-        [switchOn](MapController& screen, const Replied<MessageInfo>& reply) { screen.modeCommanded(reply, switchOn); });
+    Exchange(strong())
+        .holding(&MapController::commanding_, {})
+        .saying([](MapController& screen, const Replied<MessageInfo>& reply) {
+            return screen.variant_ == Variant::PCTab ? resultText(reply, commandSucceeded(reply)) : NSString();
+        })
+        .send([type] { return Map::init()->AdCmd(type); },
+              [switchOn](MapController& screen, const Replied<MessageInfo>& reply) { screen.modeCommanded(reply, switchOn); });
 }
 
 void MapController::modeCommanded(const Replied<MessageInfo>& reply, bool switchedOn)
 {
     const bool ok = commandSucceeded(reply);
     if (ok) showMode(switchedOn);
-    const NSString outcome = resultText(reply, ok);
-    if (variant_ == Variant::PCTab) {
-        flash(view().get(), outcome);
-        return;
-    }
-    Exchange(strong()).after(kOutcomeShownAfter, [outcome](MapController& screen) {
+    if (variant_ == Variant::PCTab) return;
+    // The pushed screen tells the outcome once the message that the mode is
+    // being switched on has been read.
+    Exchange(strong()).after(kOutcomeShownAfter, [outcome = resultText(reply, ok)](MapController& screen) {
         flash(screen.view().get(), outcome, kOutcomeHiddenAfter - kOutcomeShownAfter);
     });
 }
@@ -248,40 +253,36 @@ void MapController::desLocationClicked(const id&)
 
 void MapController::toWhereDesIs()
 {
-    Exchange(strong()).send([] { return HomeInfo::init()->homeInfo(); }, std::mem_fn(&MapController::onlineChecked));
+    Exchange(strong())
+        .saying([](MapController&, const Replied<HomeInfoReturnMessage>& reply) {
+            return isOffline(reply) ? L("mapController_offline") : NSString();
+        }, ShownOver::Screen, kMessageShown)
+        .send([] { return HomeInfo::init()->homeInfo(); }, std::mem_fn(&MapController::onlineChecked));
 }
 
 void MapController::onlineChecked(const Replied<HomeInfoReturnMessage>& reply)
 {
-    // No reply counts as online.
-    if (reply && reply->isOnline() == NSString("0")) {
-        checkIsOnline();
-        return;
-    }
+    if (isOffline(reply)) return;
     if (!passPressGate()) return;
     // The latest position is the service's "now", not the phone's clock.
     const NSString body = Map::positionsBody(Constant::serverNow());
-    Exchange(strong()).send([body] { return Map::init()->RQLocation(body); },
-                            std::mem_fn(&MapController::latestPositionCame));
+    Exchange(strong())
+        .saying([](MapController&, const Replied<MapReturnMessage>& reply) {
+            return reply && placeablePositions(reply->list()).empty() ? L("mapctrl_nowgetpos") : NSString();
+        })
+        .send([body] { return Map::init()->RQLocation(body); }, std::mem_fn(&MapController::latestPositionCame));
 }
 
 void MapController::latestPositionCame(const Replied<MapReturnMessage>& reply)
 {
     const MapPlaceList placeable = reply ? placeablePositions(reply->list()) : MapPlaceList();
-    if (reply && placeable.empty()) {
-        flash(view().get(), L("mapctrl_nowgetpos"));
-    } else if (reply) {
+    if (!placeable.empty()) {
         const auto& latest = placeable.front();
         auto annotation = pin(latest->latitude(), latest->longitude(), latest->address(), L("mapctrl_desloc"), kLatestPinTag);
         addPin(annotation);
         showRegionAround(annotation->coordinate());
     }
     checkPressState();
-}
-
-void MapController::checkIsOnline()
-{
-    flash(view().get(), L("mapController_offline"), kMessageShown);
 }
 
 // ---- Own position
@@ -391,27 +392,23 @@ void MapController::requestDesHistory(const NSString& day)
     const NSString body = Map::positionsBody(day);
     Exchange(strong())
         .through(&MapController::days_)
+        // A day that did not come is not a day without places: the parent is
+        // told, and chooses it again.
+        .saying([](MapController&, const Replied<MapReturnMessage>& reply) {
+            if (!reply) return failureText(reply, "serviceBackMessage_failed");
+            return placeablePositions(reply->list()).empty() ? L("mapctrl_nohis") : NSString();
+        })
         .send([body] { return Map::init()->RQLocation(body); }, std::mem_fn(&MapController::dayCame));
 }
 
 void MapController::dayCame(const Replied<MapReturnMessage>& reply)
 {
-    // A day that did not come is not a day without places: the parent is
-    // told, and chooses it again.
-    if (!reply) {
-        flash(view().get(), failureText(reply, "serviceBackMessage_failed"));
-        return;
-    }
+    if (!reply) return;
     _desLocationList = placeablePositions(reply->list());
-    if (_desLocationList->empty()) {
-        showHistoryResult();
-        return;
-    }
+    if (_desLocationList->empty()) return;
     addAnnotation(*_desLocationList);
     addQuickBtns(*_desLocationList);
 }
-
-void MapController::showHistoryResult() { flash(view().get(), L("mapctrl_nohis")); }
 
 void MapController::addAnnotation(const MapPlaceList& positions)
 {

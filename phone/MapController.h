@@ -82,10 +82,8 @@ public:
     void toWhereIam();
     void addAnnotation(const MapPlaceList& positions);
     void addQuickBtns(const MapPlaceList& positions);
-    void showHistoryResult();
     void selectTimeShow(const id& sender);
     void cleanScroll();
-    void checkIsOnline();
     // Both position buttons say they locate; while the gate is closed that is
     // all, otherwise the gate closes and the screen is cleared for the answer.
     bool passPressGate();

@@ -19,7 +19,6 @@
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
-#include "ui/ProgressHUD.h"
 #include "ui/UIImageCategories.h"
 
 NX_REGISTER_CLASS(PhoneHomeViewCtrl, [] { return PhoneHomeViewCtrl::init(); });
@@ -32,6 +31,23 @@ constexpr NSTimeInterval kOneKeyHud = 2.0;
 constexpr NSTimeInterval kLoadFailureHud = 2.0;
 
 std::shared_ptr<UIColor> lightGrey() { return UIColor::lightGrayColor(); }
+
+// What a one-key command's outcome tells the parent.
+NSString oneKeyOutcomeText(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
+{
+    if (outcome.offline()) return L("phomeviewctrl_offTip");
+    if (!commandSucceeded(outcome.reply)) return failureText(outcome.reply, "serviceBackMessage_failed");
+    const bool active = command.undo;
+    return L(command.lock() ? (active ? "phomeviewctrl_setsuccesstounlock" : "phomeviewctrl_setsuccesstolock")
+                            : (active ? "phomeviewctrl_setsuccesstounrecovernet" : "phomeviewctrl_setsuccesstouncutnet"));
+}
+
+// The lock's failure stays as long as its other messages; the cut's goes
+// once it can be read.
+bool cutRefused(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
+{
+    return !command.lock() && !outcome.offline() && !commandSucceeded(outcome.reply);
+}
 
 std::shared_ptr<UILabel> panelLabel(CGRect frame, const char* key)
 {
@@ -322,14 +338,14 @@ void PhoneHomeViewCtrl::initData()
             // The box stays while a newer read is still on its way.
             if (!page.loads_.busy()) page.updateView();
         })
+        // A read that did not come or that the service refused keeps what is
+        // shown, and says the page is not fresh.
+        .saying([](PhoneHomeViewCtrl& page, const Replied<HomeInfoReturnMessage>& reply) {
+            return readSucceeded(reply) || !page.isViewLoaded() ? NSString() : failureText(reply, "homeviewctrl_loadfail");
+        }, ShownOver::Screen, kLoadFailureHud)
         .send([] { return HomeInfo::init()->homeInfo(); },
               [](PhoneHomeViewCtrl& page, const Replied<HomeInfoReturnMessage>& reply) {
-                  // A read that did not come or that the service refused
-                  // keeps what is shown, and says the page is not fresh.
-                  if (readSucceeded(reply))
-                      page.updateView(reply.value());
-                  else if (page.isViewLoaded())
-                      page.showLoadFailure(failureText(reply, "homeviewctrl_loadfail"));
+                  if (readSucceeded(reply)) page.updateView(reply.value());
               });
 }
 
@@ -423,11 +439,6 @@ void PhoneHomeViewCtrl::updateView()
     if (loading) loading->stopAnimating();
 }
 
-void PhoneHomeViewCtrl::showLoadFailure(const NSString& failure)
-{
-    flash(view().get(), failure, kLoadFailureHud);
-}
-
 void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&)
 {
     if (loading) loading->startAnimating();
@@ -465,33 +476,27 @@ void PhoneHomeViewCtrl::sendSwitchSet(bool unlimited)
     const NSString body = ProtectSetting::unlimitedBody(unlimited);
     Exchange(strong())
         .closing([](PhoneHomeViewCtrl&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
+        // The service's word alone does not make a success: the code must say so too.
+        .saying([](PhoneHomeViewCtrl&, const Replied<MessageInfo>& reply) {
+            return resultText(reply, timeConfigSucceeded(reply));
+        })
         .send([body] { return ProtectSetting::init()->UDTimeConfig(body); },
               std::mem_fn(&PhoneHomeViewCtrl::showInfo));
 }
 
 void PhoneHomeViewCtrl::showInfo(const Replied<MessageInfo>& reply)
 {
-    // The service's word alone does not make a success: the code must say so too.
-    const bool succeeded = timeConfigSucceeded(reply);
     // The button turned as it was tapped; a change the service did not take
     // turns it back (each failure undoes its own turn), so it never shows a
     // mode the phone is not in while the service cannot be read either.
-    if (!succeeded) setRestrictState(!isSwitchOn);
-    flash(view().get(), resultText(reply, succeeded));
+    if (!timeConfigSucceeded(reply)) setRestrictState(!isSwitchOn);
     initData();
-}
-
-void PhoneHomeViewCtrl::tell(const NSString& text, NSTimeInterval seconds)
-{
-    // The outcome reaches the screen through the main run loop, after the
-    // page's read that follows the command shows its own box.
-    Exchange(strong()).soon([text, seconds](PhoneHomeViewCtrl& page) { flash(page.view().get(), text, seconds); });
 }
 
 void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
 {
     if (!isSwitchOn) {
-        tell(L("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
+        flash(view().get(), L("phomeviewctrl_onekeyUnrestrictModeFail"), kOneKeyHud);
         return;
     }
     const OneKeyCommand command{kind, kind == OneKeyCommand::Kind::Lock ? mIsLock : mIsCut};
@@ -499,6 +504,12 @@ void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     const bool sent = Exchange(strong())
                           .holding(&PhoneHomeViewCtrl::commanding_, command.values())
                           .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
+                          .saying([command](PhoneHomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
+                              return cutRefused(command, outcome) ? NSString() : oneKeyOutcomeText(command, outcome);
+                          }, ShownOver::Screen, kOneKeyHud)
+                          .saying([command](PhoneHomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
+                              return cutRefused(command, outcome) ? oneKeyOutcomeText(command, outcome) : NSString();
+                          })
                           .send(command, [command](PhoneHomeViewCtrl& page, const OneKeyCommand::Outcome& outcome) {
                               page.oneKeyAnswered(command, outcome);
                           });
@@ -509,22 +520,12 @@ void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
 
 void PhoneHomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
 {
-    if (outcome.offline()) {
-        tell(L("phomeviewctrl_offTip"), kOneKeyHud);
-        return;
-    }
-    const bool lock = command.lock(), active = command.undo;
+    if (outcome.offline()) return;
     if (commandSucceeded(outcome.reply)) {
-        const char* text = lock ? (active ? "phomeviewctrl_setsuccesstounlock" : "phomeviewctrl_setsuccesstolock")
-                                : (active ? "phomeviewctrl_setsuccesstounrecovernet" : "phomeviewctrl_setsuccesstouncutnet");
-        tell(L(text), kOneKeyHud);
-        if (lock)
-            setLockState(!active);
+        if (command.lock())
+            setLockState(!command.undo);
         else
-            setNetState(!active);
-    } else {
-        // The lock's failure stays as long as its other messages; the cut's goes at once.
-        tell(failureText(outcome.reply, "serviceBackMessage_failed"), lock ? kOneKeyHud : 0);
+            setNetState(!command.undo);
     }
     initData();
 }
@@ -557,6 +558,9 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     const bool sent = Exchange(strong())
                           .holding(&PhoneHomeViewCtrl::listing_, {})
                           .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
+                          .saying([](PhoneHomeViewCtrl&, const Replied<AnalysisReturnMessage>& reply) {
+                              return reply ? NSString() : failureText(reply, "homeviewctrl_loadfail");
+                          }, ShownOver::Screen, kLoadFailureHud)
                           .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
                                 [kind](PhoneHomeViewCtrl& page, const Replied<AnalysisReturnMessage>& reply) {
                                     page.showAlertList(kind, reply);
@@ -566,10 +570,7 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
 
 void PhoneHomeViewCtrl::showAlertList(NSInteger kind, const Replied<AnalysisReturnMessage>& reply)
 {
-    if (!reply) {
-        showLoadFailure(failureText(reply, "homeviewctrl_loadfail"));
-        return;
-    }
+    if (!reply) return;
     std::vector<std::shared_ptr<HomeCurLimit>> rows;
     for (const auto& item : reply->list())
         if (auto row = std::dynamic_pointer_cast<HomeCurLimit>(item)) rows.push_back(row);
@@ -587,10 +588,6 @@ void PhoneHomeViewCtrl::toLocation()
     map->setTitle(L("phomeviewctrl_location"));
     pushHidingTabBar(this, map);
 }
-
-void PhoneHomeViewCtrl::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void PhoneHomeViewCtrl::hideHUD() { ::hideHUD(view().get()); }
 
 void PhoneHomeViewCtrl::clearAll()
 {

@@ -60,8 +60,6 @@ public:
     // nothing when there are none.
     void topAlertClewDetailBtnCallBack(const id& sender);
     void toLocation();
-    void addHud(const NSString& text);
-    void hideHUD();
     void clearAll();
     void resetAlertBtnImageByShowTag(bool show);
     void resetAlertClewViewState(bool shown);
@@ -69,8 +67,6 @@ public:
 private:
     std::shared_ptr<PhoneHomeViewCtrl> strong() { return std::static_pointer_cast<PhoneHomeViewCtrl>(shared_from_this()); }
     void initUI();
-    // Says for a while that the page could not be refreshed.
-    void showLoadFailure(const NSString& failure);
     void addTopAlertView();
     void addAlertDetailInfoView();
     void addRestrictModuleView();
@@ -78,11 +74,9 @@ private:
     void addOneKeyOptionView();
     void sendSwitchSet(bool unlimited);
     // The shared steps of the one-key buttons: the refusals, the command
-    // chosen by the state, and the outcome shown and refreshed.
+    // chosen by the state, and the outcome told and refreshed.
     void oneKey(OneKeyCommand::Kind kind);
     void oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
-    // Shows a one-key outcome for a while.
-    void tell(const NSString& text, NSTimeInterval seconds);
     void showAlertList(NSInteger kind, const Replied<AnalysisReturnMessage>& reply);
     void setNetState(bool cut);
     void setLockState(bool locked);

@@ -103,10 +103,6 @@ void PhoneMoreViewController::showNotice(const id&) { pushHidingTabBar(this, UIV
 
 void PhoneMoreViewController::systemSetting(const id&) { pushHidingTabBar(this, UIViewController::init<UserSettingController>()); }
 
-void PhoneMoreViewController::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void PhoneMoreViewController::hideHUD() { ::hideHUD(view().get()); }
-
 void DisclaimerViewController::viewDidLoad()
 {
     setTitle(L("disclaimerviewctrl_dicclaimer"));

@@ -21,8 +21,6 @@ public:
     void systemSetting(const id& sender);
     void showAboutUs(const id& sender);
     void showNotice(const id& sender);
-    void addHud(const NSString& text);
-    void hideHUD();
 };
 
 class DisclaimerViewController : public UIViewController {

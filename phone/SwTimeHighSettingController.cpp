@@ -200,17 +200,13 @@ void SwTimeHighSettingController::refreshTimeHighSetting()
 
 void SwTimeHighSettingController::getData()
 {
-    addHud(L("timehightctrl_loading"));
     // Which periods are kept is read now, on the main thread.
     const bool school = showsSchool();
     // A list read before a later refresh or change of the parent's is no
-    // longer the truth: it would bring a deleted period back. Its loading HUD
-    // still ends, unless a newer list is on its way.
+    // longer the truth: it would bring a deleted period back.
     Exchange(strong())
         .through(&SwTimeHighSettingController::periodsGate_)
-        .closing([](SwTimeHighSettingController& screen, bool newest) {
-            if (!newest && !screen.periodsGate_.busy()) screen.hideHUD();
-        })
+        .waiting(L("timehightctrl_loading"))
         .send([] { return TimeInfo::shareTimeInfo()->RQTimePeriodList(); },
               [school](SwTimeHighSettingController& screen, const Replied<TiemPeriodVo>& reply) {
                   screen.showPeriods(reply, school);
@@ -231,7 +227,6 @@ void SwTimeHighSettingController::showPeriods(const Replied<TiemPeriodVo>& reply
     }
     dispatchData();
     reloadTableViewData();
-    hideHUD();
 }
 
 void SwTimeHighSettingController::dispatchData()
@@ -398,7 +393,8 @@ void SwTimeHighSettingController::addData(const NSString& body)
                 screen.reloadTableViewData();
                 screen.getData();
             }
-            // The outcome last, over the read's loading HUD, so that it is seen.
+            // The outcome last, over the read's loading box, so that it is
+            // seen: it depends on the read this step may send.
             flash(screen.view().get(), resultText(reply, added));
         });
     if (sent) *mark = periodsGate_.supersede();
@@ -457,6 +453,9 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
     // send nothing more.
     const bool sent = Exchange(strong())
                           .holding(&SwTimeHighSettingController::deleting_, {body})
+                          .saying([](SwTimeHighSettingController&, const Replied<MessageInfo>& reply) {
+                              return resultText(reply, commandSucceeded(reply));
+                          })
                           .send(
                               [body] {
                                   auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
@@ -465,10 +464,8 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
                               },
                               [completion = std::move(completion)](SwTimeHighSettingController& screen,
                                                                    const Replied<MessageInfo>& reply) {
-                                  // A deletion the service did not take keeps the table's rows, and says so.
-                                  const bool deleted = commandSucceeded(reply);
-                                  if (deleted) completion(screen);
-                                  flash(screen.view().get(), resultText(reply, deleted));
+                                  // A deletion the service did not take keeps the table's rows.
+                                  if (commandSucceeded(reply)) completion(screen);
                               });
     if (sent) periodsGate_.supersede();
 }
@@ -507,7 +504,3 @@ void SwTimeHighSettingController::tableView_commitEditingStyle_forRowAtIndexPath
     auto at = std::find(held.begin(), held.end(), row->period());
     if (at != held.end()) deleteOneKey(at - held.begin());
 }
-
-void SwTimeHighSettingController::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void SwTimeHighSettingController::hideHUD() { ::hideHUD(view().get()); }

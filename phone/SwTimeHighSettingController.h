@@ -106,9 +106,6 @@ public:
     void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
                                                         NSIndexPath ip) override;
 
-    void addHud(const NSString& text);
-    void hideHUD();
-
 private:
     std::shared_ptr<SwTimeHighSettingController> strong()
     {
@@ -140,8 +137,7 @@ private:
     // again after a memory warning, and the parent finds the days as left.
     std::array<bool, kWeekdays> openDays_{};
     // Every read of the periods takes a ticket; every refresh and change of the
-    // parent's moves it on, so older lists are stale. The last read to come
-    // ends the loading HUD.
+    // parent's moves it on, so older lists are stale.
     ReplyGate periodsGate_;
     SendHold deleting_;  // the deletions' (all, or one period)
     SendHold adding_;    // the period added

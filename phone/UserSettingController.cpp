@@ -123,16 +123,13 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
     const NSString body = UserSetting::newParameterBody("SyncTime", minutes);
     const bool sent = Exchange(strong())
                           .holding(&UserSettingController::saving_, {minutes})
-                          .send([body] { return UserSetting::init()->UDUserSettingPhone(body); },
-                                std::mem_fn(&UserSettingController::showInfo));
+                          // The service's word alone does not make a success: the code must say so too.
+                          .saying([](UserSettingController&, const Replied<MessageInfo>& reply) {
+                              return resultText(reply, timeConfigSucceeded(reply));
+                          })
+                          .send([body] { return UserSetting::init()->UDUserSettingPhone(body); });
     // What the screen read before this save is older than the field now.
     if (sent) reads_.supersede();
-}
-
-void UserSettingController::showInfo(const Replied<MessageInfo>& reply)
-{
-    // The service's word alone does not make a success: the code must say so too.
-    flash(view().get(), resultText(reply, timeConfigSucceeded(reply)));
 }
 
 void UserSettingController::viewWillDisappear(bool animated)
@@ -148,7 +145,3 @@ void UserSettingController::goBack()
 }
 
 void UserSettingController::backgroundTap(const id&) { textTime->resignFirstResponder(); }
-
-void UserSettingController::addHud(const NSString& text) { ::addHud(view().get(), text); }
-
-void UserSettingController::hideHUD() { ::hideHUD(view().get()); }

@@ -26,11 +26,8 @@ public:
     void updateView(const std::shared_ptr<UserSettingReturnMessage>& reply);
     void updateView();
     void saveSetting(const id& sender);
-    void showInfo(const Replied<MessageInfo>& reply);
     void goBack();
     void backgroundTap(const id& sender);
-    void addHud(const NSString& text);
-    void hideHUD();
 
 private:
     std::shared_ptr<UserSettingController> strong()
