@@ -2,20 +2,7 @@
 
 #include "platform/uikit/UIApplication.h"
 #include "protocol/TimeSettingConstant.h"
-#include "ui/ProgressHUD.h"
 #include "ui/UIBarButtonItemTint.h"
-
-std::shared_ptr<ProgressHUD> addHud(UIView* view, const NSString& text)
-{
-    if (!view) return nullptr;
-    ProgressHUD::hideHUDForView(view, false);
-    return ProgressHUD::showHUDAddedTo_withTitle(view, text);
-}
-
-void hideHUD(UIView* view)
-{
-    if (view) ProgressHUD::hideHUDForView(view, true);
-}
 
 bool commandSucceeded(const Replied<MessageInfo>& reply) { return reply && reply.value() && reply->code() == "0"; }
 

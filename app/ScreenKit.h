@@ -1,7 +1,7 @@
 #pragma once
-// The screens' kit: texts, how the person is told (a request's HUD, a
-// passing message), reply judgements, the time configuration's requests and
-// bar buttons in the application's style.
+// The screens' kit: texts, how the person is told (app/WaitingBox.h),
+// reply judgements, the time configuration's requests and bar buttons in
+// the application's style.
 
 #include <functional>
 #include <memory>
@@ -22,13 +22,6 @@
 // The strings table's text for a key (the application's localized()).
 inline NSString L(const char* key) { return localized(key); }
 
-class ProgressHUD;
-
-// The HUD of a view that stays until it is hidden (a request's box): any
-// earlier one goes at once, the new one shows the text; none for no view.
-std::shared_ptr<ProgressHUD> addHud(UIView* view, const NSString& text);
-// Hides the view's HUD, animated.
-void hideHUD(UIView* view);
 // A command or update went through: code "0".
 bool commandSucceeded(const Replied<MessageInfo>& reply);
 // A read came and the service did not refuse it: code "0", or no code (a
