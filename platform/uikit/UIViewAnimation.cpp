@@ -113,8 +113,9 @@ bool NXViewAnimation::capture(UIView& view)
 {
     AnimationContext* c = current();
     if (!c || !animationState().enabled) return false;
-    // A view nobody holds yet (one being made) is drawn nowhere.
-    if (view.weak_from_this().expired()) return false;
+    // A view in no window (one being made and laid out) was drawn nowhere
+    // to move from: it shows its values once it comes.
+    if (!view.window() || view.weak_from_this().expired()) return false;
     if (!holds(view, c->serial)) {
         view.animated_ = std::make_unique<UIView::Animated>(UIView::Animated{view.presentation(), 0, c->serial});
         c->views.push_back(view.self());
