@@ -19,7 +19,7 @@
 
 namespace {
 
-bool visible(const UIView& v) { return !v.hidden() && v.alpha() > 0.01; }
+bool visible(const UIView& v) { return !v.hidden() && v.presentation().alpha > 0.01; }
 
 // Layouts run before the frame's rectangle is taken: the views they move
 // mark their old and new places for this frame. In the order the drawing

@@ -10,11 +10,11 @@
 
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
-#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXDrawing.h"
+#include "platform/uikit/detail/NXViewAnimation.h"
 
 NSString NSStringFromClass(const NSObject& object)
 {
@@ -42,22 +42,30 @@ UIView::~UIView()
     for (const auto& g : gestureRecognizers_) g->setView(nullptr);
 }
 
-CGRect UIView::frame() const
+CGRect UIView::frame() const { return model().frame(); }
+
+NXPresentation UIView::presentation() const
 {
-    const CGSize s = bounds_.size;
-    if (CGAffineTransformIsIdentity(transform_))
-        return CGRectMake(center_.x - s.width / 2, center_.y - s.height / 2, s.width, s.height);
-    const CGPoint corners[] = {{-s.width / 2, -s.height / 2}, {s.width / 2, -s.height / 2},
-                               {-s.width / 2, s.height / 2}, {s.width / 2, s.height / 2}};
-    CGFloat minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (int i = 0; i < 4; ++i) {
-        const CGPoint p = CGPointApplyAffineTransform(corners[i], transform_);
-        minX = i ? std::min(minX, p.x) : p.x;
-        maxX = i ? std::max(maxX, p.x) : p.x;
-        minY = i ? std::min(minY, p.y) : p.y;
-        maxY = i ? std::max(maxY, p.y) : p.y;
+    return animated_ ? NXPresentation::between(animated_->from, model(), animated_->share) : model();
+}
+
+CGRect UIView::markedBounds() const { return animated_ ? CGRectUnion(bounds_, presentedBounds()) : bounds_; }
+
+template <class Change>
+void UIView::changeLook(Change change)
+{
+    const NXPresentation before = model();
+    if (NXViewAnimation::capture(*this) || !animated_) {
+        change();
+        return;
     }
-    return CGRectMake(center_.x + minX, center_.y + minY, maxX - minX, maxY - minY);
+    change();
+    const NXPresentation after = model();
+    NXPresentation& from = animated_->from;
+    if (!(after.center == before.center)) from.center = after.center;
+    if (!(after.size == before.size)) from.size = after.size;
+    if (!(after.transform == before.transform)) from.transform = after.transform;
+    if (after.alpha != before.alpha) from.alpha = after.alpha;
 }
 
 void UIView::setFrame(CGRect frame)
@@ -65,22 +73,23 @@ void UIView::setFrame(CGRect frame)
     const CGPoint center = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
     if (center == center_ && bounds_.size == frame.size) return;
     setTreeNeedsDisplay();
-    center_ = center;
-    if (!(bounds_.size == frame.size)) {
-        const CGSize old = bounds_.size;
+    const CGSize old = bounds_.size;
+    changeLook([&] {
+        center_ = center;
         bounds_.size = frame.size;
-        boundsSizeDidChange(old);
-    }
+    });
+    if (!(old == frame.size)) boundsSizeDidChange(old);
     setTreeNeedsDisplay();
 }
 
 void UIView::setFrameMarkingNothing(CGRect frame)
 {
-    center_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
-    if (bounds_.size == frame.size) return;
     const CGSize old = bounds_.size;
-    bounds_.size = frame.size;
-    boundsSizeDidChange(old);
+    changeLook([&] {
+        center_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+        bounds_.size = frame.size;
+    });
+    if (!(old == frame.size)) boundsSizeDidChange(old);
 }
 
 void UIView::setBounds(CGRect bounds)
@@ -92,7 +101,8 @@ void UIView::setBounds(CGRect bounds)
     }
     setTreeNeedsDisplay();
     const CGSize old = bounds_.size;
-    bounds_ = bounds;
+    bounds_.origin = bounds.origin;
+    if (!(old == bounds.size)) changeLook([&] { bounds_.size = bounds.size; });
     if (!(old == bounds.size)) boundsSizeDidChange(old);
     setTreeNeedsDisplay();
 }
@@ -101,7 +111,7 @@ void UIView::setCenter(CGPoint center)
 {
     if (center == center_) return;
     setTreeNeedsDisplay();
-    center_ = center;
+    changeLook([&] { center_ = center; });
     setTreeNeedsDisplay();
 }
 
@@ -109,14 +119,14 @@ void UIView::setTransform(const CGAffineTransform& t)
 {
     if (t == transform_) return;
     setTreeNeedsDisplay();
-    transform_ = t;
+    changeLook([&] { transform_ = t; });
     setTreeNeedsDisplay();
 }
 
 void UIView::setAlpha(CGFloat a)
 {
     if (a == alpha_) return;
-    alpha_ = a;
+    changeLook([&] { alpha_ = a; });
     setTreeNeedsDisplay();
 }
 
@@ -145,14 +155,15 @@ void UIView::setContentMode(UIViewContentMode m)
 void UIView::setNeedsDisplay()
 {
     ++displayRequests_;
-    setNeedsDisplayInRect(bounds_);
+    setNeedsDisplayInRect(markedBounds());
 }
 
 static CGRect boundingRect(const CGPoint (&ps)[4]);
 
 // Where a rectangle of the view is drawn in its window: as convertRect
-// places it, each layer's own transform turning its view's drawing about the
-// view's centre besides.
+// places it, but where view animations have the views on their way, each
+// layer's own transform turning its view's drawing about the view's centre
+// besides.
 // Up to `in` (a view the rectangle's view lies in), where it is drawn in that
 // view's coordinates.
 static CGRect drawnIn(const UIView* v, CGRect r, const UIView* in)
@@ -160,11 +171,11 @@ static CGRect drawnIn(const UIView* v, CGRect r, const UIView* in)
     CGPoint ps[4] = {r.origin, {CGRectGetMaxX(r), r.origin.y}, {r.origin.x, CGRectGetMaxY(r)}, {CGRectGetMaxX(r), CGRectGetMaxY(r)}};
     for (; v != in && v->superview(); v = v->superview()) {
         const CGAffineTransform turn = CATransform3DGetAffineTransform(v->layer()->transform());
-        const CGRect b = v->bounds();
+        const CGRect b = v->presentedBounds();
         const CGPoint middle{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
         for (CGPoint& p : ps) {
             const CGPoint t = CGPointApplyAffineTransform({p.x - middle.x, p.y - middle.y}, turn);
-            p = v->convertPoint({t.x + middle.x, t.y + middle.y}, v->superview());
+            p = v->drawnInSuperview({t.x + middle.x, t.y + middle.y});
         }
     }
     return boundingRect(ps);
@@ -188,7 +199,7 @@ void UIView::setNeedsDisplayInRect(CGRect rect)
 void UIView::setTreeNeedsDisplay()
 {
     if (!window_ || window_->needsWholeDisplay()) return;
-    setNeedsDisplayInRect(bounds_);
+    setNeedsDisplayInRect(markedBounds());
     setSubtreesNeedDisplay();
 }
 
@@ -201,10 +212,11 @@ void UIView::setSubtreesNeedDisplay()
 {
     if (!window_) return;
     const bool marksCover = window_->contentLayer() != this;
+    const CGRect marked = markedBounds();
     for (const auto& s : subviews_) {
         if (window_->needsWholeDisplay()) return;
         const bool within = marksCover && CATransform3DGetAffineTransform(s->layer()->transform()) == CGAffineTransformIdentity &&
-                            CGRectContainsRect(bounds_, s->frame());
+                            CGRectContainsRect(marked, s->presentation().frame());
         if (within) s->setSubtreesNeedDisplay();
         else s->setTreeNeedsDisplay();
     }
@@ -214,7 +226,7 @@ namespace {
 
 bool plainAndWhole(const UIView& v)
 {
-    return !v.hidden() && v.alpha() >= 1 && v.transform() == CGAffineTransformIdentity &&
+    return !v.hidden() && !v.animating() && v.alpha() >= 1 && v.transform() == CGAffineTransformIdentity &&
            CATransform3DGetAffineTransform(v.layer()->transform()) == CGAffineTransformIdentity;
 }
 
@@ -222,8 +234,8 @@ bool plainAndWhole(const UIView& v)
 // content whose pixels move.
 void markCovering(UIWindow& window, const UIView& view, CGRect region)
 {
-    if (view.hidden() || view.alpha() <= 0.01) return;
-    const CGRect covered = CGRectIntersection(drawnInWindow(&view, view.bounds()), region);
+    if (view.hidden() || view.presentation().alpha <= 0.01) return;
+    const CGRect covered = CGRectIntersection(drawnInWindow(&view, view.markedBounds()), region);
     window.setNeedsDisplayInWindowRect(covered);
     if (CGRectIsEmpty(covered) && view.clipsToBounds()) return;
     for (const auto& sub : view.subviews()) markCovering(window, *sub, region);
@@ -567,6 +579,14 @@ CGPoint UIView::toSuperview(CGPoint p) const
     return {t.x + center_.x, t.y + center_.y};
 }
 
+CGPoint UIView::drawnInSuperview(CGPoint p) const
+{
+    const NXPresentation shown = presentation();
+    const CGPoint local{p.x - bounds_.origin.x - shown.size.width / 2, p.y - bounds_.origin.y - shown.size.height / 2};
+    const CGPoint t = CGPointApplyAffineTransform(local, shown.transform);
+    return {t.x + shown.center.x, t.y + shown.center.y};
+}
+
 CGPoint UIView::fromSuperview(CGPoint p) const
 {
     const CGPoint t = CGPointApplyAffineTransform({p.x - center_.x, p.y - center_.y}, CGAffineTransformInvert(transform_));
@@ -656,108 +676,3 @@ void UIView::removeGestureRecognizer(const UIGestureRecognizer* g)
         return true;
     });
 }
-
-// ---- View animations -----------------------------------------------------------
-
-namespace {
-
-struct AnimationContext {
-    UIViewAnimationRecord record;
-    void* context = nullptr;
-    id delegate;
-    SEL didStop;
-    std::function<void(bool)> completion;
-};
-
-// Only the latest committed animations are kept: a long-running program
-// commits them without end.
-constexpr size_t kKeptAnimationRecords = 64;
-
-struct AnimationState {
-    std::vector<AnimationContext> open;
-    std::vector<UIViewAnimationRecord> committed;
-    bool enabled = true;
-};
-
-AnimationState& animationState()
-{
-    static AnimationState state;
-    return state;
-}
-
-AnimationContext* current()
-{
-    auto& open = animationState().open;
-    return open.empty() ? nullptr : &open.back();
-}
-
-}  // namespace
-
-void UIView::beginAnimations(const NSString& animationID, void* context)
-{
-    AnimationContext c;
-    c.record.name = animationID;
-    c.record.duration = 0.2;
-    c.context = context;
-    animationState().open.push_back(std::move(c));
-}
-
-void UIView::setAnimationDuration(NSTimeInterval d) { if (auto* c = current()) c->record.duration = d; }
-void UIView::setAnimationDelay(NSTimeInterval d) { if (auto* c = current()) c->record.delay = d; }
-void UIView::setAnimationCurve(UIViewAnimationCurve curve) { if (auto* c = current()) c->record.curve = curve; }
-void UIView::setAnimationDelegate(const id& delegate) { if (auto* c = current()) c->delegate = delegate; }
-void UIView::setAnimationDidStopSelector(SEL selector) { if (auto* c = current()) c->didStop = std::move(selector); }
-
-void UIView::setAnimationTransition(UIViewAnimationTransition t, UIView* view, bool)
-{
-    if (auto* c = current()) {
-        c->record.transition = t;
-        c->record.transitionView = view ? view->self() : nullptr;
-    }
-}
-
-// The changes made inside the block are already applied. The delegate (kept
-// alive until then) hears of the end at delay + duration on the clock.
-void UIView::commitAnimations()
-{
-    auto& state = animationState();
-    if (state.open.empty()) return;
-    AnimationContext c = std::move(state.open.back());
-    state.open.pop_back();
-    if (state.committed.size() == kKeptAnimationRecords) state.committed.erase(state.committed.begin());
-    state.committed.push_back(c.record);
-    if (!state.enabled) return;
-    if (!c.completion && !(c.delegate && c.didStop)) return;
-    nxuiAfterDelay(c.record.delay + c.record.duration, [c = std::move(c)] {
-        if (c.delegate && c.didStop) {
-            auto stop = std::make_shared<UIViewAnimationStop>();
-            stop->animationID = c.record.name;
-            stop->context = c.context;
-            c.didStop.perform(c.delegate.get(), stop);
-        }
-        if (c.completion) c.completion(true);
-    });
-}
-
-void UIView::animateWithDuration(NSTimeInterval duration, const std::function<void()>& animations,
-                                 const std::function<void(bool)>& completion)
-{
-    animateWithDuration(duration, 0, 0, animations, completion);
-}
-
-void UIView::animateWithDuration(NSTimeInterval duration, NSTimeInterval delay, NSUInteger options,
-                                 const std::function<void()>& animations, const std::function<void(bool)>& completion)
-{
-    beginAnimations(NSString(), nullptr);
-    setAnimationDuration(duration);
-    setAnimationDelay(delay);
-    setAnimationCurve(static_cast<UIViewAnimationCurve>((options >> 16) & 3));
-    current()->completion = completion;
-    if (animations) animations();
-    commitAnimations();
-}
-
-void UIView::setAnimationsEnabled(bool enabled) { animationState().enabled = enabled; }
-bool UIView::areAnimationsEnabled() { return animationState().enabled; }
-const std::vector<UIViewAnimationRecord>& UIView::committedAnimations() { return animationState().committed; }
-void UIView::clearCommittedAnimations() { animationState().committed.clear(); }

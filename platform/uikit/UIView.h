@@ -1,7 +1,8 @@
 #pragma once
 // The view tree: geometry, order, hit testing, coordinate conversion, touches,
-// the layer, and the headless animation model (final values apply at commit,
-// each animation is recorded, its stop callback fires on the run loop's clock).
+// the layer, and view animations (final values apply at once, what is drawn
+// moves to them on the frame clock, each animation is recorded, its stop
+// callback fires when the motion ends).
 
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/NXPresentation.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
@@ -120,6 +122,19 @@ public:
 
     CGFloat alpha() const { return alpha_; }
     void setAlpha(CGFloat a);
+    // What is drawn of the values above: they themselves, or where a view
+    // animation has them on their way to them. Hit testing, layout and
+    // conversions use the values themselves, as on the phone.
+    NXPresentation presentation() const;
+    // The bounds as drawn: their origin with the drawn size.
+    CGRect presentedBounds() const { return CGRect{bounds_.origin, presentation().size}; }
+    // Where the view's own drawing and its marks reach: its bounds, and the
+    // drawn bounds while they differ.
+    CGRect markedBounds() const;
+    // Where a point of this view is drawn in the superview's space.
+    CGPoint drawnInSuperview(CGPoint p) const;
+    // Whether a view animation is moving what is drawn of the view.
+    bool animating() const { return animated_ != nullptr; }
     bool hidden() const { return hidden_; }
     void setHidden(bool h);
     NSInteger tag() const { return tag_; }
@@ -241,6 +256,15 @@ public:
 private:
     friend class UIWindow;
     friend class CALayer;
+    friend class NXViewAnimation;
+    // The values a view animation moves, as they are.
+    NXPresentation model() const { return {center_, bounds_.size, transform_, alpha_}; }
+    // A change of a value a view animation moves: inside an animation block
+    // the view is drawn as it was, to move to the new value once the block
+    // is committed; outside one the changed value is drawn at once while
+    // the others go on moving.
+    template <class Change>
+    void changeLook(Change change);
     void moveToWindow(UIWindow* newWindow);
     void attach(const std::shared_ptr<UIView>& view, NSInteger index);
     void boundsSizeDidChange(CGSize oldSize);
@@ -283,4 +307,12 @@ private:
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
     UIViewController* viewController_ = nullptr;
+    // While a view animation moves the view: drawn `share` of the way from
+    // `from` to the values themselves, for the animation `by`.
+    struct Animated {
+        NXPresentation from;
+        double share = 0;
+        unsigned long long by = 0;
+    };
+    std::unique_ptr<Animated> animated_;
 };

@@ -28,7 +28,8 @@ namespace {
 
 void addRoundedRect(CGContextRef c, CGRect r, CGFloat radius) { NXContextAddRoundedRect(c, r, radius, radius); }
 
-bool visible(const UIView& v) { return !v.hidden() && v.alpha() > 0.01; }
+// What is drawn is where view animations have it (UIView::presentation).
+bool visible(const UIView& v) { return !v.hidden() && v.presentation().alpha > 0.01; }
 
 // The blue of filled tracks and selected segments.
 void setBlueFill(CGContextRef c) { CGContextSetRGBFillColor(c, 0.16, 0.44, 0.89, 1); }
@@ -62,7 +63,9 @@ void clipToBounds(CGContextRef c, CGRect b, CGFloat radius)
 void drawBody(UIView& view, CGContextRef c)
 {
     const CALayer& layer = *view.layer();
-    const CGRect b = view.bounds();
+    // The background and contents fill the drawn bounds; drawRect draws for
+    // the bounds themselves, shown within the drawn ones.
+    const CGRect b = view.presentedBounds();
     if (auto bg = view.backgroundColor(); bg && (bg->alpha > 0 || bg->patternImage())) {
         CGContextSetFillColorWithColor(c, bg);
         CGContextBeginPath(c);
@@ -79,7 +82,7 @@ void drawBody(UIView& view, CGContextRef c)
     }
     CGContextSaveGState(c);
     CGContextClipToRect(c, b);  // a view's own drawing never leaves its bounds
-    view.drawRect(b);
+    view.drawRect(view.bounds());
     CGContextRestoreGState(c);
     layer.renderSublayersInContext(c);
 }
@@ -88,7 +91,7 @@ void drawBody(UIView& view, CGContextRef c)
 void drawTop(UIView& view, CGContextRef c)
 {
     const CALayer& layer = *view.layer();
-    const CGRect b = view.bounds();
+    const CGRect b = view.presentedBounds();
     // The device's status bar lies over the key window's top.
     const CGRect bar = CGRectMake(b.origin.x, b.origin.y, b.size.width, kNXStatusBarHeight);
     if (auto* window = dynamic_cast<UIWindow*>(&view);
@@ -109,11 +112,12 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop);
 // From the view's bounds' coordinates into its subview's.
 void enterSubview(CGContextRef c, const UIView& sub)
 {
-    const CGRect sb = sub.bounds();
-    CGContextTranslateCTM(c, sub.center().x, sub.center().y);
-    CGContextConcatCTM(c, sub.transform());
+    const NXPresentation shown = sub.presentation();
+    const CGPoint origin = sub.bounds().origin;
+    CGContextTranslateCTM(c, shown.center.x, shown.center.y);
+    CGContextConcatCTM(c, shown.transform);
     CGContextConcatCTM(c, CATransform3DGetAffineTransform(sub.layer()->transform()));
-    CGContextTranslateCTM(c, -sb.size.width / 2 - sb.origin.x, -sb.size.height / 2 - sb.origin.y);
+    CGContextTranslateCTM(c, -shown.size.width / 2 - origin.x, -shown.size.height / 2 - origin.y);
 }
 
 // A subview in its own place; false once `stop` is met (see renderSubviews).
@@ -164,7 +168,7 @@ bool addReach(UIView& view, CGContextRef c, DeviceBox& box)
 {
     view.layoutIfNeeded();  // as drawing it would, first
     const CALayer& layer = *view.layer();
-    box.add(c->cairo(), view.bounds());
+    box.add(c->cairo(), view.markedBounds());
     if (layer.masksToBounds) return true;
     if (!layer.sublayers().empty()) return false;
     for (const auto& sub : view.subviews()) {
@@ -205,13 +209,14 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
 {
     view.layoutIfNeeded();
     const CALayer& layer = *view.layer();
-    const CGRect b = view.bounds();
+    const CGRect b = view.presentedBounds();
     cairo_t* cr = c->cairo();
     // A view's own drawing stays within its bounds; its subviews too when it clips them.
-    const bool shows = withinClip(cr, b);
+    const bool shows = withinClip(cr, view.markedBounds());
     if (!shows && layer.masksToBounds) return true;
     CGContextSaveGState(c);
-    const bool translucent = view.alpha() < 1;
+    const CGFloat alpha = view.presentation().alpha;
+    const bool translucent = alpha < 1;
     if (translucent) {
         clipToReach(view, c);
         cairo_push_group(cr);
@@ -234,7 +239,7 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
     if (on && shows) drawTop(view, c);
     if (translucent) {
         cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, view.alpha());
+        cairo_paint_with_alpha(cr, alpha);
     }
     CGContextRestoreGState(c);
     return on;
@@ -248,8 +253,8 @@ void renderOver(UIView& view, CGContextRef c, const UIView* below)
 {
     view.layoutIfNeeded();
     const CALayer& layer = *view.layer();
-    const CGRect b = view.bounds();
-    const bool shows = withinClip(c->cairo(), b);
+    const CGRect b = view.presentedBounds();
+    const bool shows = withinClip(c->cairo(), view.markedBounds());
     if (!shows && layer.masksToBounds) return;
     CGContextSaveGState(c);
     if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
@@ -261,7 +266,7 @@ void renderOver(UIView& view, CGContextRef c, const UIView* below)
             if (NXContentIsLayer(*sub) && visible(*sub)) {
                 CGContextSaveGState(c);
                 enterSubview(c, *sub);
-                clipToBounds(c, sub->bounds(), 0);
+                clipToBounds(c, sub->presentedBounds(), 0);
                 renderSubviews(*sub, c, nullptr, Subviews::overContent);
                 CGContextRestoreGState(c);
             }

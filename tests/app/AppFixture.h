@@ -249,11 +249,13 @@ protected:
     // Before a picture: the exchanges under way end, then the clock passes
     // the request engine's hide of the activity indicator (half a second
     // after its last stream). Otherwise a reply that comes while the clock
-    // runs past it leaves the indicator in the picture.
+    // runs past it leaves the indicator in the picture. What moves over the
+    // window (a box fading in) has come by then, as a person sees it.
     void restBeforePicture()
     {
         letExchangesEnd();
         driver.advanceClock(0.5);
+        driver.letTransitionsEnd();
     }
 
     size_t exchangesOf(const std::string& type) const

@@ -148,7 +148,8 @@ TEST(ProgressHUD, AMessageWaitingOutItsTimeTakesNoTouchesAndGivesWayToANewBox)
     int taps = 0;
     const auto target = countedButton(view.get(), taps);
     auto message = ProgressHUD::showHUDAddedTo(view.get(), true, "message");
-    message->minShowTime = 1.5;
+    // Longer than the box takes to fade in, which the tap waits for.
+    message->minShowTime = 3;
     EXPECT_TRUE(ProgressHUD::hideHUDForView(view.get(), true));
     driver.tapAt(CGPointMake(160, 222));
     EXPECT_EQ(taps, 1);

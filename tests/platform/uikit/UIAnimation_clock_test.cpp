@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIWebView.h"
 
 namespace {
@@ -141,4 +143,126 @@ TEST(UIAnimationClock, ScrollAnimationAndWebViewReportOnTheRunLoop)
     web->loadHTMLString("<p>help</p>", "file:///help/");
     EXPECT_EQ(web->loadedHTML(), "<p>help</p>");
     EXPECT_TRUE(driver.pumpUntil([&] { return log->loads == 1; }));
+}
+
+namespace {
+
+// A red square on a white window, shown.
+struct Square {
+    NXUITestDriver driver;
+    std::shared_ptr<UIView> view = UIView::initWithFrame(CGRectMake(0, 100, 40, 40));
+    Square()
+    {
+        driver.window()->setBackgroundColor(UIColor::whiteColor());
+        view->setBackgroundColor(UIColor::redColor());
+        driver.window()->addSubview(view);
+    }
+    // Of the way from x = 0 to x = 200, where the square is drawn.
+    double drawnShare() const { return view->presentation().frame().origin.x / 200; }
+};
+
+}  // namespace
+
+// As on the phone: the values are the new ones at once (callers read
+// them), while what is drawn moves there from the old ones over the
+// animation's time, the window in motion meanwhile; the end is told once
+// what is drawn has arrived.
+TEST(UIViewAnimationMotion, WhatIsDrawnMovesToValuesThatChangedAtOnce)
+{
+    Square s;
+    const CGRect start = s.view->frame(), end = CGRectMake(200, 100, 40, 40);
+    std::optional<NXPresentation> drawnAtTheEnd;
+    UIView::animateWithDuration(0.4, [&] {
+        s.view->setFrame(end);
+        s.view->setAlpha(0.2);
+    }, [&](bool) { drawnAtTheEnd = s.view->presentation(); });
+    EXPECT_EQ(s.view->frame(), end);
+    EXPECT_EQ(s.view->alpha(), 0.2);
+    EXPECT_EQ(s.view->presentation().frame(), start);
+    EXPECT_EQ(s.view->presentation().alpha, 1);
+    EXPECT_TRUE(s.driver.window()->transitionRunning());
+
+    s.driver.advanceClock(0.2);
+    // Half the time, half the way: the default ease in and out is even about its middle.
+    EXPECT_NEAR(s.drawnShare(), 0.5, 0.005);
+    EXPECT_NEAR(s.view->presentation().alpha, 0.6, 0.005);
+    // And drawn there: a faded square from x = 100 to 140, nothing left where it will end.
+    const auto picture = NXSnapshotImage(s.driver.window(), 1);
+    const NXPixel faded = NXImagePixelAt(picture, CGPointMake(120, 120));
+    EXPECT_EQ(faded.r, 255);
+    EXPECT_NEAR(faded.g, 255 * 0.4, 2);
+    EXPECT_EQ(NXImagePixelAt(picture, CGPointMake(10, 120)), (NXPixel{255, 255, 255, 255}));
+    EXPECT_EQ(NXImagePixelAt(picture, CGPointMake(230, 120)), (NXPixel{255, 255, 255, 255}));
+    EXPECT_FALSE(drawnAtTheEnd);
+
+    s.driver.advanceClock(0.2);
+    ASSERT_TRUE(drawnAtTheEnd);
+    EXPECT_EQ(drawnAtTheEnd->frame(), end);
+    EXPECT_EQ(drawnAtTheEnd->alpha, 0.2);
+    EXPECT_FALSE(s.driver.window()->transitionRunning());
+}
+
+// The pace is the block's curve, the platform's timing functions (docs:
+// CAMediaTimingFunction; UIViewAnimationCurveEaseInOut the default): a
+// quarter of the time in, ease in and out has gone 0.129 of the way, ease in
+// 0.093, ease out 0.378, the linear pace a quarter.
+TEST(UIViewAnimationMotion, TheDrawnValuesFollowTheCurve)
+{
+    const struct {
+        const char* name;
+        std::optional<UIViewAnimationCurve> curve;
+        double shareAtAQuarter;
+    } cases[] = {{"default", std::nullopt, 0.1292},
+                 {"ease in and out", UIViewAnimationCurveEaseInOut, 0.1292},
+                 {"ease in", UIViewAnimationCurveEaseIn, 0.0935},
+                 {"ease out", UIViewAnimationCurveEaseOut, 0.3781},
+                 {"linear", UIViewAnimationCurveLinear, 0.25}};
+    for (const auto& c : cases) {
+        Square s;
+        UIView::beginAnimations(c.name, nullptr);
+        UIView::setAnimationDuration(0.4);
+        if (c.curve) UIView::setAnimationCurve(*c.curve);
+        s.view->setCenter(CGPointMake(220, 120));
+        UIView::commitAnimations();
+        s.driver.advanceClock(0.1);
+        EXPECT_NEAR(s.drawnShare(), c.shareAtAQuarter, 0.001) << c.name;
+        s.driver.advanceClock(0.3);  // the next case's frames start afresh
+    }
+}
+
+// After a delay the motion starts from where the view was; a later
+// animation of the view goes on from where it is drawn, with no jump; a
+// change outside an animation is drawn at once.
+TEST(UIViewAnimationMotion, ADelayWaitsAndALaterChangeGoesOnFromWhereItIsDrawn)
+{
+    Square s;
+    UIView::animateWithDuration(0.2, 0.1, UIViewAnimationOptionCurveLinear, [&] { s.view->setCenter(CGPointMake(220, 120)); }, nullptr);
+    s.driver.advanceClock(0.1);
+    EXPECT_EQ(s.drawnShare(), 0);
+    s.driver.advanceClock(0.1);
+    EXPECT_NEAR(s.drawnShare(), 0.5, 0.001);
+    UIView::animateWithDuration(0.2, 0, UIViewAnimationOptionCurveLinear, [&] { s.view->setCenter(CGPointMake(20, 120)); }, nullptr);
+    EXPECT_NEAR(s.drawnShare(), 0.5, 0.001);
+    s.driver.advanceClock(0.1);
+    EXPECT_NEAR(s.drawnShare(), 0.25, 0.001);
+    s.view->setAlpha(0.5);
+    EXPECT_EQ(s.view->presentation().alpha, 0.5);
+    EXPECT_NEAR(s.drawnShare(), 0.25, 0.001);
+    s.view->setCenter(CGPointMake(120, 120));
+    EXPECT_EQ(s.view->presentation().frame(), s.view->frame());
+}
+
+// With animations off or no duration the change is drawn at once, and the
+// window is not held in motion.
+TEST(UIViewAnimationMotion, OffOrWithoutDurationTheChangeIsDrawnAtOnce)
+{
+    for (const bool off : {true, false}) {
+        Square s;
+        UIView::setAnimationsEnabled(!off);
+        UIView::animateWithDuration(off ? 0.4 : 0, [&] { s.view->setCenter(CGPointMake(220, 120)); });
+        UIView::setAnimationsEnabled(true);
+        EXPECT_EQ(s.view->presentation().frame(), s.view->frame()) << (off ? "off" : "no duration");
+        EXPECT_FALSE(s.view->animating());
+        EXPECT_FALSE(s.driver.window()->transitionRunning());
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/testing/NXUITestDriver.h"
@@ -12,6 +13,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISegmentedControl.h"
 
@@ -206,4 +208,44 @@ TEST(UIDeviceLook, AFlungScrollViewGlidesOnTheClockSlowingByItsRate)
     driver.advanceClock(5);
     EXPECT_EQ(sv->contentOffset().y, 1100);
     EXPECT_FALSE(sv->decelerating());
+}
+
+// A picker's wheel is a scroll view on the phone: flung at the same speed,
+// it slows by the same rate as a flung list (docs:
+// UIScrollView.DecelerationRate.normal, 0.998 per millisecond), so both
+// glide as long, until the speed falls under 20 points a second.
+TEST(UIDeviceLook, AFlungPickerWheelSlowsAsAFlungListDoes)
+{
+    struct Rows : UIPickerViewDataSource {
+        NSInteger numberOfComponentsInPickerView(UIPickerView*) override { return 1; }
+        NSInteger pickerView_numberOfRowsInComponent(UIPickerView*, NSInteger) override { return 1000; }
+    };
+    NXUITestDriver driver;
+    constexpr double speed = 400;  // points a second
+    const double documentedFrames = std::log(speed / 20) / (-1000 * std::log(0.998)) * 60;
+    const auto framesWhile = [&](const std::function<bool()>& moving) {
+        int frames = 0;
+        for (; moving() && frames < 600; ++frames) driver.advanceClock(1.0 / 60);
+        return frames;
+    };
+
+    auto list = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 400));
+    list->setContentSize(CGSizeMake(320, 100000));
+    list->setContentOffset(CGPointMake(0, 1000));
+    driver.window()->addSubview(list);
+    ASSERT_TRUE(driver.fling(list.get(), CGPointMake(0, -100), CGPointMake(0, -speed)));
+    const int listFrames = framesWhile([&] { return list->decelerating(); });
+    list->removeFromSuperview();
+
+    auto rows = std::make_shared<Rows>();
+    auto picker = UIPickerView::initWithFrame(CGRectMake(0, 100, 320, 216));
+    picker->dataSource = rows;
+    driver.window()->addSubview(picker);
+    // The finger moves up 100 points in a quarter of a second, evenly: 400 points a second when it lifts.
+    const CGPoint middle = picker->convertPoint(CGPointMake(160, 108), nullptr);
+    ASSERT_TRUE(driver.flick(middle, CGPointMake(middle.x, middle.y - 100), 0.25));
+    const int wheelFrames = framesWhile([&] { return picker->isSpinning(0); });
+
+    EXPECT_NEAR(listFrames, documentedFrames, 2);
+    EXPECT_NEAR(wheelFrames, documentedFrames, 2);
 }

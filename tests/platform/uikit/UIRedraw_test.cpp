@@ -133,6 +133,27 @@ struct Change {
 };
 
 // The list clips its rows over its own white, so a scroll moves its pixels.
+// Changes made in a view animation, the frame drawn after `drawnAt`
+// seconds of it, then checked `after` later.
+void animate(Screen& s, const std::function<void()>& changes, NSTimeInterval drawnAt, NSTimeInterval after)
+{
+    UIView::animateWithDuration(0.4, changes);
+    s.driver.advanceClock(drawnAt);
+    if (after > 0) {
+        s.settle();
+        s.driver.advanceClock(after);
+    }
+}
+
+// Off from where it ends as it goes: marks of where it ends miss it.
+void moveThePlate(Screen& s) { s.plate->setFrame(CGRectMake(150, 178, 60, 30)); }
+
+void fadeAndTurn(Screen& s)
+{
+    s.box->setAlpha(0.3);
+    s.outside->setTransform(CGAffineTransformMakeRotation(0.4));
+}
+
 void makeListOpaque(Screen& s)
 {
     s.table->setClipsToBounds(true);
@@ -154,6 +175,15 @@ const Change kChanges[] = {
     {"view resized", [](Screen& s) { s.plate->setFrame(CGRectMake(150, 170, 40, 60)); }},
     {"view's bounds shifted", [](Screen& s) { s.box->setBounds(CGRectMake(15, 10, 80, 60)); }},
     {"view turned", [](Screen& s) { s.plate->setTransform(CGAffineTransformMakeRotation(0.3)); }},
+    {"view moved in an animation, half way", [](Screen& s) { animate(s, [&] { moveThePlate(s); }, 0.2, 0); }},
+    {"view moved in an animation, a frame later", [](Screen& s) { animate(s, [&] { moveThePlate(s); }, 0.2, 1.0 / 60); }},
+    {"views faded and turned in an animation, a frame later", [](Screen& s) { animate(s, [&] { fadeAndTurn(s); }, 0.2, 1.0 / 60); }},
+    {"views animated, arrived", [](Screen& s) {
+         animate(s, [&] {
+             moveThePlate(s);
+             fadeAndTurn(s);
+         }, 0.3, 0.1);
+     }},
     {"view clips its subviews", [](Screen& s) { s.box->setClipsToBounds(true); }},
     {"view's content mode", [](Screen& s) { s.image->setContentMode(UIViewContentModeCenter); }},
     {"subview added", [](Screen& s) {
