@@ -1,6 +1,7 @@
 #include "app/WaitingBox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/uikit/UIApplication.h"
 #include "ui/NetworkActivity.h"
@@ -14,12 +15,17 @@ constexpr NSTimeInterval kReadingTime = 1.5;
 
 UIView* keyWindow() { return UIApplication::sharedApplication().keyWindow().get(); }
 
-std::shared_ptr<ProgressHUD> openWaitingBox(UIView* over, const NSString& text)
+namespace {
+// The box, and whether it fades in (none was there before it).
+std::pair<std::shared_ptr<ProgressHUD>, bool> openBox(UIView* over, const NSString& text)
 {
-    if (!over) return nullptr;
-    const bool followsAnother = ProgressHUD::hideHUDForView(over, false);
-    return ProgressHUD::showHUDAddedTo(over, !followsAnother, text);
+    if (!over) return {nullptr, false};
+    const bool fadesIn = !ProgressHUD::hideHUDForView(over, false);
+    return {ProgressHUD::showHUDAddedTo(over, fadesIn, text), fadesIn};
 }
+}  // namespace
+
+std::shared_ptr<ProgressHUD> openWaitingBox(UIView* over, const NSString& text) { return openBox(over, text).first; }
 
 void closeWaitingBox(const std::shared_ptr<ProgressHUD>& box, bool animated)
 {
@@ -31,10 +37,11 @@ void closeWaitingBox(const std::shared_ptr<ProgressHUD>& box, bool animated)
 
 void flash(UIView* view, const NSString& text, NSTimeInterval seconds)
 {
-    auto box = openWaitingBox(view, text);
+    const auto [box, fadesIn] = openBox(view, text);
     if (!box) return;
     // The box's own minimum holds the hide back, so the box goes with its
-    // message whatever else the view shows meanwhile.
-    box->minShowTime = static_cast<float>(std::max(seconds, kReadingTime));
+    // message whatever else the view shows meanwhile. It counts from the
+    // start of the show: a box that fades in is read once it has come.
+    box->minShowTime = static_cast<float>(std::max(seconds, kReadingTime) + (fadesIn ? ProgressHUD::kFadeDuration : 0));
     closeWaitingBox(box);
 }

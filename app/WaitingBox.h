@@ -41,7 +41,8 @@ std::shared_ptr<ProgressHUD> openWaitingBox(UIView* over, const NSString& text);
 void closeWaitingBox(const std::shared_ptr<ProgressHUD>& box, bool animated = true);
 
 // A passing message, shown at once: a box over the view shows the text (any
-// earlier one goes at once), stays fully shown `seconds` on the run loop's
-// clock, never less than a person takes to read it (1.5 s), then fades; a
-// newer box on the view takes its place sooner.
+// earlier one goes at once; one that follows none fades in first), stays
+// fully shown `seconds` on the run loop's clock, never less than a person
+// takes to read it (1.5 s), then fades; a newer box on the view takes its
+// place sooner.
 void flash(UIView* view, const NSString& text, NSTimeInterval seconds = 0);

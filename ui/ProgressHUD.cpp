@@ -15,7 +15,6 @@ namespace {
 constexpr CGFloat kMargin = 20;
 constexpr CGFloat kPadding = 4;
 constexpr CGFloat kCornerRadius = 10;
-constexpr NSTimeInterval kAnimationDuration = 1.5;
 constexpr NSInteger kErrorTag = 120120;
 
 std::shared_ptr<ProgressHUD> addHUD(UIView* view, bool animated, const NSString* title)
@@ -372,7 +371,7 @@ void ProgressHUD::showUsingAnimation(bool animated)
     const bool zoom = animationType == ProgressHUDAnimationZoom;
     if (zoom) setTransform(CGAffineTransformConcat(rotationTransform, CGAffineTransformMakeScale(1.5, 1.5)));
     UIView::beginAnimations(NSString(), nullptr);
-    UIView::setAnimationDuration(kAnimationDuration);
+    UIView::setAnimationDuration(kFadeDuration);
     setAlpha(1);
     if (zoom) setTransform(rotationTransform);
     UIView::commitAnimations();
@@ -425,7 +424,7 @@ void ProgressHUD::hideUsingAnimation(bool animated)
         return;
     }
     UIView::beginAnimations(NSString(), nullptr);
-    UIView::setAnimationDuration(kAnimationDuration);
+    UIView::setAnimationDuration(kFadeDuration);
     UIView::setAnimationDelegate(self());
     UIView::setAnimationDidStopSelector(NX_SEL(ProgressHUD, animationFinished));
     if (animationType == ProgressHUDAnimationZoom) setTransform(CGAffineTransformConcat(rotationTransform, CGAffineTransformMakeScale(0.5, 0.5)));

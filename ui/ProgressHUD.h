@@ -39,6 +39,9 @@ public:
     ProgressHUD();
     ~ProgressHUD() override;
 
+    // How long an animated show or hide fades.
+    static constexpr NSTimeInterval kFadeDuration = 1.5;
+
     // ---- The screens' entry points. The calls whose second argument is a title
     // carry the keyword in their names: a text literal would otherwise pick
     // the overload taking the animated flag.

@@ -45,9 +45,9 @@ namespace apptest {
 
 inline const char* const kDemoUser = "13800138000";
 inline const char* const kDemoPassword = "demo2012";
-// A passing message has gone: shown for a person to read it (1.5 s), then
-// faded (1.5 s).
-inline constexpr NSTimeInterval kMessageGone = 3.0;
+// A passing message has gone: faded in where no box was before it (1.5 s),
+// shown for a person to read it (1.5 s), then faded out (1.5 s).
+inline constexpr NSTimeInterval kMessageGone = 4.5;
 
 class AppTest : public ::testing::Test {
 protected:

@@ -45,13 +45,16 @@ TEST_P(PassingMessages, StayFullyShownForAPersonToReadThenFade)
     ASSERT_TRUE(waitForHud(m.text));
     ProgressHUD* shown = hudSaying(m.text);
     const auto box = shown->weak_from_this();
+    // From when it has faded in (or at once, in place of a waiting box).
+    for (int frame = 0; frame < 120 && shown->presentation().alpha < 1; ++frame) driver.advanceClock(1.0 / 60);
+    ASSERT_EQ(shown->presentation().alpha, 1) << "the box never came fully";
     driver.advanceClock(kReadingTime - 0.01);
     ASSERT_FALSE(box.expired());
-    EXPECT_EQ(shown->alpha(), 1);
+    EXPECT_EQ(shown->presentation().alpha, 1) << "the message began to fade before it could be read";
     EXPECT_NE(shown->window(), nullptr);
     EXPECT_EQ(shown->label()->superview(), shown);
     EXPECT_EQ(shown->label()->text(), NSString(m.text));
-    driver.advanceClock(apptest::kMessageGone - (kReadingTime - 0.01));
+    driver.advanceClock(apptest::kMessageGone);
     EXPECT_TRUE(box.expired() || !shown->window()) << "the message goes after its fade";
     EXPECT_FALSE(hudShows()) << hudText();
 }
