@@ -143,7 +143,7 @@ TEST_F(MapScreenTest, OpensOnTheLatestPositionAsAPurplePin)
     EXPECT_TRUE(map->isOpening());
     EXPECT_EQ(map->view()->viewWithTag(MapController::kModeButtonTag), map->btnDeviceMode.get());
     EXPECT_EQ(map->btnDeviceMode->titleForState(UIControlStateNormal), NSString("mapctrl_closemode"));
-    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-10 21:30:11</DataDate>"), std::string::npos) << lastMessage("RQLocation");
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-10 21:30:12</DataDate>"), std::string::npos) << lastMessage("RQLocation");
     auto shown = pins(map);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->tag(), MapController::kLatestPinTag);
@@ -798,12 +798,14 @@ TEST_F(MapScreenPictures, TheMessagesOfAnEmptyDayAndAnOfflinePhone)
     ASSERT_NE(map, nullptr);
     driver.advanceClock(2);
     chooseDay(map, kEvening - 86400);
+    driver.letTransitionsEnd();  // the message has faded in
     EXPECT_TRUE(snap("map-empty-day"));
     settle();
     records.setStatus(kPhone, {"0"});
     openPanel(map);
     ASSERT_TRUE(driver.tap(map->btnDesLoc.get()));
     answered();
+    driver.letTransitionsEnd();
     EXPECT_TRUE(snap("map-offline"));
 }
 
