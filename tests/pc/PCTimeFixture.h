@@ -73,14 +73,14 @@ protected:
     // A finger held a second on the view.
     void longPress(UIView* view) { ASSERT_TRUE(driver->pressAndHold(view, 1)); }
     // No request's HUD holds the screen (a passing message holds none); the
-    // clock then moves on past the messages, shown 1.5 s for a person to
-    // read and faded in 1.5 s.
+    // clock then moves on past the messages: faded in 1.5 s where no box was
+    // before them, shown 1.5 s for a person to read and faded out in 1.5 s.
     bool settle()
     {
         const bool quiet = driver->pumpUntil([&] {
             return !driver->findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && v.description() == NSString("ProgressHUD"); });
         }, 10);
-        driver->advanceClock(3);
+        driver->advanceClock(4.5);
         return quiet;
     }
     // The text of the newest HUD on the view (shown, or fading after a
