@@ -86,6 +86,11 @@ UIButton* NXUITestDriver::buttonWithTitle(const NSString& title) const
     return find<UIButton>([&](UIButton& b) { return b.currentTitle() == title; });
 }
 
+void NXUITestDriver::letSlidesEnd()
+{
+    if (const NSTimeInterval left = window_->slideTimeLeft(); left > 0) advanceClock(left);
+}
+
 void NXUITestDriver::letTransitionsEnd()
 {
     if (const NSTimeInterval left = window_->transitionTimeLeft(); left > 0) advanceClock(left);
@@ -93,7 +98,7 @@ void NXUITestDriver::letTransitionsEnd()
 
 bool NXUITestDriver::tap(UIView* view)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     if (!view || view->window() != window_.get()) return false;
     const CGRect b = view->bounds();
     const CGPoint p = view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
@@ -104,7 +109,7 @@ bool NXUITestDriver::tap(UIView* view)
 
 bool NXUITestDriver::tapAt(CGPoint p)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     return screen_->tapAt(p);
 }
 
@@ -146,7 +151,7 @@ std::optional<CGPoint> HitMiddle(UIWindow* window, UIView* view)
 
 bool NXUITestDriver::doubleTap(UIView* view)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     auto p = HitMiddle(window_.get(), view);
     // Two taps at once: the screen counts the second as the double tap's.
     return p && screen_->tapAt(*p) && screen_->tapAt(*p);
@@ -154,7 +159,7 @@ bool NXUITestDriver::doubleTap(UIView* view)
 
 bool NXUITestDriver::twoFingerTap(UIView* view, bool together)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     auto p = HitMiddle(window_.get(), view);
     return p && screen_->twoFingerTap(CGPointMake(p->x - 20, p->y), CGPointMake(p->x + 20, p->y), together);
 }
@@ -170,7 +175,7 @@ void NXUITestDriver::overTime(NSTimeInterval seconds, const std::function<void(C
 
 bool NXUITestDriver::pinchWithFingers(CGPoint middle, CGFloat scale, NSTimeInterval seconds)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     const auto fingers = [&](CGFloat half) {
         return std::make_pair(CGPointMake(middle.x - half, middle.y), CGPointMake(middle.x + half, middle.y));
     };
@@ -183,7 +188,7 @@ bool NXUITestDriver::pinchWithFingers(CGPoint middle, CGFloat scale, NSTimeInter
 
 bool NXUITestDriver::pinch(UIScrollView* sv, CGFloat scale, CGPoint focus)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     if (!sv || sv->window() != window_.get() || sv->zoomScale() <= 0) return false;
     const CGPoint o = sv->contentOffset();
     return pinchWithFingers(sv->convertPoint(CGPointMake(focus.x + o.x, focus.y + o.y), nullptr), scale / sv->zoomScale());
@@ -218,7 +223,7 @@ std::optional<CGPoint> StrokeStart(UIWindow* window, UIScrollView* sv, CGPoint t
 
 bool NXUITestDriver::stroke(UIScrollView* sv, CGPoint translation, CGPoint velocity)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     const auto from = StrokeStart(window_.get(), sv, translation);
     if (!from || !touchDown(*from)) return false;
     const CGPoint to = CGPointMake(from->x + translation.x, from->y + translation.y);
@@ -254,7 +259,7 @@ bool NXUITestDriver::fling(UIScrollView* sv, CGPoint translation, CGPoint veloci
 
 bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     auto p = HitMiddle(window_.get(), view);
     if (!p || !touchDown(*p)) return false;
     advanceClock(seconds);
@@ -264,7 +269,7 @@ bool NXUITestDriver::pressAndHold(UIView* view, NSTimeInterval seconds)
 
 UIView* NXUITestDriver::touchDown(CGPoint p)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     return screen_->touchDown(p);
 }
 
@@ -272,7 +277,7 @@ void NXUITestDriver::touchMove(CGPoint p) { screen_->touchMove(p); }
 
 UIView* NXUITestDriver::touchDown(const std::vector<CGPoint>& points)
 {
-    letTransitionsEnd();
+    letSlidesEnd();
     return points.empty() ? nullptr : screen_->touchDown(points);
 }
 
@@ -417,11 +422,11 @@ NXButtonPanel* NXUITestDriver::visibleAlert() const
 bool NXUITestDriver::pressAlertButton(NSInteger index)
 {
     // A user looks first: an alert a screen shows once it has slid in is there.
-    letTransitionsEnd();
+    letSlidesEnd();
     auto* alert = visibleAlert();
     if (!alert || !alert->buttonAtIndex(index)) return false;
     alert->pressButtonAtIndex(index);
-    letTransitionsEnd();
+    letSlidesEnd();
     return true;
 }
 

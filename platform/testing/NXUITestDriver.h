@@ -58,6 +58,10 @@ public:
 
     // Every touch of the driver's is a user's who waits for a screen sliding
     // in or out to rest first: the virtual clock moves on to the slide's end.
+    // A view animation (a box fading) is not waited for: a person touches
+    // the screen meanwhile.
+    void letSlidesEnd();
+    // Everything comes to rest, view animations too, as a picture wants.
     void letTransitionsEnd();
 
     // A tap in the middle of the view as the user makes it: the view must be

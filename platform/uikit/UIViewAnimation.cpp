@@ -86,7 +86,7 @@ void run(AnimationContext c, std::vector<std::shared_ptr<UIView>> moving)
     std::vector<UIWindow*> windows;
     for (const auto& v : moving)
         if (UIWindow* w = v->window(); w && std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
-    for (UIWindow* w : windows) w->beginMotion(frames);
+    for (UIWindow* w : windows) w->beginAnimation(frames);
     std::vector<std::weak_ptr<UIView>> views(moving.begin(), moving.end());
     const unsigned long long serial = c.serial;
     animationState().running[serial] = NXFrameClock::run([c = std::move(c), views = std::move(views)](NSTimeInterval t) {

@@ -141,6 +141,8 @@ void UIWindow::beginTransition(NSTimeInterval seconds) { extend(&UIWindow::trans
 
 void UIWindow::beginMotion(NSTimeInterval seconds) { extend(&UIWindow::motionEnd_, seconds); }
 
+void UIWindow::beginAnimation(NSTimeInterval seconds) { extend(&UIWindow::animationEnd_, seconds); }
+
 void UIWindow::extend(NSClock::Ticks UIWindow::*kept, NSTimeInterval seconds)
 {
     const NSClock::Ticks end = NSClock::monotonicTicks() + NSClock::ticks(seconds);
@@ -153,12 +155,13 @@ void UIWindow::extend(NSClock::Ticks UIWindow::*kept, NSTimeInterval seconds)
     });
 }
 
-NSTimeInterval UIWindow::transitionTimeLeft() const
-{
-    return transitionRunning()
-               ? NSClock::seconds(std::max<NSClock::Ticks>(std::max(transitionEnd_, motionEnd_) - NSClock::monotonicTicks(), 0))
-               : 0;
-}
+namespace {
+NSTimeInterval leftUntil(NSClock::Ticks end) { return end == 0 ? 0 : NSClock::seconds(std::max<NSClock::Ticks>(end - NSClock::monotonicTicks(), 0)); }
+}  // namespace
+
+NSTimeInterval UIWindow::transitionTimeLeft() const { return std::max(slideTimeLeft(), leftUntil(animationEnd_)); }
+
+NSTimeInterval UIWindow::slideTimeLeft() const { return leftUntil(std::max(transitionEnd_, motionEnd_)); }
 
 void UIWindow::didAddSubview(UIView* subview)
 {

@@ -51,9 +51,15 @@ public:
     // over meanwhile, as on the phone); pictures, the trace and the test
     // driver's touches wait for it as for a transition.
     void beginMotion(NSTimeInterval seconds);
-    bool transitionRunning() const { return transitionEnd_ != 0 || motionEnd_ != 0; }
-    // Seconds until the slides under way end; 0 when none runs.
+    // A view animation moves what is drawn for the seconds. A person does
+    // not wait for one to touch the screen (the driver's touches do not
+    // either); pictures and the trace wait for it as for a slide.
+    void beginAnimation(NSTimeInterval seconds);
+    bool transitionRunning() const { return transitionEnd_ != 0 || motionEnd_ != 0 || animationEnd_ != 0; }
+    // Seconds until everything under way has come to rest; 0 when nothing moves.
     NSTimeInterval transitionTimeLeft() const;
+    // Seconds until the slides a touch waits for end (view animations aside).
+    NSTimeInterval slideTimeLeft() const;
     // The view that is first responder in this window, if any.
     UIResponder* firstResponder() const { return firstResponder_; }
     void setFirstResponder(UIResponder* r) { firstResponder_ = r; }
@@ -134,4 +140,5 @@ private:
     void extend(NSClock::Ticks UIWindow::*end, NSTimeInterval seconds);
     NSClock::Ticks transitionEnd_ = 0;  // on the monotonic clock; 0: none runs
     NSClock::Ticks motionEnd_ = 0;      // likewise, for slides that hold no touch
+    NSClock::Ticks animationEnd_ = 0;   // likewise, for view animations
 };

@@ -191,10 +191,11 @@ protected:
         joinWorkers();
         // Slides end (a screen that slid in or back hears did-appear then,
         // and may start a worker) and delayed hidings come; then the fades
-        // they start.
+        // they start, and the whole life of a message the last hand-back
+        // leaves.
         driver.advanceClock(2.5);
         joinWorkers();
-        driver.advanceClock(1.0);
+        driver.advanceClock(apptest::kMessageGone);
     }
     void joinWorkers()
     {
