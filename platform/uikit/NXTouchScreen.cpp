@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/uikit/UIGestureRecognizer.h"
-#include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/detail/NXDrawing.h"
@@ -24,14 +23,6 @@ constexpr CGFloat kTapSlop = 8;
 CGFloat spread(std::pair<CGPoint, CGPoint> fingers)
 {
     return distance(fingers.first, fingers.second);
-}
-
-// Whether a scroll view above the view hit holds its content's touches back.
-bool heldByScrollView(const UIView* hit)
-{
-    for (const UIView* v = hit->superview(); v; v = v->superview())
-        if (const auto* sv = dynamic_cast<const UIScrollView*>(v); sv && sv->delaysContentTouches) return true;
-    return false;
 }
 
 // Whether the status bar is over the window at that point.
@@ -60,16 +51,6 @@ void scrollToTop(UIWindow& window)
     UIScrollView* sv = found.front();
     const CGPoint top = CGPointMake(sv->contentOffset().x, -sv->contentInset().top);
     if (!(sv->contentOffset() == top)) sv->setContentOffset(top, true);
-}
-
-// A scroll view's own drag or zoom may take a touch its content has only
-// where the scroll view lets it cancel that content's touches.
-bool mayCancel(UIGestureRecognizer& by, UIView* touched)
-{
-    auto* sv = dynamic_cast<UIScrollView*>(by.view());
-    if (!sv || touched == sv || !touched->isDescendantOfView(sv)) return true;
-    if (&by != sv->panGestureRecognizer() && &by != sv->pinchGestureRecognizer()) return true;
-    return sv->canCancelContentTouches && sv->touchesShouldCancelInContentView(touched);
 }
 
 }  // namespace
@@ -161,14 +142,7 @@ UIView* NXTouchScreen::begin(const std::vector<CGPoint>& points, NSUInteger tapC
     for (const auto& t : fingers_)
         for (UIView* v = t->view().get(); v; v = v->superview())
             for (const auto& g : v->gestureRecognizers()) fingersOf_[g.get()].push_back(t);
-    for (const auto& g : recognizers_) g->setRecognitionObserver([this](UIGestureRecognizer& by) { return take(by); });
-    sequence_ = std::make_shared<bool>();
-    heldBack_ = std::any_of(views_.begin(), views_.end(), [](const auto& v) { return heldByScrollView(v.get()); });
-    if (heldBack_) {
-        nxuiAfterDelay(UIScrollView::kContentTouchesDelay, [this, sequence = std::weak_ptr<bool>(sequence_)] {
-            if (sequence.lock()) releaseHeld();
-        });
-    }
+    for (const auto& g : recognizers_) g->setObserver(this);
     deliver(fingers_, UITouch::Began);
     return hit;
 }
@@ -212,14 +186,33 @@ void NXTouchScreen::deliver(const NSSetOfTouches& touches, UITouch::Phase phase)
         }
     }
     if (viewCancelled_ || views_.empty()) return;
-    if (heldBack_) {
-        // A finger lifting before the delay ran out is no scroll: the views
-        // hear all of it now; held fingers cancelled never reached them.
+    if (phase == UITouch::Began) {
+        heldBack_ = holding();
+        if (heldBack_) return;
+    } else if (heldBack_) {
+        // Held fingers cancelled never reached the views. A finger lifting
+        // while held back is no gesture of the recogniser's: the views hear
+        // all of it now; moved, they hear of it once no recogniser holds it.
         if (phase == UITouch::Cancelled) heldBack_ = false;
-        if (phase != UITouch::Ended) return;
+        if (phase == UITouch::Cancelled || (phase == UITouch::Moved && holding())) return;
         releaseHeld();
+        if (phase == UITouch::Moved) return;  // the release told them where the fingers are
     }
     deliverToViews(touches, phase);
+}
+
+bool NXTouchScreen::holding() const
+{
+    return std::any_of(recognizers_.begin(), recognizers_.end(), [](const auto& g) { return g->holdsTouchesBegan(); });
+}
+
+// Every recogniser over the view, of this sequence or not, has its say.
+bool NXTouchScreen::letsBegin(UIView& view, const NSSetOfTouches& touches, UIEvent* event)
+{
+    for (UIView* v = &view; v; v = v->superview())
+        for (const auto& g : v->gestureRecognizers())
+            if (g->enabled && !g->letsViewBegin(touches, event, &view)) return false;
+    return true;
 }
 
 // One event holds every finger down.
@@ -232,6 +225,11 @@ void NXTouchScreen::deliverToViews(const NSSetOfTouches& touches, UITouch::Phase
         for (const auto& t : touches)
             if (t->view() == view && std::find(heard_.begin(), heard_.end(), t) != heard_.end()) its.push_back(t);
         if (its.empty()) continue;
+        // A view a recogniser keeps the fingers from hears nothing of them.
+        if (phase == UITouch::Began && !letsBegin(*view, its, &event)) {
+            std::erase_if(heard_, [&](const auto& t) { return std::find(its.begin(), its.end(), t) != its.end(); });
+            continue;
+        }
         switch (phase) {
         case UITouch::Began: view->touchesBegan(its, &event); break;
         case UITouch::Moved: view->touchesMoved(its, &event); break;
@@ -259,14 +257,20 @@ void NXTouchScreen::releaseHeld()
     if (moved && !viewCancelled_) deliverToViews(fingers_, UITouch::Moved);
 }
 
+void NXTouchScreen::recognizerLetsTouchesGo(UIGestureRecognizer&)
+{
+    if (heldBack_ && !holding()) releaseHeld();
+}
+
 // A recogniser took the sequence: the others fail and the views, where the
 // recogniser says so, hear their touches are cancelled (touches still held
-// back never reach them).
-bool NXTouchScreen::take(UIGestureRecognizer& by)
+// back never reach them). Where it may not cancel a touch a view has, it
+// does not take the sequence.
+bool NXTouchScreen::recognizerTakesTouches(UIGestureRecognizer& by)
 {
     const bool tracking = !views_.empty() && !viewCancelled_ && !heldBack_;
     if (tracking && by.cancelsTouchesInView &&
-        !std::all_of(views_.begin(), views_.end(), [&](const auto& v) { return mayCancel(by, v.get()); }))
+        !std::all_of(views_.begin(), views_.end(), [&](const auto& v) { return by.mayCancelTouchesIn(v.get()); }))
         return false;
     auto others = std::move(recognizers_);
     for (auto& g : others) {
@@ -274,7 +278,7 @@ bool NXTouchScreen::take(UIGestureRecognizer& by)
             recognizers_.push_back(g);
             continue;
         }
-        g->setRecognitionObserver(nullptr);
+        g->setObserver(nullptr);
         UIEvent event(seenBy(*g, fingers_));
         g->touchesCancelled(event.allTouches(), &event);
         g->reset();
@@ -299,7 +303,7 @@ NSSetOfTouches NXTouchScreen::seenBy(const UIGestureRecognizer& g, const NSSetOf
 void NXTouchScreen::finish()
 {
     for (const auto& g : recognizers_) {
-        g->setRecognitionObserver(nullptr);
+        g->setObserver(nullptr);
         g->reset();
     }
     recognizers_.clear();
@@ -307,7 +311,6 @@ void NXTouchScreen::finish()
     views_.clear();
     heard_.clear();
     fingersOf_.clear();
-    sequence_.reset();
     heldBack_ = false;
     onStatusBar_ = false;
 }

@@ -7,12 +7,13 @@
 // The recognisers of those views and the views above them see the fingers
 // on their view or below it first, then the views (touchesBegan/Moved/Ended). A recogniser that recognises takes the
 // sequence: the view's touches are cancelled (where it cancels touches in
-// view) and the other recognisers see no more of it. Content of a scroll view
-// that delays its content touches hears of the fingers only once it is clear
-// they do not scroll it; a scroll view whose drag would cancel a touch its
-// content already has (a control's, or any with canCancelContentTouches off)
-// does not begin that drag. A finger on the status bar is the status bar's:
-// its tap scrolls the one scroll view that scrolls to top back to its top.
+// view, and may cancel each view's; else it fails) and the other recognisers
+// see no more of it. While a recogniser of the sequence holds the fingers
+// back (delaysTouchesBegan), the views hear nothing of them; a view hears
+// of fingers going down only where the recognisers over it let it. The
+// rules of a scroll view's content live in the scroll view's own pan. A
+// finger on the status bar is the status bar's: its tap scrolls the one
+// scroll view that scrolls to top back to its top.
 // The test driver and the desktop window's mouse both come through here.
 
 #include <map>
@@ -22,16 +23,15 @@
 #include <vector>
 
 #include "platform/foundation/NSClock.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
-class UIGestureRecognizer;
-
-class NXTouchScreen {
+class NXTouchScreen : private UIGestureRecognizerObserver {
 public:
     // The screen follows the window while it lives (it does not keep it).
     explicit NXTouchScreen(const std::shared_ptr<UIWindow>& window) : window_(window) {}
-    ~NXTouchScreen();
+    ~NXTouchScreen() override;
     NXTouchScreen(const NXTouchScreen&) = delete;
     NXTouchScreen& operator=(const NXTouchScreen&) = delete;
     UIWindow* window() const { return window_.lock().get(); }
@@ -89,8 +89,15 @@ private:
     // Each view hears its fingers among the touches.
     void deliverToViews(const NSSetOfTouches& touches, UITouch::Phase phase);
     // A recogniser recognises: whether it may take the sequence (false when
-    // it would cancel touches a scroll view's content keeps).
-    bool take(UIGestureRecognizer& by);
+    // it would cancel touches a view may keep).
+    bool recognizerTakesTouches(UIGestureRecognizer& by) override;
+    // A recogniser no longer holds the fingers back: the views hear them
+    // once none does.
+    void recognizerLetsTouchesGo(UIGestureRecognizer& by) override;
+    // Whether a recogniser of the sequence holds the fingers back from the views.
+    bool holding() const;
+    // Whether the recognisers over a view let it hear of fingers going down on it.
+    static bool letsBegin(UIView& view, const NSSetOfTouches& touches, UIEvent* event);
     // The fingers among the touches that the recogniser hears.
     NSSetOfTouches seenBy(const UIGestureRecognizer& g, const NSSetOfTouches& touches) const;
     // The view hears the held-back fingers: where they went down, then where they are.
@@ -109,10 +116,9 @@ private:
     // or below it.
     std::map<const UIGestureRecognizer*, NSSetOfTouches> fingersOf_;
     bool viewCancelled_ = false;
-    // The view's touches are held back (delaysContentTouches) until this
-    // sequence's delay runs out, it lifts, or a drag takes it.
+    // The views' touches are held back while a recogniser holds them
+    // (delaysTouchesBegan), until the fingers lift or it takes them.
     bool heldBack_ = false;
-    std::shared_ptr<bool> sequence_;
     std::vector<CGPoint> downPoints_;
     NSTimeInterval downAt_ = 0;
     CGPoint downPoint_{};

@@ -67,6 +67,14 @@ void UIGestureRecognizer::reset()
 {
     state_ = UIGestureRecognizerStatePossible;
     touches_ = 0;
+    letGo_ = false;
+}
+
+void UIGestureRecognizer::letTouchesGo()
+{
+    if (letGo_) return;
+    letGo_ = true;
+    if (observer_) observer_->recognizerLetsTouchesGo(*this);
 }
 
 void UITapGestureRecognizer::touchesMoved(const NSSetOfTouches& touches, UIEvent*)

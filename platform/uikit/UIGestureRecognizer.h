@@ -4,7 +4,6 @@
 // the clock, and move through their states as the platform's do; reaching a
 // state sends the actions.
 
-#include <functional>
 #include <optional>
 
 #include "platform/foundation/NSTimer.h"
@@ -19,6 +18,20 @@ enum UIGestureRecognizerState : NSInteger {
     UIGestureRecognizerStateEnded = 3,
     UIGestureRecognizerStateCancelled = 4,
     UIGestureRecognizerStateFailed = 5,
+};
+
+class UIGestureRecognizer;
+
+// What the touch path hears from the recognisers of the sequence under way.
+class UIGestureRecognizerObserver {
+public:
+    virtual ~UIGestureRecognizerObserver() = default;
+    // The recogniser recognises its gesture (its first action): whether it
+    // may take the sequence from the views and the other recognisers;
+    // answering false, it fails instead.
+    virtual bool recognizerTakesTouches(UIGestureRecognizer& by) = 0;
+    // The recogniser, still possible, holds the views' fingers back no more.
+    virtual void recognizerLetsTouchesGo(UIGestureRecognizer& by) = 0;
 };
 
 class UIGestureRecognizer : public NSObject {
@@ -36,6 +49,11 @@ public:
     UIGestureRecognizerState state() const { return state_; }
     bool enabled = true;
     bool cancelsTouchesInView = true;
+    // While the recogniser is possible, the views of its sequence hear
+    // nothing of the fingers going down; recognised, they never do; failed,
+    // they hear them where they went down, then where they are (docs:
+    // delaysTouchesBegan, default NO).
+    bool delaysTouchesBegan = false;
     NSUInteger numberOfTouches() const { return state_ == UIGestureRecognizerStatePossible ? 0 : touches_; }
     // Where the gesture is, in a view's coordinates (window coordinates for nullptr).
     CGPoint locationInView(const UIView* v) const;
@@ -48,20 +66,31 @@ public:
     virtual void touchesEnded(const NSSetOfTouches& touches, UIEvent* event);
     virtual void touchesCancelled(const NSSetOfTouches& touches, UIEvent* event);
     // The sequence is over: a recogniser that did not recognise fails and all
-    // are possible again for the next one.
-    void reset();
-    // Told when the recogniser recognises its gesture (its first action),
-    // so that the touch screen can take the sequence from the view and the
-    // other recognisers; answering false, it refuses, and the recogniser
-    // fails instead (a drag that would cancel a touch a control keeps).
-    void setRecognitionObserver(std::function<bool(UIGestureRecognizer&)> observer) { observer_ = std::move(observer); }
+    // are possible again for the next one. A recogniser that keeps anything
+    // of a sequence lets it go here, and calls this.
+    virtual void reset();
+    // The touch screen follows the recogniser through the sequence (nullptr
+    // once it is over).
+    void setObserver(UIGestureRecognizerObserver* observer) { observer_ = observer; }
     bool failed() const { return state_ == UIGestureRecognizerStateFailed; }
     bool recognizing() const { return state_ == UIGestureRecognizerStateBegan || state_ == UIGestureRecognizerStateChanged; }
+    // Whether the views of the sequence still wait for this recogniser to
+    // hear of the fingers going down.
+    bool holdsTouchesBegan() const { return delaysTouchesBegan && !letGo_ && state_ == UIGestureRecognizerStatePossible; }
+    // The touch path asks before a view hears of fingers going down on it:
+    // whether it may (a scroll view's say over its content).
+    virtual bool letsViewBegin(const NSSetOfTouches& touches, UIEvent* event, UIView* view) { return true; }
+    // Whether the recogniser, recognising, may cancel the touches a view
+    // already has; where it may not, it fails instead.
+    virtual bool mayCancelTouchesIn(UIView* view) const { return true; }
 
 protected:
     // The recogniser takes the sequence without a state of its own (a
     // finger that catches a gliding scroll view): as a recognition does.
-    bool takeTouches() { return !observer_ || observer_(*this); }
+    bool takeTouches() { return !observer_ || observer_->recognizerTakesTouches(*this); }
+    // The views hear the fingers held back for the recogniser now, while it
+    // is still possible (a scroll view's delay running out).
+    void letTouchesGo();
     // The gesture reached a state at a point of the window: the actions run
     // with the recogniser as argument (a failure runs none).
     void setState(UIGestureRecognizerState state, CGPoint windowPoint);
@@ -85,7 +114,8 @@ private:
     UIGestureRecognizerState state_ = UIGestureRecognizerStatePossible;
     CGPoint location_;
     NSUInteger touches_ = 0;
-    std::function<bool(UIGestureRecognizer&)> observer_;
+    UIGestureRecognizerObserver* observer_ = nullptr;
+    bool letGo_ = false;
 };
 
 // Recognised as the fingers lift, when the taps counted and the fingers on

@@ -78,7 +78,16 @@ void UIScrollView::showOffset(CGPoint wanted)
     if (auto d = delegate()) d->scrollViewDidScroll(this);
 }
 
+bool UIScrollView::touchesShouldBegin(const NSSetOfTouches&, UIEvent*, UIView*) const { return true; }
+
 bool UIScrollView::touchesShouldCancelInContentView(UIView* view) const { return !dynamic_cast<UIControl*>(view); }
+
+bool UIScrollView::holdsInContent(const UIView* view) const { return view && view != this && view->isDescendantOfView(this); }
+
+bool UIScrollView::mayCancelTouchesIn(UIView* view) const
+{
+    return !holdsInContent(view) || (canCancelContentTouches && touchesShouldCancelInContentView(view));
+}
 
 void UIScrollView::setContentInset(UIEdgeInsets inset)
 {
@@ -156,12 +165,45 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated)
 
 // Begins only along a way the content scrolls, so that a sideways swipe on a
 // list still reaches its rows; a finger on gliding content takes the touches.
+// Fingers down on the content are held back from it while the scroll view
+// delays its content's touches, until they have rested there for the delay
+// (or lift, or the drag takes them); the scroll view says whether its
+// content hears them and whether a drag may take them from it.
 class UIScrollView::Pan : public UIPanGestureRecognizer {
 public:
     void touchesBegan(const NSSetOfTouches& touches, UIEvent* event) override
     {
         UIPanGestureRecognizer::touchesBegan(touches, event);
-        if (auto* sv = scrollView(); sv && sv->catchGlide()) takeTouches();
+        auto* sv = scrollView();
+        if (!sv || state() != UIGestureRecognizerStatePossible) return;
+        delaysTouchesBegan = sv->delaysContentTouches &&
+                             std::any_of(touches.begin(), touches.end(), [&](const auto& t) { return sv->holdsInContent(t->view().get()); });
+        if (sv->catchGlide()) {
+            takeTouches();
+            return;
+        }
+        if (!delaysTouchesBegan) return;
+        sequence_ = std::make_shared<bool>();
+        std::weak_ptr<NSObject> weak = shared_from_this();
+        nxuiAfterDelay(kContentTouchesDelay, [weak, held = std::weak_ptr<bool>(sequence_)] {
+            auto self = std::static_pointer_cast<Pan>(weak.lock());
+            if (self && held.lock() && self->state() == UIGestureRecognizerStatePossible) self->letTouchesGo();
+        });
+    }
+    void reset() override
+    {
+        sequence_.reset();
+        UIPanGestureRecognizer::reset();
+    }
+    bool letsViewBegin(const NSSetOfTouches& touches, UIEvent* event, UIView* view) override
+    {
+        const auto* sv = scrollView();
+        return !sv || !sv->holdsInContent(view) || sv->touchesShouldBegin(touches, event, view);
+    }
+    bool mayCancelTouchesIn(UIView* view) const override
+    {
+        const auto* sv = scrollView();
+        return !sv || sv->mayCancelTouchesIn(view);
     }
     // How far the finger went before the pan began.
     CGPoint lead() const
@@ -185,6 +227,8 @@ protected:
 
 private:
     UIScrollView* scrollView() const { return dynamic_cast<UIScrollView*>(view()); }
+    // The sequence whose fingers the delay holds back, while it lasts.
+    std::shared_ptr<bool> sequence_;
 };
 
 UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() { return pan_.get(); }
@@ -506,6 +550,11 @@ public:
     void touchesEnded(const NSSetOfTouches& touches, UIEvent*) override
     {
         setState(recognizing() ? UIGestureRecognizerStateEnded : UIGestureRecognizerStateFailed, centroid(touches));
+    }
+    bool mayCancelTouchesIn(UIView* view) const override
+    {
+        const auto* sv = scrollView();
+        return !sv || sv->mayCancelTouchesIn(view);
     }
 
 protected:

@@ -77,7 +77,8 @@ public:
     static constexpr NSTimeInterval kIndicatorFade = 0.25;
     bool directionalLockEnabled = false;
     // The content hears of a finger only once it is clear the finger does
-    // not scroll: after kContentTouchesDelay at rest, or as it lifts.
+    // not scroll: after kContentTouchesDelay at rest, or as it lifts (the
+    // pan holds it back, delaysTouchesBegan); off, at once.
     bool delaysContentTouches = true;
     // A drag that begins cancels the content's touches, where
     // touchesShouldCancelInContentView lets it; off, content that has a
@@ -86,6 +87,10 @@ public:
     // The delay delaysContentTouches holds a finger back: the platform's
     // documentation gives no figure; measured on the device, about 150 ms.
     static constexpr NSTimeInterval kContentTouchesDelay = 0.15;
+    // Whether this content view hears of fingers going down on it, asked
+    // as it would (after the delay, or at once when the content's touches
+    // are not delayed); NO, it hears nothing of them. YES by default.
+    virtual bool touchesShouldBegin(const NSSetOfTouches& touches, UIEvent* event, UIView* view) const;
     // Whether a drag may take a touch this content view already has: NO for
     // a control (a button held keeps its finger), YES for any other view
     // (the platform's documented default).
@@ -156,6 +161,10 @@ private:
     void endPinch();
     // A finger on gliding content: it stops where it is; false when it was not gliding.
     bool catchGlide();
+    // Whether a view is the scroll view's content (below it, not itself).
+    bool holdsInContent(const UIView* view) const;
+    // Whether the drag or the zoom may take a touch a view already has.
+    bool mayCancelTouchesIn(UIView* view) const;
     CGPoint clampedOffset(CGPoint offset) const;
     // Whether the content scrolls (or bounces, when it bounces) along x and y.
     bool scrollsAcross() const;

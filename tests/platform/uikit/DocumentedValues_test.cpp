@@ -14,6 +14,7 @@
 #include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 
@@ -33,15 +34,23 @@ struct Presses : NSObject {
     void upOutside(const id&) { ++outside; }
 };
 
+// A list that turns fingers on its plain content away and lets a drag
+// take a button's finger, as a subclass may.
+struct Choosy : UIScrollView {
+    bool touchesShouldBegin(const NSSetOfTouches&, UIEvent*, UIView* view) const override { return !dynamic_cast<Heard*>(view); }
+    bool touchesShouldCancelInContentView(UIView*) const override { return true; }
+};
+
 // A list of 320 x 400 points under the status bar, two and a half screens
 // long, with a button and a plain view in its content.
 struct List {
+    static constexpr CGRect kFrame = {{0, 20}, {320, 400}};
     NXUITestDriver driver;
-    std::shared_ptr<UIScrollView> scroll = UIScrollView::initWithFrame(CGRectMake(0, 20, 320, 400));
+    std::shared_ptr<UIScrollView> scroll;
     std::shared_ptr<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
     std::shared_ptr<Heard> plain = UIView::initWithFrame<Heard>(CGRectMake(0, 200, 320, 100));
     std::shared_ptr<Presses> presses = std::make_shared<Presses>();
-    List()
+    explicit List(std::shared_ptr<UIScrollView> list = UIScrollView::initWithFrame(kFrame)) : scroll(std::move(list))
     {
         scroll->setContentSize(CGSizeMake(320, 1000));
         button->setFrame(CGRectMake(20, 100, 280, 44));
@@ -71,9 +80,10 @@ struct List {
 };
 
 // Seconds a finger down on a scroll view's button rests before the button lights.
-double contentTouchDelay()
+double contentTouchDelay(bool delays)
 {
     List list;
+    list.scroll->delaysContentTouches = delays;
     list.driver.touchDown(list.middleOf(*list.button));
     double waited = 0;
     for (; !list.button->highlighted() && waited < 1; waited += 0.01) list.driver.advanceClock(0.01);
@@ -115,6 +125,56 @@ double contentKeepsItsTouchWhenTheListMayNotCancel()
     list.scroll->canCancelContentTouches = false;
     list.restThenDrag(list.middleOf(*list.plain), 0.3, 60);
     return list.plain->events == std::vector<std::string>{"began", "ended"} && list.scroll->contentOffset().y == 0;
+}
+
+// What content the list's touchesShouldBegin turns away hears of a finger
+// that rests on it and lifts, its touches delayed and not.
+double contentTurnedAwayHears()
+{
+    size_t heard = 0;
+    for (bool delays : {true, false}) {
+        List list(UIView::initWithFrame<Choosy>(List::kFrame));
+        list.scroll->delaysContentTouches = delays;
+        list.driver.touchDown(list.middleOf(*list.plain));
+        list.driver.advanceClock(0.3);
+        list.driver.touchUp();
+        heard += list.plain->events.size();
+    }
+    return static_cast<double>(heard);
+}
+
+// 1 when a list whose touchesShouldCancelInContentView lets a drag take a
+// button's finger scrolls from a held button, which then sends nothing.
+double subclassCancelsAControlsTouch()
+{
+    List list(UIView::initWithFrame<Choosy>(List::kFrame));
+    list.restThenDrag(list.middleOf(*list.button), 0.3, 40);
+    return list.scroll->contentOffset().y > 0 && list.presses->inside + list.presses->outside == 0 && !list.button->highlighted();
+}
+
+// 1 when a view under a double tap that delays touches began hears a single
+// tap only as it fails (at the lift) and nothing of the second tap of a
+// double tap, which it recognises.
+double delayedUntilTheRecogniserFails()
+{
+    NXUITestDriver driver;
+    auto view = UIView::initWithFrame<Heard>(CGRectMake(60, 100, 200, 200));
+    auto taps = std::make_shared<Presses>();
+    auto twice = UIGestureRecognizer::initWithTarget<UITapGestureRecognizer>(taps, NX_SEL(Presses, upInside));
+    twice->numberOfTapsRequired = 2;
+    twice->delaysTouchesBegan = true;
+    view->addGestureRecognizer(twice);
+    driver.window()->addSubview(view);
+    const CGPoint at = CGPointMake(160, 200);
+    driver.touchDown(at);
+    driver.advanceClock(0.3);
+    const bool heldWhileDown = view->events.empty();
+    driver.touchUp();
+    const bool heardAsItFailed = view->events == std::vector<std::string>{"began", "ended"};
+    driver.advanceClock(0.1);
+    driver.touchDown(at);
+    driver.touchUp();
+    return heldWhileDown && heardAsItFailed && taps->inside == 1 && view->events.size() == 2;
 }
 
 // A button on the window with a finger down in its middle.
@@ -411,7 +471,12 @@ TEST(DocumentedValues, TheStandInMeasuresAsThePlatformDocuments)
 {
     const Row rows[] = {
         {"content touches in a scroll view are held back (seconds)", 0.15,
-         "docs: UIScrollView delaysContentTouches; the delay measured on the device", contentTouchDelay, 0.01},
+         "docs: UIScrollView delaysContentTouches; the delay measured on the device", [] { return contentTouchDelay(true); }, 0.01},
+        {"content of a list that does not delay its touches hears a finger at once (seconds)", 0,
+         "docs: UIScrollView delaysContentTouches (NO: touchesShouldBegin asked at once)", [] { return contentTouchDelay(false); }},
+        {"content the list's touchesShouldBegin turns away hears nothing of a finger (events)", 0,
+         "docs: UIScrollView touchesShouldBegin:withEvent:inContentView: (NO: no event messages to the view)",
+         contentTurnedAwayHears},
         {"content hears nothing of a finger that drags at once (events)", 0,
          "docs: UIScrollView delaysContentTouches", contentHeardOfAQuickDrag},
         {"a drag that begins cancels the content's touches (YES)", 1,
@@ -420,6 +485,10 @@ TEST(DocumentedValues, TheStandInMeasuresAsThePlatformDocuments)
          "docs: UIScrollView touchesShouldCancelInContentView (NO for a UIControl)", controlKeepsItsTouch},
         {"content keeps its touch when the list may not cancel it (YES)", 1,
          "docs: UIScrollView canCancelContentTouches set to NO", contentKeepsItsTouchWhenTheListMayNotCancel},
+        {"a drag takes a button's touch where the list's touchesShouldCancelInContentView says YES (YES)", 1,
+         "docs: UIScrollView touchesShouldCancelInContentView (overridden by a subclass)", subclassCancelsAControlsTouch},
+        {"a view hears fingers a recogniser delays as it fails, and none of a gesture it recognises (YES)", 1,
+         "docs: UIGestureRecognizer delaysTouchesBegan (default NO)", delayedUntilTheRecogniserFails},
         {"a control's touch stays inside this far past its bounds (points)", 70,
          "measured on the device (no documented figure)", farthestStillLit},
         {"a lift this far past a control is a touch-up-inside (points)", 70,
