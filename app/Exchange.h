@@ -86,7 +86,7 @@ struct Settings {
     std::function<UIView*(Screen&)> waitingOver;
     NSString waitingText;
     // The screen's own view that shows while the request is out (its loading box, a list's spinner).
-    std::function<ShownWhileOut(Screen&)> shown;
+    std::function<ShownWhileOut(Screen&, const ReplyGate*)> shown;
 };
 
 // The steps that take the reply, each kept with its own type.
@@ -240,23 +240,26 @@ public:
     // The screen's own loading box (or a list's spinner), shown while the
     // request is out: started when the request goes and stopped once its
     // reply, stale or not, has been taken (with the screen gone too), unless
-    // another request that shows it is still out. A step that sends the next
-    // request showing it keeps it up across both.
+    // another request that shows it is still out; a later request through
+    // the same gate takes over the earlier ones' part. A step that sends the
+    // next request showing it keeps it up across both.
     Exchange& waiting(std::shared_ptr<LoadingBoxView> Screen::*box)
     {
-        settings_.shown = [box](Screen& screen) { return showWhileOut((screen.*box).get()); };
+        settings_.shown = [box](Screen& screen, const ReplyGate* gate) { return showWhileOut((screen.*box).get(), gate); };
         return *this;
     }
     Exchange& waiting(std::function<UIActivityIndicatorView*(Screen&)> spinner)
     {
-        settings_.shown = [spinner = std::move(spinner)](Screen& screen) { return showWhileOut(spinner(screen)); };
+        settings_.shown = [spinner = std::move(spinner)](Screen& screen, const ReplyGate* gate) {
+            return showWhileOut(spinner(screen), gate);
+        };
         return *this;
     }
     // The screen's loading box marks the send and fades out while the
     // request runs; every reply takes it off the screen (`fadeWhileOut`).
     Exchange& fading(std::shared_ptr<LoadingBoxView> Screen::*box)
     {
-        settings_.shown = [box](Screen& screen) { return fadeWhileOut((screen.*box).get()); };
+        settings_.shown = [box](Screen& screen, const ReplyGate*) { return fadeWhileOut((screen.*box).get()); };
         return *this;
     }
     // What the request opened, closed for every reply, stale ones included.
@@ -364,9 +367,10 @@ public:
             s.cursor(*s.screen).askAgainWith([weak, askAgain = s.askAgain] {
                 if (auto screen = weak.lock()) askAgain(*screen);
             });
-        const ReplyGate::Ticket ticket = s.gate ? s.gate(*s.screen)->open() : 0;
+        ReplyGate* const gate = s.gate ? s.gate(*s.screen) : nullptr;
+        const ReplyGate::Ticket ticket = gate ? gate->open() : 0;
         std::shared_ptr<ProgressHUD> box = s.waitingOver ? openWaitingBox(s.waitingOver(*s.screen), s.waitingText) : nullptr;
-        ShownWhileOut shown = s.shown ? s.shown(*s.screen) : nullptr;
+        ShownWhileOut shown = s.shown ? s.shown(*s.screen, gate) : nullptr;
         std::array<ReplyGate::Ticket, sizeof...(Steps)> partTickets{};
         exchangesteps::forEachStep(steps_, [&](auto& each, std::size_t i) {
             if constexpr (exchangesteps::IsPart<std::decay_t<decltype(each)>>::value) partTickets[i] = each.gate(*s.screen)->open();

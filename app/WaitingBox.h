@@ -47,11 +47,13 @@ void closeWaitingBox(const std::shared_ptr<ProgressHUD>& box, bool animated = tr
 // (nothing for no view) until its reply has been taken; the view is started
 // at every send and stopped once the last request holding it has answered,
 // so a box that requests one reply sends after another show, or that two
-// requests out at once show, stays up until the last of them is in. A view
-// gone meanwhile is left alone.
+// requests out at once show, stays up until the last of them is in. A
+// request sent through a gate (its `ReplyGate`, or nothing) lets go of what
+// the earlier requests through the same gate hold: their replies are stale,
+// so the box waits for the newest alone. A view gone meanwhile is left alone.
 using ShownWhileOut = std::shared_ptr<const void>;
-ShownWhileOut showWhileOut(LoadingBoxView* box);
-ShownWhileOut showWhileOut(UIActivityIndicatorView* spinner);
+ShownWhileOut showWhileOut(LoadingBoxView* box, const void* gate);
+ShownWhileOut showWhileOut(UIActivityIndicatorView* spinner, const void* gate);
 // A box that only marks the send: started and let fade at once, so it fades
 // out while the request runs, and taken off the screen by the request's
 // reply, whichever request sent it, so that an answer never shows under it.

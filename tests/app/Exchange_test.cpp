@@ -451,10 +451,12 @@ TEST_F(ExchangeTest, AScreensLoadingBoxShowsWhileARequestShowingItIsOut)
         box = screen->loading;
     };
     auto spinning = [&] { return !box->boxHidden() && !(box->loadingTimer() && box->loadingTimer()->isValid()); };
+    // Through the screen's gate, or as a request of its own (another gate's).
+    bool gated = true;
     auto send = [&](std::shared_ptr<BoxScreen> to, const std::string& name, std::function<void(BoxScreen&)> then = {}) {
-        Exchange(std::move(to))
-            .through(&BoxScreen::gate)
-            .waiting(&BoxScreen::loading)
+        Exchange exchange(std::move(to));
+        if (gated) exchange.through(&BoxScreen::gate);
+        exchange.waiting(&BoxScreen::loading)
             .closing([](BoxScreen& s) { s.log.push_back("closed"); })
             .send(request(name), [then](BoxScreen& s, const std::string& reply) {
                 s.log.push_back(reply);
@@ -472,9 +474,19 @@ TEST_F(ExchangeTest, AScreensLoadingBoxShowsWhileARequestShowingItIsOut)
     EXPECT_TRUE(spinning()) << "the box did not start at the send";
     send(screen, "b");
     ASSERT_TRUE(answered("b", 2));
-    EXPECT_TRUE(spinning()) << "the newest reply stopped the box while an older request is out";
+    EXPECT_FALSE(spinning()) << "the newest reply through the gate left the box up for a stale one";
     ASSERT_TRUE(answered("a", 3));
-    EXPECT_FALSE(spinning()) << "the stale reply, the last one out, left the box spinning";
+    EXPECT_FALSE(spinning()) << "the stale reply started the box again";
+
+    fresh();
+    gated = false;
+    send(screen, "a2");
+    send(screen, "b2");
+    ASSERT_TRUE(answered("b2", 2));
+    EXPECT_TRUE(spinning()) << "one request's reply stopped the box while another's is out";
+    ASSERT_TRUE(answered("a2", 3));
+    EXPECT_FALSE(spinning()) << "the last reply out left the box spinning";
+    gated = true;
 
     fresh();
     send(screen, "c", [&](BoxScreen& s) { send(std::static_pointer_cast<BoxScreen>(s.self()), "d"); });
