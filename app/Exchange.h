@@ -6,8 +6,8 @@
 // the request runs on a detached worker, which holds the screen only
 // weakly, and hands the reply to the main thread without waiting; a screen
 // gone meanwhile is skipped. Through the screen's `ReplyGate` a stale reply
-// only closes what its request opened. The close step (the HUD, the loading
-// box, the activity indicator) runs for every reply, stale or not. A control
+// only closes what its request opened. The close step (the activity
+// indicator) runs for every reply, stale or not. A control
 // that sends names its `SendHold` and the values it sends: a tap that would
 // send again what is still on its way sends nothing, and the hold is let go
 // on every answer, success, refusal, failure or no reply alike, before
@@ -31,7 +31,11 @@
 // while it is out (`waiting`), opened at the send and closed for every
 // reply, stale ones included, before anything else the reply does; and the
 // message its newest reply leaves (`saying`), flashed where the box was
-// (app/WaitingBox.h). A screen opens or closes no box itself.
+// (app/WaitingBox.h). A screen's own loading box (or a list's spinner) is
+// declared the same way (`waiting(&Screen::loading)`): started at the send,
+// stopped once the last request showing it has answered, stale ones and
+// those of a screen gone included. A screen opens or closes no box itself,
+// nor starts or stops its loading box.
 // A request to the service returns its reply or why none came
 // (protocol/ServiceReply.h), so the step tells its own request's failure.
 //
@@ -81,6 +85,8 @@ struct Settings {
     // The view the waiting box shows over while the request is out, and its text.
     std::function<UIView*(Screen&)> waitingOver;
     NSString waitingText;
+    // The screen's own view that shows while the request is out (its loading box, a list's spinner).
+    std::function<ShownWhileOut(Screen&, const ReplyGate*)> shown;
 };
 
 // The steps that take the reply, each kept with its own type.
@@ -231,6 +237,31 @@ public:
         settings_.waitingText = text;
         return *this;
     }
+    // The screen's own loading box (or a list's spinner), shown while the
+    // request is out: started when the request goes and stopped once its
+    // reply, stale or not, has been taken (with the screen gone too), unless
+    // another request that shows it is still out; a later request through
+    // the same gate takes over the earlier ones' part. A step that sends the
+    // next request showing it keeps it up across both.
+    Exchange& waiting(std::shared_ptr<LoadingBoxView> Screen::*box)
+    {
+        settings_.shown = [box](Screen& screen, const ReplyGate* gate) { return showWhileOut((screen.*box).get(), gate); };
+        return *this;
+    }
+    Exchange& waiting(std::function<UIActivityIndicatorView*(Screen&)> spinner)
+    {
+        settings_.shown = [spinner = std::move(spinner)](Screen& screen, const ReplyGate* gate) {
+            return showWhileOut(spinner(screen), gate);
+        };
+        return *this;
+    }
+    // The screen's loading box marks the send and fades out while the
+    // request runs; every reply takes it off the screen (`fadeWhileOut`).
+    Exchange& fading(std::shared_ptr<LoadingBoxView> Screen::*box)
+    {
+        settings_.shown = [box](Screen& screen, const ReplyGate*) { return fadeWhileOut((screen.*box).get()); };
+        return *this;
+    }
     // What the request opened, closed for every reply, stale ones included.
     Exchange& closing(std::function<void(Screen&)> close)
     {
@@ -336,8 +367,10 @@ public:
             s.cursor(*s.screen).askAgainWith([weak, askAgain = s.askAgain] {
                 if (auto screen = weak.lock()) askAgain(*screen);
             });
-        const ReplyGate::Ticket ticket = s.gate ? s.gate(*s.screen)->open() : 0;
+        ReplyGate* const gate = s.gate ? s.gate(*s.screen) : nullptr;
+        const ReplyGate::Ticket ticket = gate ? gate->open() : 0;
         std::shared_ptr<ProgressHUD> box = s.waitingOver ? openWaitingBox(s.waitingOver(*s.screen), s.waitingText) : nullptr;
+        ShownWhileOut shown = s.shown ? s.shown(*s.screen, gate) : nullptr;
         std::array<ReplyGate::Ticket, sizeof...(Steps)> partTickets{};
         exchangesteps::forEachStep(steps_, [&](auto& each, std::size_t i) {
             if constexpr (exchangesteps::IsPart<std::decay_t<decltype(each)>>::value) partTickets[i] = each.gate(*s.screen)->open();
@@ -347,16 +380,18 @@ public:
         settings.screen.reset();
         NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step),
                                             settings = std::move(settings), steps = steps_, partTickets, ticket,
-                                            box = std::move(box), where]() mutable {
+                                            box = std::move(box), shown = std::move(shown), where]() mutable {
             Reply reply = [&] {
                 RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen), where);
                 return request();
             }();
             NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
                                                 settings = std::move(settings), steps = std::move(steps), partTickets,
-                                                ticket, box = std::move(box)]() mutable {
+                                                ticket, box = std::move(box), shown = std::move(shown)]() mutable {
                 if (box) closeWaitingBox(box);
                 answer(weak.lock(), reply, step, settings, steps, partTickets, ticket);
+                // Let go after the step, so that a box the next request shows stays up.
+                shown.reset();
             }, false);
         });
         return true;

@@ -69,7 +69,6 @@ void ProtectSettingViewController::viewDidLoad()
 
     loading = LoadingBoxView::initWithTitle(L("protectsettingviewctrl_settingloading"));
     view()->addSubview(loading);
-    loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
     reload();
 
@@ -78,7 +77,11 @@ void ProtectSettingViewController::viewDidLoad()
                                                          NX_SEL0(ProtectSettingViewController, goBack)));
 }
 
-void ProtectSettingViewController::reload() { loadTimeConfig(strong(), &ProtectSettingViewController::updateView); }
+void ProtectSettingViewController::reload()
+{
+    Exchange exchange(strong());
+    loadTimeConfig(exchange.waiting(&ProtectSettingViewController::loading), &ProtectSettingViewController::updateView);
+}
 
 void ProtectSettingViewController::updateView(const Replied<ProtectSettingReturnMessage>& reply)
 {
@@ -99,7 +102,6 @@ void ProtectSettingViewController::updateView(const Replied<ProtectSettingReturn
     } else {
         networkActivityIndicatorOff();
     }
-    loading->stopAnimating();
 }
 
 void ProtectSettingViewController::saveSettings(const id&)

@@ -229,10 +229,11 @@ void TimeLimitViewController::loadDataFinished(const Replied<TimeSettingReturnMe
     auto today = NSCalendar::currentCalendar()->components(NSWeekdayCalendarUnit, day);
     daySelected->setSelectedSegmentIndex(chosenDay_.value_or(today.weekday() - 1));
     updateDisableTimeView();
-    Exchange(strong()).soon([](TimeLimitViewController& screen) {
-        screen.needLoadSchoolSetting();
-        screen.notifyDelegate();
-    });
+    // In this same pass of the run loop, where the week's box was just let
+    // go: the next read's box takes its place before a frame could show it
+    // going, and the grid never looks loaded while a box is still to come.
+    needLoadSchoolSetting();
+    notifyDelegate();
 }
 
 void TimeLimitViewController::notifyDelegate()

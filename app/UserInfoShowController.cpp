@@ -78,7 +78,6 @@ void UserInfoShowController::viewDidLoad()
 
     loading_ = LoadingBoxView::initWithTitle(localized("userInfoShowctrl_userinfoloading"));
     view()->addSubview(loading_);
-    loading_->startAnimating();
     loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
     reload();
 
@@ -88,26 +87,21 @@ void UserInfoShowController::viewDidLoad()
     UIViewController::viewDidLoad();
 }
 
-// A reply overtaken by a later reload only stops its box.
+// The box shows until the last reload's reply; one overtaken by a later
+// reload only turns the activity indicator off.
 void UserInfoShowController::reload()
 {
     Exchange(std::static_pointer_cast<UserInfoShowController>(shared_from_this()))
         .through(&UserInfoShowController::gate_)
-        .closing([](UserInfoShowController& screen) {
-            Ulvo::setNetworkActivityIndicatorVisible(false);
-            if (!screen.gate_.busy()) screen.updateView();
-        })
+        .waiting(&UserInfoShowController::loading_)
+        .closing([](UserInfoShowController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send([] { return UserInfo::init()->RQUserInfo(); },
               [](UserInfoShowController& screen, const Replied<UserInfoReturnMessage>& reply) {
                   if (reply) screen.updateView(reply.value());
               });
 }
 
-void UserInfoShowController::reload(const id& sender)
-{
-    loading_->startAnimating();
-    reload();
-}
+void UserInfoShowController::reload(const id&) { reload(); }
 
 void UserInfoShowController::updateView(const std::shared_ptr<UserInfoReturnMessage>& reply)
 {
@@ -117,10 +111,7 @@ void UserInfoShowController::updateView(const std::shared_ptr<UserInfoReturnMess
     userQQ->setText(reply->qq());
     if (reply->taocan() == "A") userPack->setText(localized("userInfoShowctrl_ehometaocan"));
     userPackLeft->setText(dateSinceNow(reply->taocanleft()));
-    loading_->stopAnimating();
 }
-
-void UserInfoShowController::updateView() { loading_->stopAnimating(); }
 
 NSString UserInfoShowController::dateSinceNow(const NSString& days)
 {

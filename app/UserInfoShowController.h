@@ -23,10 +23,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    // Fills the labels from the reply and stops the loading box.
+    // Fills the labels from the reply.
     void updateView(const std::shared_ptr<UserInfoReturnMessage>& reply);
-    // Nothing came back: the loading box stops, the labels stay.
-    void updateView();
     // The end date, "yyyy-MM-dd" in the local zone, of a package with that
     // many days left: the last day is today + days - 1.
     static NSString dateSinceNow(const NSString& days);

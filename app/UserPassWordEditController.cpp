@@ -83,11 +83,14 @@ void UserPassWordEditController::commitEditPassword()
     if (tooShortOrLong(newPassword) || tooShortOrLong(repeated)) return showInfo(localized("userpasswordeditctrl_newpasslenth"));
     if (!newPassword.isEqualToString(repeated)) return showInfo(localized("userpasswordeditctrl_passdif"));
     // Left before the reply, no newer change was made here: a password the
-    // service took is kept all the same.
+    // service took is kept all the same. The box fades out while the request
+    // runs and goes with the reply: a quick answer would otherwise show
+    // under its fading text.
     const bool sent =
         Exchange(std::static_pointer_cast<UserPassWordEditController>(shared_from_this()))
         .through(&UserPassWordEditController::changes_)
         .holding(&UserPassWordEditController::sending_, {oldPassword, repeated})
+        .fading(&UserPassWordEditController::loading_)
         .whenGone([repeated](const Change& change) {
             if (change.taken) Constant::storePassword(repeated);
         })
@@ -97,17 +100,11 @@ void UserPassWordEditController::commitEditPassword()
                   // keeps: a disk that cannot keep it is told, so that the
                   // next start's login is not a surprise.
                   const bool kept = !change.taken || Constant::storePassword(repeated);
-                  // The box fades only while the request runs: a quick
-                  // answer would otherwise show under its fading text.
-                  screen.loading_->removeFromSuperview();
                   screen.showInfo(kept ? change.message : localized("userpasswordeditctrl_storefail"));
               });
     if (!sent) return;
     view()->addSubview(loading_);
     loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
-    loading_->startAnimating();
-    // Stopped at once: the box fades out while the request runs.
-    loading_->stopAnimating();
 }
 
 UserPassWordEditController::Change UserPassWordEditController::commitPassword(const NSString& oldPassword,

@@ -16,7 +16,9 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 
+class LoadingBoxView;
 class ProgressHUD;
+class UIActivityIndicatorView;
 
 // Where a request's box and its message show: over the screen that sent it,
 // or over the window (the screens laid over the login, a box that must stay
@@ -39,6 +41,23 @@ std::shared_ptr<ProgressHUD> openWaitingBox(UIView* over, const NSString& text);
 // own box never takes away the one of a request still on its way. Also turns
 // the network activity indicator off. Nothing for no box.
 void closeWaitingBox(const std::shared_ptr<ProgressHUD>& box, bool animated = true);
+
+// A view of the screen's own that shows while requests are out: its loading
+// box, a list's spinner. Each request that shows it holds what this gives
+// (nothing for no view) until its reply has been taken; the view is started
+// at every send and stopped once the last request holding it has answered,
+// so a box that requests one reply sends after another show, or that two
+// requests out at once show, stays up until the last of them is in. A
+// request sent through a gate (its `ReplyGate`, or nothing) lets go of what
+// the earlier requests through the same gate hold: their replies are stale,
+// so the box waits for the newest alone. A view gone meanwhile is left alone.
+using ShownWhileOut = std::shared_ptr<const void>;
+ShownWhileOut showWhileOut(LoadingBoxView* box, const void* gate);
+ShownWhileOut showWhileOut(UIActivityIndicatorView* spinner, const void* gate);
+// A box that only marks the send: started and let fade at once, so it fades
+// out while the request runs, and taken off the screen by the request's
+// reply, whichever request sent it, so that an answer never shows under it.
+ShownWhileOut fadeWhileOut(LoadingBoxView* box);
 
 // A passing message, shown at once: a box over the view shows the text (any
 // earlier one goes at once; one that follows none fades in first), stays

@@ -165,9 +165,8 @@ void HomeViewCtrl::viewDidAppear(bool)
 {
     if (!loading) loading = LoadingBoxView::initWithTitle(L("homeviewctrl_loading"));
     view()->addSubview(loading);
-    loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
-    initData();
+    initData(true);
 }
 
 void HomeViewCtrl::viewDidDisappear(bool)
@@ -175,16 +174,13 @@ void HomeViewCtrl::viewDidDisappear(bool)
     if (std::exchange(clearWhenGone_, false)) clearAll();
 }
 
-void HomeViewCtrl::initData()
+void HomeViewCtrl::initData(bool boxed)
 {
     NX_LOG("home initData");
-    // The box goes with the newest load, or with the last one on its way
-    // when a command or another device made them all stale.
-    Exchange(strong())
+    Exchange exchange(strong());
+    if (boxed) exchange.waiting(&HomeViewCtrl::loading);
+    exchange
         .through(&HomeViewCtrl::loads_)
-        .closing([](HomeViewCtrl& screen, bool newest) {
-            if ((newest || !screen.loads_.busy()) && screen.loading) screen.loading->stopAnimating();
-        })
         // A read that did not come or that the service refused keeps what
         // is shown, and says the page is not fresh.
         .saying([](HomeViewCtrl&, const Replied<HomeInfoReturnMessage>& reply) {
@@ -239,7 +235,6 @@ void HomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>& repl
     NSString name = defaults->stringForKey("NickName");
     if (name.isNil() || name == "" || name == "(null)") name = defaults->stringForKey("DeviceId");
     navigationItem()->titleView = titleLabel(name);
-    if (loading) loading->stopAnimating();
 }
 
 void HomeViewCtrl::resetAlertBtnImageByShowTag(bool alerts)
@@ -334,14 +329,11 @@ void HomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     if (!button) return;
     const long kind = button->tag() - kFirstAlertRowTag;
     const NSString kindText = NSString::stringWithFormat("%d", int(kind));
-    const bool sent = Exchange(strong())
-                          .holding(&HomeViewCtrl::listing_, {})
-                          .closing([](HomeViewCtrl& screen) { screen.stopLoading(); })
-                          .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
-                                [kind](HomeViewCtrl& screen, const Replied<AnalysisReturnMessage>& reply) {
-                                    screen.showAlertList(kind, reply);
-                                });
-    if (sent && loading) loading->startAnimating();
+    Exchange(strong())
+        .holding(&HomeViewCtrl::listing_, {})
+        .waiting(&HomeViewCtrl::loading)
+        .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
+              [kind](HomeViewCtrl& screen, const Replied<AnalysisReturnMessage>& reply) { screen.showAlertList(kind, reply); });
 }
 
 void HomeViewCtrl::showAlertList(long kind, const Replied<AnalysisReturnMessage>& reply)
@@ -363,7 +355,7 @@ void HomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     // The page's loading box shows while the command is on its way.
     const bool sent = Exchange(strong())
                           .holding(&HomeViewCtrl::commanding_, command.values())
-                          .closing([](HomeViewCtrl& screen) { screen.stopLoading(); })
+                          .waiting(&HomeViewCtrl::loading)
                           .saying([command](HomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
                               return oneKeyMessage(command, outcome);
                           }, ShownOver::Screen, kMessageShown)
@@ -374,7 +366,6 @@ void HomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     // A page load still on its way predates the command: its status must not
     // put the button's old title back.
     loads_.supersede();
-    if (loading) loading->startAnimating();
 }
 
 NSString HomeViewCtrl::oneKeyMessage(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
@@ -396,20 +387,11 @@ void HomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyComm
     (isLock ? mIsLock : mIsCut) = !undone;
 }
 
-void HomeViewCtrl::stopLoading()
-{
-    if (loading) loading->stopAnimating();
-}
-
 void HomeViewCtrl::onekeyLockScreenCallBack(const id&) { oneKey(OneKeyCommand::Kind::Lock); }
 
 void HomeViewCtrl::oneKeyCloseNetCallBack(const id&) { oneKey(OneKeyCommand::Kind::Cut); }
 
-void HomeViewCtrl::reflasehBtnCallBack(const id&)
-{
-    if (loading) loading->startAnimating();
-    initData();
-}
+void HomeViewCtrl::reflasehBtnCallBack(const id&) { initData(true); }
 
 void HomeViewCtrl::clearAll()
 {
@@ -445,4 +427,4 @@ void HomeViewCtrl::changeBtnCallBack(const id&)
     NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 
-void HomeViewCtrl::EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController*, const id&) { initData(); }
+void HomeViewCtrl::EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController*, const id&) { initData(false); }

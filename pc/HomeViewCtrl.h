@@ -34,7 +34,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    void initData();
+    // Reads the page; `boxed`: the loading box shows while the read is out.
+    void initData(bool boxed);
     void updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply);
     void reflasehBtnCallBack(const id& sender);
     void changeBtnCallBack(const id& sender);
@@ -63,7 +64,6 @@ private:
     static NSString oneKeyMessage(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome);
     // The day's blocked items of a kind, pushed in a list; nothing when there are none.
     void showAlertList(long kind, const Replied<AnalysisReturnMessage>& reply);
-    void stopLoading();
     void setButton(UIButton* button, const char* titleKey, bool green);
 
     std::shared_ptr<LoadingBoxView> loading;

@@ -86,7 +86,6 @@ void ImageViewListController::loadFirstPage(size_t opensOn)
 void ImageViewListController::loadMore()
 {
     if (gate_.busy()) return;
-    if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(scrollview->viewWithTag(kLoadMoreSpinnerTag))) spinner->startAnimating();
     // The page after the captures held and the last page that came (new
     // captures shift the service's pages on); the page counter moves when it came.
     downList(std::max(PageCursor::pageAfter(picUrlArray_.size(), pageNum()), currentPage() + 1), 0, false);
@@ -98,12 +97,14 @@ void ImageViewListController::downList(int page, size_t opensOn, bool boxed)
     pageAsked_ = page;
     Exchange exchange(strong());
     exchange.through(&ImageViewListController::gate_);
-    if (boxed) exchange.waiting(L("imageviewlistctrl_iamgeloading"));
+    // The first page shows the waiting box; a further one the load-more button's spinner.
+    if (boxed)
+        exchange.waiting(L("imageviewlistctrl_iamgeloading"));
+    else
+        exchange.waiting([](ImageViewListController& screen) {
+            return dynamic_cast<UIActivityIndicatorView*>(screen.scrollview->viewWithTag(kLoadMoreSpinnerTag));
+        });
     exchange
-        .closing([](ImageViewListController& screen) {
-            if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(screen.scrollview->viewWithTag(kLoadMoreSpinnerTag)))
-                spinner->stopAnimating();
-        })
         .saying([](ImageViewListController&, const Replied<CaptureReturnMessage>& result) {
             if (!pageCame(result)) return failureText(result, "imageviewlistctrl_loadfail");
             return result->list().empty() ? L("imageviewlistctrl_nomoreimage") : NSString();
@@ -158,7 +159,6 @@ void ImageViewListController::didFinishRequest(const std::shared_ptr<CaptureRetu
         }
         // The button follows the last thumbnail.
         more->setFrame(CGRectMake(4 + kPitch * static_cast<CGFloat>(picUrlArray_.size()) + 5, 20, 140, 30));
-        if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(more->viewWithTag(kLoadMoreSpinnerTag))) spinner->stopAnimating();
     }
     setStripWidth(full);
     Ulvo::setNetworkActivityIndicatorVisible(false);

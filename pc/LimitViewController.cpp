@@ -142,7 +142,6 @@ void LimitViewController::viewDidLoad()
         veskBarItem(L("LimitViewctrl_back"), std::static_pointer_cast<NSObject>(strong()), NX_SEL0(LimitViewController, goBack)));
     loading = LoadingBoxView::initWithTitle(L("LimitViewctrl_loading"));
     view()->addSubview(loading);
-    loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
     myTableview->setEditing(true);
     downList();
@@ -163,6 +162,7 @@ void LimitViewController::downList()
     // the last one on its way.
     Exchange(strong())
         .through(&LimitViewController::lists_)
+        .waiting(&LimitViewController::loading)
         .answering(gateOf(false), fillOf(false))
         .answering(gateOf(true), fillOf(true))
         .closing([](LimitViewController& screen) { screen.reloadData(); })
@@ -240,7 +240,6 @@ void LimitViewController::downMore(bool soft)
 void LimitViewController::reloadData()
 {
     myTableview->reloadData();
-    if (!lists_.busy()) loading->stopAnimating();
     networkActivityIndicatorOff();
 }
 
@@ -479,7 +478,6 @@ void LimitViewController::reload()
     web_.cursor.pulled();
     soft_.cursor.pulled();
     myTableview->setContentOffset(CGPointZero);
-    loading->startAnimating();
     downList();
 }
 

@@ -68,7 +68,7 @@ void RankingPage::viewDidLoad()
     whiteList.clear();
     topTenList.clear();
     colorList = rankColorList();
-    loading = startLoadingBox(view().get(), key("loading"));
+    loading = addLoadingBox(view().get(), key("loading"));
     reloadData(dateString);
 }
 
@@ -93,14 +93,12 @@ void RankingPage::reloadData(const NSString& day)
     imgURL = NSString("");
     dataNotFound->setHidden(true);
     tableview->reloadData();
-    if (loading) loading->startAnimating();
     auto body = Body::initWithDataDate(shown, "1", "20");
-    // A load a later one overtook only stops the box, once none is left.
+    // The box shows until the last load's reply; one a later load overtook
+    // changes nothing.
     Exchange(std::static_pointer_cast<RankingPage>(shared_from_this()))
         .through(&RankingPage::loads_)
-        .closing([](RankingPage& p) {
-            if (!p.loads_.busy()) p.updateView();
-        })
+        .waiting(&RankingPage::loading)
         .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&RankingPage::apply));
 }
 
@@ -138,13 +136,7 @@ void RankingPage::apply(const ServiceReply<std::vector<RankEntry>>& entries)
         imgURL = NSString(counts);
         tableview->reloadData();
     }
-    updateView();
     if (auto d = delegate.lock()) d->allSubviewDidload();
-}
-
-void RankingPage::updateView()
-{
-    if (loading) loading->stopAnimating();
 }
 
 std::shared_ptr<UITableViewCell> RankingPage::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)

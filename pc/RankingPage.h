@@ -63,7 +63,6 @@ public:
     // Loads the day (nil: today): the request runs on a worker thread, the
     // reply is applied on the main thread unless a later load started.
     void reloadData(const NSString& day);
-    void updateView();
 
     std::optional<NSInteger> numberOfSectionsInTableView(UITableView*) override { return 1; }
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override

@@ -60,11 +60,10 @@ std::vector<std::shared_ptr<UIColor>> rankColorList()
     return colors;
 }
 
-std::shared_ptr<LoadingBoxView> startLoadingBox(UIView* view, const NSString& title)
+std::shared_ptr<LoadingBoxView> addLoadingBox(UIView* view, const NSString& title)
 {
     auto loading = LoadingBoxView::initWithTitle(title);
     view->addSubview(loading);
-    loading->startAnimating();
     loading->setCenter(CGPointMake(view->bounds().size.width / 2, 250));
     return loading;
 }

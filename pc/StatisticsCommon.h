@@ -25,9 +25,9 @@ std::vector<std::shared_ptr<UIColor>> typeColorList();
 // The ten bar colours of the ranking rows.
 std::vector<std::shared_ptr<UIColor>> rankColorList();
 
-// A loading box titled with the text, added to the view, started and centred
-// at half the view's width and y 250.
-std::shared_ptr<LoadingBoxView> startLoadingBox(UIView* view, const NSString& title);
+// A loading box titled with the text, added to the view and centred at half
+// the view's width and y 250; the page's loads show it while they are out.
+std::shared_ptr<LoadingBoxView> addLoadingBox(UIView* view, const NSString& title);
 
 class UITableView;
 class UILabel;

@@ -47,7 +47,7 @@ void TypeStatisticsPage::viewDidLoad()
     lblNoData->setText(key("nodata"));
     setPageTitle(key("softlist"));
     colorList = typeColorList();
-    loading = startLoadingBox(view().get(), key("loading"));
+    loading = addLoadingBox(view().get(), key("loading"));
     downList(dateString);
 }
 
@@ -60,7 +60,6 @@ void TypeStatisticsPage::downList(const NSString& day)
     // the page still holds the categories it had.
     if (!topTenList.empty() && tableview->numberOfRowsInSection(0) > 0)
         tableview->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionTop, true);
-    loading->startAnimating();
     // What the last load brought goes at once, not only its rows: a day that
     // comes back empty or fails, or another PC chosen meanwhile, must not
     // leave its categories to the day's lists.
@@ -73,12 +72,11 @@ void TypeStatisticsPage::downList(const NSString& day)
     tableview->reloadData();
 
     auto body = Body::initWithDataDate(day, "1", "20");
-    // A load a later one overtook only stops the box, once none is left.
+    // The box shows until the last load's reply; one a later load overtook
+    // changes nothing.
     Exchange(strong())
         .through(&TypeStatisticsPage::loads_)
-        .closing([](TypeStatisticsPage& p) {
-            if (!p.loads_.busy()) p.updateView();
-        })
+        .waiting(&TypeStatisticsPage::loading)
         .send([body, fetch = request()] { return fetch(body); }, std::mem_fn(&TypeStatisticsPage::apply));
 }
 
@@ -107,17 +105,11 @@ void TypeStatisticsPage::apply(const Replied<AnalysisReturnMessage>& reply)
         tableview->reloadData();
     }
     tellDelegate();
-    updateView();
 }
 
 void TypeStatisticsPage::tellDelegate()
 {
     if (auto d = delegate.lock()) d->allSubviewDidload();
-}
-
-void TypeStatisticsPage::updateView()
-{
-    if (loading) loading->stopAnimating();
 }
 
 std::shared_ptr<UITableViewCell> TypeStatisticsPage::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
@@ -148,18 +140,15 @@ void TypeStatisticsPage::tableView_didSelectRowAtIndexPath(UITableView* tv, NSIn
     askForDay(ip.row);
 }
 
-void TypeStatisticsPage::showLoading()
-{
-    if (loading) loading->startAnimating();
-}
-
 void TypeStatisticsPage::getDataByType(const NSString& typeName)
 {
     // A search tapped again while the records are on their way, for this
     // category or another, opens no second list: the hold is the search's.
-    // The day and the request are read here, on the main thread.
+    // The day and the request are read here, on the main thread. The loading
+    // box turns until the list is handed over.
     Exchange(strong())
         .holding(&TypeStatisticsPage::searching_, {})
+        .waiting(&TypeStatisticsPage::loading)
         .send([fetch = recordsRequest(), day = chosenDay()] { return std::make_pair(day, fetch(day)); },
               [typeName](TypeStatisticsPage& p, const std::pair<NSString, CategoryRecords>& reply) {
                   p.didFinishGetDataByType(typeName, reply.first, reply.second);
@@ -181,13 +170,11 @@ void TypeStatisticsPage::didFinishGetDataByType(const NSString& typeName, const 
         list->setNavTitle(typeName);
     }
     if (auto d = delegate.lock()) d->getDataByType(list);
-    updateView();
 }
 
 void UrlTypeViewController::loadListViewCtrl()
 {
     NX_LOG("current select index === %d", static_cast<int>(mCurSelelectIndex));
-    showLoading();
     getDataByType(selectedType());
 }
 
@@ -209,7 +196,6 @@ TypeStatisticsPage::RecordsRequest UrlTypeViewController::recordsRequest() const
 void GameTypeViewController::showDetailInfoView()
 {
     NX_LOG("show game type info index ===== %d", static_cast<int>(mCurTableViewSelect));
-    showLoading();
     getDataByType(selectedType());
 }
 

@@ -48,8 +48,6 @@ public:
     // Loads the day's categories: the request runs on a worker thread, the
     // reply is applied on the main thread when no later load started meanwhile.
     void downList(const NSString& day);
-    void updateView();
-    void stopLoadingView() { updateView(); }
 
     // The category of the row tapped last; nil before a tap.
     NSString selectedType() const { return selectedType_; }
@@ -97,8 +95,6 @@ protected:
     virtual int recordListType() const = 0;
     // The day the picker gave for the records.
     virtual NSString chosenDay() const = 0;
-    // The records' fetch began: the loading box turns until the list is handed over.
-    void showLoading();
     NSString key(const char* suffix) const;
     std::shared_ptr<TypeStatisticsPage> strong()
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
@@ -149,7 +150,7 @@ void InviteFriendsViewController::viewDidLoad()
     loading = LoadingBoxView::initWithTitle(L("inviteviewctrl_loading"));
     view()->addSubview(loading);
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
-    loading->startAnimating();
+    boxFirstList_ = true;
     navigationItem()->setLeftBarButtonItem(veskBarItem(L("inviteviewctrl_back"), std::static_pointer_cast<NSObject>(strong()),
                                                         NX_SEL0(InviteFriendsViewController, goBack)));
     _verPanel->setBackgroundColor(UIColor::blackColor());
@@ -162,21 +163,20 @@ void InviteFriendsViewController::viewWillAppear(bool animated)
     // Every appearance starts again from the first page: asking the current
     // page again would stack it onto the rows shown.
     currentPage = 1;
-    reload(segmentText());
+    reload(segmentText(), std::exchange(boxFirstList_, false));
 }
 
-void InviteFriendsViewController::reload(const NSString& segment) { load(segment, currentPage); }
+void InviteFriendsViewController::reload(const NSString& segment, bool boxed) { load(segment, currentPage, boxed); }
 
-void InviteFriendsViewController::load(const NSString& segment, int page)
+void InviteFriendsViewController::load(const NSString& segment, int page, bool boxed)
 {
     // A list asked later (another segment, the first page again) makes this one stale.
     if (page == 1) pages_.pulled();
-    Exchange(strong())
+    Exchange exchange(strong());
+    if (boxed) exchange.waiting(&InviteFriendsViewController::loading);
+    exchange
         .through(&InviteFriendsViewController::lists_)
-        .closing([](InviteFriendsViewController& screen) {
-            Ulvo::setNetworkActivityIndicatorVisible(false);
-            if (!screen.lists_.busy()) screen.updateView();
-        })
+        .closing([](InviteFriendsViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .retrying([](InviteFriendsViewController& screen) -> PageCursor& { return screen.pages_; },
                   [](InviteFriendsViewController& screen) { screen.table->reloadData(); })
         .send([segment, page, size = pageNum] { return Invite::init()->RQShareFriend(segment, page, size); },
@@ -213,10 +213,7 @@ void InviteFriendsViewController::updateView(const std::shared_ptr<InviteReturnM
     // A full page may have more after it.
     if (!rows.empty() && static_cast<int>(reply->list().size()) >= pageNum) tableData.push_back(nullptr);
     table->reloadData();
-    loading->stopAnimating();
 }
-
-void InviteFriendsViewController::updateView() { loading->stopAnimating(); }
 
 void InviteFriendsViewController::nextPage(bool checkLast)
 {
@@ -226,9 +223,8 @@ void InviteFriendsViewController::nextPage(bool checkLast)
         flash(view().get(), L("inviteviewctrl_nomoredata"));
         return;
     }
-    loading->startAnimating();
     // The page counter moves when the page has come.
-    load(segmentText(), currentPage + 1);
+    load(segmentText(), currentPage + 1, true);
 }
 
 std::shared_ptr<UITableViewCell> InviteFriendsViewController::tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
@@ -274,8 +270,7 @@ void InviteFriendsViewController::callBackSegmentValueChange(const id&)
 {
     currentSeg = seg->selectedSegmentIndex() == 1 ? 1 : 0;
     currentPage = 1;
-    loading->startAnimating();
-    reload(segmentText());
+    reload(segmentText(), true);
 }
 
 void InviteFriendsViewController::inviteBtnClick(const id&)
@@ -359,7 +354,6 @@ void InviteFriendsViewController::messageComposeViewController_didFinishWithResu
     });
     uploadRecord(record, phoneSelected, friendSelected, std::mem_fn(&InviteFriendsViewController::refresh));
     loading->setTitle(L("inviteviewctrl_loading"));
-    loading->stopAnimating();
 }
 
 Exchange<InviteFriendsViewController> InviteFriendsViewController::invitationRecord()
@@ -371,8 +365,7 @@ void InviteFriendsViewController::refresh(const Replied<MessageInfo>& reply)
 {
     if (!commandSucceeded(reply)) return;
     currentPage = 1;
-    loading->startAnimating();
-    reload(segmentText());
+    reload(segmentText(), true);
 }
 
 void InviteFriendsViewController::viewWillDisappear(bool animated)
@@ -440,7 +433,6 @@ void InviteFriendByManualController::messageComposeViewController_didFinishWithR
     });
     uploadRecord(record, phoneSelected, NSString(""));
     loading->setTitle(L("inviteByManual_loading"));
-    loading->stopAnimating();
 }
 
 Exchange<InviteFriendByManualController> InviteFriendByManualController::invitationRecord()

@@ -54,9 +54,10 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void reload(const NSString& segment);
+    // Asks for `currentPage` of the segment; `boxed`: the loading box shows
+    // while it is out.
+    void reload(const NSString& segment, bool boxed);
     void updateView(const std::shared_ptr<InviteReturnMessage>& reply, int page);
-    void updateView();
     void callBackSegmentValueChange(const id& sender);
     void inviteBtnClick(const id& sender);
     void addByTelephone();
@@ -95,13 +96,15 @@ private:
     // checkLast, not past the last page.
     void nextPage(bool checkLast);
     // Asks for the page of the segment; `currentPage` becomes it when it came.
-    void load(const NSString& segment, int page);
+    void load(const NSString& segment, int page, bool boxed);
     NSString segmentText() const { return currentSeg == 1 ? "1" : "0"; }
     // The record of the SMS to the contact's number: reserved when the
     // contact is chosen, sent once its composer has sent the SMS, else cancelled.
     Exchange<InviteFriendsViewController> invitationRecord();
 
     std::shared_ptr<LoadingBoxView> loading;
+    // The view has loaded and its box shows for the first list asked.
+    bool boxFirstList_ = false;
     // The invitations' total: the latest list reply's, never fewer than those listed.
     long long total_ = 0;
     ReplyGate lists_;   // the list asked last is the one shown

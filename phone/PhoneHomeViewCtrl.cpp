@@ -299,9 +299,8 @@ void PhoneHomeViewCtrl::viewDidAppear(bool animated)
     if (loading) loading->removeFromSuperview();
     loading = LoadingBoxView::initWithTitle(L("homeviewctrl_loading"));
     view()->addSubview(loading);
-    loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
-    initData();
+    initData(true);
 }
 
 void PhoneHomeViewCtrl::viewDidDisappear(bool animated)
@@ -328,16 +327,14 @@ void PhoneHomeViewCtrl::viewDidUnload()
     UIViewController::viewDidUnload();
 }
 
-void PhoneHomeViewCtrl::initData()
+void PhoneHomeViewCtrl::initData(bool boxed)
 {
     NX_LOG("home initData");
-    Exchange(strong())
+    Exchange exchange(strong());
+    if (boxed) exchange.waiting(&PhoneHomeViewCtrl::loading);
+    exchange
         .through(&PhoneHomeViewCtrl::loads_)
-        .closing([](PhoneHomeViewCtrl& page) {
-            Ulvo::setNetworkActivityIndicatorVisible(false);
-            // The box stays while a newer read is still on its way.
-            if (!page.loads_.busy()) page.updateView();
-        })
+        .closing([](PhoneHomeViewCtrl&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         // A read that did not come or that the service refused keeps what is
         // shown, and says the page is not fresh.
         .saying([](PhoneHomeViewCtrl& page, const Replied<HomeInfoReturnMessage>& reply) {
@@ -416,7 +413,6 @@ void PhoneHomeViewCtrl::updateView(const std::shared_ptr<HomeInfoReturnMessage>&
             detailValue(row)->setText(NSString::stringWithFormat("%lld %@", counts[row], localizedForCount("homeviewctrl_times", counts[row])));
     }
     showNavigationTitle();
-    loading->stopAnimating();
 }
 
 void PhoneHomeViewCtrl::showNavigationTitle()
@@ -434,16 +430,7 @@ void PhoneHomeViewCtrl::showNavigationTitle()
         nav->navigationBar()->topItemTitleDidChange();
 }
 
-void PhoneHomeViewCtrl::updateView()
-{
-    if (loading) loading->stopAnimating();
-}
-
-void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&)
-{
-    if (loading) loading->startAnimating();
-    initData();
-}
+void PhoneHomeViewCtrl::reflasehBtnCallBack(const id&) { initData(true); }
 
 void PhoneHomeViewCtrl::changeBtnCallBack(const id&)
 {
@@ -462,7 +449,7 @@ void PhoneHomeViewCtrl::changeBtnCallBack(const id&)
     NSNotificationCenter::defaultCenter()->postNotificationName("hideCustomTabBar", nullptr);
 }
 
-void PhoneHomeViewCtrl::EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController*, const id&) { initData(); }
+void PhoneHomeViewCtrl::EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController*, const id&) { initData(false); }
 
 void PhoneHomeViewCtrl::switchChanged()
 {
@@ -490,7 +477,7 @@ void PhoneHomeViewCtrl::showInfo(const Replied<MessageInfo>& reply)
     // turns it back (each failure undoes its own turn), so it never shows a
     // mode the phone is not in while the service cannot be read either.
     if (!timeConfigSucceeded(reply)) setRestrictState(!isSwitchOn);
-    initData();
+    initData(false);
 }
 
 void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
@@ -503,7 +490,7 @@ void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     // The page's loading box shows while the command is on its way.
     const bool sent = Exchange(strong())
                           .holding(&PhoneHomeViewCtrl::commanding_, command.values())
-                          .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
+                          .waiting(&PhoneHomeViewCtrl::loading)
                           .saying([command](PhoneHomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
                               return cutRefused(command, outcome) ? NSString() : oneKeyOutcomeText(command, outcome);
                           }, ShownOver::Screen, kOneKeyHud)
@@ -515,7 +502,6 @@ void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
                           });
     if (!sent) return;
     loads_.supersede();  // a read on its way predates the command
-    if (loading) loading->startAnimating();
 }
 
 void PhoneHomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKeyCommand::Outcome& outcome)
@@ -527,7 +513,7 @@ void PhoneHomeViewCtrl::oneKeyAnswered(const OneKeyCommand& command, const OneKe
         else
             setNetState(!command.undo);
     }
-    initData();
+    initData(false);
 }
 
 void PhoneHomeViewCtrl::onekeyLockScreenCallBack(const id&) { oneKey(OneKeyCommand::Kind::Lock); }
@@ -555,9 +541,9 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     if (!button) return;
     const NSInteger kind = button->tag() - kDetailRowTag;
     const NSString kindText = NSString::stringWithFormat("%d", static_cast<int>(kind));
-    const bool sent = Exchange(strong())
+    Exchange(strong())
                           .holding(&PhoneHomeViewCtrl::listing_, {})
-                          .closing([](PhoneHomeViewCtrl& page) { page.updateView(); })
+                          .waiting(&PhoneHomeViewCtrl::loading)
                           .saying([](PhoneHomeViewCtrl&, const Replied<AnalysisReturnMessage>& reply) {
                               return reply ? NSString() : failureText(reply, "homeviewctrl_loadfail");
                           }, ShownOver::Screen, kLoadFailureHud)
@@ -565,7 +551,6 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
                                 [kind](PhoneHomeViewCtrl& page, const Replied<AnalysisReturnMessage>& reply) {
                                     page.showAlertList(kind, reply);
                                 });
-    if (sent && loading) loading->startAnimating();
 }
 
 void PhoneHomeViewCtrl::showAlertList(NSInteger kind, const Replied<AnalysisReturnMessage>& reply)

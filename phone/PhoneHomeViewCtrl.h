@@ -44,9 +44,9 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidUnload() override;
-    void initData();
+    // Reads the page; `boxed`: the loading box shows while the read is out.
+    void initData(bool boxed);
     void updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply);
-    void updateView();
     void reflasehBtnCallBack(const id& sender);
     void changeBtnCallBack(const id& sender);
     void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;

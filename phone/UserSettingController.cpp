@@ -72,7 +72,6 @@ void UserSettingController::viewDidLoad()
                                                         NX_SEL0(UserSettingController, goBack)));
     loading = LoadingBoxView::initWithTitle(L("sysSetting_loading"));
     view()->addSubview(loading);
-    loading->startAnimating();
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
     textTime->setText(typed_);
     reload();
@@ -85,10 +84,8 @@ void UserSettingController::reload()
     // while the parent saved none since it was asked for.
     Exchange(strong())
         .through(&UserSettingController::reads_)
-        .closing([](UserSettingController& screen) {
-            Ulvo::setNetworkActivityIndicatorVisible(false);
-            screen.updateView();
-        })
+        .waiting(&UserSettingController::loading)
+        .closing([](UserSettingController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send([body] { return UserSetting::init()->RQUserSettingPhone(body); },
               [](UserSettingController& screen, const Replied<UserSettingReturnMessage>& reply) {
                   if (reply) screen.updateView(reply.value());
@@ -102,10 +99,7 @@ void UserSettingController::updateView(const std::shared_ptr<UserSettingReturnMe
     // What the parent typed before the read came stays.
     if (textTime->text().isNil() || textTime->text().length() == 0)
         textTime->setText(reply->minutes().isNil() ? NSString("10") : reply->minutes());
-    loading->stopAnimating();
 }
-
-void UserSettingController::updateView() { loading->stopAnimating(); }
 
 void UserSettingController::saveSetting(const id&)
 {

@@ -24,7 +24,6 @@ public:
     void viewWillDisappear(bool animated) override;
     void reload();
     void updateView(const std::shared_ptr<UserSettingReturnMessage>& reply);
-    void updateView();
     void saveSetting(const id& sender);
     void goBack();
     void backgroundTap(const id& sender);

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -43,15 +46,42 @@ bool busFindable(const char* launcher)
     return launcherInstalled(launcher);
 }
 
+// The environments put in place, kept for the life of the process: a thread
+// that found one may still be walking it long after it was replaced.
+std::vector<std::unique_ptr<char*[]>>& keptEnvironments()
+{
+    static auto* kept = new std::vector<std::unique_ptr<char*[]>>;
+    return *kept;
+}
+
 }  // namespace
 
 NXAbsentSessionBus::NXAbsentSessionBus(const char* launcher)
 {
     if (busFindable(launcher)) return;
-    told_ = setenv(kAddressVariable, "disabled:", 0) == 0;
+    // Not setenv: adding a variable may move the environment's array and free
+    // the old one, which another thread walking it (a getenv of the
+    // program's own threads) then reads. A copy with the address added takes
+    // its place in one store instead, and nothing here frees either array.
+    static auto* const address = new std::string(std::string(kAddressVariable) + "=disabled:");
+    size_t count = 0;
+    while (environ && environ[count]) ++count;
+    auto copy = std::make_unique<char*[]>(count + 2);
+    std::copy(environ, environ + count, copy.get());
+    copy[count] = address->data();
+    copy[count + 1] = nullptr;
+    before_ = environ;
+    withAddress_ = copy.get();
+    keptEnvironments().push_back(std::move(copy));
+    std::atomic_thread_fence(std::memory_order_release);  // filled before it is seen
+    environ = withAddress_;
 }
 
 NXAbsentSessionBus::~NXAbsentSessionBus()
 {
-    if (told_) unsetenv(kAddressVariable);
+    if (!withAddress_) return;
+    // Changed meanwhile (setenv copies the environment into an array of its
+    // own): only the address goes from that one.
+    if (environ == withAddress_) environ = before_;
+    else unsetenv(kAddressVariable);
 }

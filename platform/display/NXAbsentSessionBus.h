@@ -10,8 +10,9 @@
 // While it lives, a start that could find no bus by any of those ways is
 // told at once that there is none (an address naming no transport); one
 // that could find a bus is left alone. The environment is as it was again
-// when it ends. Made before any second thread starts: it changes the
-// environment.
+// when it ends. Other threads may read the environment meanwhile (a
+// program's own, started before its window opens): the array one of them
+// walks is never changed nor freed.
 class NXAbsentSessionBus {
 public:
     // The program libdbus runs to find a bus (Debian's build of it; by its
@@ -24,5 +25,6 @@ public:
     NXAbsentSessionBus& operator=(const NXAbsentSessionBus&) = delete;
 
 private:
-    bool told_ = false;
+    char** before_ = nullptr;       // the environment it replaced
+    char** withAddress_ = nullptr;  // the one it put in place, where none could be found
 };

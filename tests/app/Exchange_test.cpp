@@ -25,6 +25,7 @@
 #include "protocol/ServiceReply.h"
 #include "protocol/ServiceSOAP.h"
 #include "tools/testserver/BadAnswers.h"
+#include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
 
 // A screen with one of everything an exchange is given.
@@ -39,6 +40,13 @@ struct ExchangeScreen {
 struct ViewScreen : UIView {
     ReplyGate gate;
     SendHold sending;
+    std::vector<std::string> log;
+};
+
+// A screen with its own loading box, which its requests show while they are out.
+struct BoxScreen : UIView {
+    ReplyGate gate;
+    std::shared_ptr<LoadingBoxView> loading = LoadingBoxView::initWithTitle("loading");
     std::vector<std::string> log;
 };
 
@@ -427,6 +435,74 @@ TEST_F(ExchangeTest, OnlyTheNewestReplyLeavesItsMessage)
         << "the window's box stayed after its screen left";
     NSRunLoop::mainRunLoop()->runUntil([] { return false; }, 0.05);
     EXPECT_EQ(boxesOver(*window), std::vector<std::string>{}) << "a screen gone left a message";
+}
+
+// A screen's own loading box starts when a request showing it goes and stops
+// once the last one out has answered: the newest reply leaves it up while an
+// older request is still out, the stale one stops it; a step that sends the
+// next request keeps it up across both; a reply for a screen gone stops it too.
+TEST_F(ExchangeTest, AScreensLoadingBoxShowsWhileARequestShowingItIsOut)
+{
+    std::shared_ptr<BoxScreen> screen;
+    std::shared_ptr<LoadingBoxView> box;
+    // Each case on a screen of its own: a stopped box fades for a second.
+    auto fresh = [&] {
+        screen = UIView::initWithFrame<BoxScreen>(CGRectMake(0, 0, 320, 480));
+        box = screen->loading;
+    };
+    auto spinning = [&] { return !box->boxHidden() && !(box->loadingTimer() && box->loadingTimer()->isValid()); };
+    // Through the screen's gate, or as a request of its own (another gate's).
+    bool gated = true;
+    auto send = [&](std::shared_ptr<BoxScreen> to, const std::string& name, std::function<void(BoxScreen&)> then = {}) {
+        Exchange exchange(std::move(to));
+        if (gated) exchange.through(&BoxScreen::gate);
+        exchange.waiting(&BoxScreen::loading)
+            .closing([](BoxScreen& s) { s.log.push_back("closed"); })
+            .send(request(name), [then](BoxScreen& s, const std::string& reply) {
+                s.log.push_back(reply);
+                if (then) then(s);
+            });
+    };
+    auto answered = [&](const std::string& name, std::size_t lines) {
+        valve_->open(name);
+        return NSRunLoop::mainRunLoop()->runUntil([&] { return screen->log.size() >= lines; }, kBound);
+    };
+
+    fresh();
+    ASSERT_FALSE(spinning());
+    send(screen, "a");
+    EXPECT_TRUE(spinning()) << "the box did not start at the send";
+    send(screen, "b");
+    ASSERT_TRUE(answered("b", 2));
+    EXPECT_FALSE(spinning()) << "the newest reply through the gate left the box up for a stale one";
+    ASSERT_TRUE(answered("a", 3));
+    EXPECT_FALSE(spinning()) << "the stale reply started the box again";
+
+    fresh();
+    gated = false;
+    send(screen, "a2");
+    send(screen, "b2");
+    ASSERT_TRUE(answered("b2", 2));
+    EXPECT_TRUE(spinning()) << "one request's reply stopped the box while another's is out";
+    ASSERT_TRUE(answered("a2", 3));
+    EXPECT_FALSE(spinning()) << "the last reply out left the box spinning";
+    gated = true;
+
+    fresh();
+    send(screen, "c", [&](BoxScreen& s) { send(std::static_pointer_cast<BoxScreen>(s.self()), "d"); });
+    ASSERT_TRUE(answered("c", 2));
+    EXPECT_TRUE(spinning()) << "the box went between two chained requests";
+    ASSERT_TRUE(answered("d", 4));
+    EXPECT_FALSE(spinning());
+
+    fresh();
+    send(screen, "e");
+    ASSERT_TRUE(spinning());
+    std::weak_ptr<BoxScreen> gone = screen;
+    screen.reset();
+    ASSERT_TRUE(gone.expired());
+    valve_->open("e");
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return !spinning(); }, kBound)) << "a screen gone left its box spinning";
 }
 
 }  // namespace

@@ -55,6 +55,19 @@ const std::map<std::string, std::string> kLaterByHandAllowed = {
     {"app/ListPaging.cpp", "the page cursor's back-off"},
 };
 
+// A spinner started or stopped: a screen's loading box or a list's spinner
+// shows while its request is out, which the exchange declares.
+const std::regex kSpinnerByHand(R"((start|stop)Animating\()");
+
+// Spinners that are not about a request, lines per file, each with why: they
+// turn for as long as the view that holds them shows.
+const std::map<std::string, int> kSpinnersNotAboutARequest = {
+    {"app/AppText.cpp", 1},                       // the large spinner `Constant_loadingView` makes
+    {"app/WaitingViewController.cpp", 1},         // the waiting screen's interface file
+    {"pc/PCRecordCommon.cpp", 1},                 // a list's "loading more" row
+    {"phone/InviteFriendsViewController.cpp", 1}, // the invitations' next-page row
+};
+
 // A message body's own tag, opening or closing.
 const std::regex kBody(R"(</?BODY)");
 
@@ -104,6 +117,16 @@ TEST(OneExchange, NoScreenMakesALaterStepByHand)
     std::erase_if(found, [](const auto& entry) { return isTheOneWay(entry.first) || kLaterByHandAllowed.count(entry.first) > 0; });
     EXPECT_EQ(found, (std::map<std::string, int>{}))
         << "a screen hops, times or holds itself weakly by hand: use the exchange's soon or after";
+}
+
+TEST(OneExchange, NoScreenStartsOrStopsTheSpinnerOfARequest)
+{
+    const fs::path source = sourceDir();
+    ASSERT_FALSE(source.empty()) << "NX_SOURCE_DIR is not set";
+    auto found = screenLinesMatching(source, kSpinnerByHand, {"app", "pc", "phone"});
+    found.erase("app/WaitingBox.cpp");
+    EXPECT_EQ(found, kSpinnersNotAboutARequest)
+        << "a screen starts or stops a loading box or a request's spinner: declare it on the exchange (`waiting`)";
 }
 
 TEST(OneExchange, NoScreenWritesAMessageBody)

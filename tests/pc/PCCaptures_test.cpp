@@ -6,6 +6,7 @@
 
 #include "app/ScreenKit.h"
 #include "pc/ImageViewListController.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIView.h"
 #include "protocol/Constant.h"
@@ -170,6 +171,28 @@ TEST_F(PCCaptures, ADayPickedShowsItsThumbnailsAndATapOpensTheViewerOnThatCaptur
     EXPECT_EQ(list->scrollview->contentOffset().x, 0);
     ASSERT_TRUE(thumbnailsLoaded(list));
     EXPECT_EQ(list->picUrlArray().size(), 20u);
+}
+
+// The load-more button's spinner turns while its page is out and stops with
+// the page's reply, the button gone with it included.
+TEST_F(PCCaptures, TheLoadMoreSpinnerTurnsWhileItsPageIsOut)
+{
+    auto* list = open(6);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(thumbnailsLoaded(list));
+    toStripEnd(list);
+    UIView* spinnerView = list->scrollview->viewWithTag(ImageViewListController::kLoadMoreSpinnerTag);
+    ASSERT_NE(spinnerView, nullptr);
+    auto spinner = std::static_pointer_cast<UIActivityIndicatorView>(spinnerView->self());
+    EXPECT_FALSE(spinner->isAnimating());
+    service.hold("RQCapturePic");
+    ASSERT_TRUE(driver->tap(list->scrollview->viewWithTag(ImageViewListController::kLoadMoreTag)));
+    ASSERT_TRUE(service.waitForHeld("RQCapturePic"));
+    EXPECT_TRUE(spinner->isAnimating());
+    service.release("RQCapturePic");
+    ASSERT_TRUE(driver->pumpUntil([&] { return !list->fetching(); }, 10));
+    EXPECT_EQ(list->picUrlArray().size(), 26u);
+    EXPECT_FALSE(spinner->isAnimating()) << "the spinner of the button its page took away turns on";
 }
 
 // Swiping between captures is off in the viewer: a finger flicked either way

@@ -465,3 +465,42 @@ TEST_F(PCHome, ACommandMakesAPageLoadStillOnItsWayStale)
     EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_unlockscreen"));
     EXPECT_TRUE(home->mIsLock);
 }
+
+// The page's box shows while any request it stands for is out: a refresh
+// answered while a command is still on its way leaves it turning, and the
+// command's answer takes it down.
+TEST_F(PCHome, TheBoxStaysUpForACommandStillOutWhenARefreshIsAnswered)
+{
+    ASSERT_TRUE(showHome());
+    ASSERT_TRUE(loadingEnds());
+    // The command's status read is held until the test lets it go.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<int> reads{0};
+    service.on("RQHomePage", [&](const servicedouble::Exchange& e) {
+        if (reads++ == 0) {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        }
+        return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, "<IsOnline>1</IsOnline><BootTime>09:00</BootTime>")};
+    });
+    auto spinning = [&] {
+        LoadingBoxView* box = driver->find<LoadingBoxView>();
+        return box && !box->boxHidden() && !(box->loadingTimer() && box->loadingTimer()->isValid());
+    };
+    ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+    ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 1; }, 10));
+    EXPECT_TRUE(spinning());
+    ASSERT_TRUE(tapItem(home->navigationItem()->rightBarButtonItem));
+    ASSERT_TRUE(driver->pumpUntil([&] { return home->mTodayUserOpenComputerTime->text() == "09:00"; }, 10));
+    EXPECT_TRUE(spinning()) << "the refresh's reply took the box away while the command is out";
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(driver->pumpUntil([&] { return !hudText(home->view().get()).isNil(); }, 10));
+    EXPECT_EQ(hudText(home->view().get()), L("homeviewctrl_setsuccesstolock"));
+    EXPECT_TRUE(answered()) << "the command's answer left the box turning";
+}

@@ -77,11 +77,14 @@ protected:
     // before them, shown 1.5 s for a person to read and faded out in 1.5 s.
     bool settle()
     {
-        const bool quiet = driver->pumpUntil([&] {
-            return !driver->findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && v.description() == NSString("ProgressHUD"); });
-        }, 10);
+        const bool quiet = driver->pumpUntil([&] { return !boxShown(); }, 10);
         driver->advanceClock(4.5);
         return quiet;
+    }
+    // A request's box is up over the screen (not on its way out).
+    bool boxShown() const
+    {
+        return driver->findView([](UIView& v) { return dynamic_cast<ProgressHUD*>(&v) && v.description() == NSString("ProgressHUD"); });
     }
     // The text of the newest HUD on the view (shown, or fading after a
     // flash), nil when none.

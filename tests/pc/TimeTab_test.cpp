@@ -107,6 +107,25 @@ TEST_F(TimeTab, OpensOnTheHourGridOfTodayWithTheStoredProtectMode)
     EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/time-tab"));
 }
 
+// The grid's loading box stays up, pass after pass of the run loop, from the
+// week's read until the protect mode's reply has come: a person who sees it
+// start to go takes the grid for loaded, and a hold on an hour then lands on
+// the box coming back.
+TEST_F(TimeTab, TheLoadingBoxStaysFromTheWeeksReadUntilTheProtectModeIsRead)
+{
+    service.hold("RQTimeConfig");
+    showTab();
+    bool boxWent = false;
+    ASSERT_TRUE(driver->pumpUntil([&] {
+        boxWent = boxWent || !boxShown();
+        return service.waitForHeld("RQTimeConfig", testserver::Millis{0});
+    }, 10));
+    EXPECT_FALSE(boxWent) << "the box went between the week's read and the protect mode's";
+    EXPECT_EQ(sent("RQGamePeriod").size(), 1u);
+    service.release("RQTimeConfig");
+    EXPECT_TRUE(waitForGrid());
+}
+
 TEST_F(TimeTab, PaintedHoursAreSavedAndComeBackOnReload)
 {
     showTab();

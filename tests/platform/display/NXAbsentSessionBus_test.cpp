@@ -6,6 +6,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/testing/TempFolder.h"
 
@@ -20,6 +23,13 @@ std::optional<std::string> address()
 }
 
 void touch(const std::string& path) { std::ofstream(path) << ""; }
+
+std::vector<std::string> entries(char** environment)
+{
+    std::vector<std::string> out;
+    for (char** e = environment; e && *e; ++e) out.emplace_back(*e);
+    return out;
+}
 
 // Each way libdbus could find a bus on its own keeps the start's lookup as it
 // is; only where none can, the start is told there is no bus, and only while
@@ -57,6 +67,32 @@ TEST(NXAbsentSessionBus, TellsTheStartThereIsNoBusOnlyWhereNoneCouldBeFound)
         }
         EXPECT_EQ(address(), c.address ? std::optional<std::string>(c.address) : std::nullopt);
     }
+}
+
+// A program's own threads may run while its window opens (the demo client
+// reads its map's geography meanwhile, and the library it reads with looks
+// variables up as it goes): one of them may be walking the environment at
+// any moment, through the array it found there. That array stays where it
+// was with what it held, while the start is told and after; a freed one
+// ends the program.
+TEST(NXAbsentSessionBus, LeavesTheEnvironmentAThreadIsWalkingAsItWas)
+{
+    const TempFolder runtime, installed;
+    const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path().str().c_str());
+    const ScopedEnv path("PATH", installed.path().str().c_str());
+    const ScopedEnv given(kAddress, nullptr);
+    // Set as the demo client sets its service's address before its window
+    // opens: the environment is then an array the C library made.
+    const ScopedEnv own("NX_SET_BEFORE_THE_WINDOW", "1");
+    char** const walked = environ;
+    const std::vector<std::string> held = entries(walked);
+    {
+        const NXAbsentSessionBus bus((installed.directory() + "dbus-launch").c_str());
+        ASSERT_EQ(address(), "disabled:");
+        EXPECT_EQ(entries(walked), held);
+    }
+    EXPECT_EQ(entries(walked), held);
+    EXPECT_EQ(address(), std::nullopt);
 }
 
 }  // namespace
