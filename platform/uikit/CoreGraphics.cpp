@@ -246,34 +246,68 @@ static void blurAlpha(unsigned char* data, int width, int height, int stride, in
     }
 }
 
+// What a shape's outline takes from the context beyond its path.
+static void copyShapeStyle(cairo_t* from, cairo_t* to)
+{
+    cairo_set_line_width(to, cairo_get_line_width(from));
+    cairo_set_line_cap(to, cairo_get_line_cap(from));
+    cairo_set_line_join(to, cairo_get_line_join(from));
+    cairo_set_miter_limit(to, cairo_get_miter_limit(from));
+    cairo_set_fill_rule(to, cairo_get_fill_rule(from));
+    cairo_set_antialias(to, cairo_get_antialias(from));
+    cairo_set_tolerance(to, cairo_get_tolerance(from));
+    std::vector<double> dashes(static_cast<size_t>(cairo_get_dash_count(from)));
+    double offset = 0;
+    cairo_get_dash(from, dashes.data(), &offset);
+    cairo_set_dash(to, dashes.data(), static_cast<int>(dashes.size()), offset);
+}
+
 void CGContext::drawShadowOf(const std::function<void()>& draw)
 {
-    // Draw the shape once into a group, take its coverage, blur it and paint
-    // the shadow colour through it at the offset; the caller then draws the
-    // shape itself over it.
+    // Draw the shape's coverage, blur it and paint the shadow colour through
+    // it at the offset; the caller then draws the shape itself over it. The
+    // shadow comes from the whole shape and only its painting is clipped, as
+    // the platform's does: a shape partly clipped away still casts all of its
+    // shadow, and a frame that redraws a small part gives the pixels a whole
+    // drawing gives there.
     const State s = state();
-    cairo_push_group(cr_);
-    draw();
-    cairo_pattern_t* shape = cairo_pop_group(cr_);
+    // Only the coverage a shadow inside the clip can come from is drawn: the
+    // clip's pixels moved back by the offset and widened by what the blur's
+    // three passes reach.
+    const int radius = static_cast<int>(std::lround(s.shadowBlur / 2)), reach = 3 * radius;
+    double x1, y1, x2, y2;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    cairo_restore(cr_);
     const int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    const int left = std::max(0, static_cast<int>(std::floor(x1 - s.shadowOffset.width)) - reach);
+    const int top = std::max(0, static_cast<int>(std::floor(y1 - s.shadowOffset.height)) - reach);
+    const int right = std::min(w, static_cast<int>(std::ceil(x2 - s.shadowOffset.width)) + reach);
+    const int bottom = std::min(h, static_cast<int>(std::ceil(y2 - s.shadowOffset.height)) + reach);
+    if (right <= left || bottom <= top) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
     cairo_t* mc = cairo_create(mask);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr_, &ctm);
+    ctm.x0 -= left, ctm.y0 -= top;
     cairo_set_matrix(mc, &ctm);
-    cairo_set_source(mc, shape);
-    cairo_paint(mc);
+    copyShapeStyle(cr_, mc);
+    // The drawing goes through the context, so it is pointed at the mask
+    // for the while.
+    cairo_t* const target = std::exchange(cr_, mc);
+    draw();
+    cr_ = target;
     cairo_destroy(mc);
     cairo_surface_flush(mask);
-    blurAlpha(cairo_image_surface_get_data(mask), w, h, cairo_image_surface_get_stride(mask), static_cast<int>(std::lround(s.shadowBlur / 2)));
+    blurAlpha(cairo_image_surface_get_data(mask), right - left, bottom - top, cairo_image_surface_get_stride(mask), radius);
     cairo_surface_mark_dirty(mask);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_source_rgba(cr_, s.shadowRGBA[0], s.shadowRGBA[1], s.shadowRGBA[2], s.shadowRGBA[3] * s.alpha);
-    cairo_mask_surface(cr_, mask, s.shadowOffset.width, s.shadowOffset.height);
+    cairo_mask_surface(cr_, mask, left + s.shadowOffset.width, top + s.shadowOffset.height);
     cairo_restore(cr_);
     cairo_surface_destroy(mask);
-    cairo_pattern_destroy(shape);
 }
 
 void CGContextSaveGState(CGContextRef c) { if (c) c->save(); }
@@ -444,11 +478,13 @@ CGPoint CGContextGetPathCurrentPoint(CGContextRef c)
 void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode)
 {
     if (!c) return;
-    cairo_t* cr = c->cairo();
     const bool fill = mode != kCGPathStroke, stroke = mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke;
     const bool evenOdd = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
-    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_path_t* path = cairo_copy_path(c->cairo());
+    // The context's cairo is asked for each time: a shadow draws the shape
+    // into one of its own first.
     c->withShadow([&] {
+        cairo_t* cr = c->cairo();
         cairo_new_path(cr);
         cairo_append_path(cr, path);
         if (fill) {
@@ -463,7 +499,7 @@ void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode)
         cairo_new_path(cr);
     });
     cairo_path_destroy(path);
-    cairo_new_path(cr);
+    cairo_new_path(c->cairo());
 }
 
 void CGContextFillPath(CGContextRef c) { CGContextDrawPath(c, kCGPathFill); }

@@ -227,6 +227,32 @@ TEST(UIDrawing, LinearGradientsAndShadows)
     EXPECT_LT(edge.a, 255);
 }
 
+// A frame redraws only the part its views marked: a blurred shadow drawn in
+// strips, each under its own clip, must give the pixels of one drawing.
+TEST(UIDrawing, AShadowDrawnInClippedPartsIsTheShadowDrawnWhole)
+{
+    const auto shape = [](CGContextRef c) {
+        CGContextSetShadowWithColor(c, CGSizeMake(7, 9), 8, UIColor::blueColor());
+        CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+        CGContextFillRect(c, CGRectMake(12, 10, 20, 18));
+    };
+    const auto whole = drawn(CGSizeMake(48, 48), shape);
+    const auto strips = drawn(CGSizeMake(48, 48), [&](CGContextRef c) {
+        for (CGFloat x = 0; x < 48; x += 6)
+            for (CGFloat y = 0; y < 48; y += 16) {
+                CGContextSaveGState(c);
+                CGContextClipToRect(c, CGRectMake(x, y, 6, 16));
+                shape(c);
+                CGContextRestoreGState(c);
+            }
+    });
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            ASSERT_EQ(at(whole, x + 0.5, y + 0.5), at(strips, x + 0.5, y + 0.5)) << x << "," << y;
+        }
+    EXPECT_GT(at(whole, 42, 40).a, 0) << "the blurred shadow reaches past the shape";
+}
+
 TEST(UIDrawing, ImagesDecodeEncodeAndDraw)
 {
     // PNG round trip keeps pixels, alpha included.
