@@ -794,7 +794,7 @@ protected:
         type(driver, form->password1.get(), "secret12");
         driver.tap(form->btnGetValidateCode.get());
         letExchangesEnd();  // the code is kept once its request was answered
-        driver.advanceClock(2);
+        driver.advanceClock(apptest::kMessageGone);  // and its message has passed
         type(driver, form->randomNumber.get(), Constant::verificationCode().UTF8String());
         return form;
     }
