@@ -54,17 +54,15 @@ bool mapped(const void* address)
     return mincore(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(page - 1)), page, &resident) == 0;
 }
 
-// Whether `address` starts a mapping of the process: a buffer mapped on its
-// own, not one inside the allocator's memory (whose chunks, mapped apart or
-// not, start after a header).
+// Whether `address` starts a buffer mapped on its own, not one inside the
+// allocator's memory: such a buffer starts a page, while the allocator's
+// chunks (mapped apart or not, sanitized or not) start after a header. The
+// process's list of mappings cannot say it: the system joins a mapping to an
+// anonymous neighbour made the same way, as one line.
 bool startsAMapping(const void* address)
 {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        uintptr_t start = 0;
-        if (std::istringstream(line) >> std::hex >> start && start == reinterpret_cast<uintptr_t>(address)) return true;
-    }
-    return false;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    return reinterpret_cast<uintptr_t>(address) % page == 0 && mapped(address);
 }
 
 // Whether every page of the `bytes` at `address` is there, none of them
