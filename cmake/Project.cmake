@@ -56,14 +56,19 @@ function(nx_library name)
   endif()
 endfunction()
 
-# nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>])
+# nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>])
 # One GoogleTest program from every *_test.cpp in the current folder (and the
 # helpers beside them); each test case becomes a CTest test, stopped after
-# TIMEOUT seconds (300 unless given).
+# TIMEOUT seconds (300 unless given). COST is about how long a case takes:
+# ctest starts the costliest first, so that on a clean clone, which has no
+# timings of its own yet, the long cases do not start last and hold the run up.
 function(nx_test_folder name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
@@ -76,7 +81,7 @@ function(nx_test_folder name)
   # Screens read their pictures and strings from the build's resource folder.
   add_dependencies(${name} resources)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "NX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} ENVIRONMENT "NX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                        # The programs log to standard error, which ctest shows for a failing test.
                        ENVIRONMENT_MODIFICATION "NX_LOG_STDERR=set:1")
 endfunction()

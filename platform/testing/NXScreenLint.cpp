@@ -125,10 +125,24 @@ public:
 
     // Whether a view drawn after the given one (none of its ancestors)
     // shows at the point, in the root's coordinates.
-    bool coversAt(const UIView& v, CGPoint p)
+    bool coversAt(const UIView& v, CGPoint p) { return coversAt(branchesOver(v, CGRectMake(p.x, p.y, 0, 0)), p); }
+
+    // Whether later views cover every point of the rectangle (root
+    // coordinates) that the view shows, sampled a point apart.
+    bool coversWholly(const UIView& v, CGRect r)
     {
-        for (UIView* b : branchesAfter(v)) {
-            if (!CGRectContainsPoint(visiblePart(*b, b->bounds(), root_, true), p)) continue;
+        const auto branches = branchesOver(v, r);
+        for (CGFloat y = r.origin.y + 0.5; y < CGRectGetMaxY(r); y += 1)
+            for (CGFloat x = r.origin.x + 0.5; x < CGRectGetMaxX(r); x += 1)
+                if (!coversAt(branches, CGPointMake(x, y))) return false;
+        return true;
+    }
+
+private:
+    bool coversAt(const std::vector<UIView*>& branches, CGPoint p)
+    {
+        for (UIView* b : branches) {
+            if (!CGRectContainsPoint(shownPart(b), p)) continue;
             const CGPoint q = b->convertPointFromView(p, root_);
             const CGRect bounds = b->bounds();
             if (NXImagePixelAt(image(b), CGPointMake(q.x - bounds.origin.x, q.y - bounds.origin.y)).a >= kCoveringAlpha) return true;
@@ -136,30 +150,37 @@ public:
         return false;
     }
 
-    // Whether later views cover every point of the rectangle (root
-    // coordinates) that the view shows, sampled a point apart.
-    bool coversWholly(const UIView& v, CGRect r)
-    {
-        for (CGFloat y = r.origin.y + 0.5; y < CGRectGetMaxY(r); y += 1)
-            for (CGFloat x = r.origin.x + 0.5; x < CGRectGetMaxX(r); x += 1)
-                if (!coversAt(v, CGPointMake(x, y))) return false;
-        return true;
-    }
-
-private:
-    // The shown views drawn after v, each taken whole with what it holds:
-    // for v and each of its ancestors, the siblings that follow it.
-    std::vector<UIView*> branchesAfter(const UIView& v) const
+    // The shown views drawn after v that show somewhere over the rectangle
+    // (root coordinates), each taken whole with what it holds: for v and
+    // each of its ancestors, the siblings that follow it. A question asks
+    // about many points of one rectangle, so where each branch shows is
+    // worked out once for the whole lint, not once a point.
+    std::vector<UIView*> branchesOver(const UIView& v, CGRect r)
     {
         std::vector<UIView*> out;
         for (const UIView* a = &v; a != root_ && a->superview(); a = a->superview()) {
             bool after = false;
             for (const auto& sibling : a->superview()->subviews()) {
                 if (sibling.get() == a) after = true;
-                else if (after && shown(*sibling)) out.push_back(sibling.get());
+                else if (after && shown(*sibling) && reaches(shownPart(sibling.get()), r)) out.push_back(sibling.get());
             }
         }
         return out;
+    }
+
+    // Whether a shown part takes in any point of r; a rectangle of no size
+    // stands for its one point.
+    static bool reaches(CGRect part, CGRect r)
+    {
+        if (r.size.width == 0 && r.size.height == 0) return CGRectContainsPoint(part, r.origin);
+        return area(intersection(part, r)) > 0;
+    }
+
+    const CGRect& shownPart(UIView* branch)
+    {
+        auto [at, made] = shownParts_.try_emplace(branch);
+        if (made) at->second = visiblePart(*branch, branch->bounds(), root_, true);
+        return at->second;
     }
 
     const std::shared_ptr<UIImage>& image(UIView* branch)
@@ -170,6 +191,7 @@ private:
     }
 
     UIView* root_;
+    std::map<UIView*, CGRect> shownParts_;
     std::map<UIView*, std::shared_ptr<UIImage>> images_;
 };
 
