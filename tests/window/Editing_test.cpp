@@ -167,6 +167,23 @@ TEST_F(EditingTest, CtrlVPastesTheDesktopsClipboardAndCtrlCAndCtrlXCopyOut)
     ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
 }
 
+// On a Dvorak keyboard the V is where a QWERTY keyboard has its full stop:
+// Ctrl with the key that bears the V pastes what another program copied,
+// and Ctrl with the key in the QWERTY V's place, which bears a K there,
+// pastes nothing.
+TEST_F(EditingTest, CtrlVPastesByTheLetterTheLayoutPutsOnTheKey)
+{
+    ASSERT_TRUE(x.setLayout("us", "dvorak"));
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(x.setClipboard("13800138000"));
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    keys("ctrl+k");
+    type("7");
+    ASSERT_TRUE(editing("7")) << client->lastFrame();
+    keys("ctrl+v");
+    EXPECT_TRUE(editing("713800138000")) << client->lastFrame();
+}
+
 // A press and hold in the empty account field shows the phone's edit menu
 // with Paste, which pastes what another program copied.
 TEST_F(EditingTest, TheEditMenusPastePastesTheDesktopsClipboard)

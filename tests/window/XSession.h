@@ -55,6 +55,14 @@ public:
     // (Xft.dpi), as a desktop set to a scale does: 96 at 100%, 192 at 200%.
     // For clients started after.
     bool setResourceDots(int dots) const;
+    // Reserves the screen's top rows for a panel, as a desktop's panel does:
+    // the work area its window manager tells (_NET_WORKAREA on the root
+    // window) is the screen below them. For clients started after.
+    bool reserveTop(int rows) const;
+    // Sets the keyboard's layout (and its variant, "" for none) as the
+    // desktop's keyboard settings do, with setxkbmap. For clients started
+    // after.
+    bool setLayout(const std::string& layout, const std::string& variant) const;
     // Runs xdotool with the arguments against this server; its output, or
     // nullopt when it failed.
     std::optional<std::string> xdotool(const std::string& arguments) const;
