@@ -35,6 +35,9 @@ constexpr CGPoint kNextTime{228, 285};
 constexpr CGPoint kAccountField{200, 113};
 constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
+// The login's Sign up button, and the sign-up screen's first field.
+constexpr CGPoint kSignUp{232, 240};
+constexpr CGPoint kSignUpNumber{205, 107};
 
 class XServer {
 public:
