@@ -1,5 +1,7 @@
 #include "app/Ulvo.h"
 
+#include "http/Reachability.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIStringDrawing.h"
@@ -8,6 +10,9 @@
 #include "ui/NetworkActivity.h"
 
 namespace {
+
+// The main thread's.
+std::weak_ptr<Reachability> gWatchedNetwork;
 
 std::shared_ptr<UIImage> stretchable(const NSString& name, NSInteger leftCap, NSInteger topCap)
 {
@@ -82,4 +87,12 @@ void Ulvo::setNetworkActivityIndicatorVisible(bool visible)
 
 NSString Ulvo::probeHost() { return ServiceConfig::host(); }
 
-bool Ulvo::isExistenceNetwork() { return Constant::testConnection(); }
+bool Ulvo::isExistenceNetwork()
+{
+    if (!NSThread::isMainThread()) return Constant::testConnection();
+    const auto watched = gWatchedNetwork.lock();
+    const std::optional<NetworkStatus> status = watched ? watched->knownStatus() : std::nullopt;
+    return !status || *status != NotReachable;
+}
+
+void Ulvo::watchNetworkWith(const std::shared_ptr<Reachability>& monitor) { gWatchedNetwork = monitor; }

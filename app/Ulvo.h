@@ -7,6 +7,8 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 
+class Reachability;
+
 class Ulvo : public NSObject {
 public:
     // A custom button sized to the title (system font 14, plus 15 points) and
@@ -21,9 +23,15 @@ public:
     static void hideViewWithZoomOutFrom(UIView* view, const std::shared_ptr<CAAnimationDelegate>& delegate);
     static void scrollToTableViewTop(UITableView* tableView);
     static void setNetworkActivityIndicatorVisible(bool visible);
-    // Whether the service host can be reached now (any thread): the settings
-    // store's test.
+    // Whether the service host can be reached now, from any thread. A worker
+    // asks the settings store's test, which looks the host up. The main
+    // thread never looks it up (the window would draw nothing meanwhile): it
+    // answers from the monitor the application watches, and while that has
+    // read nothing yet, lets the request go to tell its own failure.
     static bool isExistenceNetwork();
+    // The monitor the application watches the service host with, its
+    // notifier running on the main loop (main thread only).
+    static void watchNetworkWith(const std::shared_ptr<Reachability>& monitor);
     // The host the reachability monitors probe: the configured service host,
     // since the client talks to nothing else.
     static NSString probeHost();

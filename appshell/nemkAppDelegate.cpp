@@ -220,7 +220,10 @@ void nemkAppDelegate::watchReachability()
     // is told once.
     if (hostReach_) hostReach_->stopNotifier();
     hostReach_ = Reachability::reachabilityWithHostName(Ulvo::probeHost());
-    if (hostReach_) hostReach_->startNotifier();
+    const bool notifying = hostReach_ && hostReach_->startNotifier();
+    // The screens' network test answers from it, never from a monitor that
+    // would look the host up when asked.
+    Ulvo::watchNetworkWith(notifying ? hostReach_ : nullptr);
 }
 
 void nemkAppDelegate::loadData()

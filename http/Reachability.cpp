@@ -127,10 +127,12 @@ NetworkStatus Reachability::networkStatusForFlags(SCNetworkReachabilityFlags fla
     return (rest & kSCNetworkReachabilityFlagsConnectionRequired) ? ReachableViaWiFi : NotReachable;
 }
 
-NetworkStatus Reachability::currentReachabilityStatus() const
+NetworkStatus Reachability::currentReachabilityStatus() const { return knownStatus().value_or(NotReachable); }
+
+std::optional<NetworkStatus> Reachability::knownStatus() const
 {
     auto f = flags();
-    return f ? networkStatusForFlags(*f) : NotReachable;
+    return f ? std::optional<NetworkStatus>(networkStatusForFlags(*f)) : std::nullopt;
 }
 
 bool Reachability::isReachable() const { return currentReachabilityStatus() != NotReachable; }

@@ -31,7 +31,12 @@ public:
     bool startNotifier();
     void stopNotifier();
 
+    // A monitor whose notifier runs answers from its notifier's latest
+    // reading, without looking anything up; any other reads its flags now.
     NetworkStatus currentReachabilityStatus() const;
+    // The same, nullopt while the flags cannot be read (a running
+    // notifier's before its first reading is done).
+    std::optional<NetworkStatus> knownStatus() const;
     NetworkStatus networkStatusForFlags(SCNetworkReachabilityFlags flags) const;
     bool isReachable() const;
     bool isReachableViaWWAN() const;

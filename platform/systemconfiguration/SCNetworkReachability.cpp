@@ -414,6 +414,16 @@ SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(const sockaddr_i
 bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags& flags)
 {
     if (!target) return false;
+    {
+        // A scheduled handle answers from its reads, made where the provider
+        // performs its work: its run loop's thread never waits for a lookup.
+        std::lock_guard guard(target->lock_);
+        if (!target->schedules_.empty()) {
+            if (!target->found_) return false;
+            flags = *target->found_;
+            return true;
+        }
+    }
     auto read = target->provider_->flagsForTarget(target->target_);
     if (!read) return false;
     flags = *read;

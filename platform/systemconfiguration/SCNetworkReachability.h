@@ -100,6 +100,10 @@ using SCNetworkReachabilityCallBack = std::function<void(SCNetworkReachabilityFl
 // nullptr when no handle can be made.
 SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(const NSString& hostName);
 SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(const sockaddr_in& address);
+// The flags of a handle scheduled on a run loop are those its latest read
+// found where the provider performs its work (false before the first), read
+// on no caller's thread; an unscheduled handle's are read now, on the
+// caller's thread (a name's lookup may wait on the network for seconds).
 bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags& flags);
 bool SCNetworkReachabilitySetCallback(const SCNetworkReachabilityRef& target, SCNetworkReachabilityCallBack callback);
 bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& target,

@@ -2,6 +2,7 @@
 
 #include "app/FindPassViewController.h"
 #include "app/RegistViewController.h"
+#include "platform/testing/NXSlowNetwork.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 
@@ -76,6 +77,42 @@ TEST_F(AccountTest, SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount)
     EXPECT_EQ(accounts->password("13912345678"), "a&b<c>d1");
     typeLogin(fresh, "13912345678", "a&b<c>d1");
     EXPECT_TRUE(driver.pumpUntil([&] { return fresh->equipSelecter() != nullptr; }));
+}
+
+// The sign-up's taps ask whether the network is there without looking the
+// service's name up on the main thread, where the window would draw nothing
+// meanwhile: they answer from the monitor the application watches. While it
+// finds the service the code is asked for; once it has lost it, neither tap
+// sends anything.
+TEST_F(AccountTest, TheSignUpsTapsAnswerFromTheWatchedNetworkWithoutALookup)
+{
+    auto slow = std::make_shared<NXSlowNetwork>();
+    SCNetworkReachabilitySetProvider(slow);
+    LoginViewController* screen = loginWithoutOffer();
+    slow->letGo();
+    ASSERT_TRUE(slow->drain());
+    driver.tap(screen->btnSignUp.get());
+    RegistViewController* form = screen->registScreen();
+    ASSERT_NE(form, nullptr);
+    driver.type(form->username.get(), "13912345678");
+    fillPasswords(form, "secret1");
+    driver.tap(form->btnGetValidateCode.get());
+    ASSERT_TRUE(waitForHud("signup_waitformessage"));
+    EXPECT_EQ(exchangesOf("RQValidateCode"), 1u);
+    driver.advanceClock(kHudFade);
+
+    slow->setFlags(0);
+    ASSERT_TRUE(slow->drain());
+    driver.advanceClock(kHudFade);  // the application's message of the loss
+    driver.tap(form->btnGetValidateCode.get());
+    EXPECT_TRUE(hudSaying("signup_connectneedcheak"));
+    driver.advanceClock(kHudFade);
+    driver.tap(form->btnOk.get());
+    EXPECT_TRUE(hudSaying("signup_connectneedcheak"));
+    EXPECT_EQ(exchangesOf("RQValidateCode"), 1u);
+    EXPECT_EQ(exchangesOf("ADUserInfo"), 0u);
+    EXPECT_EQ(slow->readsOnTheLoop, 0);
+    SCNetworkReachabilitySetProvider(nullptr);
 }
 
 TEST_F(AccountTest, ResetThePasswordThenLogInWithIt)

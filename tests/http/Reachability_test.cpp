@@ -9,15 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/testing/NXSlowNetwork.h"
 
 namespace {
 
@@ -163,92 +161,12 @@ TEST_F(FakeNetwork, AMonitorIsToldOnlyWhenItsOwnFlagsChange)
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
 }
 
-namespace {
-
-// A network whose reads wait until let go, as a name's lookup may wait on
-// the network, with the reads for scheduled handles performed on a thread of
-// its own, as the Linux provider performs them.
-class SlowNetwork : public SCNetworkReachabilityProvider {
-public:
-    SlowNetwork() : worker_([this] { work(); }) {}
-    ~SlowNetwork() override
-    {
-        perform({});
-        worker_.join();
-    }
-
-    std::optional<SCNetworkReachabilityFlags> flagsForTarget(const SCNetworkReachabilityTarget&) override
-    {
-        std::unique_lock hold(lock_);
-        if (NSThread::isMainThread()) ++readsOnTheLoop;
-        // Bounded: a read made where it must not be is counted, not a hang.
-        held_.wait_for(hold, std::chrono::seconds(2), [this] { return letGo_; });
-        return flags_;
-    }
-    void perform(std::function<void()> work) override
-    {
-        std::lock_guard guard(lock_);
-        queue_.push_back(std::move(work));
-        queued_.notify_all();
-    }
-    void letGo()
-    {
-        std::lock_guard guard(lock_);
-        letGo_ = true;
-        held_.notify_all();
-    }
-    // New flags, the change told from the provider's own thread.
-    void setFlags(SCNetworkReachabilityFlags flags)
-    {
-        {
-            std::lock_guard guard(lock_);
-            flags_ = flags;
-        }
-        perform([this] { changed(); });
-    }
-    // Runs the main loop until everything performed so far, and every block
-    // it queued on the loop, has run.
-    void drain()
-    {
-        std::atomic<bool> done = false;
-        perform([&] { NSRunLoop::mainRunLoop()->performBlock([&] { done = true; }); });
-        ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return done.load(); }, 5.0));
-    }
-
-    std::atomic<int> readsOnTheLoop = 0;
-
-private:
-    void work()
-    {
-        for (;;) {
-            std::function<void()> next;
-            {
-                std::unique_lock hold(lock_);
-                queued_.wait(hold, [this] { return !queue_.empty(); });
-                next = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (!next) return;
-            next();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable held_, queued_;
-    bool letGo_ = false;
-    SCNetworkReachabilityFlags flags_ = R;
-    std::deque<std::function<void()>> queue_;
-    std::thread worker_;
-};
-
-}  // namespace
-
 // A monitor started while the network's reads wait starts at once: its loop
 // neither looks the name up nor waits for it, and it is told changes from
 // the flags found after it started, as before.
 TEST(SlowNetworkTest, AMonitorStartsAndIsToldWithoutItsLoopReadingTheFlags)
 {
-    auto slow = std::make_shared<SlowNetwork>();
+    auto slow = std::make_shared<NXSlowNetwork>();
     SCNetworkReachabilitySetProvider(slow);
     auto handle = SCNetworkReachabilityCreateWithName("slow.test");
     std::vector<SCNetworkReachabilityFlags> told;
@@ -258,14 +176,43 @@ TEST(SlowNetworkTest, AMonitorStartsAndIsToldWithoutItsLoopReadingTheFlags)
     }));
     ASSERT_TRUE(SCNetworkReachabilityScheduleWithRunLoop(handle, NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode));
     slow->letGo();
-    slow->drain();
+    ASSERT_TRUE(slow->drain());
     for (SCNetworkReachabilityFlags flags : {SCNetworkReachabilityFlags{0}, SCNetworkReachabilityFlags{0}, R, R}) {
         slow->setFlags(flags);
-        slow->drain();
+        ASSERT_TRUE(slow->drain());
     }
     EXPECT_EQ(told, (std::vector<SCNetworkReachabilityFlags>{0, R}));
     EXPECT_EQ(slow->readsOnTheLoop, 0);
     handle.reset();
+    SCNetworkReachabilitySetProvider(nullptr);
+}
+
+// A monitor whose notifier runs answers its status on its loop from what
+// the notifier read, never looking the name up there: nothing before the
+// first reading has been made, then each change once it has been read.
+// Stopped, it reads where it is asked again.
+TEST(SlowNetworkTest, AStartedMonitorsStatusIsReadWithoutALookupOnItsLoop)
+{
+    auto slow = std::make_shared<NXSlowNetwork>();
+    SCNetworkReachabilitySetProvider(slow);
+    auto monitor = Reachability::reachabilityWithHostName("slow.test");
+    ASSERT_TRUE(monitor && monitor->startNotifier());
+    EXPECT_EQ(monitor->knownStatus(), std::nullopt);
+    EXPECT_EQ(monitor->currentReachabilityStatus(), NotReachable);
+    slow->letGo();
+    ASSERT_TRUE(slow->drain());
+    EXPECT_EQ(monitor->currentReachabilityStatus(), ReachableViaWiFi);
+    slow->setFlags(0);
+    ASSERT_TRUE(slow->drain());
+    EXPECT_EQ(monitor->knownStatus(), NotReachable);
+    EXPECT_EQ(slow->readsOnTheLoop, 0);
+
+    monitor->stopNotifier();
+    slow->setFlags(R);
+    ASSERT_TRUE(slow->drain());
+    EXPECT_EQ(monitor->currentReachabilityStatus(), ReachableViaWiFi);
+    EXPECT_EQ(slow->readsOnTheLoop, 1);
+    monitor.reset();
     SCNetworkReachabilitySetProvider(nullptr);
 }
 
@@ -350,9 +297,6 @@ TEST(LinuxReachability, ARouteAddedAndRemovedIsTold)
         auto lastTold = [&](SCNetworkReachabilityFlags flags) {
             return loop->runUntil([&] { return !told.empty() && told.back() == flags; }, 10.0);
         };
-        SCNetworkReachabilityFlags flags = R;
-        ASSERT_TRUE(SCNetworkReachabilityGetFlags(handle, flags));
-        ASSERT_EQ(flags & R, 0u) << "no route yet";
         // The provider's work runs in order on its thread: once a step given
         // now has run, all given before it have.
         auto drained = [&] {
@@ -361,6 +305,9 @@ TEST(LinuxReachability, ARouteAddedAndRemovedIsTold)
             return loop->runUntil([&] { return done.load(); }, 10.0);
         };
         ASSERT_TRUE(drained()) << "the schedule has not found the flags it starts from";
+        SCNetworkReachabilityFlags flags = R;
+        ASSERT_TRUE(SCNetworkReachabilityGetFlags(handle, flags));
+        ASSERT_EQ(flags & R, 0u) << "no route yet";
 
         ASSERT_EQ(changeRouteThroughLoopback(fd, SIOCADDRT), "");
         EXPECT_TRUE(lastTold(R)) << "the added route was not told";

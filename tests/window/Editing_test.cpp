@@ -12,9 +12,6 @@
 namespace windowtest {
 namespace {
 
-// The login's Sign up button, and the sign-up screen's first field.
-constexpr CGPoint kSignUp{232, 240};
-constexpr CGPoint kSignUpNumber{205, 107};
 // The edit menu's button over the empty account field (the field spans x 100
 // to 300 from y 98; the bar, centred on it, ends 4 points above it and is
 // 36 high): Paste, alone, since there is no text to select.
@@ -50,18 +47,6 @@ protected:
 
     void keys(const std::string& names) { ASSERT_TRUE(x.xdotool("key --delay 30 " + names)); }
 
-    // The field being edited shows exactly the text (a secure one never
-    // shows up as edited text).
-    bool editing(const std::string& text)
-    {
-        return waitUntil([&] {
-            const std::string frame = client->lastFrame();
-            const size_t at = frame.find(" editing:");
-            if (at == std::string::npos) return false;
-            const size_t from = at + 9, to = frame.find(' ', from);
-            return frame.substr(from, to == std::string::npos ? std::string::npos : to - from) == text;
-        }, kBound);
-    }
     // Logged in, Tom's phone's more menu open, the step followed from it
     // and its screen slid in.
     void reachFromPhoneMenu(const Step& step)
@@ -165,6 +150,23 @@ TEST_F(EditingTest, CtrlVPastesTheDesktopsClipboardAndCtrlCAndCtrlXCopyOut)
     ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
     ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+}
+
+// On a Dvorak keyboard the V is where a QWERTY keyboard has its full stop:
+// Ctrl with the key that bears the V pastes what another program copied,
+// and Ctrl with the key in the QWERTY V's place, which bears a K there,
+// pastes nothing.
+TEST_F(EditingTest, CtrlVPastesByTheLetterTheLayoutPutsOnTheKey)
+{
+    ASSERT_TRUE(x.setLayout("us", "dvorak"));
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_TRUE(x.setClipboard("13800138000"));
+    ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
+    keys("ctrl+k");
+    type("7");
+    ASSERT_TRUE(editing("7")) << client->lastFrame();
+    keys("ctrl+v");
+    EXPECT_TRUE(editing("713800138000")) << client->lastFrame();
 }
 
 // A press and hold in the empty account field shows the phone's edit menu

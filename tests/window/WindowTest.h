@@ -77,7 +77,7 @@ protected:
     // The program's window is up.
     void start(const char* program = NX_CLIENT_PROGRAM)
     {
-        environment["NX_SERVICE_HOST"] = "127.0.0.1";
+        environment.try_emplace("NX_SERVICE_HOST", "127.0.0.1");
         environment["NX_SERVICE_PORT"] = std::to_string(service.port());
         environment.try_emplace("NX_APP_HOME", home.path().str());
         client = std::make_unique<ClientProcess>(x, environment, (home / "trace").str(), program);
@@ -212,6 +212,19 @@ protected:
         ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
     }
 
+    // The field being edited shows exactly the text (a secure one never
+    // shows up as edited text) within the bound.
+    bool editing(const std::string& text, double seconds = kBound)
+    {
+        return waitUntil([&] {
+            const std::string frame = client->lastFrame();
+            const size_t at = frame.find(" editing:");
+            if (at == std::string::npos) return false;
+            const size_t from = at + 9, to = frame.find(' ', from);
+            return frame.substr(from, to == std::string::npos ? std::string::npos : to - from) == text;
+        }, seconds);
+    }
+
     void type(const std::string& text)
     {
         ASSERT_TRUE(x.xdotool("type --delay 30 --window " + std::to_string(client->window()) + " '" + text + "'"));
@@ -274,8 +287,8 @@ protected:
     // tests that serve it; it outlives the service that answers from it).
     servicedouble::PCModel busyPC;
     servicedouble::ServiceDouble service;
-    // What the client starts with besides the service's address (and its
-    // home, unless it names one).
+    // What the client starts with besides the service's port (and its host
+    // and its home, unless it names them).
     std::map<std::string, std::string> environment;
     std::unique_ptr<ClientProcess> client;
 };

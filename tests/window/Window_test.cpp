@@ -641,16 +641,17 @@ TEST_F(WindowTest, AWindowResizedToHalfItsHeightTakesALoginAndTheChoosersCorners
 }
 
 // A desktop's screen and its scale: the window opens at twice the desktop's
-// factor, lowered until the whole phone screen fits the screen, never below
-// one pixel a point. Every corner of the phone is then on the screen and
-// takes a click: the chooser's log out at the top left, the tab bar's first
-// and last tabs at the bottom.
+// factor, lowered until the whole phone screen fits the screen's work area
+// (what a panel leaves of it), never below one pixel a point. Every corner
+// of the phone is then on the screen and takes a click: the chooser's log
+// out at the top left, the tab bar's first and last tabs at the bottom.
 struct Desktop {
     const char* name;
     int width, height;
     int dots;             // Xft.dpi, 0 for none
     const char* gdkScale;  // GDK_SCALE, nullptr for none
     int scale;             // the window's pixels a point
+    int panel = 0;         // the rows a panel reserves at the screen's top
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
@@ -670,6 +671,9 @@ TEST_P(DesktopTest, TheWindowFitsTheScreenAtTheDesktopsScaleAndEveryCornerTakesA
     if (desktop.dots) {
         ASSERT_TRUE(x.setResourceDots(desktop.dots));
     }
+    if (desktop.panel) {
+        ASSERT_TRUE(x.reserveTop(desktop.panel));
+    }
     environment["NX_WINDOW_SCALE"] = "";
     if (desktop.gdkScale) environment["GDK_SCALE"] = desktop.gdkScale;
     ASSERT_NO_FATAL_FAILURE(reachLogin());
@@ -677,7 +681,7 @@ TEST_P(DesktopTest, TheWindowFitsTheScreenAtTheDesktopsScaleAndEveryCornerTakesA
     ASSERT_TRUE(client->geometry(g));
     EXPECT_EQ(g.width, 320 * desktop.scale);
     EXPECT_EQ(g.height, 480 * desktop.scale);
-    EXPECT_TRUE(g.left >= 0 && g.top >= 0 && g.left + g.width <= g.screenWidth && g.top + g.height <= g.screenHeight)
+    EXPECT_TRUE(g.left >= 0 && g.top >= desktop.panel && g.left + g.width <= g.screenWidth && g.top + g.height <= g.screenHeight)
         << g.width << "x" << g.height << " at " << g.left << "," << g.top;
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
@@ -692,6 +696,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, DesktopTest,
                          ::testing::Values(Desktop{"Screen1280x720", 1280, 720, 0, nullptr, 1},
                                            Desktop{"Screen1280x720At200", 1280, 720, 192, nullptr, 1},
                                            Desktop{"Screen1366x768", 1366, 768, 96, nullptr, 1},
+                                           // Twice the phone's height fits the screen, not what the panel leaves.
+                                           Desktop{"Screen1280x1024WithAPanel", 1280, 1024, 0, nullptr, 1, 100},
                                            Desktop{"Screen1366x768At200ByGdk", 1366, 768, 0, "2", 1},
                                            Desktop{"Screen3840x2160", 3840, 2160, 0, nullptr, 2},
                                            Desktop{"Screen3840x2160At200", 3840, 2160, 192, nullptr, 4},

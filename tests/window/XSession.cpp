@@ -166,6 +166,28 @@ bool XServer::setResourceDots(int dots) const
     return true;
 }
 
+bool XServer::reserveTop(int rows) const
+{
+    auto display = openDisplay(display_);
+    if (!display) return false;
+    const Window root = DefaultRootWindow(display.get());
+    XWindowAttributes screen;
+    if (!XGetWindowAttributes(display.get(), root, &screen)) return false;
+    // One rectangle (left, top, width, height) for the one desktop.
+    const long area[] = {0, rows, screen.width, screen.height - rows};
+    XChangeProperty(display.get(), root, XInternAtom(display.get(), "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(display.get(), False);
+    return true;
+}
+
+bool XServer::setLayout(const std::string& layout, const std::string& variant) const
+{
+    return run("timeout 30 setxkbmap -display " + display_ + " -layout " + layout + (variant.empty() ? "" : " -variant " + variant) +
+               " 2>&1")
+        .has_value();
+}
+
 std::optional<std::string> XServer::xdotool(const std::string& arguments) const
 {
     return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);

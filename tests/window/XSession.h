@@ -35,6 +35,9 @@ constexpr CGPoint kNextTime{228, 285};
 constexpr CGPoint kAccountField{200, 113};
 constexpr CGPoint kPasswordField{200, 155};
 constexpr CGPoint kLogIn{87, 240};
+// The login's Sign up button, and the sign-up screen's first field.
+constexpr CGPoint kSignUp{232, 240};
+constexpr CGPoint kSignUpNumber{205, 107};
 
 class XServer {
 public:
@@ -55,6 +58,14 @@ public:
     // (Xft.dpi), as a desktop set to a scale does: 96 at 100%, 192 at 200%.
     // For clients started after.
     bool setResourceDots(int dots) const;
+    // Reserves the screen's top rows for a panel, as a desktop's panel does:
+    // the work area its window manager tells (_NET_WORKAREA on the root
+    // window) is the screen below them. For clients started after.
+    bool reserveTop(int rows) const;
+    // Sets the keyboard's layout (and its variant, "" for none) as the
+    // desktop's keyboard settings do, with setxkbmap. For clients started
+    // after.
+    bool setLayout(const std::string& layout, const std::string& variant) const;
     // Runs xdotool with the arguments against this server; its output, or
     // nullopt when it failed.
     std::optional<std::string> xdotool(const std::string& arguments) const;

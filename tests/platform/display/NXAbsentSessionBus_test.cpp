@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -93,6 +98,40 @@ TEST(NXAbsentSessionBus, LeavesTheEnvironmentAThreadIsWalkingAsItWas)
     }
     EXPECT_EQ(entries(walked), held);
     EXPECT_EQ(address(), std::nullopt);
+}
+
+// A thread that found the environment the start was told with keeps
+// walking it after the object has ended and the one from before is back:
+// that array too stays where it was with what it held.
+TEST(NXAbsentSessionBus, LeavesTheEnvironmentItPutInPlaceToAThreadStillWalkingIt)
+{
+    const TempFolder runtime, installed;
+    const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path().str().c_str());
+    const ScopedEnv path("PATH", installed.path().str().c_str());
+    const ScopedEnv given(kAddress, nullptr);
+    std::promise<void> told, found;
+    std::atomic<bool> takenBack = false;
+    std::vector<std::string> held, after;
+    std::thread walker([&] {
+        if (told.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready) return;
+        char** const walked = environ;
+        held = entries(walked);
+        found.set_value();
+        // Walking on across the take-back, and once more after it.
+        while (!takenBack) after = entries(walked);
+        after = entries(walked);
+    });
+    {
+        const NXAbsentSessionBus bus((installed.directory() + "dbus-launch").c_str());
+        EXPECT_EQ(address(), "disabled:");
+        told.set_value();
+        EXPECT_EQ(found.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+    takenBack = true;
+    walker.join();
+    EXPECT_EQ(address(), std::nullopt);
+    EXPECT_NE(std::find(held.begin(), held.end(), std::string(kAddress) + "=disabled:"), held.end());
+    EXPECT_EQ(after, held);
 }
 
 }  // namespace
