@@ -78,6 +78,11 @@ function(nx_test_folder name)
   target_compile_options(${name} PRIVATE ${NX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Every case starts the program anew. Linked as a position-independent
+  # executable, a sanitized program had millions of relocations for the
+  # loader to apply at each start, half of an empty case's CPU time; at a
+  # fixed address the linker applies them once.
+  target_link_options(${name} PRIVATE -no-pie)
   # Screens read their pictures and strings from the build's resource folder.
   add_dependencies(${name} resources)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
