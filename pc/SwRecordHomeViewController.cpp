@@ -21,6 +21,10 @@ NX_REGISTER_CLASS(SwRecordHomeViewController, [] { return UIViewController::init
 
 namespace {
 
+// The days that can be searched, said on the screen and when another day is
+// searched: the texts carry the spaces that join them to the number.
+NSString searchWindowText() { return NSString::stringWithFormat("%@%d%@", L("swrechomeviewctrl_ucansearch"), 3, L("swrechomeviewctrl_dayrec")); }
+
 NSString dayText(NSTimeInterval since1970)
 {
     auto formatter = NSDateFormatter::init();
@@ -129,8 +133,7 @@ void SwRecordHomeViewController::initUI()
     auto info = label(CGRectMake(50, 345, 40, 21), UIFont::systemFontOfSize(12), UIColor::yellowColor(), L("swrechomeviewctrl_info"));
     info->textAlignment = UITextAlignmentRight;
     view()->addSubview(info);
-    view()->addSubview(label(CGRectMake(90, 345, 200, 21), UIFont::systemFontOfSize(12), UIColor::whiteColor(),
-                             NSString::stringWithFormat("%@ %i %@", L("swrechomeviewctrl_ucansearch"), 3, L("swrechomeviewctrl_dayrec"))));
+    view()->addSubview(label(CGRectMake(90, 345, 200, 21), UIFont::systemFontOfSize(12), UIColor::whiteColor(), searchWindowText()));
 }
 
 void SwRecordHomeViewController::segValueChange(const id& sender)
@@ -174,8 +177,7 @@ void SwRecordHomeViewController::blackListBtnCallBack(const id&)
 void SwRecordHomeViewController::sureBtnCallBack(const id&)
 {
     if (!inRecordDayWindow(selectDate_)) {
-        Constant_alert(NSString::stringWithFormat("%@%d%@", L("swrechomeviewctrl_ucansearch"), 3, L("swrechomeviewctrl_dayrec")),
-                       nullptr);
+        Constant_alert(searchWindowText(), nullptr);
         return;
     }
     auto* nav = navigationController();

@@ -60,8 +60,7 @@ void SwTimeLenSetting::initUI()
     lblSelectTime_->setBackgroundColor(UIColor::clearColor());
     lblSelectTime_->textAlignment = UITextAlignmentCenter;
     lblSelectTime_->numberOfLines = 0;
-    lblSelectTime_->setText(NSString::stringWithFormat("%@0%@0%@", L("timelenctrl_yourselecttime"), L("timelenctrl_hour"),
-                                                       L("timelenctrl_min")));
+    showSelection(0, 0);
     addSubview(lblSelectTime_);
 
     auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, 250, 320, 48));

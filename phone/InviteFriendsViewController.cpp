@@ -22,6 +22,12 @@ NX_REGISTER_CLASS(InviteFriendsViewController, [] { return UIViewController::ini
 
 namespace {
 
+// The count line: the texts carry the spaces that join them to the number.
+NSString countText(long long total)
+{
+    return NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), total, L("inviteviewctrl_one"));
+}
+
 std::shared_ptr<UILabel> heading(CGRect frame)
 {
     auto label = UILabel::initWithFrame(frame);
@@ -142,7 +148,7 @@ void InviteFriendsViewController::viewDidLoad()
     btnByTelephone->setTitle(L("inviteviewctrl_telephone"), UIControlStateNormal);
     seg->setTitle(L("inviteviewctrl_invited"), 0);
     seg->setTitle(L("inviteviewctrl_invitedsuccess"), 1);
-    lblCount->setText(NSString::stringWithFormat("%@ 0%@", L("inviteviewctrl_totalfriend"), L("inviteviewctrl_one")));
+    lblCount->setText(countText(0));
     currentPage = 1;
     currentSeg = 0;
     pageNum = 10;
@@ -209,7 +215,7 @@ void InviteFriendsViewController::updateView(const std::shared_ptr<InviteReturnM
     // The total counts invitations: never fewer than those listed, which a
     // total left out, no number or below zero would show.
     total_ = std::max(static_cast<long long>(tableData.size()), reply->totalRecord().longLongValue());
-    lblCount->setText(NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), total_, L("inviteviewctrl_one")));
+    lblCount->setText(countText(total_));
     // A full page may have more after it.
     if (!rows.empty() && static_cast<int>(reply->list().size()) >= pageNum) tableData.push_back(nullptr);
     table->reloadData();

@@ -273,7 +273,7 @@ UIView* NXUITestDriver::touchDown(CGPoint p)
     return screen_->touchDown(p);
 }
 
-void NXUITestDriver::touchMove(CGPoint p) { screen_->touchMove(p); }
+void NXUITestDriver::touchMove(CGPoint p, std::optional<NSTimeInterval> at) { screen_->touchMove(p, at); }
 
 UIView* NXUITestDriver::touchDown(const std::vector<CGPoint>& points)
 {
@@ -285,7 +285,7 @@ void NXUITestDriver::touchMove(const std::vector<CGPoint>& points) { screen_->to
 
 void NXUITestDriver::touchCancel() { screen_->touchCancel(); }
 
-void NXUITestDriver::touchUp() { screen_->touchUp(); }
+void NXUITestDriver::touchUp(std::optional<NSTimeInterval> at) { screen_->touchUp(at); }
 
 bool NXUITestDriver::finishComposer(NXComposeOutcome outcome)
 {
@@ -309,6 +309,21 @@ bool NXUITestDriver::flick(CGPoint from, CGPoint to, NSTimeInterval seconds, NST
     overTime(seconds, [&](CGFloat share) { touchMove(CGPointMake(from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share)); });
     if (restBeforeLift > 0) advanceClock(restBeforeLift);
     touchUp();
+    return true;
+}
+
+bool NXUITestDriver::flickHandledLate(CGPoint from, CGPoint to, NSTimeInterval seconds, NSTimeInterval restBeforeLift)
+{
+    if (!touchDown(from)) return false;
+    const NSTimeInterval down = NSClock::monotonic();
+    advanceClock(seconds + restBeforeLift);
+    const auto steps = std::max<long>(std::lround(seconds * 60), 1);
+    for (long i = 1; i <= steps; ++i) {
+        const CGFloat share = static_cast<CGFloat>(i) / steps;
+        touchMove(CGPointMake(from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share), down + seconds * share);
+        advanceClock(0.001);
+    }
+    touchUp(down + seconds + restBeforeLift);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // user's taps, typing, alert presses and drags.
 
 #include <functional>
+#include <optional>
 
 #include "platform/foundation/NSClock.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -83,10 +84,12 @@ public:
     // One finger as the user moves it: down at a point of the window (the
     // recognisers on the way and the view hit get touchesBegan; nullptr when
     // nothing is hit), moves, and up. Between them the clock may advance: a
-    // finger held still long enough presses and holds.
+    // finger held still long enough presses and holds. A move or lift given
+    // its own earlier time is one handled late, as events that come in a
+    // burst are: the time is when the finger was there.
     UIView* touchDown(CGPoint windowPoint);
-    void touchMove(CGPoint windowPoint);
-    void touchUp();
+    void touchMove(CGPoint windowPoint, std::optional<NSTimeInterval> at = std::nullopt);
+    void touchUp(std::optional<NSTimeInterval> at = std::nullopt);
     // Several fingers down in one event and moved together, each to its
     // point; touchUp lifts them.
     UIView* touchDown(const std::vector<CGPoint>& windowPoints);
@@ -125,6 +128,11 @@ public:
     // restBeforeLift seconds and lifts. Without a rest it lifts while still
     // moving, as in a flick.
     bool flick(CGPoint fromWindowPoint, CGPoint toWindowPoint, NSTimeInterval seconds, NSTimeInterval restBeforeLift = 0);
+    // The same finger on a busy machine: it goes down, moves and lifts as in
+    // flick, but its moves are handled late, in one burst a millisecond
+    // apart once it has lifted, each with the time it was made, and then
+    // its lift.
+    bool flickHandledLate(CGPoint fromWindowPoint, CGPoint toWindowPoint, NSTimeInterval seconds, NSTimeInterval restBeforeLift);
     // A tap in the middle of the item where its bar draws it (after a layout
     // pass, as the screen is drawn), as tap(view): false when the item is not
     // on screen (no bar shows it) or something covers it.

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/uikit/UILabel.h"
 
 namespace {
 
@@ -28,11 +30,23 @@ public:
     ABPeoplePickerNavigationController* picker = nullptr;
 
     // The list is white on every load, also when a memory warning released
-    // its table.
+    // its table; with no one in the book it says so.
     void viewDidLoad() override
     {
         UITableViewController::viewDidLoad();
         tableView()->setBackgroundColor(UIColor::whiteColor());
+        if (picker && picker->people().empty()) tableView()->addSubview(noContactsLabel(tableView()->bounds().size.width));
+    }
+    // Grey in the upper middle of the empty list, as the phone says it.
+    static std::shared_ptr<UILabel> noContactsLabel(CGFloat width)
+    {
+        auto label = UILabel::initWithFrame(CGRectMake(0, 150, width, 30));
+        label->setText(NSLocalizedString("peoplepicker_nocontacts", NSString()));
+        label->font = UIFont::boldSystemFontOfSize(20);
+        label->textColor = UIColor::colorWithWhite(0.6, 1);
+        label->textAlignment = UITextAlignmentCenter;
+        label->setBackgroundColor(UIColor::clearColor());
+        return label;
     }
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override
     {

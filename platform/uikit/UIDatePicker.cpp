@@ -103,8 +103,13 @@ public:
     NSString pickerView_titleForRow_forComponent(UIPickerView*, NSInteger row, NSInteger component) override;
     std::optional<CGFloat> pickerView_widthForComponent(UIPickerView*, NSInteger component) override;
 
-    // The wheels show the picker's value: at once, or turning there.
-    void show(bool animated);
+    // The wheels show the picker's value: at once, or turning there. Wheels
+    // the user set turning turn on when `sparingTurns` (they tell their row
+    // as they rest); otherwise they stop for the value.
+    void show(bool animated, bool sparingTurns = false);
+    // The date kept within the minimum and maximum dates and the years of
+    // the year wheel.
+    NSTimeInterval withinLimits(NSTimeInterval date) const;
     // The mode, interval or limits changed since the wheels were laid out.
     void refreshIfStale();
 
@@ -143,7 +148,6 @@ private:
     // The date (or count-down) the values give, the picker's date supplying
     // what the wheels do not show; the day is kept within its month.
     NSTimeInterval compose(const std::vector<NSInteger>& values) const;
-    NSTimeInterval withinLimits(NSTimeInterval date) const;
     std::optional<Layout> layout_;
 };
 
@@ -304,6 +308,18 @@ NSTimeInterval NXDateWheels::compose(const std::vector<NSInteger>& values) const
 
 NSTimeInterval NXDateWheels::withinLimits(NSTimeInterval date) const
 {
+    // The days the wheels hold: from the first day of their first year (or
+    // day) to the end of their last.
+    const auto midnight = [](int year, int month, int day) {
+        CFGregorianDate g = noon(year, month, day);
+        g.hour = 0;
+        return timeOf(g);
+    };
+    const auto wheels = wheelKinds();
+    for (const auto& w : wheels) {
+        if (w.field == Field::Year) date = std::clamp(date, midnight(1, 1, 1), midnight(kYears + 1, 1, 1) - 1);
+        if (w.field == Field::Days) date = std::clamp(date, midnight(1970, 1, 1), midnight(2100, 1, 1) - 1);
+    }
     if (auto* p = picker()) {
         if (p->minimumDate) date = std::max(date, *p->minimumDate);
         if (p->maximumDate) date = std::min(date, *p->maximumDate);
@@ -342,7 +358,7 @@ bool NXDateWheels::rowEnabled(NSInteger row, NSInteger component) const
     return !(p->minimumDate && last < *p->minimumDate) && !(p->maximumDate && first > *p->maximumDate);
 }
 
-void NXDateWheels::show(bool animated)
+void NXDateWheels::show(bool animated, bool sparingTurns)
 {
     auto* p = picker();
     if (!p) return;
@@ -353,7 +369,7 @@ void NXDateWheels::show(bool animated)
         const auto c = static_cast<NSInteger>(i);
         const NSInteger per = period(s[i].field);
         const NSInteger row = selectedRowInComponent(c);
-        if (isSpinning(c)) continue;
+        if (sparingTurns && isSpinning(c)) continue;
         if (animated && row >= 0 && valueOfRow(s[i].field, row) != wanted[i]) {
             // The nearest row with the value, going round the shorter way.
             NSInteger target = wanted[i];
@@ -362,7 +378,7 @@ void NXDateWheels::show(bool animated)
                 if (step > per / 2) step -= per;
                 target = row + step;
             }
-            turnTo(target, c);
+            selectRow(target, c, true);
         } else {
             selectRow(per ? kLaps / 2 * per + wanted[i] : wanted[i], c, false);
         }
@@ -396,7 +412,7 @@ void NXDateWheels::userDidSelectRow(NSInteger, NSInteger)
         p->date_ = date;
     }
     // Wheels on a value the picker cannot take turn back to the one it took.
-    show(true);
+    show(true, true);
     if (changed) p->sendActionsForControlEvents(UIControlEventValueChanged);
 }
 
@@ -430,10 +446,8 @@ void UIDatePicker::layoutSubviews()
 
 void UIDatePicker::setDate(NSTimeInterval date, bool animated)
 {
-    if (minimumDate) date = std::max(date, *minimumDate);
-    if (maximumDate) date = std::min(date, *maximumDate);
-    date_ = date;
     wheels();
+    date_ = wheels_->withinLimits(date);
     wheels_->show(animated);
 }
 

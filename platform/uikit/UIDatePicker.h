@@ -29,7 +29,9 @@ public:
     void setFrame(CGRect frame) override;
     UIDatePickerMode datePickerMode = UIDatePickerModeDateAndTime;
     NSTimeInterval date() const { return date_; }
-    // Kept within the minimum and maximum dates; in code no event is sent.
+    // Kept within the minimum and maximum dates and the days the mode's
+    // wheels hold (years 1 to 9999; the date-and-time day wheel's 1970 to
+    // 2099); in code no event is sent.
     void setDate(NSTimeInterval date, bool animated = false);
     std::optional<NSTimeInterval> minimumDate, maximumDate;
     // Count-down mode: whole minutes below a day.

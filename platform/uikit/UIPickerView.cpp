@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/NSClock.h"
 #include "platform/uikit/UIScrollEvent.h"
 
 namespace {
@@ -74,15 +73,18 @@ void UIPickerView::syncWheels()
     }
 }
 
-void UIPickerView::selectRow(NSInteger row, NSInteger component, bool)
+void UIPickerView::selectRow(NSInteger row, NSInteger component, bool animated)
 {
     reloadAllComponents();
     if (component < 0 || component >= static_cast<NSInteger>(wheels_.size())) return;
     if (row < 0 || row >= numberOfRowsInComponent(component)) return;
     Wheel& w = wheels_[component];
-    w.turning.reset();
-    w.spinning = false;
     w.selected = row;
+    if (animated) {
+        turnTo(row, component);
+        return;
+    }
+    stop(component);
     w.offset = row * rowHeightForComponent(component);
     setNeedsDisplay();
 }
@@ -233,7 +235,7 @@ void UIPickerView::touchesBegan(const NSSetOfTouches& t, UIEvent*)
     stop(finger_.component);
     finger_.startY = finger_.lastY = finger_.previousY = p.y;
     finger_.startOffset = wheels_[finger_.component].offset;
-    finger_.lastTime = finger_.previousTime = NSClock::monotonic();
+    finger_.lastTime = finger_.previousTime = t.front()->timestamp();
 }
 
 void UIPickerView::touchesMoved(const NSSetOfTouches& t, UIEvent*)
@@ -244,7 +246,7 @@ void UIPickerView::touchesMoved(const NSSetOfTouches& t, UIEvent*)
     finger_.previousY = finger_.lastY;
     finger_.previousTime = finger_.lastTime;
     finger_.lastY = p.y;
-    finger_.lastTime = NSClock::monotonic();
+    finger_.lastTime = t.front()->timestamp();
     // Past the first or last row the wheel follows the finger half way.
     const NSInteger c = finger_.component;
     const CGFloat last = std::max<NSInteger>(numberOfRowsInComponent(c) - 1, 0) * rowHeightForComponent(c);
@@ -271,11 +273,13 @@ void UIPickerView::touchesEnded(const NSSetOfTouches& t, UIEvent* e)
         return;
     }
     // The finger's speed over its last move, none when it rested before
-    // lifting; the wheel runs on as far as that speed carries it.
-    const NSTimeInterval now = NSClock::monotonic();
+    // lifting; the wheel runs on as far as that speed carries it. The times
+    // are the touches' own, not when they were handled: moves handled late
+    // in a burst keep the pace the finger had.
+    const NSTimeInterval liftedAt = t.front()->timestamp();
     const NSTimeInterval dt = finger_.lastTime - finger_.previousTime;
     double speed = 0;
-    if (dt > 0 && now - finger_.lastTime < kRestBeforeLift) speed = -(finger_.lastY - finger_.previousY) / dt;
+    if (dt > 0 && liftedAt - finger_.lastTime < kRestBeforeLift) speed = -(finger_.lastY - finger_.previousY) / dt;
     // Where a free glide would rest, then the row nearest it, reached by the
     // same fall of speed; a wheel let go slowly turns into the nearest row.
     const CGFloat from = wheels_[c].offset;
@@ -296,7 +300,7 @@ void UIPickerView::touchesCancelled(const NSSetOfTouches&, UIEvent*)
 
 void UIPickerView::pickRow(NSInteger row, NSInteger component)
 {
-    selectRow(row, component, true);
+    selectRow(row, component, false);
     if (selectedRowInComponent(component) != row) return;
     auto keep = self();
     userDidSelectRow(row, component);

@@ -48,11 +48,12 @@ public:
 
     NSInteger numberOfComponents() const;
     NSInteger numberOfRowsInComponent(NSInteger component) const;
-    // In code: no delegate call, the wheel stops where it is and shows the
-    // row. Rows outside the component are ignored.
+    // In code: no delegate call; the row is selected at once and the wheel
+    // shows it at once or, animated, turns there. Rows outside the component
+    // are ignored.
     void selectRow(NSInteger row, NSInteger component, bool animated);
-    // -1 when nothing is selected there. A wheel still turning keeps the row
-    // it last came to rest on.
+    // -1 when nothing is selected there. A wheel the user set turning keeps
+    // the row it last came to rest on until it rests again.
     NSInteger selectedRowInComponent(NSInteger component) const;
     // The title the delegate gives for a row.
     NSString titleForRow(NSInteger row, NSInteger component) const;
@@ -104,9 +105,6 @@ protected:
     virtual void userDidSelectRow(NSInteger row, NSInteger component);
     // Drawn last, over the band (fixed texts in the band).
     virtual void drawOverWheels() {}
-    // The wheel turns the row into the band in a short eased turn; the
-    // selection follows at rest.
-    void turnTo(NSInteger row, NSInteger component);
 
 private:
     struct Wheel {
@@ -129,6 +127,9 @@ private:
     // its counts (what a reload does, without marking the picker for drawing).
     void syncWheels();
     void stop(NSInteger component);
+    // The wheel turns the row into the band in a short eased turn; the
+    // selection follows at rest.
+    void turnTo(NSInteger row, NSInteger component);
     // The wheel turns along the motion (offsets as y) and rests on the row.
     void turn(NSInteger row, NSInteger component, const NXMotion& path);
     void settle(NSInteger component);

@@ -3,6 +3,7 @@
 // and the invitation recorded once the SMS has gone.
 
 #include "app/ListPaging.h"
+#include "app/ScreenKit.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "tests/phone/PhoneFixture.h"
@@ -437,6 +438,23 @@ TEST_F(InviteSnapshot, ComposerAndInvitations)
     ASSERT_TRUE(driver.tap(list->btnAdd.get()));  // the invite panel goes
     settle();
     EXPECT_TRUE(snapshot::viewMatchesExpected(app()->window.get(), "tests/phone/snapshots/invitations"));
+}
+
+// With no one in the address book the contacts picker says so.
+TEST_F(InviteSnapshot, AnEmptyAddressBooksPickerSaysItHasNoContacts)
+{
+    ABAddressBook::setPeople({});
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    openPanel(list);
+    ASSERT_TRUE(driver.tap(list->btnByTelephone.get()));
+    settle();
+    auto* picker = this->picker(list);
+    ASSERT_NE(picker, nullptr);
+    const auto* said = driver.viewWithText(L("peoplepicker_nocontacts"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->window(), app()->window.get());
+    EXPECT_TRUE(snapshot::viewMatchesExpected(app()->window.get(), "tests/phone/snapshots/contacts-none"));
 }
 
 // The "all" list asked, then the "succeeded" one: the "all" list arriving

@@ -314,6 +314,33 @@ TEST_F(MapScreenTest, ADayTouchedOnTheWheelIsTheDayAskedFor)
         << lastMessage("RQLocation");
 }
 
+// A slow drag on the year wheel whose moves a busy machine hands over late,
+// in one burst, released 150 ms after its last move: the wheel turns by the
+// rows dragged and rests there, and the day it shows is the label's and the
+// day asked for.
+TEST_F(MapScreenTest, ASlowDragHandledLateRestsOnTheDayTheLabelAndTheRequestRead)
+{
+    MapController* map = openMap();
+    ASSERT_NE(map, nullptr);
+    driver.advanceClock(2);
+    MapDatePickerView* picker = openPicker(map);
+    ASSERT_NE(picker, nullptr);
+    UIPickerView* wheels = static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag))->wheels();
+    const CGRect year = wheels->rectForComponent(2);
+    const CGPoint from = wheels->convertPoint(CGPointMake(CGRectGetMidX(year), CGRectGetMidY(year)), nullptr);
+    ASSERT_TRUE(driver.flickHandledLate(from, CGPointMake(from.x, from.y + 75), 0.5, 0.15));
+    driver.advanceClock(1);
+    EXPECT_FALSE(wheels->isSpinning(2));
+    std::vector<NSString> shown;
+    for (NSInteger c = 0; c < 3; ++c) shown.push_back(wheels->titleForRow(wheels->selectedRowInComponent(c), c));
+    EXPECT_EQ(shown, (std::vector<NSString>{"December", "10", "2024"}));
+    EXPECT_EQ(picker->lblSelectDate->text(), NSString("2024-12-10"));
+    ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
+    answered();
+    EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2024-12-10</DataDate>"), std::string::npos)
+        << lastMessage("RQLocation");
+}
+
 TEST_F(MapScreenTest, EmptyDaysOfflinePhonesAndADeniedLocationSayWhy)
 {
     MapController* map = openMap();

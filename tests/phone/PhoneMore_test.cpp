@@ -3,7 +3,9 @@
 // delete after a long press) and the sync interval.
 
 #include <functional>
+#include <regex>
 
+#include "app/ProtectSettingViewController.h"
 #include "phone/FamilyViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "phone/UserSettingController.h"
@@ -738,6 +740,32 @@ TEST_F(PhoneMoreSnapshot, MenuDisclaimerFamilyAndSync)
     auto* sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
     ASSERT_NE(sync, nullptr);
     EXPECT_TRUE(looks("sync-interval"));
+}
+
+namespace {
+
+void collectTexts(UIView& v, std::vector<std::string>& texts)
+{
+    if (auto* label = dynamic_cast<UILabel*>(&v); label && !label->text().isNil()) texts.push_back(label->text().str());
+    if (auto* button = dynamic_cast<UIButton*>(&v); button && !button->currentTitle().isNil()) texts.push_back(button->currentTitle().str());
+    for (const auto& sub : v.subviews()) collectTexts(*sub, texts);
+}
+
+}  // namespace
+
+// The protect mode screen the phone's menu opens speaks of the device, not
+// of a PC.
+TEST_F(PhoneMoreSnapshot, TheProtectScreenFromThePhoneSpeaksOfNoPC)
+{
+    PhoneMoreViewController* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* protect = openRow<ProtectSettingViewController>(menu->lblProtectSetting.get());
+    ASSERT_NE(protect, nullptr);
+    std::vector<std::string> texts{protect->title().str()};
+    collectTexts(*protect->view(), texts);
+    EXPECT_GT(texts.size(), 8u);
+    const std::regex pc("\\bPCs?\\b");
+    for (const auto& text : texts) EXPECT_FALSE(std::regex_search(text, pc)) << text;
 }
 
 }  // namespace

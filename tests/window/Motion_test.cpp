@@ -1,9 +1,11 @@
 // What moves on its own in the window, driven by the X server's own events:
 // a list pulled past its top and let go, its scroll indicator, a click on a
-// list that glides, and a flick let go a moment after its last move.
+// list that glides, a flick let go a moment after its last move, and a
+// picker's wheel dragged while the client was held up.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -185,6 +187,58 @@ TEST_F(MotionTest, AFlickLetGoAMomentAfterItsLastMoveGlidesAndADragThatRestedSto
         EXPECT_EQ(client->everShowed("(gliding)", before), c.glides);
         EXPECT_GT(differingBelowStatusBar(screen(), top, width), 10000) << "the list did not move";
     }
+}
+
+// Points of the location map's day picker: the Options button, the day's
+// route in the panel it opens, the middle of the year wheel's band and OK.
+constexpr CGPoint kMapOptions{282, 42};
+constexpr CGPoint kDaysRoute{256, 192};
+constexpr CGPoint kYearWheel{230, 207};
+constexpr CGPoint kDayPickerOK{75, 333};
+
+// A slow drag on the day picker's year wheel, let go 150 ms after its last
+// move, while the client is held up as a busy spell holds it: the X server
+// hands the whole drag over at once, late. The wheel goes by the events'
+// own times: it turns by the two rows dragged and glides no further, and
+// the day asked for is the one it rests on.
+TEST_F(MotionTest, AFlungWheelRestsOnTheDateThePickerGives)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
+    ASSERT_NO_FATAL_FAILURE(openLocationMap());
+    ASSERT_TRUE(client->clickAt(kMapOptions.x, kMapOptions.y));
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kDaysRoute.x, kDaysRoute.y));
+    ASSERT_TRUE(resting()) << client->lastFrame();
+
+    // The day the picker opens on, the service's today: the day of the
+    // latest position the map asked for as it opened.
+    std::string today;
+    for (const auto& e : service.exchanges())
+        if (const size_t at = e.message.find("<DataDate>"); e.type == "RQLocation" && today.empty() && at != std::string::npos)
+            today = e.message.substr(at + 10, 10);
+    ASSERT_EQ(today.size(), 10u) << "no latest position was asked for";
+
+    ASSERT_TRUE(client->stop());
+    const bool flung = client->fling(kYearWheel.x, kYearWheel.y, kYearWheel.x, kYearWheel.y + 75, 0.15);
+    ASSERT_TRUE(client->resume());
+    ASSERT_TRUE(flung);
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    const size_t asked = service.exchanges().size();
+    ASSERT_TRUE(client->clickAt(kDayPickerOK.x, kDayPickerOK.y));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sent = service.exchanges();
+        return std::any_of(sent.begin() + static_cast<long>(std::min(asked, sent.size())), sent.end(),
+                           [](const auto& e) { return e.type == "RQLocation"; });
+    }, kBound));
+    std::string day;
+    for (const auto& e : service.exchanges())
+        if (e.type == "RQLocation") day = e.message;
+    // Two years back, the 29th of February kept within its month.
+    const std::string monthDay = today.substr(4) == "-02-29" ? "-02-28" : today.substr(4);
+    const std::string wanted = std::to_string(std::stoi(today.substr(0, 4)) - 2) + monthDay;
+    EXPECT_NE(day.find("<DataDate>" + wanted + "</DataDate>"), std::string::npos) << day;
 }
 
 }  // namespace

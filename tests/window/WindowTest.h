@@ -60,6 +60,8 @@ struct Step {
 // the third button).
 constexpr Step kTomsPhoneStep{{160, 250}, "PhoneHomeViewCtrl"};
 constexpr Step kPhoneMoreTab{{160, 455}, "PhoneMoreViewController"};
+// The phone home page's location button.
+constexpr CGPoint kLocation{87, 404};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -239,6 +241,17 @@ protected:
             waitUntil([] { return false; }, 1);
             return client->frames() == seen && client->lastFrame().find(" loading") == std::string::npos;
         }, kBound);
+    }
+
+    // From the phone's home page, its location map at rest on a level.
+    void openLocationMap()
+    {
+        // The page's loading box, which takes the touches on it (the
+        // location button's among them), has gone.
+        ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
+        ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
+        ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
     }
 
     // The device chooser's devices listed: the third row's picture shows

@@ -894,9 +894,6 @@ const char* heldAt(Stop stop)
     return nullptr;
 }
 
-// The phone home page's location button.
-constexpr CGPoint kLocation{87, 404};
-
 // SIGTERM, SIGINT and SIGHUP end the client as closing its window does,
 // wherever it is on its road, with a dialog, a sheet or a request on its way
 // or not: status 0 (or the signal's own), no crash, the settings whole and
@@ -964,15 +961,7 @@ protected:
         }
         ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
         if (stop == Stop::PhoneTime) return follow(kPhoneTimeTab);
-        if (stop == Stop::LocationMap) {
-            // The page's loading box, which takes the touches on it (the
-            // location button's among them), has gone.
-            ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
-            ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
-            ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
-            ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
-            return;
-        }
+        if (stop == Stop::LocationMap) return openLocationMap();
         ASSERT_NO_FATAL_FAILURE(follow(kPhoneMoreTab));
         if (stop == Stop::FamilyNumbers) return follow(kFamilyNumbers);
         service.hold(heldAt(stop));

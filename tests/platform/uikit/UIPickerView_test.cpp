@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/NSDateFormatter.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -268,6 +269,120 @@ TEST_F(PickerTest, TurnedDatesStayWithinTheMonthAndTheLimits)
     EXPECT_LE(picker->date(), *picker->maximumDate);
     const auto shown = static_cast<long>((picker->date() - 1772107200) / 86400) + 26;
     EXPECT_EQ(w->titleForRow(w->selectedRowInComponent(1), 1), NSString::stringWithFormat("%ld", shown));
+}
+
+// The titles the date wheels rest on.
+std::vector<NSString> restingTitles(UIPickerView* w)
+{
+    std::vector<NSString> titles;
+    for (NSInteger c = 0; c < w->numberOfComponents(); ++c) titles.push_back(w->titleForRow(w->selectedRowInComponent(c), c));
+    return titles;
+}
+
+// The date as the date wheels write it: month, day, year.
+std::vector<NSString> wheelTitlesOf(NSTimeInterval date)
+{
+    std::vector<NSString> titles;
+    for (const char* format : {"MMMM", "d", "y"}) {
+        auto formatter = NSDateFormatter::init();
+        formatter->setDateFormat(format);
+        titles.push_back(formatter->stringFromDate(NSDate::dateWithTimeIntervalSince1970(date)));
+    }
+    return titles;
+}
+
+// A busy machine hands a finger's moves over late, in one burst: the wheel
+// takes the finger's pace from when it moved, not from when the moves were
+// handled. A slow drag that rested before the lift turns the year wheel by
+// the rows dragged; lifted while moving, it glides on. Either way the wheels
+// come to rest on the picker's date, told once, as they rest.
+TEST_F(PickerTest, MovesHandledLateKeepTheFingersPaceAndTheWheelsRestOnThePickersDate)
+{
+    NXUITestDriver driver;
+    const struct {
+        NSTimeInterval restBeforeLift;
+        bool glides;
+    } cases[] = {{0.15, false}, {0, true}};
+    for (const auto& c : cases) {
+        auto changes = std::make_shared<Changes>();
+        auto picker = UIDatePicker::initWithFrame(CGRectMake(0, 100, 260, 280));
+        picker->datePickerMode = UIDatePickerModeDate;
+        picker->setDate(1797508800);  // 2026-12-17 12:00
+        picker->setTransform(CGAffineTransformMakeScale(0.85, 0.85));
+        picker->addTarget(changes, NX_SEL(Changes, changed), UIControlEventValueChanged);
+        driver.window()->addSubview(picker);
+        UIPickerView* w = picker->wheels();
+        const CGPoint year = band(w, 2);
+        // 75 points in the window are two rows of the scaled wheel.
+        ASSERT_TRUE(driver.flickHandledLate(year, below(year, 75), 0.5, c.restBeforeLift));
+        driver.advanceClock(0.1);
+        EXPECT_EQ(picker->date(), 1797508800) << "nothing is told while the wheel turns";
+        EXPECT_EQ(changes->count, 0);
+        driver.advanceClock(c.glides ? 5 : 0.3);
+        EXPECT_FALSE(w->isSpinning(2));
+        EXPECT_EQ(changes->count, 1);
+        EXPECT_EQ(restingTitles(w), wheelTitlesOf(picker->date())) << c.restBeforeLift;
+        const NSString shownYear = restingTitles(w)[2];
+        if (c.glides) {
+            EXPECT_LT(shownYear.intValue(), 2024);
+            EXPECT_GT(shownYear.intValue(), 2014) << "the pace the finger had, not the burst's";
+        } else {
+            EXPECT_EQ(shownYear, "2024");
+        }
+        picker->removeFromSuperview();
+    }
+}
+
+// A wheel turning back onto the limits, held by a finger where it rested
+// beyond them, turns back again: the wheels never rest off the picker's date.
+TEST_F(PickerTest, AWheelHeldOnItsWayBackIntoTheLimitsTurnsBackAgain)
+{
+    NXUITestDriver driver;
+    auto changes = std::make_shared<Changes>();
+    auto picker = UIDatePicker::initWithFrame(CGRectMake(0, 0, 320, 216));
+    picker->datePickerMode = UIDatePickerModeDate;
+    picker->minimumDate = 1772107200;  // 2026-02-26 12:00
+    picker->maximumDate = 1772280000;  // 2026-02-28 12:00
+    picker->setDate(1772193600);       // 2026-02-27 12:00
+    picker->addTarget(changes, NX_SEL(Changes, changed), UIControlEventValueChanged);
+    driver.window()->addSubview(picker);
+    UIPickerView* w = picker->wheels();
+    const CGPoint day = band(w, 1);
+    // Three rows back, resting before the lift: the 24th, before the minimum.
+    ASSERT_TRUE(driver.flick(day, below(day, 3 * UIPickerView::kRowHeight), 0.3, 0.2));
+    for (int frame = 0; frame < 60 && changes->count == 0; ++frame) driver.advanceClock(1.0 / 60);
+    ASSERT_EQ(changes->count, 1);
+    EXPECT_EQ(picker->date(), 1772107200);
+    // The wheel has just begun to turn back from the 24th: a finger stops it there.
+    ASSERT_TRUE(driver.touchDown(day));
+    driver.touchUp();
+    driver.advanceClock(1);
+    EXPECT_FALSE(w->isSpinning(1));
+    EXPECT_EQ(picker->date(), 1772107200);
+    EXPECT_EQ(restingTitles(w), wheelTitlesOf(picker->date()));
+}
+
+// A date set beyond the days the wheels hold is kept within them, so that
+// the wheels show the picker's date.
+TEST_F(PickerTest, ADateBeyondTheWheelsIsKeptWithinThem)
+{
+    NXUITestDriver driver;
+    const struct {
+        UIDatePickerMode mode;
+        NSTimeInterval set, kept;
+        std::vector<NSString> titles;
+    } cases[] = {// 1 January of year 1, counted as the calendar counts days before 1582 (Julian).
+                 {UIDatePickerModeDate, -1e12, -62135769600, {"January", "1", "1"}},
+                 {UIDatePickerModeDate, 1e12, 253402300799, {"December", "31", "9999"}},
+                 {UIDatePickerModeDateAndTime, -86400, 0, {"Thu Jan 1", "12", "00", "AM"}},
+                 {UIDatePickerModeDateAndTime, 4102444800, 4102444799, {"Thu Dec 31", "11", "59", "PM"}}};
+    for (const auto& c : cases) {
+        auto picker = UIDatePicker::initWithFrame(CGRectMake(0, 0, 320, 216));
+        picker->datePickerMode = c.mode;
+        picker->setDate(c.set);
+        EXPECT_EQ(picker->date(), c.kept) << c.set;
+        EXPECT_EQ(restingTitles(picker->wheels()), c.titles) << c.set;
+    }
 }
 
 TEST_F(PickerTest, TheCountDownStepsByTheIntervalAndNeverRestsOnNothing)
