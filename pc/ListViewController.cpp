@@ -24,11 +24,13 @@ std::shared_ptr<UILabel> cellLabel(CGRect frame, UITextAlignment alignment)
     return l;
 }
 
-// The list's interface file: the table over the whole screen.
+// The list's interface file: the table over the whole screen, following
+// the screen's height, so that above a tab bar it ends where the bar begins.
 const bool kListNib = (UINib::registerNib("ListViewController", [](NSObject* owner) {
     auto* screen = dynamic_cast<ListViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     screen->tableview = UITableView::initWithFrame(view->bounds(), UITableViewStylePlain);
+    screen->tableview->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     auto self = std::static_pointer_cast<ListViewController>(owner->shared_from_this());
     screen->tableview->setDelegate(self);
     screen->tableview->setDataSource(self);
