@@ -242,17 +242,18 @@ public:
     // reply, stale or not, has been taken (with the screen gone too), unless
     // another request that shows it is still out; a later request through
     // the same gate takes over the earlier ones' part. A step that sends the
-    // next request showing it keeps it up across both.
+    // next request showing it keeps it up across both. A box and a spinner
+    // declared on one request both show while it is out.
     Exchange& waiting(std::shared_ptr<LoadingBoxView> Screen::*box)
     {
-        settings_.shown = [box](Screen& screen, const ReplyGate* gate) { return showWhileOut((screen.*box).get(), gate); };
+        alsoShown([box](Screen& screen, const ReplyGate* gate) { return showWhileOut((screen.*box).get(), gate); });
         return *this;
     }
     Exchange& waiting(std::function<UIActivityIndicatorView*(Screen&)> spinner)
     {
-        settings_.shown = [spinner = std::move(spinner)](Screen& screen, const ReplyGate* gate) {
+        alsoShown([spinner = std::move(spinner)](Screen& screen, const ReplyGate* gate) {
             return showWhileOut(spinner(screen), gate);
-        };
+        });
         return *this;
     }
     // The screen's loading box marks the send and fades out while the
@@ -404,6 +405,18 @@ private:
     Exchange(exchangesteps::Settings<Screen> settings, std::tuple<Steps...> steps)
         : settings_(std::move(settings)), steps_(std::move(steps))
     {
+    }
+
+    // One more view shown while the request is out, beside those declared.
+    void alsoShown(std::function<ShownWhileOut(Screen&, const ReplyGate*)> shown)
+    {
+        if (!settings_.shown) {
+            settings_.shown = std::move(shown);
+            return;
+        }
+        settings_.shown = [first = std::move(settings_.shown), then = std::move(shown)](Screen& screen, const ReplyGate* gate) {
+            return ShownWhileOut(std::make_shared<std::pair<ShownWhileOut, ShownWhileOut>>(first(screen, gate), then(screen, gate)));
+        };
     }
 
     template <class Step>

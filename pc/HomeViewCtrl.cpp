@@ -88,7 +88,10 @@ void HomeViewCtrl::initUI()
     right->addTarget(self, NX_SEL(HomeViewCtrl, reflasehBtnCallBack), UIControlEventTouchUpInside);
     navigationItem()->setRightBarButtonItem(UIBarButtonItem::initWithCustomView(right));
 
-    mRootScrollView = UIScrollView::initWithFrame(view()->frame());
+    // The page scrolls within the screen's height, which ends above the tab
+    // bar: its foot shows above the bar once scrolled to its end.
+    mRootScrollView = UIScrollView::initWithFrame(view()->bounds());
+    mRootScrollView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     mRootScrollView->setBackgroundColor(UIColor::clearColor());
     view()->addSubview(mRootScrollView);
 

@@ -144,6 +144,7 @@ void LimitViewController::viewDidLoad()
     view()->addSubview(loading);
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
     myTableview->setEditing(true);
+    for (RuleList* each : {&web_, &soft_}) each->loadingCell = MoreRowCell::initWithText(L("LimitViewctrl_loadingmore"), 80);
     downList();
 }
 
@@ -222,6 +223,7 @@ void LimitViewController::downMore(bool soft)
                   [soft](LimitViewController& screen) {
                       if (screen.list(soft).loadingRow && !screen.list(soft).gate.busy()) screen.downMore(soft);
                   })
+        .waiting([soft](LimitViewController& screen) { return screen.list(soft).loadingCell->spinner(); })
         .send([soft, page] { return soft ? Category::init()->RQGameType(page) : Category::init()->RQUrlType(page); },
               [soft, page](LimitViewController& screen, const Replied<CategoryVO>& reply) {
                   RuleList& into = screen.list(soft);
@@ -253,9 +255,8 @@ std::shared_ptr<UITableViewCell> LimitViewController::tableView_cellForRowAtInde
 {
     RuleList& list = shown();
     if (ip.row >= static_cast<NSInteger>(list.rules.size())) {
-        auto cell = loadingRowCell(L("LimitViewctrl_loadingmore"), 80);
         if (!list.gate.busy() && list.cursor.mayAsk()) downMore(softShown());
-        return cell;
+        return list.loadingCell;
     }
     auto cell = tv->cellForRowAtIndexPath(ip);
     if (!cell || !cell->viewWithTag(20001)) {

@@ -31,6 +31,7 @@
 #include "protocol/Category.h"
 #include "protocol/UserRule.h"
 #include "ui/LoadingBoxView.h"
+#include "ui/MoreRowCell.h"
 
 class LimitViewController : public UIViewController,
                             public UITableViewDelegate,
@@ -51,6 +52,7 @@ public:
     struct RuleList {
         std::vector<std::shared_ptr<CategoryTempVO>> rules;
         bool loadingRow = false;  // the marker: the list ends in a full page
+        std::shared_ptr<MoreRowCell> loadingCell;  // the marker's row, made with the view
         ReplyGate gate;           // moves on with every change the parent makes and every load
         PageCursor cursor;        // when a page that did not come is asked again
         bool fetching() const { return gate.busy(); }

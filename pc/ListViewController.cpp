@@ -24,11 +24,13 @@ std::shared_ptr<UILabel> cellLabel(CGRect frame, UITextAlignment alignment)
     return l;
 }
 
-// The list's interface file: the table over the whole screen.
+// The list's interface file: the table over the whole screen, following
+// the screen's height, so that above a tab bar it ends where the bar begins.
 const bool kListNib = (UINib::registerNib("ListViewController", [](NSObject* owner) {
     auto* screen = dynamic_cast<ListViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     screen->tableview = UITableView::initWithFrame(view->bounds(), UITableViewStylePlain);
+    screen->tableview->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     auto self = std::static_pointer_cast<ListViewController>(owner->shared_from_this());
     screen->tableview->setDelegate(self);
     screen->tableview->setDataSource(self);
@@ -69,6 +71,7 @@ void ListViewController::viewDidLoad()
     if (!list_.empty()) cursor_.arrived(1);  // the opener's first page
     setPageNum(kPageNum);
     setMoreString(L("app_more"));
+    moreCell_ = MoreRowCell::initWithText(moreString(), 60);
     const NSString listTitle = L(isWeb() ? "listviewctrl_webrec" : "listviewctrl_softrec");
     setTitle(listTitle);
     navigationItem()->titleView = titleLabel(NSString::stringWithFormat("%@%@", date(), listTitle));
@@ -95,9 +98,8 @@ std::shared_ptr<UIView> ListViewController::tableView_viewForHeaderInSection(UIT
 
 std::shared_ptr<UITableViewCell> ListViewController::moreCell()
 {
-    auto cell = loadingRowCell(L("app_more"), 60);
     askNextPage();
-    return cell;
+    return moreCell_;
 }
 
 void ListViewController::askNextPage()
@@ -190,7 +192,11 @@ void ListViewController::downMore(bool boxed)
                   [](ListViewController& screen) {
                       if (screen.moreRow_) screen.askNextPage();
                   });
-    if (boxed) exchange.waiting();
+    // A refresh shows the waiting box; a next page the more row's spinner.
+    if (boxed)
+        exchange.waiting();
+    else
+        exchange.waiting([](ListViewController& screen) { return screen.moreCell_->spinner(); });
     exchange.send([t, page, size, day] { return fetch(t, day, page, size); },
                   [page](ListViewController& screen, const Page& result) { screen.merge(page, result); });
 }

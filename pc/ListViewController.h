@@ -20,6 +20,7 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Property.h"
+#include "ui/MoreRowCell.h"
 
 class ListViewCell : public UITableViewCell {
 public:
@@ -70,6 +71,7 @@ private:
     };
     std::shared_ptr<ListViewController> strong() { return std::static_pointer_cast<ListViewController>(shared_from_this()); }
     bool isWeb() const { return type() == 4 || type() == 6; }
+    // The more row, after asking for the next page.
     std::shared_ptr<UITableViewCell> moreCell();
     // The page after the rows held, when none is on its way and no back-off runs.
     void askNextPage();
@@ -83,6 +85,7 @@ private:
 
     std::vector<id> list_;
     bool moreRow_ = false;
+    std::shared_ptr<MoreRowCell> moreCell_;  // the more row, made with the view
     ReplyGate gate_;  // a refresh makes every earlier fetch stale
     PageCursor cursor_;
 };

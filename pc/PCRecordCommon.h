@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIView.h"
 
 // A passing message of these screens stays this long.
@@ -57,7 +56,3 @@ void sortByCount(std::vector<std::shared_ptr<Item>>& items)
         return a->compareNum(*b) == NSOrderedAscending;
     });
 }
-
-// The row at the end of a paged list: the text centred, a grey spinner
-// turning at x in the middle of the row.
-std::shared_ptr<UITableViewCell> loadingRowCell(const NSString& text, CGFloat spinnerX);

@@ -17,6 +17,7 @@ void RecordPageController::viewDidLoad()
     cursor_.pulled();
     list.clear();
     marker = false;
+    moreCell_ = MoreRowCell::initWithText(L("app_more"), 60);
     downList(1, true);
 }
 
@@ -41,6 +42,8 @@ void RecordPageController::downList(int page, bool boxed)
                       if (self.marker) self.nextPage(false);
                   });
     if (boxed) exchange.waiting(text("loading"));
+    // A page after the first is the marker's: its spinner turns while the page is out.
+    if (page > 1) exchange.waiting([](RecordPageController& self) { return self.moreCell_->spinner(); });
     exchange.send([fetch = pageRequest(), day, page, size] { return fetch(day, page, size); },
                   [page](RecordPageController& self, const std::optional<std::vector<id>>& records) {
                       // No reply leaves the list and its marker, and the same page is
@@ -79,9 +82,8 @@ std::shared_ptr<UITableViewCell> RecordPageController::tableView_cellForRowAtInd
         if (nameOf(record).length() == 0) cell->accessoryType = UITableViewCellAccessoryNone;
         return cell;
     }
-    auto cell = loadingRowCell(L("app_more"), 60);
     nextPage(false);
-    return cell;
+    return moreCell_;
 }
 
 void RecordPageController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip)

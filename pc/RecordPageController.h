@@ -15,6 +15,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "protocol/ServiceReply.h"
+#include "ui/MoreRowCell.h"
 
 class Body;
 
@@ -67,4 +68,5 @@ private:
     ReplyGate gate_;  // a reload makes the load under way stale
     SendHold blackListing_;  // the record sent to the black list
     PageCursor cursor_;
+    std::shared_ptr<MoreRowCell> moreCell_;  // the marker's row, made with the view
 };

@@ -157,6 +157,8 @@ void InviteFriendsViewController::viewDidLoad()
     view()->addSubview(loading);
     loading->setCenter(CGPointMake(view()->bounds().size.width / 2, 250));
     boxFirstList_ = true;
+    moreCell_ = MoreRowCell::initWithText(L("app_more"), 60);
+    moreCell_->selectionStyle = UITableViewCellSelectionStyleNone;
     navigationItem()->setLeftBarButtonItem(veskBarItem(L("inviteviewctrl_back"), std::static_pointer_cast<NSObject>(strong()),
                                                         NX_SEL0(InviteFriendsViewController, goBack)));
     _verPanel->setBackgroundColor(UIColor::blackColor());
@@ -180,6 +182,8 @@ void InviteFriendsViewController::load(const NSString& segment, int page, bool b
     if (page == 1) pages_.pulled();
     Exchange exchange(strong());
     if (boxed) exchange.waiting(&InviteFriendsViewController::loading);
+    // A later page is the "next page" row's: its spinner turns while the page is out.
+    if (page > 1) exchange.waiting([](InviteFriendsViewController& screen) { return screen.moreCell_->spinner(); });
     exchange
         .through(&InviteFriendsViewController::lists_)
         .closing([](InviteFriendsViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
@@ -237,18 +241,9 @@ std::shared_ptr<UITableViewCell> InviteFriendsViewController::tableView_cellForR
 {
     const size_t row = static_cast<size_t>(ip.row);
     if (row + 1 == tableData.size() && hasPlaceholder()) {
-        // One "next page" row serves every page: it comes back from the pool.
-        auto cell = tv->dequeueReusableCellWithIdentifier("moreCell");
-        if (!cell) {
-            cell = UITableViewCell::initWithStyle(UITableViewCellStyleSubtitle, "moreCell");
-            cell->selectionStyle = UITableViewCellSelectionStyleNone;
-            auto spinner = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleGray);
-            spinner->setCenter(CGPointMake(60, 15));
-            spinner->startAnimating();
-            cell->contentView()->addSubview(spinner);
-        }
+        // One "next page" row serves every page.
         nextPage(true);
-        return cell;
+        return moreCell_;
     }
     auto cell = tv->dequeueReusableCellWithIdentifier("infoCell");
     if (!cell) {

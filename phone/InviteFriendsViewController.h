@@ -20,6 +20,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Invite.h"
 #include "ui/LoadingBoxView.h"
+#include "ui/MoreRowCell.h"
 #include "ui/VerticalPopupPanel.h"
 
 class InviteFriendsViewController : public UIViewController,
@@ -103,6 +104,7 @@ private:
     Exchange<InviteFriendsViewController> invitationRecord();
 
     std::shared_ptr<LoadingBoxView> loading;
+    std::shared_ptr<MoreRowCell> moreCell_;  // the "next page" row, made with the view
     // The view has loaded and its box shows for the first list asked.
     bool boxFirstList_ = false;
     // The invitations' total: the latest list reply's, never fewer than those listed.

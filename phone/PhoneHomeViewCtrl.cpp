@@ -130,7 +130,10 @@ void PhoneHomeViewCtrl::initUI()
         veskBarItem(L("homeviewctrl_select"), self, NX_SEL(PhoneHomeViewCtrl, changeBtnCallBack)));
     navigationItem()->setRightBarButtonItem(
         veskBarItem(L("homeviewctrl_refresh"), self, NX_SEL(PhoneHomeViewCtrl, reflasehBtnCallBack)));
-    mRootScrollView = UIScrollView::initWithFrame(view()->frame());
+    // The page scrolls within the screen's height, which ends above the tab
+    // bar: its foot shows above the bar once scrolled to its end.
+    mRootScrollView = UIScrollView::initWithFrame(view()->bounds());
+    mRootScrollView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     mRootScrollView->setBackgroundColor(UIColor::clearColor());
     view()->addSubview(mRootScrollView);
     addTopAlertView();

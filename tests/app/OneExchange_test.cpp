@@ -64,8 +64,6 @@ const std::regex kSpinnerByHand(R"((start|stop)Animating\()");
 const std::map<std::string, int> kSpinnersNotAboutARequest = {
     {"app/AppText.cpp", 1},                       // the large spinner `Constant_loadingView` makes
     {"app/WaitingViewController.cpp", 1},         // the waiting screen's interface file
-    {"pc/PCRecordCommon.cpp", 1},                 // a list's "loading more" row
-    {"phone/InviteFriendsViewController.cpp", 1}, // the invitations' next-page row
 };
 
 // A message body's own tag, opening or closing.

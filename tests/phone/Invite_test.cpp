@@ -6,6 +6,7 @@
 #include "app/ScreenKit.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "tests/phone/PhoneFixture.h"
 
 using namespace phonetest;
@@ -548,3 +549,51 @@ TEST_F(InviteTest, APageThatNeverComesKeepsThePlaceholderAndTheRestComeOnce)
 }
 
 }  // namespace
+
+// The next-page row's spinner turns while the page it asked for is out,
+// beside the list's loading box; a page that did not come leaves the row
+// reading its text, its spinner at rest until the page is asked again.
+TEST_F(InviteTest, TheNextPageRowsSpinnerTurnsWhileThePageIsOutAndRestsWhenItDidNotCome)
+{
+    std::vector<servicedouble::Invitation> many;
+    for (int i = 0; i < 45; ++i) many.push_back({"1360000" + std::to_string(1000 + i), "F", "2026-12-01 10:00:00"});
+    records.setInvitations(kPhoneUser, many);
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->hasPlaceholder());
+    UITableView* table = list->table.get();
+    const auto toEnd = [&] {
+        driver.scrollTo(table, CGPointMake(0, table->contentSize().height - table->bounds().size.height));
+        driver.layout();
+    };
+    const auto lastRow = [&] { return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(table->numberOfRowsInSection(0) - 1, 0)); };
+    const auto turning = [](UIView* row) {
+        int n = 0;
+        std::function<void(UIView*)> walk = [&](UIView* v) {
+            if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(v); spinner && spinner->isAnimating()) ++n;
+            for (const auto& sub : v->subviews()) walk(sub.get());
+        };
+        walk(row);
+        return n;
+    };
+    service.hold("RQSHF");
+    toEnd();
+    ASSERT_TRUE(service.waitForHeld("RQSHF"));
+    EXPECT_EQ(turning(lastRow().get()), 1) << "no spinner turns while the page is out";
+    EXPECT_FALSE(list->loadingBox()->boxHidden()) << "the page's loading box shows beside the spinner";
+    service.release("RQSHF");
+    ASSERT_TRUE(listHolds(list, 21u)) << "two pages of ten and the placeholder";
+
+    service.failNext("RQSHF", servicedouble::Fault::CloseConnection, 1);
+    toEnd();
+    ASSERT_TRUE(noPageOnItsWay(list));
+    ASSERT_TRUE(list->hasPlaceholder());
+    ASSERT_EQ(list->tableData.size(), 21u);
+    toEnd();
+    auto row = lastRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->textLabel()->text(), L("app_more"));
+    for (const auto& finding : NXLintViewTree(driver.window()))
+        EXPECT_NE(finding.view, row->textLabel()) << NXLintDescription(finding);
+    EXPECT_EQ(turning(row.get()), 0) << "the row's spinner turns with no page out";
+}

@@ -1,7 +1,8 @@
 // What moves on its own in the window, driven by the X server's own events:
 // a list pulled past its top and let go, its scroll indicator, a click on a
-// list that glides, a flick let go a moment after its last move, and a
-// picker's wheel dragged while the client was held up.
+// list that glides, a flick let go a moment after its last move, a picker's
+// wheel dragged while the client was held up, a list flung to its end above
+// the tab bar and the more row's spinner at rest.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,20 @@ protected:
         ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
         ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
         ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+    }
+
+    // Pixels of light text in a band of the screen (points), clear of the
+    // list's right edge, where its indicator runs: none where the black list
+    // shows no row.
+    static int lightPixels(const std::vector<uint32_t>& screen, int width, int top, int bottom, int left = 0, int right = 300)
+    {
+        int n = 0;
+        for (int y = top * kScale; y < bottom * kScale; ++y)
+            for (int x = left * kScale; x < right * kScale; ++x) {
+                const uint32_t p = screen[static_cast<size_t>(y) * width + x];
+                n += ((p >> 16) & 0xff) > 128 && ((p >> 8) & 0xff) > 128 && (p & 0xff) > 128;
+            }
+        return n;
     }
 
     // How far down (points) the band of rows lies from where `top` shows
@@ -239,6 +254,64 @@ TEST_F(MotionTest, AFlungWheelRestsOnTheDateThePickerGives)
     const std::string monthDay = today.substr(4) == "-02-29" ? "-02-28" : today.substr(4);
     const std::string wanted = std::to_string(std::stoi(today.substr(0, 4)) - 2) + monthDay;
     EXPECT_NE(day.find("<DataDate>" + wanted + "</DataDate>"), std::string::npos) << day;
+}
+
+// The day's sixty web records flung up until a fling moves nothing more:
+// every page has come and the list rests at its end. Held pulled on past
+// that end, the list shows nothing under its last row above the tab bar: at
+// rest that row was the one just above the bar, not one under it.
+TEST_F(MotionTest, AListFlungToItsEndShowsItsLastRowAboveTheTabBar)
+{
+    servicedouble::PCRecords sixty;
+    sixty.webRecords = 60;
+    busyPC.setRecords("PC-HOME-01", sixty);
+    ASSERT_NO_FATAL_FAILURE(openWebRecords());
+    int width = 0;
+    std::vector<uint32_t> shown = restingScreen(width);
+    bool atEnd = false;
+    for (int fling = 0; fling < 15 && !atEnd; ++fling) {
+        ASSERT_TRUE(client->fling(160, 380, 160, 120));
+        ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        std::vector<uint32_t> now = restingScreen(width);
+        atEnd = now == shown;
+        shown = std::move(now);
+    }
+    ASSERT_TRUE(atEnd) << "the list did not come to rest at its end";
+    // The last row, at rest just above the tab bar (431 points down).
+    EXPECT_GT(lightPixels(shown, width, 387, 431), 100) << "no row shows above the tab bar";
+
+    constexpr double kPull = 150;
+    ASSERT_TRUE(client->press(160, 330));
+    ASSERT_TRUE(client->moveTo(160, 330, 160, 330 - kPull));
+    ASSERT_TRUE(resting());
+    // The rubber band shows the pull at more than 60 points: the 50 above
+    // the bar hold the list's empty foot.
+    EXPECT_EQ(lightPixels(screen(), width, 381, 431), 0) << "a row lay under the tab bar at the list's end";
+    ASSERT_TRUE(client->release());
+    ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
+}
+
+// The software records of a day with seven programs: the list's more row
+// says at once that there is no more, and once that message has gone the
+// row reads its text and the window comes to rest: no spinner turns in it.
+TEST_F(MotionTest, APagedListsMoreRowAtTheEndShowsItsTextAndNoSpinner)
+{
+    servicedouble::PCRecords seven;
+    seven.gameRecords = 7;
+    busyPC.setRecords("PC-HOME-01", seven);
+    busyPC.serve(service);
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+    ASSERT_TRUE(client->clickAt(kSoftwareKind.x, kSoftwareKind.y));
+    ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+    ASSERT_TRUE(resting()) << "the window never rests: " << client->lastFrame();
+    int width = 0;
+    const auto shown = restingScreen(width);
+    // The more row, the eighth under the header: its text in the middle.
+    EXPECT_GT(lightPixels(shown, width, 398, 426, 100, 220), 30) << "the more row shows no text";
 }
 
 }  // namespace

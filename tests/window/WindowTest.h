@@ -34,7 +34,9 @@ constexpr CGPoint kStudyPC{160, 200};
 constexpr CGPoint kMapTab{224, 455};
 constexpr CGPoint kRecordsTab{160, 455};
 constexpr CGPoint kSearchRecords{160, 379};
-// The records tab's kind of search that lists screen captures, its third.
+// The records tab's kinds of search that list programs, its second, and
+// screen captures, its third.
+constexpr CGPoint kSoftwareKind{160, 99};
 constexpr CGPoint kCapturesKind{248, 99};
 // The navigation bar's back button; the middle of the records tab's day wheel.
 constexpr CGPoint kBack{30, 42};
