@@ -14,6 +14,7 @@
 
 #include <unicode/locid.h>
 
+#include "http/NXDownloadCache.h"
 #include "http/NXHTTPRequestThread.h"
 #include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"
@@ -306,7 +307,7 @@ void NXHTTPRequest::updatePartialDownloadSize()
 void NXHTTPRequest::applyCookieHeader()
 {
     auto main = mainRequest();
-    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies_ : nullptr);
+    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies() : nullptr);
     if (!header.isNil()) addRequestHeader("Cookie", header);
 }
 
@@ -352,7 +353,7 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
     c->response_.defaultEncoding_ = response_.defaultEncoding_;
     c->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
     c->userInfo_ = userInfo_;
-    c->redirects_.shouldRedirect_ = redirects_.shouldRedirect_;
+    c->redirects_.setShouldRedirect(redirects_.shouldRedirect());
 }
 
 // What any request to the same place needs to get there as this one would:
@@ -361,8 +362,8 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
 void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
 {
     c.requestHeaders_ = requestHeaders_;
-    c.cookies_.requestCookies_ = cookies_.requestCookies_;
-    c.cookies_.usePersistence_ = cookies_.usePersistence_;
+    c.cookies_.setRequestCookies(cookies_.requestCookies());
+    c.cookies_.setUseCookiePersistence(cookies_.useCookiePersistence());
     authentication_.copySettingsTo(c.authentication_);
     c.allowCompressedResponse_ = allowCompressedResponse_;
     c.proxyHost_ = proxyHost_; c.proxyPort_ = proxyPort_; c.proxyType_ = proxyType_;
@@ -372,8 +373,9 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
     c.validatesSecureCertificate_ = validatesSecureCertificate_;
     c.PACurl_ = PACurl_;
     c.numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-    c.redirects_.rfc2616_ = redirects_.rfc2616_;
-    connection_.copySettingsTo(c.connection_);
+    c.redirects_.setShouldUseRFC2616RedirectBehaviour(redirects_.shouldUseRFC2616RedirectBehaviour());
+    c.connection_.setShouldAttemptPersistentConnection(connection_.shouldAttemptPersistentConnection());
+    c.connection_.setPersistentConnectionTimeoutSeconds(connection_.persistentConnectionTimeoutSeconds());
 }
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
@@ -515,7 +517,7 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
         transfer_.destroyReadStream();
     }
     if (cancelled_ || error_) return;
-    if (cache_.cachePolicy_ == 4 && cache_.downloadCache() && useDataFromCache()) return;
+    if (cache_.cachePolicy() == NXCachePolicyFallback && cache_.downloadCache() && useDataFromCache()) return;
     error_ = theError;
     if (auto main = mainRequest()) {
         // The main request reports its own first failure only: it may have

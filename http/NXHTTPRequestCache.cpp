@@ -19,9 +19,9 @@ bool NXHTTPRequest::applyCachePolicyBeforeSending()
     response_.fromCache_ = false;
     auto cache = cache_.downloadCache();
     if (!cache) return false;
-    if (cache_.cachePolicy_ == NXCachePolicyDefault) cache_.cachePolicy_ = cache->defaultCachePolicy();
-    if (cache_.cachePolicy_ == NXCachePolicyCacheFirst) return useDataFromCache();
-    if (cache_.cachePolicy_ == NXCachePolicyRevalidate) {
+    if (cache_.cachePolicy() == NXCachePolicyDefault) cache_.setCachePolicy(cache->defaultCachePolicy());
+    if (cache_.cachePolicy() == NXCachePolicyCacheFirst) return useDataFromCache();
+    if (cache_.cachePolicy() == NXCachePolicyRevalidate) {
         if (auto stored = cache->cachedHeadersForRequest(*this)) {
             NSString etag = stored->objectForKey("Etag");
             NSString lastModified = stored->objectForKey("Last-Modified");
@@ -43,7 +43,7 @@ bool NXHTTPRequest::useDataFromCache()
     bool notModified = response_.headers_ && response_.statusCode_ == 304;
     if (notModified) {
         cache->updateCachedHeadersForNotModifiedRequest(*this);
-    } else if (cache_.cachePolicy_ == NXCachePolicyRevalidate && !cache->isCachedDataCurrentForRequest(*this)) {
+    } else if (cache_.cachePolicy() == NXCachePolicyRevalidate && !cache->isCachedDataCurrentForRequest(*this)) {
         cache->removeCachedDataForRequest(*this);
         return false;
     }
@@ -60,7 +60,6 @@ bool NXHTTPRequest::useDataFromCache()
 
     // Whatever the server is still sending is not wanted any more.
     if (transfer_.readStream_) {
-        connection_.canBeReused_ = false;
         connection_.release(true);
         transfer_.destroyReadStream();
     }

@@ -100,7 +100,7 @@ void NXHTTPTransfer::run()
             request_.buildPostBody();
             if (request_.error_) return;
         }
-        if (request_.requestMethod_ != "GET") request_.cache_.downloadCache_.reset();
+        if (request_.requestMethod_ != "GET") request_.cache().setDownloadCache(nullptr);
         message_ = CFHTTPMessageCreateRequest(request_.requestMethod_, request_.url_,
                                               request_.useHTTPVersionOne_ ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
         if (!message_) {
@@ -231,7 +231,7 @@ void NXHTTPTransfer::updateUploadProgress()
 
 void NXHTTPTransfer::updateDownloadProgress()
 {
-    if (!request_.response_.headers_ || request_.redirects_.pending_ ||
+    if (!request_.response_.headers_ || request_.redirects().hopPending() ||
         (request_.response_.contentLength_ == 0 && !request_.complete_))
         return;
     unsigned long long soFar = request_.response_.totalBytesRead_ + request_.partialDownloadSize_;
@@ -256,7 +256,7 @@ void NXHTTPTransfer::startRequest()
     request_.complete_ = false;
     request_.response_.totalBytesRead_ = 0;
     lastBytesRead_ = 0;
-    if (request_.redirects_.redirectCount() == 0) request_.originalURL_ = request_.url_;
+    if (request_.redirects().redirectCount() == 0) request_.originalURL_ = request_.url_;
     if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
@@ -316,9 +316,8 @@ void NXHTTPTransfer::startRequest()
         if (request_.proxyType_.isNil()) request_.proxyType_ = kCFProxyTypeHTTP;
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType_, request_.proxyHost_, request_.proxyPort_});
     }
-    request_.connection_.canBeReused_ = false;
     NXHTTPConnection::expirePersistentConnections();
-    CFReadStreamRef previous = request_.connection_.take(*request_.url_, readStream_);
+    CFReadStreamRef previous = request_.connection().take(*request_.url_, readStream_);
     auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
     if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
         scheduleReadStream();
@@ -330,7 +329,6 @@ void NXHTTPTransfer::startRequest()
                               if (auto r = weak.lock()) r->transfer_.handleNetworkEvent(type);
                           });
     if (!CFReadStreamOpen(readStream_)) {
-        request_.connection_.canBeReused_ = false;
         destroyReadStream();
         request_.failWithError(
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
@@ -526,7 +524,7 @@ void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
         }
         performThrottling();
     }
-    if (downloadComplete_ && request_.redirects_.pending_) performRedirect();
+    if (downloadComplete_ && request_.redirects().hopPending()) performRedirect();
     else if (downloadComplete_ && request_.authentication_.needed_) request_.attemptToApplyCredentialsAndResume();
 }
 
@@ -538,15 +536,15 @@ void NXHTTPTransfer::readResponseHeaders()
     request_.response_.headers_ = CFHTTPMessageCopyAllHeaderFields(message);
     request_.response_.statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
     request_.response_.statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
-    if (request_.cache_.cachePolicy_ == 2 && request_.cache_.downloadCache() && request_.useDataFromCache()) return;
+    if (request_.cache().cachePolicy() == NXCachePolicyRevalidate && request_.cache().downloadCache() && request_.useDataFromCache()) return;
     if (request_.response_.statusCode_ == 401) request_.authentication_.needed_ = 1;
     else if (request_.response_.statusCode_ == 407) request_.authentication_.needed_ = 2;
     request_.authentication_.recordAcceptedCredentials(request_);
     request_.response_.learnEncoding();
     request_.response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*request_.response_.headers_, request_.url_);
-    request_.cookies_.keepResponseCookies(request_.response_.cookies_, request_.url_);
+    request_.cookies().keepResponseCookies(request_.response_.cookies_, request_.url_);
 
-    if (auto hop = request_.redirects_.hopFor(request_.response_.statusCode_,
+    if (auto hop = request_.redirects().hopFor(request_.response_.statusCode_,
                                               request_.response_.headers_->objectForKey("Location"), request_.url_)) {
         auto from = request_.url_;
         const bool keepsRequest = hop->keepsRequest;
@@ -567,11 +565,11 @@ void NXHTTPTransfer::readResponseHeaders()
                 request_.shouldStreamPostDataFromDisk_ = false;
             }
             request_.url_ = hop->url;
-            request_.redirects_.pending_ = true;
+            request_.redirects().awaitHop();
             rebuildOriginHeaders(from);
             // Every hop carries the cookies the store holds for its own URL,
             // those the redirect just set included, each once.
-            request_.cookies_.requestCookies_.clear();
+            request_.cookies().setRequestCookies({});
             request_.requestHeaders_.removeValue("Cookie");
             if (keepsRequest) request_.applyCookieHeader();  // the others rebuild all their headers
         }
@@ -604,7 +602,7 @@ void NXHTTPTransfer::readResponseHeaders()
             target->transfer_.incrementDownloadSizeBy(1);
         }
     }
-    request_.connection_.learnKeepAlive(*request_.response_.headers_, message);
+    request_.connection().learnKeepAlive(*request_.response_.headers_, message);
     request_.requestReceivedResponseHeaders();
 }
 
@@ -635,8 +633,8 @@ void NXHTTPTransfer::handleBytesAvailable()
         return failResponseTooLarge();
     lastActivityTime_ = NSClock::monotonic();
     NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
-    if (request_.redirects_.pending_ && request_.redirects_.shouldRedirect_ && request_.allowResumeForFileDownloads_) return;
-    if (request_.redirects_.pending_) return;  // the body of a redirect is not the answer
+    if (request_.redirects().hopPending() && request_.redirects().shouldRedirect() && request_.allowResumeForFileDownloads_) return;
+    if (request_.redirects().hopPending()) return;  // the body of a redirect is not the answer
     auto bytes = std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n));
     auto d = request_.delegate();
     if (d && request_.didReceiveDataSelector_.imp && request_.didReceiveDataSelector_.respondsTo &&
@@ -709,7 +707,7 @@ void NXHTTPTransfer::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (request_.authentication_.needed_ == 0 && !request_.redirects_.pending_) removePostDataFile();
+        if (request_.authentication_.needed_ == 0 && !request_.redirects().hopPending()) removePostDataFile();
         if (!request_.temporaryFileDownloadPath_.isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -719,10 +717,10 @@ void NXHTTPTransfer::handleStreamComplete()
                     NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath_),
                     posixError());
                 removeTemporaryDownloadFile();
-            } else if (request_.redirects_.shouldRedirect_ && request_.redirects_.pending_ &&
+            } else if (request_.redirects().shouldRedirect() && request_.redirects().hopPending() &&
                        request_.allowResumeForFileDownloads_) {
                 // kept for the next request
-            } else if (request_.redirects_.pending_) {
+            } else if (request_.redirects().hopPending()) {
                 removeTemporaryDownloadFile();
             } else if (request_.response_.isCompressed()) {
                 // Inflate beside the destination, then rename over it: a
@@ -759,16 +757,16 @@ void NXHTTPTransfer::handleStreamComplete()
         }
         // A compressed body held in memory is bounded once more as it inflates.
         bool tooBig = false;
-        if (!fileError && request_.response_.maxSize_ && request_.response_.rawData_ && !request_.redirects_.pending_ &&
+        if (!fileError && request_.response_.maxSize_ && request_.response_.rawData_ && !request_.redirects().hopPending() &&
             request_.response_.isCompressed() &&
             !nxhttp::uncompressZippedData(*request_.response_.rawData_, request_.response_.maxSize_ + 1, &tooBig) && tooBig) {
             fileError = responseTooLargeError();
             request_.response_.rawData_.reset();
         }
-        if (auto cache = request_.cache_.downloadCache(); cache && !fileError)
-            cache->storeResponseForRequest(request_, request_.cache_.secondsToCache_);
+        if (auto cache = request_.cache().downloadCache(); cache && !fileError)
+            cache->storeResponseForRequest(request_, request_.cache().secondsToCache());
     }
-    request_.connection_.release(false);
+    request_.connection().release(false);
     if (request_.authentication_.needed_) {
         // Answered once the event is handled.
         request_.authentication_.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
@@ -776,7 +774,7 @@ void NXHTTPTransfer::handleStreamComplete()
         statusTimer_.reset();
     }
     destroyReadStream();
-    if (!request_.redirects_.pending_ && !request_.authentication_.needed_) {
+    if (!request_.redirects().hopPending() && !request_.authentication_.needed_) {
         if (fileError) request_.failWithError(fileError);
         else request_.requestFinished();
         request_.markAsFinished();
@@ -791,11 +789,11 @@ bool NXHTTPTransfer::retryUsingNewConnection()
         CFReadStreamResponseBytesReceived(readStream_) != 0)
         return false;
     ++retryCount_;
-    request_.connection_.release(true);
+    request_.connection().release(true);
     destroyReadStream();
-    request_.connection_.shouldAttempt_ = false;
+    request_.connection().setShouldAttemptPersistentConnection(false);
     startRequest();
-    request_.connection_.shouldAttempt_ = true;
+    request_.connection().setShouldAttemptPersistentConnection(true);
     return true;
 }
 
@@ -822,7 +820,7 @@ void NXHTTPTransfer::handleStreamError()
 void NXHTTPTransfer::performRedirect()
 {
     request_.complete_ = true;
-    if (!request_.redirects_.countHop()) {
+    if (!request_.redirects().countHop()) {
         request_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
                                                             "The request failed because it redirected too many times"));
         request_.complete_ = true;
