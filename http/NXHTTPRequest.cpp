@@ -48,18 +48,7 @@ std::shared_ptr<NSError> cannotCreateTemporary()
 {
     return NXHTTPRequest::errorWithCode(
         NXFileManagementError, NSString::stringWithFormat("Failed to create a file in '%@'", NSTemporaryDirectory()),
-        NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, strerror(errno)}}));
-}
-
-bool fileSize(const NSString& path, unsigned long long& size, std::shared_ptr<NSError>& error)
-{
-    struct stat st{};
-    if (stat(path.str().c_str(), &st) != 0) {
-        error = NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, strerror(errno)}});
-        return false;
-    }
-    size = static_cast<unsigned long long>(st.st_size);
-    return true;
+        nxhttp::posixError());
 }
 
 }  // namespace
@@ -152,15 +141,26 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::initWithURL(std::shared_ptr<NSURL>
 
 NXHTTPRequest::~NXHTTPRequest()
 {
-    authentication_.needed_ = 0;
+    // No challenge holds the body any more: cancelLoad deletes a body file
+    // the request made.
+    authentication_.noteStatus(0);
     transfer_.cancelLoad();
+}
+
+std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(std::shared_ptr<NSURL> url,
+                                                             const std::shared_ptr<NXCacheDelegate>& cache, int cachePolicy)
+{
+    auto r = initWithURL(std::move(url));
+    r->cache_.setDownloadCache(cache);
+    r->cache_.setCachePolicy(cachePolicy);
+    return r;
 }
 
 // ---- Guarded accessors -----------------------------------------------------------
 
 std::shared_ptr<NSURL> NXHTTPRequest::url() const { std::lock_guard l(cancelledLock_); return url_; }
 void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { std::lock_guard l(cancelledLock_); url_ = std::move(url); }
-std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return originalURL_; }
+std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return transfer_.originalURL(); }
 std::shared_ptr<NSObject> NXHTTPRequest::delegate() const { std::lock_guard l(cancelledLock_); return delegate_.lock(); }
 void NXHTTPRequest::setDelegate(const std::shared_ptr<NSObject>& d) { std::lock_guard l(cancelledLock_); delegate_ = d; }
 std::shared_ptr<NSObject> NXHTTPRequest::queue() const { std::lock_guard l(cancelledLock_); return queue_; }
@@ -187,6 +187,7 @@ void NXHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<NSObject>&
 }
 bool NXHTTPRequest::isCancelled() const { std::lock_guard l(cancelledLock_); return cancelled_; }
 std::shared_ptr<NSError> NXHTTPRequest::error() const { std::lock_guard l(cancelledLock_); return error_; }
+std::shared_ptr<NSRunLoop> NXHTTPRequest::requestRunLoop() const { std::lock_guard l(requestRunLoopLock_); return requestRunLoop_; }
 
 // ---- Body ---------------------------------------------------------------------
 
@@ -252,15 +253,16 @@ void NXHTTPRequest::buildPostBody()
             }
             measured = compressedPostBodyFilePath_;
         }
-        std::shared_ptr<NSError> fsError;
-        if (!fileSize(measured, postLength_, fsError)) {
+        auto size = nxhttp::fileSizeAtPath(measured);
+        if (!size) {
             failWithError(errorWithCode(NXFileManagementError,
                                         NSString::stringWithFormat("Failed to get attributes for file at path '%@'", measured),
-                                        fsError));
+                                        nxhttp::posixError()));
             return;
         }
+        postLength_ = *size;
     } else {
-        if (shouldCompressRequestBody_ && postBody_) compressedPostBody_ = compressData(*postBody_);
+        if (shouldCompressRequestBody_ && postBody_) compressedPostBody_ = nxhttp::compressData(*postBody_);
         const auto& body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody_;
         postLength_ = body ? body->size() : 0;
     }
@@ -288,20 +290,9 @@ void NXHTTPRequest::buildRequestHeaders()
     }
     if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
     if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
-    updatePartialDownloadSize();
-    if (partialDownloadSize_ > 0)
-        addRequestHeader("Range", NSString::stringWithFormat("bytes=%llu-", partialDownloadSize_));
-}
-
-void NXHTTPRequest::updatePartialDownloadSize()
-{
-    if (!allowResumeForFileDownloads_ || downloadDestinationPath_.isNil() || temporaryFileDownloadPath_.isNil()) return;
-    if (access(temporaryFileDownloadPath_.str().c_str(), F_OK) != 0) return;
-    std::shared_ptr<NSError> fsError;
-    if (!fileSize(temporaryFileDownloadPath_, partialDownloadSize_, fsError))
-        failWithError(errorWithCode(
-            NXFileManagementError,
-            NSString::stringWithFormat("Failed to get attributes for file at path '%@'", temporaryFileDownloadPath_), fsError));
+    transfer_.updatePartialDownloadSize();
+    if (partialDownloadSize() > 0)
+        addRequestHeader("Range", NSString::stringWithFormat("bytes=%llu-", partialDownloadSize()));
 }
 
 void NXHTTPRequest::applyCookieHeader()
@@ -309,6 +300,41 @@ void NXHTTPRequest::applyCookieHeader()
     auto main = mainRequest();
     NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies() : nullptr);
     if (!header.isNil()) addRequestHeader("Cookie", header);
+}
+
+void NXHTTPRequest::dropBodyForRedirect()
+{
+    // A HEAD request stays one: it must not fetch the body it asked not to get.
+    if (requestMethod_ != "HEAD") requestMethod_ = "GET";
+    postBody_.reset();
+    compressedPostBody_.reset();
+    postLength_ = 0;
+    shouldStreamPostDataFromDisk_ = false;
+    CFHTTPHeaderFields kept;
+    for (const char* name : {"User-Agent", "Accept"}) {
+        NSString v = requestHeaders_.objectForKey(name);
+        if (!v.isNil()) kept.setValue(name, v);
+    }
+    requestHeaders_ = kept;
+    haveBuiltRequestHeaders_ = false;
+}
+
+void NXHTTPRequest::removePostDataFile()
+{
+    // The request's own temporaries: the body file it made (never one the
+    // caller gave) and the compressed body, which it always makes.
+    NSString* own[] = {didCreateTemporaryPostDataFile_ ? &postBodyFilePath_ : nullptr, &compressedPostBodyFilePath_};
+    didCreateTemporaryPostDataFile_ = false;
+    if (own[0]) postBodyWriteStream_.reset();
+    for (NSString* path : own) {
+        if (!path || path->isNil()) continue;
+        if (access(path->str().c_str(), F_OK) == 0 && unlink(path->str().c_str()) != 0)
+            failWithError(errorWithCode(NXFileManagementError,
+                                        NSString::stringWithFormat("Failed to delete file at path '%@'", *path),
+                                        nxhttp::posixError()));
+        NSRemoveTemporaryFile(*path);
+        *path = NSString();
+    }
 }
 
 void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
@@ -346,11 +372,11 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
     c->didStartSelector_ = didStartSelector_;
     c->didFinishSelector_ = didFinishSelector_;
     c->didFailSelector_ = didFailSelector_;
-    c->response_.maxSize_ = response_.maxSize_;
+    c->maxResponseSize_ = maxResponseSize_;
     c->shouldResetUploadProgress_ = shouldResetUploadProgress_;
     c->shouldResetDownloadProgress_ = shouldResetDownloadProgress_;
     c->showAccurateProgress_ = showAccurateProgress_;
-    c->response_.defaultEncoding_ = response_.defaultEncoding_;
+    c->defaultResponseEncoding_ = defaultResponseEncoding_;
     c->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
     c->userInfo_ = userInfo_;
     c->redirects_.setShouldRedirect(redirects_.shouldRedirect());
@@ -439,14 +465,15 @@ void NXHTTPRequest::startSynchronous()
     auto keep = self();
     runLoopMode_ = NXHTTPRequestRunLoopMode;
     inProgress_ = true;
-    if (!isCancelled() && !complete_) {
+    if (!isCancelled() && !complete()) {
         main();
         auto loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
-        while ((!complete_ || stillAwaitingCredentials()) && !loop->ended()) loop->runMode(runLoopMode_, NSClock::distantFuture);
+        while ((!complete() || authentication_.stillAwaitingCredentials(*this)) && !loop->ended())
+            loop->runMode(runLoopMode_, NSClock::distantFuture);
         // The thread's owner is ending (the application closes): its wait
         // must not hold the end back until a reply or the time-out.
-        if (!complete_) cancel();
+        if (!complete()) cancel();
     }
     inProgress_ = false;
 }
@@ -468,7 +495,7 @@ void NXHTTPRequest::main()
         requestRunLoop_ = NSRunLoop::currentRunLoop();
     }
     if (error_) {
-        complete_ = true;
+        transfer_.setComplete(true);
         markAsFinished();
         return;
     }
@@ -489,10 +516,10 @@ void NXHTTPRequest::cancel()
 void NXHTTPRequest::cancelOnRequestThread()
 {
     std::lock_guard lock(cancelledLock_);
-    if (cancelled_ || complete_) return;
+    if (cancelled_ || complete()) return;
     auto keep = self();
     failWithError(errorWithCode(NXRequestCancelledErrorType, "The request was cancelled"));
-    complete_ = true;
+    transfer_.setComplete(true);
     transfer_.cancelLoad();
     cancelled_ = true;
 }
@@ -501,8 +528,7 @@ void NXHTTPRequest::markAsFinished()
 {
     auto keep = self();
     inProgress_ = false;
-    if (transfer_.statusTimer_) transfer_.statusTimer_->invalidate();
-    transfer_.statusTimer_.reset();
+    transfer_.stopStatusTimer();
     finished_ = true;
     NSRunLoop::currentRunLoop()->stop();
     didChangeFinished();
@@ -511,13 +537,13 @@ void NXHTTPRequest::markAsFinished()
 void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
 {
     std::lock_guard lock(cancelledLock_);
-    complete_ = true;
+    transfer_.setComplete(true);
     if (theError && theError->code() != NXAuthenticationErrorType && theError->code() != NXTooMuchRedirectionErrorType) {
         connection_.release(true);
         transfer_.destroyReadStream();
     }
     if (cancelled_ || error_) return;
-    if (cache_.cachePolicy() == NXCachePolicyFallback && cache_.downloadCache() && useDataFromCache()) return;
+    if (cache_.cachePolicy() == NXCachePolicyFallback && cache_.downloadCache() && transfer_.useDataFromCache()) return;
     error_ = theError;
     if (auto main = mainRequest()) {
         // The main request reports its own first failure only: it may have
@@ -529,46 +555,6 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (inProgress_) markAsFinished();
 }
 
-void NXHTTPRequest::attemptToApplyCredentialsAndResume() { authentication_.answerChallenge(*this, authentication_.needed_ == 2); }
+void NXHTTPRequest::retryUsingSuppliedCredentials() { authentication_.resume(*this, true); }
 
-void NXHTTPRequest::failAuthentication()
-{
-    failWithError(errorWithCode(NXAuthenticationErrorType, "Authentication needed"));
-}
-
-void NXHTTPRequest::continueOnRequestThread(std::function<void(NXHTTPRequest&)> step)
-{
-    auto me = self();
-    auto loop = requestRunLoop();
-    if (!loop) return;
-    loop->performBlock(
-        [me, step = std::move(step)] {
-            me->endCredentialsWait();
-            step(*me);
-        },
-        {runLoopMode_});
-}
-
-void NXHTTPRequest::endCredentialsWait()
-{
-    const double waited = authentication_.endCredentialsWait();
-    // Someone's time to answer is not the transfer's.
-    if (transfer_.transferStartTime_ > 0) transfer_.transferStartTime_ += waited;
-}
-
-bool NXHTTPRequest::stillAwaitingCredentials()
-{
-    std::lock_guard lock(cancelledLock_);
-    if (authentication_.awaitingCredentials_ && (error_ || cancelled_)) endCredentialsWait();
-    return authentication_.awaitingCredentials_;
-}
-
-void NXHTTPRequest::retryUsingSuppliedCredentials()
-{
-    continueOnRequestThread([](NXHTTPRequest& r) { r.attemptToApplyCredentialsAndResume(); });
-}
-
-void NXHTTPRequest::cancelAuthentication()
-{
-    continueOnRequestThread([](NXHTTPRequest& r) { r.failAuthentication(); });
-}
+void NXHTTPRequest::cancelAuthentication() { authentication_.resume(*this, false); }
