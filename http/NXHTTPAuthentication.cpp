@@ -375,7 +375,7 @@ void NXHTTPAuthentication::waitForCredentials(NXHTTPRequest& r)
     awaitingCredentials_ = true;
     credentialsWaitStartTime_ = NSClock::monotonic();
     credentialsWait_ = NSRunLoopSource::sourceWithHandler([] {});
-    r.requestRunLoop()->addSource(credentialsWait_, r.runLoopMode());
+    r.transfer().runLoop()->addSource(credentialsWait_, r.runLoopMode());
 }
 
 void NXHTTPAuthentication::endCredentialsWait(NXHTTPRequest& r)
@@ -398,7 +398,7 @@ bool NXHTTPAuthentication::stillAwaitingCredentials(NXHTTPRequest& r)
 
 void NXHTTPAuthentication::resume(NXHTTPRequest& r, bool supplied)
 {
-    auto loop = r.requestRunLoop();
+    auto loop = r.transfer().runLoop();
     if (!loop) return;
     loop->performBlock(
         [me = r.self(), supplied] {

@@ -1,25 +1,19 @@
-// The request object: fields, building of the body and headers, copies, and
-// its side of running: starting, cancelling, ending and telling its
-// listeners. The transfer itself is NXHTTPTransfer's.
+// The request object: fields, building of the headers (the body's own
+// building is NXHTTPRequestBody's), copies, and its side of running:
+// starting, cancelling, ending and telling its listeners. The transfer
+// itself is NXHTTPTransfer's.
 
 #include "http/NXHTTPRequest.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstring>
 #include <mutex>
-#include <set>
 
 #include <unicode/locid.h>
 
 #include "http/NXDownloadCache.h"
 #include "http/NXHTTPRequestThread.h"
-#include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSClock.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSThread.h"
 
 const NSString NXHTTPRequestErrorDomain = "NXHTTPRequestErrorDomain";
@@ -28,28 +22,6 @@ const NSString NXHTTPRequestRunLoopMode = "NXHTTPRequestRunLoopMode";
 namespace {
 
 std::atomic<double> gDefaultTimeOutSeconds{10.0};
-
-// A new temporary of a request, in the application's own temporary folder
-// below the home, for this user alone: a form's body holds what the person
-// typed. The folder's leftovers of processes gone are swept at its first.
-NSTemporaryFile createTemporaryFile()
-{
-    static std::mutex lock;
-    static std::set<NSString> swept;
-    const NSString folder = NSTemporaryDirectory();
-    {
-        std::lock_guard hold(lock);
-        if (swept.insert(folder).second) NSRemoveLeftoverTemporaries(folder);
-    }
-    return NSCreateTemporaryFile(folder, "nxhttp");
-}
-
-std::shared_ptr<NSError> cannotCreateTemporary()
-{
-    return NXHTTPRequest::errorWithCode(
-        NXFileManagementError, NSString::stringWithFormat("Failed to create a file in '%@'", NSTemporaryDirectory()),
-        nxhttp::posixError());
-}
 
 }  // namespace
 
@@ -187,37 +159,18 @@ void NXHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<NSObject>&
 }
 bool NXHTTPRequest::isCancelled() const { std::lock_guard l(cancelledLock_); return cancelled_; }
 std::shared_ptr<NSError> NXHTTPRequest::error() const { std::lock_guard l(cancelledLock_); return error_; }
-std::shared_ptr<NSRunLoop> NXHTTPRequest::requestRunLoop() const { std::lock_guard l(requestRunLoopLock_); return requestRunLoop_; }
 
 // ---- Body ---------------------------------------------------------------------
 
 void NXHTTPRequest::setupPostBody()
 {
-    if (!shouldStreamPostDataFromDisk_) {
-        if (!postBody_) postBody_ = NSData();
-        return;
-    }
-    if (postBodyFilePath_.isNil()) {
-        NSTemporaryFile file = createTemporaryFile();
-        if (file.fd < 0) return failWithError(cannotCreateTemporary());
-        postBodyFilePath_ = file.path;
-        didCreateTemporaryPostDataFile_ = true;
-        postBodyWriteStream_.reset(fdopen(file.fd, "wb"));
-        if (!postBodyWriteStream_) ::close(file.fd);
-    } else if (!postBodyWriteStream_) {
-        postBodyWriteStream_.reset(fopen(postBodyFilePath_.str().c_str(), "wb"));
-    }
+    if (auto error = body_.setup()) failWithError(error);
 }
 
 void NXHTTPRequest::appendPostData(const NSData& data)
 {
     setupPostBody();
-    if (data.empty()) return;
-    if (shouldStreamPostDataFromDisk_) {
-        if (postBodyWriteStream_) fwrite(data.data(), 1, data.size(), postBodyWriteStream_.get());
-    } else {
-        postBody_->insert(postBody_->end(), data.begin(), data.end());
-    }
+    body_.append(data);
 }
 
 void NXHTTPRequest::appendPostDataFromFile(const NSString& path)
@@ -235,42 +188,12 @@ void NXHTTPRequest::appendPostDataFromFile(const NSString& path)
 
 void NXHTTPRequest::buildPostBody()
 {
-    if (haveBuiltPostBody_) return;
-    if (!postBodyFilePath_.isNil()) {
-        postBodyWriteStream_.reset();
-        NSString measured = postBodyFilePath_;
-        if (shouldCompressRequestBody_) {
-            NSTemporaryFile file = createTemporaryFile();
-            if (file.fd < 0) return failWithError(cannotCreateTemporary());
-            compressedPostBodyFilePath_ = file.path;
-            std::unique_ptr<FILE, int (*)(FILE*)> out(fdopen(file.fd, "wb"), fclose);
-            std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(postBodyFilePath_.str().c_str(), "rb"), fclose);
-            const int status = out && in ? nxhttp::compressDataFromSource(in.get(), out.get()) : -1;
-            if (status != 0 || fclose(out.release()) != 0) {
-                return failWithError(errorWithCode(
-                    NXFileManagementError, NSString::stringWithFormat("Compression of %@ failed with code %hi", postBodyFilePath_,
-                                                                      static_cast<short>(status))));
-            }
-            measured = compressedPostBodyFilePath_;
-        }
-        auto size = nxhttp::fileSizeAtPath(measured);
-        if (!size) {
-            failWithError(errorWithCode(NXFileManagementError,
-                                        NSString::stringWithFormat("Failed to get attributes for file at path '%@'", measured),
-                                        nxhttp::posixError()));
-            return;
-        }
-        postLength_ = *size;
-    } else {
-        if (shouldCompressRequestBody_ && postBody_) compressedPostBody_ = nxhttp::compressData(*postBody_);
-        const auto& body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody_;
-        postLength_ = body ? body->size() : 0;
-    }
-    if (postLength_ > 0) {
+    if (body_.built()) return;
+    if (auto error = body_.build(shouldCompressRequestBody_)) return failWithError(error);
+    if (postLength() > 0) {
         if (requestMethod_ == "GET" || requestMethod_ == "DELETE" || requestMethod_ == "HEAD") requestMethod_ = "POST";
-        addRequestHeader("Content-Length", NSString(std::to_string(postLength_)));
+        addRequestHeader("Content-Length", NSString(std::to_string(postLength())));
     }
-    haveBuiltPostBody_ = true;
 }
 
 // ---- Headers --------------------------------------------------------------------
@@ -306,10 +229,7 @@ void NXHTTPRequest::dropBodyForRedirect()
 {
     // A HEAD request stays one: it must not fetch the body it asked not to get.
     if (requestMethod_ != "HEAD") requestMethod_ = "GET";
-    postBody_.reset();
-    compressedPostBody_.reset();
-    postLength_ = 0;
-    shouldStreamPostDataFromDisk_ = false;
+    body_.clear();
     CFHTTPHeaderFields kept;
     for (const char* name : {"User-Agent", "Accept"}) {
         NSString v = requestHeaders_.objectForKey(name);
@@ -321,20 +241,7 @@ void NXHTTPRequest::dropBodyForRedirect()
 
 void NXHTTPRequest::removePostDataFile()
 {
-    // The request's own temporaries: the body file it made (never one the
-    // caller gave) and the compressed body, which it always makes.
-    NSString* own[] = {didCreateTemporaryPostDataFile_ ? &postBodyFilePath_ : nullptr, &compressedPostBodyFilePath_};
-    didCreateTemporaryPostDataFile_ = false;
-    if (own[0]) postBodyWriteStream_.reset();
-    for (NSString* path : own) {
-        if (!path || path->isNil()) continue;
-        if (access(path->str().c_str(), F_OK) == 0 && unlink(path->str().c_str()) != 0)
-            failWithError(errorWithCode(NXFileManagementError,
-                                        NSString::stringWithFormat("Failed to delete file at path '%@'", *path),
-                                        nxhttp::posixError()));
-        NSRemoveTemporaryFile(*path);
-        *path = NSString();
-    }
+    if (auto error = body_.removeTemporaries()) failWithError(error);
 }
 
 void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
@@ -359,16 +266,11 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
     auto* c = &copy;
     c->delegate_ = delegate_;
     c->requestMethod_ = requestMethod_;
-    c->postBody_ = postBody_;  // a copy of the bytes, never a shared buffer
-    c->shouldStreamPostDataFromDisk_ = shouldStreamPostDataFromDisk_;
-    c->postBodyFilePath_ = postBodyFilePath_;
+    body_.copyTo(c->body_);
     c->downloadDestinationPath_ = downloadDestinationPath_;
     c->temporaryFileDownloadPath_ = temporaryFileDownloadPath_;
     c->uploadProgressDelegate_ = uploadProgressDelegate_;
     c->downloadProgressDelegate_ = downloadProgressDelegate_;
-    c->postLength_ = postLength_;
-    c->haveBuiltPostBody_ = haveBuiltPostBody_;
-    c->compressedPostBody_ = compressedPostBody_;
     c->didStartSelector_ = didStartSelector_;
     c->didFinishSelector_ = didFinishSelector_;
     c->didFailSelector_ = didFailSelector_;
@@ -490,10 +392,7 @@ void NXHTTPRequest::startAsynchronous() { NXHTTPRequestThread::sharedQueue()->ad
 void NXHTTPRequest::main()
 {
     std::lock_guard lock(cancelledLock_);
-    {
-        std::lock_guard loopLock(requestRunLoopLock_);
-        requestRunLoop_ = NSRunLoop::currentRunLoop();
-    }
+    transfer_.runOnCurrentThread();
     if (error_) {
         transfer_.setComplete(true);
         markAsFinished();
@@ -504,7 +403,7 @@ void NXHTTPRequest::main()
 
 void NXHTTPRequest::cancel()
 {
-    auto loop = requestRunLoop();
+    auto loop = transfer_.runLoop();
     auto me = self();
     if (!loop || loop == NSRunLoop::currentRunLoop()) {
         cancelOnRequestThread();

@@ -20,7 +20,9 @@
 #include "http/NXHTTPCookiePolicy.h"
 #include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPRequestAuthenticationDelegate.h"
+#include "http/NXHTTPRequestBody.h"
 #include "http/NXHTTPRequestDelegate.h"
+#include "http/NXHTTPRequestError.h"
 #include "http/NXHTTPResponse.h"
 #include "http/NXHTTPTransfer.h"
 #include "http/NXHTTPUtilities.h"
@@ -30,22 +32,7 @@
 
 class NXCacheDelegate;
 
-extern const NSString NXHTTPRequestErrorDomain;
 extern const NSString NXHTTPRequestRunLoopMode;
-
-enum NXNetworkErrorType : NSInteger {
-    NXConnectionFailureErrorType = 1,
-    NXRequestTimedOutErrorType = 2,
-    NXAuthenticationErrorType = 3,
-    NXRequestCancelledErrorType = 4,
-    NXUnableToCreateRequestErrorType = 5,
-    NXInternalErrorWhileBuildingRequestType = 6,
-    NXInternalErrorWhileApplyingCredentialsType = 7,
-    NXFileManagementError = 8,
-    NXTooMuchRedirectionErrorType = 9,
-    NXUnhandledExceptionError = 10,
-    NXResponseTooLargeErrorType = 11,
-};
 
 class NXHTTPRequest : public NSOperation {
 public:
@@ -82,15 +69,15 @@ public:
 
     NSString requestMethod() const { return requestMethod_; }
     void setRequestMethod(NSString method) { requestMethod_ = std::move(method); }
-    const std::optional<NSData>& postBody() const { return postBody_; }
-    void setPostBody(std::optional<NSData> body) { postBody_ = std::move(body); }
-    const std::optional<NSData>& compressedPostBody() const { return compressedPostBody_; }
-    bool shouldStreamPostDataFromDisk() const { return shouldStreamPostDataFromDisk_; }
-    void setShouldStreamPostDataFromDisk(bool v) { shouldStreamPostDataFromDisk_ = v; }
-    NSString postBodyFilePath() const { return postBodyFilePath_; }
-    void setPostBodyFilePath(NSString p) { postBodyFilePath_ = std::move(p); }
-    NSString compressedPostBodyFilePath() const { return compressedPostBodyFilePath_; }
-    bool didCreateTemporaryPostDataFile() const { return didCreateTemporaryPostDataFile_; }
+    const std::optional<NSData>& postBody() const { return body_.data(); }
+    void setPostBody(std::optional<NSData> body) { body_.setData(std::move(body)); }
+    const std::optional<NSData>& compressedPostBody() const { return body_.compressedData(); }
+    bool shouldStreamPostDataFromDisk() const { return body_.streamsFromDisk(); }
+    void setShouldStreamPostDataFromDisk(bool v) { body_.setStreamsFromDisk(v); }
+    NSString postBodyFilePath() const { return body_.filePath(); }
+    void setPostBodyFilePath(NSString p) { body_.setFilePath(std::move(p)); }
+    NSString compressedPostBodyFilePath() const { return body_.compressedFilePath(); }
+    bool didCreateTemporaryPostDataFile() const { return body_.madeFile(); }
 
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
@@ -137,7 +124,7 @@ public:
     std::shared_ptr<NSError> error() const;
 
     unsigned long long partialDownloadSize() const { return transfer_.partialDownloadSize(); }
-    unsigned long long postLength() const { return postLength_; }
+    unsigned long long postLength() const { return body_.length(); }
 
     SEL didStartSelector() const { return didStartSelector_; }
     void setDidStartSelector(SEL s) { didStartSelector_ = std::move(s); }
@@ -201,7 +188,7 @@ public:
     void appendPostData(const NSData& data);
     void appendPostDataFromFile(const NSString& path);
     virtual void buildPostBody();
-    bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
+    bool haveBuiltPostBody() const { return body_.built(); }
     void buildRequestHeaders();
     // The Cookie header from the cookie policy, again for every hop.
     void applyCookieHeader();
@@ -240,8 +227,6 @@ public:
     // Held while the request starts, ends or handles an event, and by the
     // accessors of its listeners.
     std::recursive_mutex& cancelledLock() const { return cancelledLock_; }
-    // The run loop of the thread running the request (nil before it runs).
-    std::shared_ptr<NSRunLoop> requestRunLoop() const;
     std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
 
     // ---- Authentication -----------------------------------------------------------
@@ -274,13 +259,7 @@ private:
     std::weak_ptr<NSObject> delegate_;
     std::shared_ptr<NSObject> queue_;
     NSString requestMethod_ = "GET";
-    std::optional<NSData> postBody_;
-    std::optional<NSData> compressedPostBody_;
-    bool shouldStreamPostDataFromDisk_ = false;
-    NSString postBodyFilePath_;
-    NSString compressedPostBodyFilePath_;
-    bool didCreateTemporaryPostDataFile_ = false;
-    std::unique_ptr<FILE, int (*)(FILE*)> postBodyWriteStream_{nullptr, fclose};
+    NXHTTPRequestBody body_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
     NXHTTPRedirects redirects_;
@@ -297,7 +276,6 @@ private:
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<NSError> error_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    unsigned long long postLength_ = 0;
     SEL didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
     NXDataSEL didReceiveDataSelector_;
     unsigned long long maxResponseSize_ = 0;  // 0: no limit
@@ -308,7 +286,6 @@ private:
     bool shouldResetDownloadProgress_ = true;
     std::weak_ptr<NXHTTPRequest> mainRequest_;
     bool showAccurateProgress_ = true;
-    bool haveBuiltPostBody_ = false;
     bool allowResumeForFileDownloads_ = false;
     std::map<NSString, NSString> userInfo_;
     bool useHTTPVersionOne_ = false;
@@ -319,10 +296,5 @@ private:
     std::atomic<bool> inProgress_{false};
     int numberOfTimesToRetryOnTimeout_ = 0;
     NSString runLoopMode_;
-    // Run loop of the thread running the request; cancel is carried there.
-    // Under its own lock, never cancelledLock_: a cancel from another thread
-    // must not wait for a request that is busy telling that thread something.
-    std::shared_ptr<NSRunLoop> requestRunLoop_;
-    mutable std::mutex requestRunLoopLock_;
     std::shared_ptr<NSURL> PACurl_;
 };

@@ -91,6 +91,18 @@ std::optional<std::vector<CFStreamProxy>> proxiesFromScript(const std::shared_pt
 
 std::shared_ptr<NXHTTPRequest> NXHTTPTransfer::me() const { return request_.self(); }
 
+std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const
+{
+    std::lock_guard lock(runLoopLock_);
+    return runLoop_;
+}
+
+void NXHTTPTransfer::runOnCurrentThread()
+{
+    std::lock_guard lock(runLoopLock_);
+    runLoop_ = NSRunLoop::currentRunLoop();
+}
+
 void NXHTTPTransfer::run()
 {
     std::lock_guard lock(request_.cancelledLock());

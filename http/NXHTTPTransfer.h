@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "http/NXHTTPResponse.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 
 class NXHTTPRequest;
@@ -44,10 +46,15 @@ public:
     // What the connection took of the body before it was sent (not counted as progress).
     unsigned long long uploadBufferSize() const { return uploadBufferSize_; }
     bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
+    // The run loop of the thread running the request (nil before it runs):
+    // a cancel, or the answer of someone asked for credentials, is carried there.
+    std::shared_ptr<NSRunLoop> runLoop() const;
     // The message made from the request (nil before it runs).
     const CFHTTPMessageRef& message() const { return message_; }
 
     // ---- As its request runs it, on the thread that runs it ----------------------
+    // Takes the current thread's run loop as the one the request runs on.
+    void runOnCurrentThread();
     // Makes the message from the request and starts its first stream.
     void run();
     // Starts a stream for the message: the first, or again after a redirect,
@@ -109,6 +116,10 @@ private:
     void updateProgressIndicator(bool upload, unsigned long long progress, unsigned long long total);
 
     NXHTTPRequest& request_;
+    // Under its own lock, never the request's: a cancel from another thread
+    // must not wait for a request that is busy telling that thread something.
+    std::shared_ptr<NSRunLoop> runLoop_;
+    mutable std::mutex runLoopLock_;
     NXHTTPResponse response_;
     std::atomic<bool> complete_{false};
     std::shared_ptr<NSURL> originalURL_;
