@@ -17,7 +17,6 @@ public:
     void setUseCookiePersistence(bool v) { usePersistence_ = v; }
     // The cookies the request sends; the store's for its URL are added as
     // the request builds its headers.
-    std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() { return requestCookies_; }
     const std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() const { return requestCookies_; }
     void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 

@@ -89,8 +89,6 @@ std::optional<std::vector<CFStreamProxy>> proxiesFromScript(const std::shared_pt
 
 }  // namespace
 
-std::shared_ptr<NXHTTPRequest> NXHTTPTransfer::me() const { return request_.self(); }
-
 std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const
 {
     std::lock_guard lock(runLoopLock_);
@@ -146,7 +144,7 @@ void NXHTTPTransfer::run()
 // its direction; on the main thread.
 void NXHTTPTransfer::reportBytes(bool upload, long long amount)
 {
-    auto me = this->me();
+    auto me = request_.self();
     for (auto target : {request_.queue(), upload ? request_.uploadProgressDelegate() : request_.downloadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -185,7 +183,7 @@ void NXHTTPTransfer::updateProgressIndicator(const std::shared_ptr<NSObject>& ta
 
 void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 {
-    auto me = this->me();
+    auto me = request_.self();
     for (auto target : {request_.queue(), request_.uploadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -200,7 +198,7 @@ void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 
 void NXHTTPTransfer::incrementDownloadSizeBy(long long amount)
 {
-    auto me = this->me();
+    auto me = request_.self();
     for (auto target : {request_.queue(), request_.downloadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -280,7 +278,7 @@ void NXHTTPTransfer::startRequest()
     response_.begin(request_.downloadDestinationPath().isNil());
     readStreamIsScheduled_ = false;
 
-    auto me = this->me();
+    auto me = request_.self();
     postBodyReadStream_.reset();
     if (request_.shouldStreamPostDataFromDisk() && !request_.postBodyFilePath().isNil() &&
         access(request_.postBodyFilePath().str().c_str(), F_OK) == 0) {
@@ -534,7 +532,7 @@ void NXHTTPTransfer::removeTemporaryDownloadFile()
 
 void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 {
-    auto keep = me();
+    auto keep = request_.self();
     {
         std::lock_guard lock(request_.cancelledLock());
         if (complete_ || request_.isCancelled()) return;
@@ -641,7 +639,7 @@ void NXHTTPTransfer::handleBytesAvailable()
     auto d = request_.delegate();
     if (d && request_.didReceiveDataSelector().imp && request_.didReceiveDataSelector().respondsTo &&
         request_.didReceiveDataSelector().respondsTo(d.get())) {
-        auto me = this->me();
+        auto me = request_.self();
         std::weak_ptr<NSObject> weak = d;
         auto sel = request_.didReceiveDataSelector();
         NSThread::performBlockOnMainThread(

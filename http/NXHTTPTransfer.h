@@ -5,9 +5,11 @@
 // whole-transfer time-outs and the retries after them, reading the answer's
 // head and body (into memory, a file or a data delegate), following a
 // redirect, handing a challenge to the request's authentication, and the
-// progress it reports, and the response it fills as the answer arrives. It
-// belongs to its request, which starts it (main) and ends it; its connection
-// is the request's connection().
+// progress it reports. It owns what it changes: the response it fills as the
+// answer arrives, whether it is over, the run loop it runs on. It belongs to
+// its request, which starts it (main) and ends it, and reaches the request
+// and its other parts only through their public methods; its connection is
+// the request's connection().
 
 #include <atomic>
 #include <cstdio>
@@ -83,7 +85,6 @@ public:
                                         unsigned long long total);
 
 private:
-    std::shared_ptr<NXHTTPRequest> me() const;
     // The cache work of run() before the request is sent; YES when the cache answered.
     bool applyCachePolicyBeforeSending();
     // Ends this transfer with a stored answer the cache served for it.

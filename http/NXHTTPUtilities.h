@@ -1,7 +1,7 @@
 #pragma once
 // The stateless helpers of the request engine: gzip bodies in memory and
-// between files (zlib), Base64, MIME types by file extension and the default
-// User-Agent text.
+// between files (zlib), Base64, MIME types by file extension, the default
+// User-Agent text, a file's size and errno as an error.
 
 #include <cstdio>
 #include <map>
