@@ -2,11 +2,11 @@
 // One HTTP request as its caller builds it: URL and method, headers, body (in
 // memory or in a file, optionally gzip-compressed), proxy, SSL, time-out and
 // retry settings and its listeners; beside it its parts, each a class of its
-// own: the response it reads, its redirect, cache and cookie policies, its
-// authentication, its connection and the transfer that runs it. Requests run
-// synchronously on the calling thread's run loop in the mode
-// "NXHTTPRequestRunLoopMode", or as operations on the shared request thread;
-// listeners are always called on the main thread.
+// own: its body, the transfer that runs it with the response it reads, its
+// redirect, cache and cookie policies, its authentication and its
+// connection. Requests run synchronously on the calling thread's run loop in
+// the mode "NXHTTPRequestRunLoopMode", or as operations on the shared request
+// thread; listeners are always called on the main thread.
 
 #include <atomic>
 #include <map>
@@ -28,7 +28,6 @@
 #include "http/NXHTTPUtilities.h"
 #include "http/NXProgressDelegate.h"
 #include "platform/foundation/NSOperation.h"
-#include "platform/foundation/NSRunLoop.h"
 
 class NXCacheDelegate;
 
