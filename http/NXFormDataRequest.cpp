@@ -85,7 +85,7 @@ void NXFormDataRequest::addFile(const std::variant<NSString, NSData>& data, cons
                                         NSString::stringWithFormat("No file exists at %@", *path)));
         } else {
             if (entry.fileName.isNil()) entry.fileName = path->lastPathComponent();
-            if (entry.contentType.isNil()) entry.contentType = mimeTypeForFileAtPath(*path);
+            if (entry.contentType.isNil()) entry.contentType = nxhttp::mimeTypeForFileAtPath(*path);
         }
     }
     fileData_.push_back(std::move(entry));

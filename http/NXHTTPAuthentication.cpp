@@ -23,6 +23,11 @@ std::recursive_mutex gAuthenticationPromptLock;
 // failure however often a delegate supplies it again.
 constexpr int kMaxCredentialApplications = 5;
 
+void failAuthentication(NXHTTPRequest& request)
+{
+    request.failWithError(NXHTTPRequest::errorWithCode(NXAuthenticationErrorType, "Authentication needed"));
+}
+
 std::shared_ptr<NSURLCredentialStorage> store() { return NSURLCredentialStorage::sharedCredentialStorage(); }
 
 NSString credential(const CFHTTPCredentials& c, const NSString& key)
@@ -117,8 +122,8 @@ void NXHTTPAuthentication::saveCredentialsToKeychain(const NXHTTPRequest& r, boo
     NSString user = credential(c, kCFHTTPAuthenticationUsername), password = credential(c, kCFHTTPAuthenticationPassword);
     if (user.isNil() || password.isNil()) return;
     auto saved = NSURLCredential::credentialWithUser(user, password, NSURLCredentialPersistencePermanent);
-    if (proxy) saveCredentialsForProxy(saved, r.proxyHost_, r.proxyPort_, proxy_.realm);
-    else saveCredentials(saved, r.url_->host(), static_cast<int>(r.url_->port()), r.url_->scheme(), server_.realm);
+    if (proxy) saveCredentialsForProxy(saved, r.proxyHost(), r.proxyPort(), proxy_.realm);
+    else saveCredentials(saved, r.url()->host(), static_cast<int>(r.url()->port()), r.url()->scheme(), server_.realm);
 }
 
 // ---- Credentials before a challenge ----------------------------------------------------
@@ -126,9 +131,9 @@ void NXHTTPAuthentication::saveCredentialsToKeychain(const NXHTTPRequest& r, boo
 // Before a response any realm will do; after a challenge, the challenge's.
 NXSessionCredentialsRef NXHTTPAuthentication::sessionCredentials(const NXHTTPRequest& r, bool proxy) const
 {
-    if (proxy) return NXHTTPSession::findProxyAuthenticationCredentials(r.proxyHost_, r.proxyPort_);
+    if (proxy) return NXHTTPSession::findProxyAuthenticationCredentials(r.proxyHost(), r.proxyPort());
     return NXHTTPSession::findAuthenticationCredentials(
-        r.url_, r.response_.statusCode() == 0 ? std::nullopt : std::optional<NSString>(server_.realm));
+        r.url(), r.response().statusCode() == 0 ? std::nullopt : std::optional<NSString>(server_.realm));
 }
 
 void NXHTTPAuthentication::applyAuthorizationHeader(NXHTTPRequest& r)
@@ -138,9 +143,9 @@ void NXHTTPAuthentication::applyAuthorizationHeader(NXHTTPRequest& r)
     if (!username_.isNil() && !password_.isNil() && domain_.isNil() &&
         (!stored || stored->authenticationScheme == kCFHTTPAuthenticationSchemeBasic))
         r.addBasicAuthenticationHeaderWithUsername(username_, password_);
-    if (stored && !r.requestHeaders_.contains("Authorization")) {
+    if (stored && !r.requestHeaders().contains("Authorization")) {
         if (stored->authentication) {
-            if (!CFHTTPMessageApplyCredentialDictionary(r.transfer_.message_, stored->authentication, stored->credentials,
+            if (!CFHTTPMessageApplyCredentialDictionary(r.transfer().message(), stored->authentication, stored->credentials,
                                                         nullptr))
                 NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(stored->credentials);
         } else {
@@ -150,7 +155,7 @@ void NXHTTPAuthentication::applyAuthorizationHeader(NXHTTPRequest& r)
     }
     if (!useSessionPersistence_) return;
     if (auto proxy = sessionCredentials(r, true))
-        if (!CFHTTPMessageApplyCredentialDictionary(r.transfer_.message_, proxy->authentication, proxy->credentials, nullptr))
+        if (!CFHTTPMessageApplyCredentialDictionary(r.transfer().message(), proxy->authentication, proxy->credentials, nullptr))
             NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(proxy->credentials);
 }
 
@@ -159,7 +164,7 @@ void NXHTTPAuthentication::recordAcceptedCredentials(const NXHTTPRequest& r) con
     if (needed_ || server_.authentication || username_.isNil() || password_.isNil() || !useSessionPersistence_) return;
     auto entry = std::make_shared<NXSessionCredentials>();
     entry->credentials = CFHTTPCredentialsCreate(username_, password_);
-    entry->url = r.url_;
+    entry->url = r.url();
     entry->authenticationScheme = kCFHTTPAuthenticationSchemeBasic;
     NXHTTPSession::storeAuthenticationCredentialsInSessionStore(entry);
 }
@@ -174,10 +179,10 @@ CFHTTPCredentials NXHTTPAuthentication::findCredentials(const NXHTTPRequest& r, 
     if (needsDomain && domain.isNil()) domain = "";
     NSString user, password;
     auto main = r.mainRequest();
-    const NXHTTPAuthentication& owner = main ? main->authentication_ : *this;
-    if (!proxy && r.url_) {
-        user = r.url_->user();
-        password = r.url_->password();
+    const NXHTTPAuthentication& owner = main ? main->authentication() : *this;
+    if (!proxy && r.url()) {
+        user = r.url()->user();
+        password = r.url()->password();
     }
     if (user.isNil() || password.isNil()) {
         NSString u = proxy ? owner.proxyUsername_ : owner.username_, p = proxy ? owner.proxyPassword_ : owner.password_;
@@ -189,8 +194,8 @@ CFHTTPCredentials NXHTTPAuthentication::findCredentials(const NXHTTPRequest& r, 
     // The proxy's saved credentials are always consulted; the server's only
     // when the request keeps credentials.
     if ((user.isNil() || password.isNil()) && (proxy || useKeychainPersistence_)) {
-        auto saved = proxy ? savedCredentialsForProxy(r.proxyHost_, r.proxyPort_, s.realm)
-                           : savedCredentialsForHost(r.url_->host(), static_cast<int>(r.url_->port()), r.url_->scheme(), s.realm);
+        auto saved = proxy ? savedCredentialsForProxy(r.proxyHost(), r.proxyPort(), s.realm)
+                           : savedCredentialsForHost(r.url()->host(), static_cast<int>(r.url()->port()), r.url()->scheme(), s.realm);
         if (saved) {
             user = saved->user();
             password = saved->password();
@@ -204,8 +209,8 @@ bool NXHTTPAuthentication::applyCredentials(NXHTTPRequest& r, bool proxy, const 
 {
     Side& s = side(proxy);
     ++s.retryCount;
-    if (!credentials || !s.authentication || !r.transfer_.message_) return false;
-    if (!CFHTTPMessageApplyCredentialDictionary(r.transfer_.message_, s.authentication, credentials, nullptr)) {
+    if (!credentials || !s.authentication || !r.transfer().message()) return false;
+    if (!CFHTTPMessageApplyCredentialDictionary(r.transfer().message(), s.authentication, credentials, nullptr)) {
         if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(credentials);
         else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(credentials);
         return false;
@@ -217,11 +222,11 @@ bool NXHTTPAuthentication::applyCredentials(NXHTTPRequest& r, bool proxy, const 
         entry->credentials = credentials;
         entry->authenticationScheme = s.scheme;
         if (proxy) {
-            entry->host = r.proxyHost_;
-            entry->port = r.proxyPort_;
+            entry->host = r.proxyHost();
+            entry->port = r.proxyPort();
             NXHTTPSession::storeProxyAuthenticationCredentialsInSessionStore(entry);
         } else {
-            entry->url = r.url_;
+            entry->url = r.url();
             entry->authenticationRealm = s.realm;
             NXHTTPSession::storeAuthenticationCredentialsInSessionStore(entry);
         }
@@ -239,10 +244,11 @@ void NXHTTPAuthentication::noteChallenge(CFHTTPMessageRef challenge)
     if (s.authentication && challenge_) CFHTTPAuthenticationUpdateFromResponse(s.authentication, challenge_);
 }
 
-void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
+void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r)
 {
-    std::lock_guard lock(r.cancelledLock_);
-    if (r.error_ || r.cancelled_) return;
+    std::lock_guard lock(r.cancelledLock());
+    if (r.error() || r.isCancelled()) return;
+    const bool proxy = needed_ == 2;
     Side& s = side(proxy);
     const NSString applyFailed =
         proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
@@ -253,7 +259,7 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
     if (!s.authentication) {
         s.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);
         if (!s.authentication) {
-            r.transfer_.cancelLoad();
+            r.transfer().cancelLoad();
             r.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileApplyingCredentialsType,
                                                          "Failed to get authentication object from response headers"));
             return;
@@ -265,25 +271,25 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
 
     CFStreamError why;
     if (CFHTTPAuthenticationIsValid(s.authentication, &why)) {
-        r.transfer_.cancelLoad();
+        r.transfer().cancelLoad();
         if (s.credentials) {
             // The server had these already: once more at most, for every scheme.
-            if (s.retryCount > 1) return r.failAuthentication();
-            if (applyCredentials(r, proxy, s.credentials)) return r.transfer_.startRequest();
+            if (s.retryCount > 1) return failAuthentication(r);
+            if (applyCredentials(r, proxy, s.credentials)) return r.transfer().startRequest();
             return failToApply();
         }
         std::lock_guard prompt(gAuthenticationPromptLock);
-        if (r.error_ || r.cancelled_) return;
-        if (s.retryCount >= kMaxCredentialApplications) return r.failAuthentication();
+        if (r.error() || r.isCancelled()) return;
+        if (s.retryCount >= kMaxCredentialApplications) return failAuthentication(r);
         if (useSessionPersistence_)
             if (auto entry = sessionCredentials(r, proxy); entry && applyCredentials(r, proxy, entry->credentials))
-                return r.transfer_.startRequest();
+                return r.transfer().startRequest();
         if (auto found = findCredentials(r, proxy)) {
-            if (applyCredentials(r, proxy, found)) return r.transfer_.startRequest();
+            if (applyCredentials(r, proxy, found)) return r.transfer().startRequest();
             return failToApply();
         }
         if (askDelegateForCredentials(r, proxy) || showAuthenticationDialog(r, proxy)) return;
-        return r.failAuthentication();
+        return failAuthentication(r);
     }
 
     // Refused: forget the credentials and start a new exchange with whatever
@@ -295,20 +301,20 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r, bool proxy)
         if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(s.credentials);
         else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(s.credentials);
         s.credentials = nullptr;
-        if (r.error_ || r.cancelled_) return;
+        if (r.error() || r.isCancelled()) return;
         s.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);
         if (s.authentication && s.retryCount < kMaxCredentialApplications) {
             if (useSessionPersistence_)
                 if (auto entry = sessionCredentials(r, proxy); entry && applyCredentials(r, proxy, entry->credentials)) {
-                    r.transfer_.cancelLoad();
-                    return r.transfer_.startRequest();
+                    r.transfer().cancelLoad();
+                    return r.transfer().startRequest();
                 }
-            r.transfer_.lastActivityTime_ = 0;
+            r.transfer().forgetActivity();
             if (askDelegateForCredentials(r, proxy) || showAuthenticationDialog(r, proxy)) return;
         }
     }
-    r.transfer_.cancelLoad();
-    r.failAuthentication();
+    r.transfer().cancelLoad();
+    failAuthentication(r);
 }
 
 // ---- Handing the request to someone who can supply credentials --------------------------
@@ -365,19 +371,41 @@ bool NXHTTPAuthentication::showAuthenticationDialog(NXHTTPRequest& r, bool proxy
 // cancelAuthentication comes back.
 void NXHTTPAuthentication::waitForCredentials(NXHTTPRequest& r)
 {
-    r.complete_ = false;
+    r.transfer().setComplete(false);
     awaitingCredentials_ = true;
     credentialsWaitStartTime_ = NSClock::monotonic();
     credentialsWait_ = NSRunLoopSource::sourceWithHandler([] {});
-    r.requestRunLoop_->addSource(credentialsWait_, r.runLoopMode_);
+    r.transfer().runLoop()->addSource(credentialsWait_, r.runLoopMode());
 }
 
-double NXHTTPAuthentication::endCredentialsWait()
+void NXHTTPAuthentication::endCredentialsWait(NXHTTPRequest& r)
 {
     awaitingCredentials_ = false;
     const double waited = credentialsWaitStartTime_ > 0 ? NSClock::monotonic() - credentialsWaitStartTime_ : 0;
     credentialsWaitStartTime_ = 0;
     if (credentialsWait_) credentialsWait_->invalidate();
     credentialsWait_.reset();
-    return waited;
+    // Someone's time to answer is not the transfer's.
+    r.transfer().leaveOutWait(waited);
+}
+
+bool NXHTTPAuthentication::stillAwaitingCredentials(NXHTTPRequest& r)
+{
+    std::lock_guard lock(r.cancelledLock());
+    if (awaitingCredentials_ && (r.error() || r.isCancelled())) endCredentialsWait(r);
+    return awaitingCredentials_;
+}
+
+void NXHTTPAuthentication::resume(NXHTTPRequest& r, bool supplied)
+{
+    auto loop = r.transfer().runLoop();
+    if (!loop) return;
+    loop->performBlock(
+        [me = r.self(), supplied] {
+            NXHTTPAuthentication& authentication = me->authentication();
+            authentication.endCredentialsWait(*me);
+            if (supplied) authentication.answerChallenge(*me);
+            else failAuthentication(*me);
+        },
+        {r.runLoopMode()});
 }

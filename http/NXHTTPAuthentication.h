@@ -91,10 +91,35 @@ public:
     // Without one, a challenge left to the dialog fails at once.
     static void setDialogPresenter(DialogPresenter presenter);
 
-private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPTransfer;
+    // ---- As the request is sent and answered ----------------------------------------
+    // What a copy of the request, or its HEAD request, carries over.
+    void copySettingsTo(NXHTTPAuthentication& copy) const;
+    // What an answer's status asks for: credentials for the server (401), for
+    // the proxy (407), or none.
+    void noteStatus(int statusCode) { needed_ = statusCode == 401 ? 1 : statusCode == 407 ? 2 : 0; }
+    // Sets the Authorization headers of credentials known before any
+    // challenge: the request's own (Basic) and the session store's.
+    void applyAuthorizationHeader(NXHTTPRequest& request);
+    // After an answer that needed none: the request's own user name and
+    // password worked, and later requests to the same place send them at once.
+    void recordAcceptedCredentials(const NXHTTPRequest& request) const;
+    // Keeps the answer that asked for credentials, and lets an authentication
+    // object already in use follow it.
+    void noteChallenge(CFHTTPMessageRef challenge);
+    // Answers the kept challenge of the side that asked: sends the request
+    // again with credentials, hands it to someone who can supply them, or fails it.
+    void answerChallenge(NXHTTPRequest& request);
+    // A hop to another origin: nothing meant for the first server goes on.
+    void forgetServer();
 
+    // ---- The wait for someone to supply credentials ------------------------------------
+    // Whether the request still waits; one that failed (cancelled) meanwhile stops waiting.
+    bool stillAwaitingCredentials(NXHTTPRequest& request);
+    // Ends the wait on the request's own thread, then answers the challenge
+    // with the credentials supplied, or (none) fails the request.
+    void resume(NXHTTPRequest& request, bool supplied);
+
+private:
     // One side's challenge: the authentication object that follows its
     // exchange, the credentials last applied, how often any were applied.
     struct Side {
@@ -105,24 +130,6 @@ private:
     };
     Side& side(bool proxy) { return proxy ? proxy_ : server_; }
     const Side& side(bool proxy) const { return proxy ? proxy_ : server_; }
-
-    // What a copy of the request, or its HEAD request, carries over.
-    void copySettingsTo(NXHTTPAuthentication& copy) const;
-    // A hop to another origin: nothing meant for the first server goes on.
-    void forgetServer();
-
-    // Sets the Authorization headers of credentials known before any
-    // challenge: the request's own (Basic) and the session store's.
-    void applyAuthorizationHeader(NXHTTPRequest& request);
-    // After an answer that needed none: the request's own user name and
-    // password worked, and later requests to the same place send them at once.
-    void recordAcceptedCredentials(const NXHTTPRequest& request) const;
-    // Keeps the answer that asked for credentials, and lets an authentication
-    // object already in use follow it.
-    void noteChallenge(CFHTTPMessageRef challenge);
-    // Answers the kept challenge: sends the request again with credentials,
-    // hands it to someone who can supply them, or fails it.
-    void answerChallenge(NXHTTPRequest& request, bool proxy);
 
     // The session store's entry for the request's server, or its proxy.
     NXSessionCredentialsRef sessionCredentials(const NXHTTPRequest& request, bool proxy) const;
@@ -135,8 +142,8 @@ private:
     // The wait for someone to supply credentials: the request's run loop waits
     // on a source in the request's mode meanwhile.
     void waitForCredentials(NXHTTPRequest& request);
-    // Ends it; returns how long it lasted (0 when there was none).
-    double endCredentialsWait();
+    // Ends it, its time left out of the transfer's.
+    void endCredentialsWait(NXHTTPRequest& request);
 
     NSString username_, password_, domain_;
     NSString proxyUsername_, proxyPassword_, proxyDomain_;

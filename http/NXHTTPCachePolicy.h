@@ -27,8 +27,6 @@ public:
     void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
 
 private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPTransfer;
     std::weak_ptr<NXCacheDelegate> downloadCache_ = defaultCache();
     std::atomic<int> cachePolicy_{0};
     std::atomic<int> cacheStoragePolicy_{0};

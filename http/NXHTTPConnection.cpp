@@ -75,15 +75,10 @@ void NXHTTPConnection::expirePersistentConnections()
     }
 }
 
-void NXHTTPConnection::copySettingsTo(NXHTTPConnection& c) const
-{
-    c.shouldAttempt_ = shouldAttempt_;
-    c.timeoutSeconds_ = timeoutSeconds_;
-}
-
 CFReadStreamRef NXHTTPConnection::take(const NSURL& url, const CFReadStreamRef& stream)
 {
     std::lock_guard lock(gConnectionPoolLock);
+    canBeReused_ = false;
     if (url.host().isNil() || url.scheme().isNil()) {
         record_.reset();
         shouldAttempt_ = false;

@@ -47,14 +47,11 @@ public:
     // Copies of the records in the pool, in creation order.
     static std::vector<NXConnectionRecord> connectionPool();
 
-private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPTransfer;
-
-    void copySettingsTo(NXHTTPConnection& copy) const;
+    // ---- As the transfer uses it --------------------------------------------------
     // Picks or makes the record for a new stream to `url` and marks the
-    // stream to reuse its connection. Returns the stream of the record's
-    // previous request, which the caller releases once the new stream has opened.
+    // stream to reuse its connection; nothing of a former answer lets it be
+    // kept meanwhile. Returns the stream of the record's previous request,
+    // which the caller releases once the new stream has opened.
     CFReadStreamRef take(const NSURL& url, const CFReadStreamRef& stream);
     // Ends the request's hold on its record: idle with an expiry, or (after a
     // failure) out of the pool, which closes the connection with its last stream.
@@ -62,6 +59,7 @@ private:
     // Whether the answer lets the connection be kept, and for how long.
     void learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response);
 
+private:
     bool shouldAttempt_ = true;
     double timeoutSeconds_ = 60.0;
     bool canBeReused_ = false;

@@ -17,14 +17,10 @@ public:
     void setUseCookiePersistence(bool v) { usePersistence_ = v; }
     // The cookies the request sends; the store's for its URL are added as
     // the request builds its headers.
-    std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() { return requestCookies_; }
     const std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() const { return requestCookies_; }
     void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 
-private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPTransfer;
-
+    // ---- As the request is sent and answered ------------------------------------
     // The Cookie header for a request to `url` (nil when there is nothing to
     // send), after taking in the store's cookies for it. A HEAD request made
     // for another sends that one's cookies (`main`).
@@ -33,6 +29,7 @@ private:
     // session's list, while the request uses cookie persistence.
     void keepResponseCookies(const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies, const std::shared_ptr<NSURL>& url) const;
 
+private:
     bool usePersistence_ = true;
     std::vector<std::shared_ptr<NSHTTPCookie>> requestCookies_;
 };

@@ -34,12 +34,14 @@ public:
     // credentials meant for the first server.
     static bool sameOrigin(const NSURL& a, const NSURL& b);
 
-private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPTransfer;
-    // Counts a hop about to be made; NO when it is one too many.
+    // ---- As the transfer follows them -------------------------------------------
+    // Whether an answer read asked for a hop that is made once its body is done.
+    bool hopPending() const { return pending_; }
+    void awaitHop() { pending_ = true; }
+    // Counts the pending hop as it is made; NO when it is one too many.
     bool countHop();
 
+private:
     bool shouldRedirect_ = true;
     bool rfc2616_ = false;
     // A redirect read from the answer, followed once its body is done.

@@ -1,24 +1,19 @@
-// The request object: fields, building of the body and headers, copies, and
-// its side of running: starting, cancelling, ending and telling its
-// listeners. The transfer itself is NXHTTPTransfer's.
+// The request object: fields, building of the headers (the body's own
+// building is NXHTTPRequestBody's), copies, and its side of running:
+// starting, cancelling, ending and telling its listeners. The transfer
+// itself is NXHTTPTransfer's.
 
 #include "http/NXHTTPRequest.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstring>
 #include <mutex>
-#include <set>
 
 #include <unicode/locid.h>
 
+#include "http/NXDownloadCache.h"
 #include "http/NXHTTPRequestThread.h"
-#include "http/NXInputStream.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSClock.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSThread.h"
 
 const NSString NXHTTPRequestErrorDomain = "NXHTTPRequestErrorDomain";
@@ -27,39 +22,6 @@ const NSString NXHTTPRequestRunLoopMode = "NXHTTPRequestRunLoopMode";
 namespace {
 
 std::atomic<double> gDefaultTimeOutSeconds{10.0};
-
-// A new temporary of a request, in the application's own temporary folder
-// below the home, for this user alone: a form's body holds what the person
-// typed. The folder's leftovers of processes gone are swept at its first.
-NSTemporaryFile createTemporaryFile()
-{
-    static std::mutex lock;
-    static std::set<NSString> swept;
-    const NSString folder = NSTemporaryDirectory();
-    {
-        std::lock_guard hold(lock);
-        if (swept.insert(folder).second) NSRemoveLeftoverTemporaries(folder);
-    }
-    return NSCreateTemporaryFile(folder, "nxhttp");
-}
-
-std::shared_ptr<NSError> cannotCreateTemporary()
-{
-    return NXHTTPRequest::errorWithCode(
-        NXFileManagementError, NSString::stringWithFormat("Failed to create a file in '%@'", NSTemporaryDirectory()),
-        NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, strerror(errno)}}));
-}
-
-bool fileSize(const NSString& path, unsigned long long& size, std::shared_ptr<NSError>& error)
-{
-    struct stat st{};
-    if (stat(path.str().c_str(), &st) != 0) {
-        error = NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, strerror(errno)}});
-        return false;
-    }
-    size = static_cast<unsigned long long>(st.st_size);
-    return true;
-}
 
 }  // namespace
 
@@ -151,15 +113,26 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::initWithURL(std::shared_ptr<NSURL>
 
 NXHTTPRequest::~NXHTTPRequest()
 {
-    authentication_.needed_ = 0;
+    // No challenge holds the body any more: cancelLoad deletes a body file
+    // the request made.
+    authentication_.noteStatus(0);
     transfer_.cancelLoad();
+}
+
+std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(std::shared_ptr<NSURL> url,
+                                                             const std::shared_ptr<NXCacheDelegate>& cache, int cachePolicy)
+{
+    auto r = initWithURL(std::move(url));
+    r->cache_.setDownloadCache(cache);
+    r->cache_.setCachePolicy(cachePolicy);
+    return r;
 }
 
 // ---- Guarded accessors -----------------------------------------------------------
 
 std::shared_ptr<NSURL> NXHTTPRequest::url() const { std::lock_guard l(cancelledLock_); return url_; }
 void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { std::lock_guard l(cancelledLock_); url_ = std::move(url); }
-std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return originalURL_; }
+std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return transfer_.originalURL(); }
 std::shared_ptr<NSObject> NXHTTPRequest::delegate() const { std::lock_guard l(cancelledLock_); return delegate_.lock(); }
 void NXHTTPRequest::setDelegate(const std::shared_ptr<NSObject>& d) { std::lock_guard l(cancelledLock_); delegate_ = d; }
 std::shared_ptr<NSObject> NXHTTPRequest::queue() const { std::lock_guard l(cancelledLock_); return queue_; }
@@ -191,31 +164,13 @@ std::shared_ptr<NSError> NXHTTPRequest::error() const { std::lock_guard l(cancel
 
 void NXHTTPRequest::setupPostBody()
 {
-    if (!shouldStreamPostDataFromDisk_) {
-        if (!postBody_) postBody_ = NSData();
-        return;
-    }
-    if (postBodyFilePath_.isNil()) {
-        NSTemporaryFile file = createTemporaryFile();
-        if (file.fd < 0) return failWithError(cannotCreateTemporary());
-        postBodyFilePath_ = file.path;
-        didCreateTemporaryPostDataFile_ = true;
-        postBodyWriteStream_.reset(fdopen(file.fd, "wb"));
-        if (!postBodyWriteStream_) ::close(file.fd);
-    } else if (!postBodyWriteStream_) {
-        postBodyWriteStream_.reset(fopen(postBodyFilePath_.str().c_str(), "wb"));
-    }
+    if (auto error = body_.setup()) failWithError(error);
 }
 
 void NXHTTPRequest::appendPostData(const NSData& data)
 {
     setupPostBody();
-    if (data.empty()) return;
-    if (shouldStreamPostDataFromDisk_) {
-        if (postBodyWriteStream_) fwrite(data.data(), 1, data.size(), postBodyWriteStream_.get());
-    } else {
-        postBody_->insert(postBody_->end(), data.begin(), data.end());
-    }
+    body_.append(data);
 }
 
 void NXHTTPRequest::appendPostDataFromFile(const NSString& path)
@@ -233,41 +188,12 @@ void NXHTTPRequest::appendPostDataFromFile(const NSString& path)
 
 void NXHTTPRequest::buildPostBody()
 {
-    if (haveBuiltPostBody_) return;
-    if (!postBodyFilePath_.isNil()) {
-        postBodyWriteStream_.reset();
-        NSString measured = postBodyFilePath_;
-        if (shouldCompressRequestBody_) {
-            NSTemporaryFile file = createTemporaryFile();
-            if (file.fd < 0) return failWithError(cannotCreateTemporary());
-            compressedPostBodyFilePath_ = file.path;
-            std::unique_ptr<FILE, int (*)(FILE*)> out(fdopen(file.fd, "wb"), fclose);
-            std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(postBodyFilePath_.str().c_str(), "rb"), fclose);
-            const int status = out && in ? nxhttp::compressDataFromSource(in.get(), out.get()) : -1;
-            if (status != 0 || fclose(out.release()) != 0) {
-                return failWithError(errorWithCode(
-                    NXFileManagementError, NSString::stringWithFormat("Compression of %@ failed with code %hi", postBodyFilePath_,
-                                                                      static_cast<short>(status))));
-            }
-            measured = compressedPostBodyFilePath_;
-        }
-        std::shared_ptr<NSError> fsError;
-        if (!fileSize(measured, postLength_, fsError)) {
-            failWithError(errorWithCode(NXFileManagementError,
-                                        NSString::stringWithFormat("Failed to get attributes for file at path '%@'", measured),
-                                        fsError));
-            return;
-        }
-    } else {
-        if (shouldCompressRequestBody_ && postBody_) compressedPostBody_ = compressData(*postBody_);
-        const auto& body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody_;
-        postLength_ = body ? body->size() : 0;
-    }
-    if (postLength_ > 0) {
+    if (body_.built()) return;
+    if (auto error = body_.build(shouldCompressRequestBody_)) return failWithError(error);
+    if (postLength() > 0) {
         if (requestMethod_ == "GET" || requestMethod_ == "DELETE" || requestMethod_ == "HEAD") requestMethod_ = "POST";
-        addRequestHeader("Content-Length", NSString(std::to_string(postLength_)));
+        addRequestHeader("Content-Length", NSString(std::to_string(postLength())));
     }
-    haveBuiltPostBody_ = true;
 }
 
 // ---- Headers --------------------------------------------------------------------
@@ -287,27 +213,35 @@ void NXHTTPRequest::buildRequestHeaders()
     }
     if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
     if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
-    updatePartialDownloadSize();
-    if (partialDownloadSize_ > 0)
-        addRequestHeader("Range", NSString::stringWithFormat("bytes=%llu-", partialDownloadSize_));
-}
-
-void NXHTTPRequest::updatePartialDownloadSize()
-{
-    if (!allowResumeForFileDownloads_ || downloadDestinationPath_.isNil() || temporaryFileDownloadPath_.isNil()) return;
-    if (access(temporaryFileDownloadPath_.str().c_str(), F_OK) != 0) return;
-    std::shared_ptr<NSError> fsError;
-    if (!fileSize(temporaryFileDownloadPath_, partialDownloadSize_, fsError))
-        failWithError(errorWithCode(
-            NXFileManagementError,
-            NSString::stringWithFormat("Failed to get attributes for file at path '%@'", temporaryFileDownloadPath_), fsError));
+    transfer_.updatePartialDownloadSize();
+    if (partialDownloadSize() > 0)
+        addRequestHeader("Range", NSString::stringWithFormat("bytes=%llu-", partialDownloadSize()));
 }
 
 void NXHTTPRequest::applyCookieHeader()
 {
     auto main = mainRequest();
-    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies_ : nullptr);
+    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies() : nullptr);
     if (!header.isNil()) addRequestHeader("Cookie", header);
+}
+
+void NXHTTPRequest::dropBodyForRedirect()
+{
+    // A HEAD request stays one: it must not fetch the body it asked not to get.
+    if (requestMethod_ != "HEAD") requestMethod_ = "GET";
+    body_.clear();
+    CFHTTPHeaderFields kept;
+    for (const char* name : {"User-Agent", "Accept"}) {
+        NSString v = requestHeaders_.objectForKey(name);
+        if (!v.isNil()) kept.setValue(name, v);
+    }
+    requestHeaders_ = kept;
+    haveBuiltRequestHeaders_ = false;
+}
+
+void NXHTTPRequest::removePostDataFile()
+{
+    if (auto error = body_.removeTemporaries()) failWithError(error);
 }
 
 void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
@@ -332,27 +266,22 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
     auto* c = &copy;
     c->delegate_ = delegate_;
     c->requestMethod_ = requestMethod_;
-    c->postBody_ = postBody_;  // a copy of the bytes, never a shared buffer
-    c->shouldStreamPostDataFromDisk_ = shouldStreamPostDataFromDisk_;
-    c->postBodyFilePath_ = postBodyFilePath_;
+    body_.copyTo(c->body_);
     c->downloadDestinationPath_ = downloadDestinationPath_;
     c->temporaryFileDownloadPath_ = temporaryFileDownloadPath_;
     c->uploadProgressDelegate_ = uploadProgressDelegate_;
     c->downloadProgressDelegate_ = downloadProgressDelegate_;
-    c->postLength_ = postLength_;
-    c->haveBuiltPostBody_ = haveBuiltPostBody_;
-    c->compressedPostBody_ = compressedPostBody_;
     c->didStartSelector_ = didStartSelector_;
     c->didFinishSelector_ = didFinishSelector_;
     c->didFailSelector_ = didFailSelector_;
-    c->response_.maxSize_ = response_.maxSize_;
+    c->maxResponseSize_ = maxResponseSize_;
     c->shouldResetUploadProgress_ = shouldResetUploadProgress_;
     c->shouldResetDownloadProgress_ = shouldResetDownloadProgress_;
     c->showAccurateProgress_ = showAccurateProgress_;
-    c->response_.defaultEncoding_ = response_.defaultEncoding_;
+    c->defaultResponseEncoding_ = defaultResponseEncoding_;
     c->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
     c->userInfo_ = userInfo_;
-    c->redirects_.shouldRedirect_ = redirects_.shouldRedirect_;
+    c->redirects_.setShouldRedirect(redirects_.shouldRedirect());
 }
 
 // What any request to the same place needs to get there as this one would:
@@ -361,8 +290,8 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
 void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
 {
     c.requestHeaders_ = requestHeaders_;
-    c.cookies_.requestCookies_ = cookies_.requestCookies_;
-    c.cookies_.usePersistence_ = cookies_.usePersistence_;
+    c.cookies_.setRequestCookies(cookies_.requestCookies());
+    c.cookies_.setUseCookiePersistence(cookies_.useCookiePersistence());
     authentication_.copySettingsTo(c.authentication_);
     c.allowCompressedResponse_ = allowCompressedResponse_;
     c.proxyHost_ = proxyHost_; c.proxyPort_ = proxyPort_; c.proxyType_ = proxyType_;
@@ -372,8 +301,9 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
     c.validatesSecureCertificate_ = validatesSecureCertificate_;
     c.PACurl_ = PACurl_;
     c.numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-    c.redirects_.rfc2616_ = redirects_.rfc2616_;
-    connection_.copySettingsTo(c.connection_);
+    c.redirects_.setShouldUseRFC2616RedirectBehaviour(redirects_.shouldUseRFC2616RedirectBehaviour());
+    c.connection_.setShouldAttemptPersistentConnection(connection_.shouldAttemptPersistentConnection());
+    c.connection_.setPersistentConnectionTimeoutSeconds(connection_.persistentConnectionTimeoutSeconds());
 }
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
@@ -437,14 +367,15 @@ void NXHTTPRequest::startSynchronous()
     auto keep = self();
     runLoopMode_ = NXHTTPRequestRunLoopMode;
     inProgress_ = true;
-    if (!isCancelled() && !complete_) {
+    if (!isCancelled() && !complete()) {
         main();
         auto loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
-        while ((!complete_ || stillAwaitingCredentials()) && !loop->ended()) loop->runMode(runLoopMode_, NSClock::distantFuture);
+        while ((!complete() || authentication_.stillAwaitingCredentials(*this)) && !loop->ended())
+            loop->runMode(runLoopMode_, NSClock::distantFuture);
         // The thread's owner is ending (the application closes): its wait
         // must not hold the end back until a reply or the time-out.
-        if (!complete_) cancel();
+        if (!complete()) cancel();
     }
     inProgress_ = false;
 }
@@ -461,12 +392,9 @@ void NXHTTPRequest::startAsynchronous() { NXHTTPRequestThread::sharedQueue()->ad
 void NXHTTPRequest::main()
 {
     std::lock_guard lock(cancelledLock_);
-    {
-        std::lock_guard loopLock(requestRunLoopLock_);
-        requestRunLoop_ = NSRunLoop::currentRunLoop();
-    }
+    transfer_.runOnCurrentThread();
     if (error_) {
-        complete_ = true;
+        transfer_.setComplete(true);
         markAsFinished();
         return;
     }
@@ -475,7 +403,7 @@ void NXHTTPRequest::main()
 
 void NXHTTPRequest::cancel()
 {
-    auto loop = requestRunLoop();
+    auto loop = transfer_.runLoop();
     auto me = self();
     if (!loop || loop == NSRunLoop::currentRunLoop()) {
         cancelOnRequestThread();
@@ -487,10 +415,10 @@ void NXHTTPRequest::cancel()
 void NXHTTPRequest::cancelOnRequestThread()
 {
     std::lock_guard lock(cancelledLock_);
-    if (cancelled_ || complete_) return;
+    if (cancelled_ || complete()) return;
     auto keep = self();
     failWithError(errorWithCode(NXRequestCancelledErrorType, "The request was cancelled"));
-    complete_ = true;
+    transfer_.setComplete(true);
     transfer_.cancelLoad();
     cancelled_ = true;
 }
@@ -499,8 +427,7 @@ void NXHTTPRequest::markAsFinished()
 {
     auto keep = self();
     inProgress_ = false;
-    if (transfer_.statusTimer_) transfer_.statusTimer_->invalidate();
-    transfer_.statusTimer_.reset();
+    transfer_.stopStatusTimer();
     finished_ = true;
     NSRunLoop::currentRunLoop()->stop();
     didChangeFinished();
@@ -509,13 +436,13 @@ void NXHTTPRequest::markAsFinished()
 void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
 {
     std::lock_guard lock(cancelledLock_);
-    complete_ = true;
+    transfer_.setComplete(true);
     if (theError && theError->code() != NXAuthenticationErrorType && theError->code() != NXTooMuchRedirectionErrorType) {
         connection_.release(true);
         transfer_.destroyReadStream();
     }
     if (cancelled_ || error_) return;
-    if (cache_.cachePolicy_ == 4 && cache_.downloadCache() && useDataFromCache()) return;
+    if (cache_.cachePolicy() == NXCachePolicyFallback && cache_.downloadCache() && transfer_.useDataFromCache()) return;
     error_ = theError;
     if (auto main = mainRequest()) {
         // The main request reports its own first failure only: it may have
@@ -527,46 +454,6 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (inProgress_) markAsFinished();
 }
 
-void NXHTTPRequest::attemptToApplyCredentialsAndResume() { authentication_.answerChallenge(*this, authentication_.needed_ == 2); }
+void NXHTTPRequest::retryUsingSuppliedCredentials() { authentication_.resume(*this, true); }
 
-void NXHTTPRequest::failAuthentication()
-{
-    failWithError(errorWithCode(NXAuthenticationErrorType, "Authentication needed"));
-}
-
-void NXHTTPRequest::continueOnRequestThread(std::function<void(NXHTTPRequest&)> step)
-{
-    auto me = self();
-    auto loop = requestRunLoop();
-    if (!loop) return;
-    loop->performBlock(
-        [me, step = std::move(step)] {
-            me->endCredentialsWait();
-            step(*me);
-        },
-        {runLoopMode_});
-}
-
-void NXHTTPRequest::endCredentialsWait()
-{
-    const double waited = authentication_.endCredentialsWait();
-    // Someone's time to answer is not the transfer's.
-    if (transfer_.transferStartTime_ > 0) transfer_.transferStartTime_ += waited;
-}
-
-bool NXHTTPRequest::stillAwaitingCredentials()
-{
-    std::lock_guard lock(cancelledLock_);
-    if (authentication_.awaitingCredentials_ && (error_ || cancelled_)) endCredentialsWait();
-    return authentication_.awaitingCredentials_;
-}
-
-void NXHTTPRequest::retryUsingSuppliedCredentials()
-{
-    continueOnRequestThread([](NXHTTPRequest& r) { r.attemptToApplyCredentialsAndResume(); });
-}
-
-void NXHTTPRequest::cancelAuthentication()
-{
-    continueOnRequestThread([](NXHTTPRequest& r) { r.failAuthentication(); });
-}
+void NXHTTPRequest::cancelAuthentication() { authentication_.resume(*this, false); }

@@ -2,19 +2,17 @@
 // One HTTP request as its caller builds it: URL and method, headers, body (in
 // memory or in a file, optionally gzip-compressed), proxy, SSL, time-out and
 // retry settings and its listeners; beside it its parts, each a class of its
-// own: the response it reads, its redirect, cache and cookie policies, its
-// authentication, its connection and the transfer that runs it. Requests run
-// synchronously on the calling thread's run loop in the mode
-// "NXHTTPRequestRunLoopMode", or as operations on the shared request thread;
-// listeners are always called on the main thread.
+// own: its body, the transfer that runs it with the response it reads, its
+// redirect, cache and cookie policies, its authentication and its
+// connection. Requests run synchronously on the calling thread's run loop in
+// the mode "NXHTTPRequestRunLoopMode", or as operations on the shared request
+// thread; listeners are always called on the main thread.
 
 #include <atomic>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include "http/NXHTTPAuthentication.h"
 #include "http/NXHTTPCachePolicy.h"
@@ -22,74 +20,18 @@
 #include "http/NXHTTPCookiePolicy.h"
 #include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPRequestAuthenticationDelegate.h"
+#include "http/NXHTTPRequestBody.h"
+#include "http/NXHTTPRequestDelegate.h"
+#include "http/NXHTTPRequestError.h"
 #include "http/NXHTTPResponse.h"
 #include "http/NXHTTPTransfer.h"
 #include "http/NXHTTPUtilities.h"
-#include "platform/cfnetwork/CFHTTPMessage.h"
-#include "platform/cfnetwork/CFReadStream.h"
-#include "platform/cfnetwork/NSHTTPCookie.h"
-#include "platform/cfnetwork/NSURL.h"
-#include "platform/foundation/NSException.h"
+#include "http/NXProgressDelegate.h"
 #include "platform/foundation/NSOperation.h"
-#include "platform/foundation/NSRunLoop.h"
-#include "platform/foundation/NSTimer.h"
 
-class NXHTTPRequest;
-class NXInputStream;
 class NXCacheDelegate;
 
-extern const NSString NXHTTPRequestErrorDomain;
 extern const NSString NXHTTPRequestRunLoopMode;
-
-enum NXNetworkErrorType : NSInteger {
-    NXConnectionFailureErrorType = 1,
-    NXRequestTimedOutErrorType = 2,
-    NXAuthenticationErrorType = 3,
-    NXRequestCancelledErrorType = 4,
-    NXUnableToCreateRequestErrorType = 5,
-    NXInternalErrorWhileBuildingRequestType = 6,
-    NXInternalErrorWhileApplyingCredentialsType = 7,
-    NXFileManagementError = 8,
-    NXTooMuchRedirectionErrorType = 9,
-    NXUnhandledExceptionError = 10,
-    NXResponseTooLargeErrorType = 11,
-};
-
-// Lifecycle listener. Every method is optional; the default does nothing.
-class NXHTTPRequestDelegate {
-public:
-    virtual ~NXHTTPRequestDelegate() = default;
-    virtual void requestStarted(NXHTTPRequest* request) {}
-    virtual void requestReceivedResponseHeaders(NXHTTPRequest* request) {}
-    virtual void requestFinished(NXHTTPRequest* request) {}
-    virtual void requestFailed(NXHTTPRequest* request) {}
-};
-
-// A delegate that takes the response body itself: bytes go to it instead of
-// memory or a file.
-class NXHTTPRequestDataDelegate {
-public:
-    virtual ~NXHTTPRequestDataDelegate() = default;
-    virtual void request_didReceiveData(NXHTTPRequest* request, const NSData& data) = 0;
-};
-
-// Progress listener. Every method is optional.
-class NXProgressDelegate {
-public:
-    virtual ~NXProgressDelegate() = default;
-    virtual void setProgress(float fraction) {}
-    virtual void request_didReceiveBytes(NXHTTPRequest* request, long long bytes) {}
-    virtual void request_didSendBytes(NXHTTPRequest* request, long long bytes) {}
-    virtual void request_incrementDownloadSizeBy(NXHTTPRequest* request, long long amount) {}
-    virtual void request_incrementUploadSizeBy(NXHTTPRequest* request, long long amount) {}
-};
-
-// The selector sent with the received bytes; `imp` is empty when none is set.
-struct NXDataSEL {
-    std::string name;
-    std::function<bool(NSObject* receiver)> respondsTo;
-    std::function<void(NSObject* receiver, NXHTTPRequest* request, const NSData& data)> imp;
-};
 
 class NXHTTPRequest : public NSOperation {
 public:
@@ -102,14 +44,8 @@ public:
     // ---- Class-wide settings and utilities ----------------------------------
     static double defaultTimeOutSeconds();
     static void setDefaultTimeOutSeconds(double seconds);
-    static std::optional<NSData> uncompressZippedData(const NSData& d) { return nxhttp::uncompressZippedData(d); }
-    static std::optional<NSData> compressData(const NSData& d) { return nxhttp::compressData(d); }
-    static int uncompressZippedDataFromFile(const NSString& s, const NSString& d) { return nxhttp::uncompressZippedDataFromFile(s, d); }
-    static int compressDataFromFile(const NSString& s, const NSString& d) { return nxhttp::compressDataFromFile(s, d); }
     static NSString base64forData(const NSData& d) { return nxhttp::base64forData(d); }
-    static NSString mimeTypeForFileAtPath(const NSString& p) { return nxhttp::mimeTypeForFileAtPath(p); }
     static NSString defaultUserAgentString();
-    static std::optional<NSDate> dateFromRFC1123String(const NSString& t) { return nxhttp::dateFromRFC1123String(t); }
     // ---- Download cache ---------------------------------------------------------
     static std::shared_ptr<NXHTTPRequest> requestWithURL(std::shared_ptr<NSURL> url, const std::shared_ptr<NXCacheDelegate>& cache,
                                                          int cachePolicy = 0);
@@ -132,15 +68,15 @@ public:
 
     NSString requestMethod() const { return requestMethod_; }
     void setRequestMethod(NSString method) { requestMethod_ = std::move(method); }
-    const std::optional<NSData>& postBody() const { return postBody_; }
-    void setPostBody(std::optional<NSData> body) { postBody_ = std::move(body); }
-    const std::optional<NSData>& compressedPostBody() const { return compressedPostBody_; }
-    bool shouldStreamPostDataFromDisk() const { return shouldStreamPostDataFromDisk_; }
-    void setShouldStreamPostDataFromDisk(bool v) { shouldStreamPostDataFromDisk_ = v; }
-    NSString postBodyFilePath() const { return postBodyFilePath_; }
-    void setPostBodyFilePath(NSString p) { postBodyFilePath_ = std::move(p); }
-    NSString compressedPostBodyFilePath() const { return compressedPostBodyFilePath_; }
-    bool didCreateTemporaryPostDataFile() const { return didCreateTemporaryPostDataFile_; }
+    const std::optional<NSData>& postBody() const { return body_.data(); }
+    void setPostBody(std::optional<NSData> body) { body_.setData(std::move(body)); }
+    const std::optional<NSData>& compressedPostBody() const { return body_.compressedData(); }
+    bool shouldStreamPostDataFromDisk() const { return body_.streamsFromDisk(); }
+    void setShouldStreamPostDataFromDisk(bool v) { body_.setStreamsFromDisk(v); }
+    NSString postBodyFilePath() const { return body_.filePath(); }
+    void setPostBodyFilePath(NSString p) { body_.setFilePath(std::move(p)); }
+    NSString compressedPostBodyFilePath() const { return body_.compressedFilePath(); }
+    bool didCreateTemporaryPostDataFile() const { return body_.madeFile(); }
 
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
@@ -156,7 +92,7 @@ public:
     void setTemporaryFileDownloadPath(NSString p) { temporaryFileDownloadPath_ = std::move(p); }
 
     // What the server answered (or the cache did for it).
-    const NXHTTPResponse& response() const { return response_; }
+    const NXHTTPResponse& response() const { return transfer_.response(); }
     // Whether and how the request follows redirects, and how many it has.
     NXHTTPRedirects& redirects() { return redirects_; }
     const NXHTTPRedirects& redirects() const { return redirects_; }
@@ -173,10 +109,12 @@ public:
     // Whether it runs on a connection kept for later requests, and which.
     NXHTTPConnection& connection() { return connection_; }
     const NXHTTPConnection& connection() const { return connection_; }
-    // The transfer that runs it: its stream, retries and bytes sent.
+    // The transfer that runs it: its stream, retries, progress and bytes sent.
+    NXHTTPTransfer& transfer() { return transfer_; }
     const NXHTTPTransfer& transfer() const { return transfer_; }
 
-    bool complete() const { return complete_; }
+    // Whether the transfer is over (done, failed or cancelled).
+    bool complete() const { return transfer_.complete(); }
     bool isFinished() const override { return finished_; }
     bool isExecuting() const override { return inProgress_; }
     bool inProgress() const { return inProgress_; }
@@ -184,8 +122,8 @@ public:
     bool isCancelled() const override;
     std::shared_ptr<NSError> error() const;
 
-    unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
-    unsigned long long postLength() const { return postLength_; }
+    unsigned long long partialDownloadSize() const { return transfer_.partialDownloadSize(); }
+    unsigned long long postLength() const { return body_.length(); }
 
     SEL didStartSelector() const { return didStartSelector_; }
     void setDidStartSelector(SEL s) { didStartSelector_ = std::move(s); }
@@ -202,8 +140,8 @@ public:
     // arrive, whatever the framing, and again as a compressed body inflates:
     // an answer that announces more, sends more or inflates to more ends
     // with NXResponseTooLargeErrorType, nothing of it kept or cached.
-    unsigned long long maxResponseSize() const { return response_.maxSize_; }
-    void setMaxResponseSize(unsigned long long bytes) { response_.maxSize_ = bytes; }
+    unsigned long long maxResponseSize() const { return maxResponseSize_; }
+    void setMaxResponseSize(unsigned long long bytes) { maxResponseSize_ = bytes; }
     // The idle time-out: how long no byte may move before the request times
     // out (retried up to numberOfTimesToRetryOnTimeout).
     double timeOutSeconds() const { return timeOutSeconds_; }
@@ -223,8 +161,8 @@ public:
     bool showAccurateProgress() const { return showAccurateProgress_; }
     void setShowAccurateProgress(bool v) { showAccurateProgress_ = v; }
     // The encoding of a response whose Content-Type names none.
-    NSStringEncoding defaultResponseEncoding() const { return response_.defaultEncoding_; }
-    void setDefaultResponseEncoding(NSStringEncoding e) { response_.defaultEncoding_ = e; }
+    NSStringEncoding defaultResponseEncoding() const { return defaultResponseEncoding_; }
+    void setDefaultResponseEncoding(NSStringEncoding e) { defaultResponseEncoding_ = e; }
     bool allowResumeForFileDownloads() const { return allowResumeForFileDownloads_; }
     void setAllowResumeForFileDownloads(bool v) { allowResumeForFileDownloads_ = v; }
     const std::map<NSString, NSString>& userInfo() const { return userInfo_; }
@@ -244,14 +182,20 @@ public:
     NSString runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
 
-
     // ---- Building ---------------------------------------------------------------
     void setupPostBody();
     void appendPostData(const NSData& data);
     void appendPostDataFromFile(const NSString& path);
     virtual void buildPostBody();
-    bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
+    bool haveBuiltPostBody() const { return body_.built(); }
     void buildRequestHeaders();
+    // The Cookie header from the cookie policy, again for every hop.
+    void applyCookieHeader();
+    // A redirect that goes on as GET: no body, and the headers but User-Agent
+    // and Accept built again for the next hop (a HEAD request stays one).
+    void dropBodyForRedirect();
+    // Deletes the body files the request made itself.
+    void removePostDataFile();
     void addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password);
 
     // ---- Copies -----------------------------------------------------------------
@@ -274,6 +218,16 @@ public:
     static std::shared_ptr<NSError> errorWithCode(NXNetworkErrorType code, const NSString& description,
                                                   std::shared_ptr<NSError> underlying = nullptr);
 
+    // ---- What its transfer tells it, on the thread that runs it ----------------------
+    void requestStarted();
+    void requestReceivedResponseHeaders();
+    void requestFinished();
+    void markAsFinished();
+    // Held while the request starts, ends or handles an event, and by the
+    // accessors of its listeners.
+    std::recursive_mutex& cancelledLock() const { return cancelledLock_; }
+    std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
+
     // ---- Authentication -----------------------------------------------------------
     // Called by whoever supplied credentials after a challenge, on any thread:
     // the request continues on its own thread.
@@ -288,34 +242,10 @@ protected:
     void copySettingsTo(NXHTTPRequest& copy) const;
 
 private:
-    friend class NXInputStream;
-    friend class NXHTTPAuthentication;
-    friend class NXHTTPTransfer;
     void copyConnectionSettingsTo(NXHTTPRequest& copy) const;
-    std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
-
     void cancelOnRequestThread();
-    void markAsFinished();
-    void updatePartialDownloadSize();
-    // Completes the request from its download cache; NO when the cache has no usable copy.
-    bool useDataFromCache();
-    // The cache work of main() before the request is sent; YES when the cache answered.
-    bool applyCachePolicyBeforeSending();
-    // The steps of the request around its authentication.
-    void attemptToApplyCredentialsAndResume();
-    void failAuthentication();
-    void continueOnRequestThread(std::function<void(NXHTTPRequest&)> step);
-    void endCredentialsWait();
-    // Whether the request still waits for credentials; a request that failed
-    // (cancelled) meanwhile stops waiting.
-    bool stillAwaitingCredentials();
-    // The Cookie header from the cookie policy.
-    void applyCookieHeader();
 
     // Callbacks (carried to the main thread).
-    void requestStarted();
-    void requestReceivedResponseHeaders();
-    void requestFinished();
     void reportFailure();
     void callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener);
     // The fixed selector a queue gets for a lifecycle selector field.
@@ -325,20 +255,12 @@ private:
 
     int callback_ = 0;
     std::shared_ptr<NSURL> url_;
-    std::shared_ptr<NSURL> originalURL_;
     std::weak_ptr<NSObject> delegate_;
     std::shared_ptr<NSObject> queue_;
     NSString requestMethod_ = "GET";
-    std::optional<NSData> postBody_;
-    std::optional<NSData> compressedPostBody_;
-    bool shouldStreamPostDataFromDisk_ = false;
-    NSString postBodyFilePath_;
-    NSString compressedPostBodyFilePath_;
-    bool didCreateTemporaryPostDataFile_ = false;
-    std::unique_ptr<FILE, int (*)(FILE*)> postBodyWriteStream_{nullptr, fclose};
+    NXHTTPRequestBody body_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    NXHTTPResponse response_;
     NXHTTPRedirects redirects_;
     NXHTTPCachePolicy cache_;
     NXHTTPCookiePolicy cookies_;
@@ -349,22 +271,20 @@ private:
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;
     NSString temporaryFileDownloadPath_;
-    std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<NSError> error_;
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    unsigned long long partialDownloadSize_ = 0;
-    unsigned long long postLength_ = 0;
     SEL didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
     NXDataSEL didReceiveDataSelector_;
+    unsigned long long maxResponseSize_ = 0;  // 0: no limit
+    NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
     double timeOutSeconds_;
     double transferTimeOutSeconds_ = 0;
     bool shouldResetUploadProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     std::weak_ptr<NXHTTPRequest> mainRequest_;
     bool showAccurateProgress_ = true;
-    bool haveBuiltPostBody_ = false;
     bool allowResumeForFileDownloads_ = false;
     std::map<NSString, NSString> userInfo_;
     bool useHTTPVersionOne_ = false;
@@ -375,15 +295,5 @@ private:
     std::atomic<bool> inProgress_{false};
     int numberOfTimesToRetryOnTimeout_ = 0;
     NSString runLoopMode_;
-    // Run loop of the thread running the request; cancel is carried there.
-    // Under its own lock, never cancelledLock_: a cancel from another thread
-    // must not wait for a request that is busy telling that thread something.
-    std::shared_ptr<NSRunLoop> requestRunLoop_;
-    mutable std::mutex requestRunLoopLock_;
-    std::shared_ptr<NSRunLoop> requestRunLoop() const
-    {
-        std::lock_guard l(requestRunLoopLock_);
-        return requestRunLoop_;
-    }
     std::shared_ptr<NSURL> PACurl_;
 };

@@ -29,6 +29,63 @@ NSString NXHTTPResponse::string() const
     return NSString::stringWithData(*body, encoding_);
 }
 
+void NXHTTPResponse::expect(unsigned long long maxSize, NSStringEncoding defaultEncoding)
+{
+    maxSize_ = maxSize;
+    defaultEncoding_ = defaultEncoding;
+}
+
+void NXHTTPResponse::begin(bool bodyInMemory)
+{
+    totalBytesRead_ = 0;
+    contentLength_ = 0;
+    headers_.reset();
+    if (bodyInMemory) rawData_ = NSData();
+}
+
+void NXHTTPResponse::readHead(const CFHTTPMessageRef& message)
+{
+    headers_ = CFHTTPMessageCopyAllHeaderFields(message);
+    statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
+    statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
+}
+
+void NXHTTPResponse::learnFromHead(const std::shared_ptr<NSURL>& url)
+{
+    learnEncoding();
+    cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers_, url);
+}
+
+bool NXHTTPResponse::countBytesRead(unsigned long long count)
+{
+    totalBytesRead_ += count;
+    return !maxSize_ || totalBytesRead_ <= maxSize_;
+}
+
+void NXHTTPResponse::appendBody(std::span<const uint8_t> bytes)
+{
+    if (!rawData_) rawData_ = NSData();
+    rawData_->insert(rawData_->end(), bytes.begin(), bytes.end());
+}
+
+void NXHTTPResponse::setFromCache(bool served)
+{
+    fromCache_ = served;
+    if (served) statusCode_ = 200;
+}
+
+void NXHTTPResponse::takeStored(const CFHTTPHeaderFields& headers, const NSData& body, bool bodyInMemory,
+                                const std::shared_ptr<NSURL>& url)
+{
+    headers_ = headers;
+    if (bodyInMemory) rawData_ = body;
+    // The length is that of the body as stored (decoded), not the one the
+    // server once sent.
+    contentLength_ = body.size();
+    totalBytesRead_ = body.size();
+    learnFromHead(url);
+}
+
 void NXHTTPResponse::learnEncoding()
 {
     NSStringEncoding enc = defaultEncoding_;

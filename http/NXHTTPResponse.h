@@ -1,17 +1,19 @@
 #pragma once
 // What a request read back: the status, the header fields, the cookies they
 // set and the body, as it came (rawData) and decoded (data, string). The
-// request that runs fills it as the answer arrives (a redirect or a retry
+// request's transfer fills it as the answer arrives (a redirect or a retry
 // starts it again); the status and the count of bytes read may be watched
 // from other threads meanwhile. How the transfer itself ended, an error
 // included, is the request's (NXHTTPRequest::error).
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/NSHTTPCookie.h"
+#include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSString.h"
 
 class NXHTTPResponse {
@@ -46,13 +48,35 @@ public:
     // The charset named by a Content-Type value, mapped to an encoding.
     static std::optional<NSStringEncoding> encodingFromContentType(const NSString& contentType);
 
+    // ---- As the transfer reads it -------------------------------------------------
+    // What the request asks of the answer: the most body bytes it takes (0: no
+    // limit) and the encoding of a body whose Content-Type names none.
+    void expect(unsigned long long maxSize, NSStringEncoding defaultEncoding);
+    // A new attempt: nothing of an answer read yet, the body (none when it
+    // goes elsewhere) empty.
+    void begin(bool bodyInMemory);
+    // The head of an answer: its status and header fields.
+    void readHead(const CFHTTPMessageRef& message);
+    // What the head says of the body: its encoding, and the cookies it sets
+    // for `url`.
+    void learnFromHead(const std::shared_ptr<NSURL>& url);
+    void setContentLength(unsigned long long length) { contentLength_ = length; }
+    // Counts body bytes read; NO once they are more than the request takes.
+    bool countBytesRead(unsigned long long count);
+    void appendBody(std::span<const uint8_t> bytes);
+    void dropBody() { rawData_.reset(); }
+    void dropHeaders() { headers_.reset(); }
+    // Whether the download cache serves the request (with status 200).
+    void setFromCache(bool served);
+    // A stored answer served in place of the server's: its header fields and
+    // body (kept in memory unless it went to a file), as `url` had answered.
+    void takeStored(const CFHTTPHeaderFields& headers, const NSData& body, bool bodyInMemory,
+                    const std::shared_ptr<NSURL>& url);
+
 private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPTransfer;
     // Takes the encoding from the Content-Type, else the default.
     void learnEncoding();
 
-    // What the request asked of it.
     unsigned long long maxSize_ = 0;  // 0: no limit
     NSStringEncoding defaultEncoding_ = NSISOLatin1StringEncoding;
 

@@ -25,11 +25,14 @@ constexpr double kStatusTimerPeriod = 0.25;
 constexpr double kUploadGraceFactor = 1.5;
 std::recursive_mutex gProgressLock;
 
-NSString errnoText() { return NSString(strerror(errno)); }
+using nxhttp::posixError;
 
-std::shared_ptr<NSError> posixError()
+// Takes one field out of the request's headers.
+void removeRequestHeader(NXHTTPRequest& request, const char* name)
 {
-    return NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, errnoText()}});
+    CFHTTPHeaderFields headers = request.requestHeaders();
+    headers.removeValue(name);
+    request.setRequestHeaders(std::move(headers));
 }
 
 // The first byte of a "Content-Range: bytes FIRST-LAST/TOTAL" answer; nothing
@@ -86,23 +89,36 @@ std::optional<std::vector<CFStreamProxy>> proxiesFromScript(const std::shared_pt
 
 }  // namespace
 
+std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const
+{
+    std::lock_guard lock(runLoopLock_);
+    return runLoop_;
+}
+
+void NXHTTPTransfer::runOnCurrentThread()
+{
+    std::lock_guard lock(runLoopLock_);
+    runLoop_ = NSRunLoop::currentRunLoop();
+}
+
 void NXHTTPTransfer::run()
 {
-    std::lock_guard lock(request_.cancelledLock_);
+    std::lock_guard lock(request_.cancelledLock());
     try {
-        request_.complete_ = false;
-        if (!request_.url_) {
+        complete_ = false;
+        response_.expect(request_.maxResponseSize(), request_.defaultResponseEncoding());
+        if (!request_.url()) {
             request_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
             return;
         }
-        if (!(request_.mainRequest() && request_.requestMethod_ == "HEAD")) {
+        if (!(request_.mainRequest() && request_.requestMethod() == "HEAD")) {
             request_.buildPostBody();
-            if (request_.error_) return;
+            if (request_.error()) return;
         }
-        if (request_.requestMethod_ != "GET") request_.cache_.downloadCache_.reset();
-        message_ = CFHTTPMessageCreateRequest(request_.requestMethod_, request_.url_,
-                                              request_.useHTTPVersionOne_ ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
+        if (request_.requestMethod() != "GET") request_.cache().setDownloadCache(nullptr);
+        message_ = CFHTTPMessageCreateRequest(request_.requestMethod(), request_.url(),
+                                              request_.useHTTPVersionOne() ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
         if (!message_) {
             request_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
@@ -110,10 +126,10 @@ void NXHTTPTransfer::run()
         }
         if (auto main = request_.mainRequest()) main->buildRequestHeaders();
         request_.buildRequestHeaders();
-        if (request_.error_) return;
-        if (request_.applyCachePolicyBeforeSending()) return;
-        request_.authentication_.applyAuthorizationHeader(request_);
-        for (const auto& [name, value] : request_.requestHeaders_.fields())
+        if (request_.error()) return;
+        if (applyCachePolicyBeforeSending()) return;
+        request_.authentication().applyAuthorizationHeader(request_);
+        for (const auto& [name, value] : request_.requestHeaders().fields())
             CFHTTPMessageSetHeaderFieldValue(message_, name, value);
         startRequest();
     } catch (const NSException& e) {
@@ -199,83 +215,80 @@ void NXHTTPTransfer::incrementDownloadSizeBy(long long amount)
 void NXHTTPTransfer::removeUploadProgressSoFar()
 {
     reportBytes(true, -static_cast<long long>(totalBytesSent_));
-    updateProgressIndicator(true, 0, request_.postLength_);
+    updateProgressIndicator(true, 0, request_.postLength());
 }
 
 void NXHTTPTransfer::updateProgressIndicators()
 {
     if (request_.mainRequest()) return;
-    if (!request_.showAccurateProgress_ && !(request_.complete_ && !updatedProgress_)) return;
+    if (!request_.showAccurateProgress() && !(complete_ && !updatedProgress_)) return;
     updateUploadProgress();
     updateDownloadProgress();
 }
 
 void NXHTTPTransfer::updateUploadProgress()
 {
-    if (request_.cancelled_ || totalBytesSent_ == 0) return;
-    if (uploadBufferSize_ == 0 && totalBytesSent_ != request_.postLength_) {
+    if (request_.isCancelled() || totalBytesSent_ == 0) return;
+    if (uploadBufferSize_ == 0 && totalBytesSent_ != request_.postLength()) {
         uploadBufferSize_ = totalBytesSent_;
         incrementUploadSizeBy(-static_cast<long long>(uploadBufferSize_));
     }
     long long amount = 1;
-    if (request_.showAccurateProgress_) {
-        if (totalBytesSent_ != request_.postLength_ && lastBytesSent_ == 0) return;
+    if (request_.showAccurateProgress()) {
+        if (totalBytesSent_ != request_.postLength() && lastBytesSent_ == 0) return;
         amount = static_cast<long long>(totalBytesSent_) - static_cast<long long>(lastBytesSent_);
     } else {
         updatedProgress_ = true;
     }
     if (amount == 0) return;
     reportBytes(true, amount);
-    updateProgressIndicator(true, totalBytesSent_ - uploadBufferSize_, request_.postLength_ - uploadBufferSize_);
+    updateProgressIndicator(true, totalBytesSent_ - uploadBufferSize_, request_.postLength() - uploadBufferSize_);
 }
 
 void NXHTTPTransfer::updateDownloadProgress()
 {
-    if (!request_.response_.headers_ || request_.redirects_.pending_ ||
-        (request_.response_.contentLength_ == 0 && !request_.complete_))
+    if (!response_.headers() || request_.redirects().hopPending() ||
+        (response_.contentLength() == 0 && !complete_))
         return;
-    unsigned long long soFar = request_.response_.totalBytesRead_ + request_.partialDownloadSize_;
+    unsigned long long soFar = response_.totalBytesRead() + partialDownloadSize();
     long long amount = 1;
-    if (request_.showAccurateProgress_ && request_.response_.contentLength_) {
+    if (request_.showAccurateProgress() && response_.contentLength()) {
         amount = static_cast<long long>(soFar) - static_cast<long long>(lastBytesRead_);
         if (amount == 0) return;
     } else {
         updatedProgress_ = true;
     }
     reportBytes(false, amount);
-    updateProgressIndicator(false, soFar, request_.response_.contentLength_ + request_.partialDownloadSize_);
+    updateProgressIndicator(false, soFar, response_.contentLength() + partialDownloadSize());
     lastBytesRead_ = soFar;
 }
 
 void NXHTTPTransfer::startRequest()
 {
-    std::unique_lock lock(request_.cancelledLock_);
-    if (request_.cancelled_) return;
+    std::unique_lock lock(request_.cancelledLock());
+    if (request_.isCancelled()) return;
     request_.requestStarted();
     downloadComplete_ = false;
-    request_.complete_ = false;
-    request_.response_.totalBytesRead_ = 0;
+    complete_ = false;
     lastBytesRead_ = 0;
-    if (request_.redirects_.redirectCount() == 0) request_.originalURL_ = request_.url_;
+    if (request_.redirects().redirectCount() == 0) originalURL_ = request_.url();
     if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
-    request_.response_.contentLength_ = 0;
-    request_.response_.headers_.reset();
-    if (request_.downloadDestinationPath_.isNil()) request_.response_.rawData_ = NSData();
+    response_.begin(request_.downloadDestinationPath().isNil());
     readStreamIsScheduled_ = false;
 
     auto me = request_.self();
     postBodyReadStream_.reset();
-    if (request_.shouldStreamPostDataFromDisk_ && !request_.postBodyFilePath_.isNil() &&
-        access(request_.postBodyFilePath_.str().c_str(), F_OK) == 0) {
-        bool compressed = !request_.compressedPostBodyFilePath_.isNil() &&
-                          access(request_.compressedPostBodyFilePath_.str().c_str(), F_OK) == 0;
+    if (request_.shouldStreamPostDataFromDisk() && !request_.postBodyFilePath().isNil() &&
+        access(request_.postBodyFilePath().str().c_str(), F_OK) == 0) {
+        bool compressed = !request_.compressedPostBodyFilePath().isNil() &&
+                          access(request_.compressedPostBodyFilePath().str().c_str(), F_OK) == 0;
         postBodyReadStream_ = NXInputStream::inputStreamWithFileAtPath(
-            compressed ? request_.compressedPostBodyFilePath_ : request_.postBodyFilePath_, me);
-    } else if (request_.postBody_ && !request_.postBody_->empty() && request_.postLength_ > 0) {
-        const auto& body = request_.shouldCompressRequestBody_ && request_.compressedPostBody_ ? *request_.compressedPostBody_
-                                                                                               : *request_.postBody_;
+            compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), me);
+    } else if (request_.postBody() && !request_.postBody()->empty() && request_.postLength() > 0) {
+        const auto& body = request_.shouldCompressRequestBody() && request_.compressedPostBody() ? *request_.compressedPostBody()
+                                                                                               : *request_.postBody();
         postBodyReadStream_ = NXInputStream::inputStreamWithData(body, me);
     }
     readStream_ = postBodyReadStream_ ? CFReadStreamCreateForStreamedHTTPRequest(message_, postBodyReadStream_)
@@ -285,14 +298,14 @@ void NXHTTPTransfer::startRequest()
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
         return;
     }
-    if (request_.url_->scheme().lowercaseString() == "https") {
+    if (request_.url()->scheme().lowercaseString() == "https") {
         CFStreamSSLSettings ssl;
-        ssl.validatesCertificateChain = request_.validatesSecureCertificate_;
+        ssl.validatesCertificateChain = request_.validatesSecureCertificate();
         CFReadStreamSetSSLSettings(readStream_, ssl);
     }
-    if (request_.proxyHost_.isNil() && request_.proxyPort_ == 0) {
+    if (request_.proxyHost().isNil() && request_.proxyPort() == 0) {
         auto proxies =
-            request_.PACurl_ ? proxiesFromScript(request_.url_, request_.PACurl_) : CFNetworkCopyProxiesForURL(request_.url_);
+            request_.PACurl() ? proxiesFromScript(request_.url(), request_.PACurl()) : CFNetworkCopyProxiesForURL(request_.url());
         if (!proxies) {
             readStream_.reset();
             request_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
@@ -301,24 +314,24 @@ void NXHTTPTransfer::startRequest()
         }
         if (!proxies->empty() && proxies->front().type != kCFProxyTypeNone) {
             const CFStreamProxy& proxy = proxies->front();
-            request_.proxyHost_ = proxy.host;
-            request_.proxyPort_ = proxy.port;
-            request_.proxyType_ = proxy.type;
+            request_.setProxyHost(proxy.host);
+            request_.setProxyPort(proxy.port);
+            request_.setProxyType(proxy.type);
             // Credentials the setting names answer the proxy's challenge, in
             // whichever scheme it asks, unless the request brought its own.
-            if (request_.authentication_.proxyUsername_.isNil() && !proxy.username.isNil()) {
-                request_.authentication_.proxyUsername_ = proxy.username;
-                request_.authentication_.proxyPassword_ = proxy.password.isNil() ? NSString("") : proxy.password;
+            NXHTTPAuthentication& authentication = request_.authentication();
+            if (authentication.proxyUsername().isNil() && !proxy.username.isNil()) {
+                authentication.setProxyUsername(proxy.username);
+                authentication.setProxyPassword(proxy.password.isNil() ? NSString("") : proxy.password);
             }
         }
     }
-    if (!request_.proxyHost_.isNil() && request_.proxyPort_ != 0) {
-        if (request_.proxyType_.isNil()) request_.proxyType_ = kCFProxyTypeHTTP;
-        CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType_, request_.proxyHost_, request_.proxyPort_});
+    if (!request_.proxyHost().isNil() && request_.proxyPort() != 0) {
+        if (request_.proxyType().isNil()) request_.setProxyType(kCFProxyTypeHTTP);
+        CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
-    request_.connection_.canBeReused_ = false;
     NXHTTPConnection::expirePersistentConnections();
-    CFReadStreamRef previous = request_.connection_.take(*request_.url_, readStream_);
+    CFReadStreamRef previous = request_.connection().take(*request_.url(), readStream_);
     auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
     if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
         scheduleReadStream();
@@ -327,10 +340,9 @@ void NXHTTPTransfer::startRequest()
                           kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
                               kCFStreamEventOpenCompleted,
                           [weak](CFStreamEventType type) {
-                              if (auto r = weak.lock()) r->transfer_.handleNetworkEvent(type);
+                              if (auto r = weak.lock()) r->transfer().handleNetworkEvent(type);
                           });
     if (!CFReadStreamOpen(readStream_)) {
-        request_.connection_.canBeReused_ = false;
         destroyReadStream();
         request_.failWithError(
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
@@ -338,24 +350,24 @@ void NXHTTPTransfer::startRequest()
     }
     if (previous && previous != readStream_) CFReadStreamClose(previous);
     previous.reset();
-    if (!(request_.mainRequest() && request_.requestMethod_ == "HEAD")) {
-        if (request_.shouldResetUploadProgress_) {
-            incrementUploadSizeBy(request_.showAccurateProgress_ ? static_cast<long long>(request_.postLength_) : 1);
+    if (!(request_.mainRequest() && request_.requestMethod() == "HEAD")) {
+        if (request_.shouldResetUploadProgress()) {
+            incrementUploadSizeBy(request_.showAccurateProgress() ? static_cast<long long>(request_.postLength()) : 1);
             updateProgressIndicator(true, 0, 1);
         }
-        if (request_.shouldResetDownloadProgress_ && request_.partialDownloadSize_ == 0) updateProgressIndicator(false, 0, 1);
+        if (request_.shouldResetDownloadProgress() && partialDownloadSize() == 0) updateProgressIndicator(false, 0, 1);
     }
     lastActivityTime_ = NSClock::monotonic();
     if (statusTimer_) statusTimer_->invalidate();
     statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak](NSTimer& t) {
         auto r = weak.lock();
         if (!r) return t.invalidate();
-        r->transfer_.checkRequestStatus();
-        if (!r->inProgress_) {
+        r->transfer().checkRequestStatus();
+        if (!r->inProgress()) {
             t.invalidate();
         }
     });
-    NSRunLoop::currentRunLoop()->addTimer(statusTimer_, request_.runLoopMode_);
+    NSRunLoop::currentRunLoop()->addTimer(statusTimer_, request_.runLoopMode());
 }
 
 void NXHTTPTransfer::scheduleReadStream()
@@ -363,7 +375,7 @@ void NXHTTPTransfer::scheduleReadStream()
     if (!readStream_ || readStreamIsScheduled_) return;
     NXNetworkActivity::streamScheduled();
     lastActivityTime_ = NSClock::monotonic();
-    CFReadStreamScheduleWithRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode_);
+    CFReadStreamScheduleWithRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode());
     readStreamIsScheduled_ = true;
 }
 
@@ -371,7 +383,7 @@ void NXHTTPTransfer::unscheduleReadStream()
 {
     if (!readStream_ || !readStreamIsScheduled_) return;
     NXNetworkActivity::streamUnscheduled();
-    CFReadStreamUnscheduleFromRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode_);
+    CFReadStreamUnscheduleFromRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode());
     readStreamIsScheduled_ = false;
 }
 
@@ -400,38 +412,62 @@ void NXHTTPTransfer::destroyReadStream()
     readStream_.reset();
 }
 
+void NXHTTPTransfer::stopStatusTimer()
+{
+    if (statusTimer_) statusTimer_->invalidate();
+    statusTimer_.reset();
+}
+
+void NXHTTPTransfer::leaveOutWait(double seconds)
+{
+    if (transferStartTime_ > 0) transferStartTime_ += seconds;
+}
+
+void NXHTTPTransfer::updatePartialDownloadSize()
+{
+    const NSString path = request_.temporaryFileDownloadPath();
+    if (!request_.allowResumeForFileDownloads() || request_.downloadDestinationPath().isNil() || path.isNil()) return;
+    if (access(path.str().c_str(), F_OK) != 0) return;
+    if (auto size = nxhttp::fileSizeAtPath(path)) {
+        partialDownloadSize_ = *size;
+        return;
+    }
+    request_.failWithError(NXHTTPRequest::errorWithCode(
+        NXFileManagementError, NSString::stringWithFormat("Failed to get attributes for file at path '%@'", path), posixError()));
+}
+
 bool NXHTTPTransfer::transferTimeIsUp() const
 {
-    return request_.transferTimeOutSeconds_ > 0 && transferStartTime_ > 0 &&
-           NSClock::monotonic() - transferStartTime_ > request_.transferTimeOutSeconds_;
+    return request_.transferTimeOutSeconds() > 0 && transferStartTime_ > 0 &&
+           NSClock::monotonic() - transferStartTime_ > request_.transferTimeOutSeconds();
 }
 
 bool NXHTTPTransfer::shouldTimeOut() const
 {
-    if (!readStream_ || !readStreamIsScheduled_ || lastActivityTime_ == 0 || request_.timeOutSeconds_ <= 0) return false;
+    if (!readStream_ || !readStreamIsScheduled_ || lastActivityTime_ == 0 || request_.timeOutSeconds() <= 0) return false;
     double idle = NSClock::monotonic() - lastActivityTime_;
-    if (idle <= request_.timeOutSeconds_) return false;
-    if (request_.postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_)) return true;
-    return idle > kUploadGraceFactor * request_.timeOutSeconds_;
+    if (idle <= request_.timeOutSeconds()) return false;
+    if (request_.postLength() == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_)) return true;
+    return idle > kUploadGraceFactor * request_.timeOutSeconds();
 }
 
 void NXHTTPTransfer::checkRequestStatus()
 {
-    std::unique_lock lock(request_.cancelledLock_);
-    if (request_.cancelled_ || request_.complete_) return;
+    std::unique_lock lock(request_.cancelledLock());
+    if (request_.isCancelled() || complete_) return;
     performThrottling();
     const bool transferTimeIsUp = this->transferTimeIsUp();
     if (transferTimeIsUp || shouldTimeOut()) {
-        if (!transferTimeIsUp && retryCount_ < request_.numberOfTimesToRetryOnTimeout_) {
+        if (!transferTimeIsUp && retryCount_ < request_.numberOfTimesToRetryOnTimeout()) {
             ++retryCount_;
             destroyReadStream();
             // The file of this attempt is closed, so that its size on disk is
             // what arrived: the next attempt resumes after it, or (without
             // resuming) starts the file anew instead of appending a second body.
             fileDownloadOutputStream_.reset();
-            request_.updatePartialDownloadSize();
-            if (request_.partialDownloadSize_ > 0) {
-                NSString range = NSString::stringWithFormat("bytes=%llu-", request_.partialDownloadSize_);
+            updatePartialDownloadSize();
+            if (partialDownloadSize() > 0) {
+                NSString range = NSString::stringWithFormat("bytes=%llu-", partialDownloadSize());
                 request_.addRequestHeader("Range", range);
                 CFHTTPMessageSetHeaderFieldValue(message_, "Range", range);
             }
@@ -441,11 +477,11 @@ void NXHTTPTransfer::checkRequestStatus()
         }
         request_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
         cancelLoad();
-        request_.complete_ = true;
+        complete_ = true;
         return;
     }
     if (readStream_) {
-        if (request_.postLength_ > 0) {
+        if (request_.postLength() > 0) {
             lastBytesSent_ = totalBytesSent_;
             totalBytesSent_ = CFReadStreamCopyRequestBytesWrittenCount(readStream_);
             // The body stream already counted these bytes as bandwidth used when it read them.
@@ -461,7 +497,7 @@ void NXHTTPTransfer::checkRequestStatus()
 std::shared_ptr<NSError> NXHTTPTransfer::responseTooLargeError() const
 {
     return NXHTTPRequest::errorWithCode(NXResponseTooLargeErrorType,
-                         NSString::stringWithFormat("The response is larger than %llu bytes", request_.response_.maxSize_));
+                         NSString::stringWithFormat("The response is larger than %llu bytes", request_.maxResponseSize()));
 }
 
 void NXHTTPTransfer::failResponseTooLarge()
@@ -474,50 +510,32 @@ void NXHTTPTransfer::cancelLoad()
 {
     destroyReadStream();
     if (postBodyReadStream_) postBodyReadStream_->close();
-    if (request_.response_.rawData_) {
-        request_.response_.rawData_.reset();
-    } else if (!request_.temporaryFileDownloadPath_.isNil()) {
+    if (response_.rawData()) {
+        response_.dropBody();
+    } else if (!request_.temporaryFileDownloadPath().isNil()) {
         fileDownloadOutputStream_.reset();
-        if (!request_.allowResumeForFileDownloads_) removeTemporaryDownloadFile();
+        if (!request_.allowResumeForFileDownloads()) removeTemporaryDownloadFile();
     }
-    if (request_.authentication_.needed_ == 0) removePostDataFile();
-    request_.response_.headers_.reset();
+    if (request_.authentication().authenticationNeeded() == 0) request_.removePostDataFile();
+    response_.dropHeaders();
 }
 
 void NXHTTPTransfer::removeTemporaryDownloadFile()
 {
-    NSString path = request_.temporaryFileDownloadPath_;
-    request_.temporaryFileDownloadPath_ = NSString();
+    NSString path = request_.temporaryFileDownloadPath();
+    request_.setTemporaryFileDownloadPath(NSString());
     if (path.isNil() || access(path.str().c_str(), F_OK) != 0) return;
     if (unlink(path.str().c_str()) != 0)
         request_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
                                     NSString::stringWithFormat("Failed to delete file at path '%@'", path), posixError()));
 }
 
-void NXHTTPTransfer::removePostDataFile()
-{
-    // The request's own temporaries: the body file it made (never one the
-    // caller gave) and the compressed body, which it always makes.
-    NSString* own[] = {request_.didCreateTemporaryPostDataFile_ ? &request_.postBodyFilePath_ : nullptr,
-                       &request_.compressedPostBodyFilePath_};
-    request_.didCreateTemporaryPostDataFile_ = false;
-    if (own[0]) request_.postBodyWriteStream_.reset();
-    for (NSString* path : own) {
-        if (!path || path->isNil()) continue;
-        if (access(path->str().c_str(), F_OK) == 0 && unlink(path->str().c_str()) != 0)
-            request_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
-                                        NSString::stringWithFormat("Failed to delete file at path '%@'", *path), posixError()));
-        NSRemoveTemporaryFile(*path);
-        *path = NSString();
-    }
-}
-
 void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 {
     auto keep = request_.self();
     {
-        std::lock_guard lock(request_.cancelledLock_);
-        if (request_.complete_ || request_.cancelled_) return;
+        std::lock_guard lock(request_.cancelledLock());
+        if (complete_ || request_.isCancelled()) return;
         switch (type) {
         case kCFStreamEventEndEncountered: handleStreamComplete(); break;
         case kCFStreamEventErrorOccurred: handleStreamError(); break;
@@ -526,85 +544,67 @@ void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
         }
         performThrottling();
     }
-    if (downloadComplete_ && request_.redirects_.pending_) performRedirect();
-    else if (downloadComplete_ && request_.authentication_.needed_) request_.attemptToApplyCredentialsAndResume();
+    if (downloadComplete_ && request_.redirects().hopPending()) performRedirect();
+    else if (downloadComplete_ && request_.authentication().authenticationNeeded()) request_.authentication().answerChallenge(request_);
 }
 
 void NXHTTPTransfer::readResponseHeaders()
 {
-    request_.authentication_.needed_ = 0;
+    request_.authentication().noteStatus(0);
     CFHTTPMessageRef message = CFReadStreamCopyResponseHeader(readStream_);
     if (!message || !CFHTTPMessageIsHeaderComplete(message)) return;
-    request_.response_.headers_ = CFHTTPMessageCopyAllHeaderFields(message);
-    request_.response_.statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
-    request_.response_.statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
-    if (request_.cache_.cachePolicy_ == 2 && request_.cache_.downloadCache() && request_.useDataFromCache()) return;
-    if (request_.response_.statusCode_ == 401) request_.authentication_.needed_ = 1;
-    else if (request_.response_.statusCode_ == 407) request_.authentication_.needed_ = 2;
-    request_.authentication_.recordAcceptedCredentials(request_);
-    request_.response_.learnEncoding();
-    request_.response_.cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*request_.response_.headers_, request_.url_);
-    request_.cookies_.keepResponseCookies(request_.response_.cookies_, request_.url_);
+    response_.readHead(message);
+    if (request_.cache().cachePolicy() == NXCachePolicyRevalidate && request_.cache().downloadCache() && useDataFromCache()) return;
+    request_.authentication().noteStatus(response_.statusCode());
+    request_.authentication().recordAcceptedCredentials(request_);
+    response_.learnFromHead(request_.url());
+    request_.cookies().keepResponseCookies(response_.cookies(), request_.url());
 
-    if (auto hop = request_.redirects_.hopFor(request_.response_.statusCode_,
-                                              request_.response_.headers_->objectForKey("Location"), request_.url_)) {
-        auto from = request_.url_;
+    if (auto hop = request_.redirects().hopFor(response_.statusCode(),
+                                              response_.headers()->objectForKey("Location"), request_.url())) {
+        auto from = request_.url();
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
-            if (!keepsRequest) {
-                // A HEAD request stays one: it must not fetch the body it asked not to get.
-                if (request_.requestMethod_ != "HEAD") request_.requestMethod_ = "GET";
-                request_.postBody_.reset();
-                request_.compressedPostBody_.reset();
-                request_.postLength_ = 0;
-                CFHTTPHeaderFields kept;
-                for (const char* name : {"User-Agent", "Accept"}) {
-                    NSString v = request_.requestHeaders_.objectForKey(name);
-                    if (!v.isNil()) kept.setValue(name, v);
-                }
-                request_.requestHeaders_ = kept;
-                request_.haveBuiltRequestHeaders_ = false;
-                request_.shouldStreamPostDataFromDisk_ = false;
-            }
-            request_.url_ = hop->url;
-            request_.redirects_.pending_ = true;
+            if (!keepsRequest) request_.dropBodyForRedirect();
+            request_.setURL(hop->url);
+            request_.redirects().awaitHop();
             rebuildOriginHeaders(from);
             // Every hop carries the cookies the store holds for its own URL,
             // those the redirect just set included, each once.
-            request_.cookies_.requestCookies_.clear();
-            request_.requestHeaders_.removeValue("Cookie");
+            request_.cookies().setRequestCookies({});
+            removeRequestHeader(request_, "Cookie");
             if (keepsRequest) request_.applyCookieHeader();  // the others rebuild all their headers
         }
     } else {
         auto main = request_.mainRequest();
         NXHTTPRequest* target = main ? main.get() : &request_;
-        NSString lengthText = request_.response_.headers_->objectForKey("Content-Length");
+        NSString lengthText = response_.headers()->objectForKey("Content-Length");
         auto length = NXHTTPResponse::parseContentLength(lengthText);
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown
         // size: the figure says nothing of the body that will arrive.
-        const bool untrustedSize = length && *length == 20 && main && request_.requestMethod_ == "HEAD" &&
-                                   main->allowCompressedResponse() && request_.showAccurateProgress_ &&
-                                   request_.shouldResetDownloadProgress_;
+        const bool untrustedSize = length && *length == 20 && main && request_.requestMethod() == "HEAD" &&
+                                   main->allowCompressedResponse() && request_.showAccurateProgress() &&
+                                   request_.shouldResetDownloadProgress();
         if (untrustedSize) {
-            main->showAccurateProgress_ = false;
-            main->transfer_.incrementDownloadSizeBy(1);
-        } else if (length && request_.response_.maxSize_ && *length > request_.response_.maxSize_ &&
-                   request_.requestMethod_ != "HEAD") {
+            main->setShowAccurateProgress(false);
+            main->transfer().incrementDownloadSizeBy(1);
+        } else if (length && request_.maxResponseSize() && *length > request_.maxResponseSize() &&
+                   request_.requestMethod() != "HEAD") {
             // Announced too long: refused before a byte of it is read.
             return failResponseTooLarge();
         } else if (length) {
-            target->response_.contentLength_ = *length;
+            target->transfer().response_.setContentLength(*length);
             // The flags of this request decide: a queue clears them on a
             // request whose HEAD request reports its size.
-            if (request_.showAccurateProgress_ && request_.shouldResetDownloadProgress_)
-                target->transfer_.incrementDownloadSizeBy(static_cast<long long>(*length + target->partialDownloadSize_));
-        } else if (request_.showAccurateProgress_ && request_.shouldResetDownloadProgress_) {
-            target->showAccurateProgress_ = false;
-            target->transfer_.incrementDownloadSizeBy(1);
+            if (request_.showAccurateProgress() && request_.shouldResetDownloadProgress())
+                target->transfer().incrementDownloadSizeBy(static_cast<long long>(*length + target->partialDownloadSize()));
+        } else if (request_.showAccurateProgress() && request_.shouldResetDownloadProgress()) {
+            target->setShowAccurateProgress(false);
+            target->transfer().incrementDownloadSizeBy(1);
         }
     }
-    request_.connection_.learnKeepAlive(*request_.response_.headers_, message);
+    request_.connection().learnKeepAlive(*response_.headers(), message);
     request_.requestReceivedResponseHeaders();
 }
 
@@ -612,16 +612,16 @@ void NXHTTPTransfer::readResponseHeaders()
 // credentials meant for the first server (its cookies are rebuilt for every hop).
 void NXHTTPTransfer::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
-    if (from && NXHTTPRedirects::sameOrigin(*from, *request_.url_)) return;
-    request_.authentication_.forgetServer();
-    request_.requestHeaders_.removeValue("Authorization");
+    if (from && NXHTTPRedirects::sameOrigin(*from, *request_.url())) return;
+    request_.authentication().forgetServer();
+    removeRequestHeader(request_, "Authorization");
 }
 
 void NXHTTPTransfer::handleBytesAvailable()
 {
-    if (!request_.response_.headers_) readResponseHeaders();
-    if (request_.complete_ || !readStream_ || !CFReadStreamHasBytesAvailable(readStream_)) return;
-    size_t size = request_.response_.contentLength_ > 262144 ? 262144 : request_.response_.contentLength_ > 65536 ? 65536 : 16384;
+    if (!response_.headers()) readResponseHeaders();
+    if (complete_ || !readStream_ || !CFReadStreamHasBytesAvailable(readStream_)) return;
+    size_t size = response_.contentLength() > 262144 ? 262144 : response_.contentLength() > 65536 ? 65536 : 16384;
     if (NXHTTPBandwidth::isBandwidthThrottled()) size = NXHTTPBandwidth::throttledReadLength(size);
     // Read into a buffer the thread keeps (nothing to clear per read); the
     // bytes leave it below before anything else can run on this thread.
@@ -630,20 +630,18 @@ void NXHTTPTransfer::handleBytesAvailable()
     long n = CFReadStreamRead(readStream_, buffer.data(), size);
     if (n < 0) return handleStreamError();
     if (n == 0) return;
-    request_.response_.totalBytesRead_ += static_cast<unsigned long long>(n);
-    if (request_.response_.maxSize_ && request_.response_.totalBytesRead_ > request_.response_.maxSize_)
-        return failResponseTooLarge();
+    if (!response_.countBytesRead(static_cast<unsigned long long>(n))) return failResponseTooLarge();
     lastActivityTime_ = NSClock::monotonic();
     NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
-    if (request_.redirects_.pending_ && request_.redirects_.shouldRedirect_ && request_.allowResumeForFileDownloads_) return;
-    if (request_.redirects_.pending_) return;  // the body of a redirect is not the answer
+    if (request_.redirects().hopPending() && request_.redirects().shouldRedirect() && request_.allowResumeForFileDownloads()) return;
+    if (request_.redirects().hopPending()) return;  // the body of a redirect is not the answer
     auto bytes = std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n));
     auto d = request_.delegate();
-    if (d && request_.didReceiveDataSelector_.imp && request_.didReceiveDataSelector_.respondsTo &&
-        request_.didReceiveDataSelector_.respondsTo(d.get())) {
+    if (d && request_.didReceiveDataSelector().imp && request_.didReceiveDataSelector().respondsTo &&
+        request_.didReceiveDataSelector().respondsTo(d.get())) {
         auto me = request_.self();
         std::weak_ptr<NSObject> weak = d;
-        auto sel = request_.didReceiveDataSelector_;
+        auto sel = request_.didReceiveDataSelector();
         NSThread::performBlockOnMainThread(
             [me, weak, sel, bytes = NSData(bytes.begin(), bytes.end())] {
                 if (auto t = weak.lock(); t && t == me->delegate()) sel.imp(t.get(), me.get(), bytes);
@@ -651,18 +649,18 @@ void NXHTTPTransfer::handleBytesAvailable()
             NSThread::isMainThread());
         return;
     }
-    if (!request_.downloadDestinationPath_.isNil()) {
+    if (!request_.downloadDestinationPath().isNil()) {
         if (!fileDownloadOutputStream_) {
             bool append = false;
-            if (request_.temporaryFileDownloadPath_.isNil()) {
-                request_.temporaryFileDownloadPath_ = request_.downloadDestinationPath_.stringByAppendingString(
-                    NSString::stringWithFormat(".download-%d", static_cast<int>(getpid())));
-            } else if (request_.allowResumeForFileDownloads_ && request_.requestHeaders_.contains("Range")) {
-                if (request_.response_.statusCode_ == 206) {
+            if (request_.temporaryFileDownloadPath().isNil()) {
+                request_.setTemporaryFileDownloadPath(request_.downloadDestinationPath().stringByAppendingString(
+                    NSString::stringWithFormat(".download-%d", static_cast<int>(getpid()))));
+            } else if (request_.allowResumeForFileDownloads() && request_.requestHeaders().contains("Range")) {
+                if (response_.statusCode() == 206) {
                     // Only the rest of the file may follow what is saved; any
                     // other part would leave a file that is not the resource.
-                    if (contentRangeStart(request_.response_.headers_->objectForKey("Content-Range")) !=
-                        request_.partialDownloadSize_) {
+                    if (contentRangeStart(response_.headers()->objectForKey("Content-Range")) !=
+                        partialDownloadSize()) {
                         request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType,
                                                     "The server answered with another part of the file than the one asked for"));
                         return;
@@ -670,31 +668,30 @@ void NXHTTPTransfer::handleBytesAvailable()
                     append = true;
                 } else {
                     // The whole resource again: the file starts anew.
-                    incrementDownloadSizeBy(-static_cast<long long>(request_.partialDownloadSize_));
-                    request_.partialDownloadSize_ = 0;
+                    incrementDownloadSizeBy(-static_cast<long long>(partialDownloadSize()));
+                    partialDownloadSize_ = 0;
                 }
             }
-            fileDownloadOutputStream_.reset(openDownloadFile(request_.temporaryFileDownloadPath_, append));
+            fileDownloadOutputStream_.reset(openDownloadFile(request_.temporaryFileDownloadPath(), append));
         }
         if (!fileDownloadOutputStream_ ||
             fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
             request_.failWithError(NXHTTPRequest::errorWithCode(
                 NXFileManagementError,
-                NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath_),
+                NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath()),
                 posixError()));
         }
         return;
     }
-    if (!request_.response_.rawData_) request_.response_.rawData_ = NSData();
-    request_.response_.rawData_->insert(request_.response_.rawData_->end(), bytes.begin(), bytes.end());
+    response_.appendBody(bytes);
 }
 
 void NXHTTPTransfer::handleStreamComplete()
 {
     downloadComplete_ = true;
-    if (!request_.response_.headers_) readResponseHeaders();
-    if (request_.response_.fromCache_) return;  // the cache answered
-    if (!request_.response_.headers_) {
+    if (!response_.headers()) readResponseHeaders();
+    if (response_.fromCache()) return;  // the cache answered
+    if (!response_.headers()) {
         // The connection ended before the response's head was whole: nothing was answered.
         cancelLoad();
         request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
@@ -705,78 +702,77 @@ void NXHTTPTransfer::handleStreamComplete()
         std::lock_guard progress(gProgressLock);
         lastBytesSent_ = totalBytesSent_;
         totalBytesSent_ = CFReadStreamCopyRequestBytesWrittenCount(readStream_);
-        request_.complete_ = true;
+        complete_ = true;
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (request_.authentication_.needed_ == 0 && !request_.redirects_.pending_) removePostDataFile();
-        if (!request_.temporaryFileDownloadPath_.isNil()) {
+        if (request_.authentication().authenticationNeeded() == 0 && !request_.redirects().hopPending()) request_.removePostDataFile();
+        if (!request_.temporaryFileDownloadPath().isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
             if (!flushed) {
                 fileError = NXHTTPRequest::errorWithCode(
                     NXFileManagementError,
-                    NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath_),
+                    NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath()),
                     posixError());
                 removeTemporaryDownloadFile();
-            } else if (request_.redirects_.shouldRedirect_ && request_.redirects_.pending_ &&
-                       request_.allowResumeForFileDownloads_) {
+            } else if (request_.redirects().shouldRedirect() && request_.redirects().hopPending() &&
+                       request_.allowResumeForFileDownloads()) {
                 // kept for the next request
-            } else if (request_.redirects_.pending_) {
+            } else if (request_.redirects().hopPending()) {
                 removeTemporaryDownloadFile();
-            } else if (request_.response_.isCompressed()) {
+            } else if (response_.isCompressed()) {
                 // Inflate beside the destination, then rename over it: a
                 // failure leaves the destination as it was.
-                NSString inflated = request_.temporaryFileDownloadPath_.stringByAppendingString(".inflated");
-                int status = inflateDownload(request_.temporaryFileDownloadPath_, inflated);
+                NSString inflated = request_.temporaryFileDownloadPath().stringByAppendingString(".inflated");
+                int status = inflateDownload(request_.temporaryFileDownloadPath(), inflated);
                 if (status != 0) {
                     fileError = NXHTTPRequest::errorWithCode(
                         NXFileManagementError,
                         NSString::stringWithFormat("Decompression of %@ failed with code %hi",
-                                                   request_.temporaryFileDownloadPath_, static_cast<short>(status)));
+                                                   request_.temporaryFileDownloadPath(), static_cast<short>(status)));
                     unlink(inflated.str().c_str());
-                } else if (rename(inflated.str().c_str(), request_.downloadDestinationPath_.str().c_str()) != 0) {
+                } else if (rename(inflated.str().c_str(), request_.downloadDestinationPath().str().c_str()) != 0) {
                     fileError = NXHTTPRequest::errorWithCode(NXFileManagementError,
                                               NSString::stringWithFormat("Failed to move file from '%@' to '%@'", inflated,
-                                                                         request_.downloadDestinationPath_),
+                                                                         request_.downloadDestinationPath()),
                                               posixError());
                     unlink(inflated.str().c_str());
                 }
                 removeTemporaryDownloadFile();
             } else {
                 // rename() replaces the destination in one step.
-                if (rename(request_.temporaryFileDownloadPath_.str().c_str(), request_.downloadDestinationPath_.str().c_str()) !=
+                if (rename(request_.temporaryFileDownloadPath().str().c_str(), request_.downloadDestinationPath().str().c_str()) !=
                     0) {
                     fileError = NXHTTPRequest::errorWithCode(
                         NXFileManagementError,
-                        NSString::stringWithFormat("Failed to move file from '%@' to '%@'", request_.temporaryFileDownloadPath_,
-                                                   request_.downloadDestinationPath_),
+                        NSString::stringWithFormat("Failed to move file from '%@' to '%@'", request_.temporaryFileDownloadPath(),
+                                                   request_.downloadDestinationPath()),
                         posixError());
                     removeTemporaryDownloadFile();
                 }
-                request_.temporaryFileDownloadPath_ = NSString();
+                request_.setTemporaryFileDownloadPath(NSString());
             }
         }
         // A compressed body held in memory is bounded once more as it inflates.
         bool tooBig = false;
-        if (!fileError && request_.response_.maxSize_ && request_.response_.rawData_ && !request_.redirects_.pending_ &&
-            request_.response_.isCompressed() &&
-            !nxhttp::uncompressZippedData(*request_.response_.rawData_, request_.response_.maxSize_ + 1, &tooBig) && tooBig) {
+        const unsigned long long maxSize = request_.maxResponseSize();
+        if (!fileError && maxSize && response_.rawData() && !request_.redirects().hopPending() && response_.isCompressed() &&
+            !nxhttp::uncompressZippedData(*response_.rawData(), maxSize + 1, &tooBig) && tooBig) {
             fileError = responseTooLargeError();
-            request_.response_.rawData_.reset();
+            response_.dropBody();
         }
-        if (auto cache = request_.cache_.downloadCache(); cache && !fileError)
-            cache->storeResponseForRequest(request_, request_.cache_.secondsToCache_);
+        if (auto cache = request_.cache().downloadCache(); cache && !fileError)
+            cache->storeResponseForRequest(request_, request_.cache().secondsToCache());
     }
-    request_.connection_.release(false);
-    if (request_.authentication_.needed_) {
+    request_.connection().release(false);
+    if (request_.authentication().authenticationNeeded()) {
         // Answered once the event is handled.
-        request_.authentication_.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
-        if (statusTimer_) statusTimer_->invalidate();
-        statusTimer_.reset();
+        request_.authentication().noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
+        stopStatusTimer();
     }
     destroyReadStream();
-    if (!request_.redirects_.pending_ && !request_.authentication_.needed_) {
+    if (!request_.redirects().hopPending() && !request_.authentication().authenticationNeeded()) {
         if (fileError) request_.failWithError(fileError);
         else request_.requestFinished();
         request_.markAsFinished();
@@ -791,24 +787,24 @@ bool NXHTTPTransfer::retryUsingNewConnection()
         CFReadStreamResponseBytesReceived(readStream_) != 0)
         return false;
     ++retryCount_;
-    request_.connection_.release(true);
+    request_.connection().release(true);
     destroyReadStream();
-    request_.connection_.shouldAttempt_ = false;
+    request_.connection().setShouldAttemptPersistentConnection(false);
     startRequest();
-    request_.connection_.shouldAttempt_ = true;
+    request_.connection().setShouldAttemptPersistentConnection(true);
     return true;
 }
 
 void NXHTTPTransfer::handleStreamError()
 {
     auto underlying = CFReadStreamCopyError(readStream_);
-    if (!request_.error_ && underlying) {
+    if (!request_.error() && underlying) {
         bool lost = (underlying->domain() == NSPOSIXErrorDomain && (underlying->code() == 57 || underlying->code() == 32)) ||
                     (underlying->domain() == kCFErrorDomainCFNetwork && underlying->code() == kCFURLErrorNetworkConnectionLost);
         if (lost && retryUsingNewConnection()) return;
     }
     cancelLoad();
-    if (!request_.error_) {
+    if (!request_.error()) {
         bool ssl = underlying && underlying->domain() == NSOSStatusErrorDomain && underlying->code() >= -9818 &&
                    underlying->code() <= -9800;
         NSString text = "A connection failure occurred";
@@ -821,12 +817,12 @@ void NXHTTPTransfer::handleStreamError()
 
 void NXHTTPTransfer::performRedirect()
 {
-    request_.complete_ = true;
-    if (!request_.redirects_.countHop()) {
+    complete_ = true;
+    if (!request_.redirects().countHop()) {
         request_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
                                                             "The request failed because it redirected too many times"));
-        request_.complete_ = true;
-        removePostDataFile();
+        complete_ = true;
+        request_.removePostDataFile();
         return;
     }
     request_.main();

@@ -5,16 +5,23 @@
 // whole-transfer time-outs and the retries after them, reading the answer's
 // head and body (into memory, a file or a data delegate), following a
 // redirect, handing a challenge to the request's authentication, and the
-// progress it reports. It belongs to its request, which starts it (main) and
-// ends it; its connection is the request's connection().
+// progress it reports. It owns what it changes: the response it fills as the
+// answer arrives, whether it is over, the run loop it runs on. It belongs to
+// its request, which starts it (main) and ends it, and reaches the request
+// and its other parts only through their public methods; its connection is
+// the request's connection().
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
+#include "http/NXHTTPResponse.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 
 class NXHTTPRequest;
@@ -26,13 +33,50 @@ public:
     NXHTTPTransfer(const NXHTTPTransfer&) = delete;
     NXHTTPTransfer& operator=(const NXHTTPTransfer&) = delete;
 
+    // ---- What it tells ------------------------------------------------------------
+    // What it read back (or the cache served).
+    const NXHTTPResponse& response() const { return response_; }
+    // Whether it is over: done, failed or cancelled.
+    bool complete() const { return complete_; }
+    // The URL of its first start, before any redirect; read under the request's lock.
+    std::shared_ptr<NSURL> originalURL() const { return originalURL_; }
+    // The bytes of a resumed download already saved before this start.
+    unsigned long long partialDownloadSize() const { return partialDownloadSize_; }
     // Retries after a time-out, or on a new connection after a kept-alive one dropped.
     int retryCount() const { return retryCount_; }
     unsigned long long totalBytesSent() const { return totalBytesSent_; }
     // What the connection took of the body before it was sent (not counted as progress).
     unsigned long long uploadBufferSize() const { return uploadBufferSize_; }
     bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
+    // The run loop of the thread running the request (nil before it runs):
+    // a cancel, or the answer of someone asked for credentials, is carried there.
+    std::shared_ptr<NSRunLoop> runLoop() const;
+    // The message made from the request (nil before it runs).
+    const CFHTTPMessageRef& message() const { return message_; }
 
+    // ---- As its request runs it, on the thread that runs it ----------------------
+    // Takes the current thread's run loop as the one the request runs on.
+    void runOnCurrentThread();
+    // Makes the message from the request and starts its first stream.
+    void run();
+    // Starts a stream for the message: the first, or again after a redirect,
+    // credentials or a retry.
+    void startRequest();
+    // Marks it over (a failure, a cancel) or, while someone supplies
+    // credentials, not yet.
+    void setComplete(bool complete) { complete_ = complete; }
+    // Stops the stream and drops what was read of the answer.
+    void cancelLoad();
+    void destroyReadStream();
+    void stopStatusTimer();
+    // Takes the size of what a resumed download saved so far.
+    void updatePartialDownloadSize();
+    // Completes the request from its download cache; NO when the cache has no usable copy.
+    bool useDataFromCache();
+    // No time-out runs while no byte is expected (someone is asked for credentials).
+    void forgetActivity() { lastActivityTime_ = 0; }
+    // Leaves a wait for credentials of `seconds` out of the whole transfer's time.
+    void leaveOutWait(double seconds);
     // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
     void performThrottling();
     // Sets the fraction progress / total (1 when total is 0) on a progress
@@ -41,26 +85,18 @@ public:
                                         unsigned long long total);
 
 private:
-    friend class NXHTTPRequest;
-    friend class NXHTTPAuthentication;
-
-    // Makes the message from the request and starts its first stream.
-    void run();
-    // Starts a stream for the message: the first, or again after a redirect,
-    // credentials or a retry.
-    void startRequest();
+    // The cache work of run() before the request is sent; YES when the cache answered.
+    bool applyCachePolicyBeforeSending();
+    // Ends this transfer with a stored answer the cache served for it.
+    void serveStored(const CFHTTPHeaderFields& headers, const NSData& body);
     void checkRequestStatus();
     bool shouldTimeOut() const;
     bool transferTimeIsUp() const;
     std::shared_ptr<NSError> responseTooLargeError() const;
     void failResponseTooLarge();
-    // Stops the stream and drops what was read of the answer.
-    void cancelLoad();
     void scheduleReadStream();
     void unscheduleReadStream();
-    void destroyReadStream();
     void removeTemporaryDownloadFile();
-    void removePostDataFile();
     void handleNetworkEvent(CFStreamEventType type);
     void readResponseHeaders();
     void handleBytesAvailable();
@@ -81,6 +117,13 @@ private:
     void updateProgressIndicator(bool upload, unsigned long long progress, unsigned long long total);
 
     NXHTTPRequest& request_;
+    // Under its own lock, never the request's: a cancel from another thread
+    // must not wait for a request that is busy telling that thread something.
+    std::shared_ptr<NSRunLoop> runLoop_;
+    mutable std::mutex runLoopLock_;
+    NXHTTPResponse response_;
+    std::atomic<bool> complete_{false};
+    std::shared_ptr<NSURL> originalURL_;
     CFHTTPMessageRef message_;
     CFReadStreamRef readStream_;
     bool readStreamIsScheduled_ = false;
@@ -93,6 +136,7 @@ private:
     double transferStartTime_ = 0;
     int retryCount_ = 0;
     bool downloadComplete_ = false;
+    std::atomic<unsigned long long> partialDownloadSize_{0};
     unsigned long long totalBytesSent_ = 0;
     unsigned long long lastBytesRead_ = 0;
     unsigned long long lastBytesSent_ = 0;

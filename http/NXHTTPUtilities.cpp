@@ -6,9 +6,12 @@
 #include <zlib.h>
 
 #include "platform/commoncrypto/CommonCrypto.h"
+#include "platform/cfnetwork/CFReadStream.h"
 #include "platform/commoncrypto/detail/Crypto.h"
 #include "platform/foundation/NSDateFormatter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -264,6 +267,18 @@ std::optional<NSDate> dateFromRFC1123String(const NSString& text)
     bool seconds = text.componentsSeparatedByString(":").size() == 3;
     formatter.setDateFormat(NSString::stringWithFormat("%@dd MMM yyyy HH:mm%@ z", weekday ? "EEE, " : "", seconds ? ":ss" : ""));
     return formatter.dateFromString(text);
+}
+
+std::optional<unsigned long long> fileSizeAtPath(const NSString& path)
+{
+    struct stat st{};
+    if (stat(path.str().c_str(), &st) != 0) return std::nullopt;
+    return static_cast<unsigned long long>(st.st_size);
+}
+
+std::shared_ptr<NSError> posixError()
+{
+    return NSError::errorWithDomain(NSPOSIXErrorDomain, errno, {{NSLocalizedDescriptionKey, NSString(strerror(errno))}});
 }
 
 }  // namespace nxhttp

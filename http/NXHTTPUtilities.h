@@ -1,13 +1,14 @@
 #pragma once
 // The stateless helpers of the request engine: gzip bodies in memory and
-// between files (zlib), Base64, MIME types by file extension and the default
-// User-Agent text. NXHTTPRequest exposes them as its class operations.
+// between files (zlib), Base64, MIME types by file extension, the default
+// User-Agent text, a file's size and errno as an error.
 
 #include <cstdio>
 #include <map>
 #include <optional>
 
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSException.h"
 #include "platform/foundation/NSString.h"
 
 namespace nxhttp {
@@ -48,5 +49,11 @@ NSString userAgentStringForBundleInfo(const std::map<NSString, NSString>& info);
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"; weekday and seconds
 // optional); nullopt when it does not parse.
 std::optional<NSDate> dateFromRFC1123String(const NSString& text);
+
+// The size of the file at the path; nullopt (errno tells why) when it cannot be read.
+std::optional<unsigned long long> fileSizeAtPath(const NSString& path);
+
+// The error errno holds now, in the POSIX domain, with the system's text.
+std::shared_ptr<NSError> posixError();
 
 }  // namespace nxhttp

@@ -34,7 +34,7 @@ long NXInputStream::read(uint8_t* buffer, size_t maxLength)
         if (NXHTTPBandwidth::isBandwidthThrottled()) {
             unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
             maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
-            if (auto r = request_.lock()) r->transfer_.performThrottling();
+            if (auto r = request_.lock()) r->transfer().performThrottling();
         }
         NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
     }
