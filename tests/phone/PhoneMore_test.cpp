@@ -804,6 +804,15 @@ TEST_F(PhoneMoreSnapshot, MenuDisclaimerFamilyAndSync)
     auto* sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
     ASSERT_NE(sync, nullptr);
     EXPECT_TRUE(looks("sync-interval"));
+    // Saved on the number pad: the service's word shows whole above the keys.
+    ASSERT_TRUE(driver.tap(sync->textTime.get()));
+    ASSERT_TRUE(driver.retype(sync->textTime.get(), ""));
+    ASSERT_TRUE(tapKeys("15"));
+    ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+    NSThread::joinDetachedThreads(10);
+    ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("Saved") != nullptr; }, 5));
+    driver.advanceClock(ProgressHUD::kFadeDuration);
+    EXPECT_TRUE(looks("sync-interval-saved-over-the-number-pad"));
 }
 
 }  // namespace
