@@ -56,7 +56,9 @@ const bool registered = (UINib::registerNib("RegistViewController", [](NSObject*
         return f;
     };
     vc->lblUserName = whiteLabel(CGRectMake(20, 72, 90, 31), 15);
+    // The mobile number and the code are digits alone: the number pad.
     vc->username = field(72, RegistViewController::kNumberTag);
+    vc->username->keyboardType = UIKeyboardTypeNumberPad;
     vc->lblPassword = whiteLabel(CGRectMake(20, 114, 90, 31), 15);
     vc->password = field(114, RegistViewController::kPasswordTag);
     vc->password->secureTextEntry = true;
@@ -66,6 +68,7 @@ const bool registered = (UINib::registerNib("RegistViewController", [](NSObject*
     vc->lblValidateCode = whiteLabel(CGRectMake(20, 198, 90, 31), 15);
     vc->randomNumber = field(198, RegistViewController::kCodeTag);
     vc->randomNumber->setFrame(CGRectMake(110, 198, 90, 31));
+    vc->randomNumber->keyboardType = UIKeyboardTypeNumberPad;
     vc->btnGetValidateCode = veskButton(CGRectMake(206, 198, 94, 31));
     vc->btnGetValidateCode->titleLabel()->font = UIFont::systemFontOfSize(13);
     vc->btnGetValidateCode->addTarget(self, action<&RegistViewController::sendRandomNumber>("sendRandomNumber:"), UIControlEventTouchUpInside);

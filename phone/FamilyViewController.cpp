@@ -176,6 +176,8 @@ void FamilyViewController::addBtnClick(const id&)
         return f;
     };
     phoneNo_ = field(CGRectMake(80, 45, 180, 30), "familyviewctrl_inputphone");
+    // A family number is digits alone, with no sign or blank: the number pad.
+    phoneNo_->keyboardType = UIKeyboardTypeNumberPad;
     phoneName_ = field(CGRectMake(80, 80, 180, 30), "familyviewctrl_inputname");
     alert->addSubview(phoneNo_);
     alert->addSubview(phoneName_);

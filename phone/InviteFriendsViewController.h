@@ -117,7 +117,9 @@ private:
     SendHold inviting_;  // the contact's composer, then the record of its SMS
 };
 
-class InviteFriendByManualController : public UIViewController, public MFMessageComposeViewControllerDelegate {
+class InviteFriendByManualController : public UIViewController,
+                                       public MFMessageComposeViewControllerDelegate,
+                                       public UITextFieldDelegate {
 public:
     // Outlets of the interface file.
     std::shared_ptr<UITextField> textNumber;
@@ -136,6 +138,11 @@ public:
     void showInfo(const NSString& text);
     void backgroundTap(const id& sender);
     void goBack();
+    // The number takes digits and the blanks that group them, typed or pasted.
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
+    // The return key puts the keyboard away.
+    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
 
 private:
     // The record of the SMS the add button sends: reserved at the tap, sent

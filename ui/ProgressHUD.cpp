@@ -1,14 +1,17 @@
 #include "ui/ProgressHUD.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "ui/NetworkActivity.h"
 
 namespace {
@@ -84,8 +87,10 @@ std::shared_ptr<ProgressHUD> ProgressHUD::initWithView(UIView* view)
     if (!view) throw NSException("ProgressHUDViewIsNillException", "The view used in the ProgressHUD initializer is nil.");
     auto hud = initWithFrame(view->bounds());
     if (dynamic_cast<UIWindow*>(view)) hud->setTransformForCurrentOrientation(false);
-    NSNotificationCenter::defaultCenter()->addObserver(hud.get(), NX_SEL(ProgressHUD, deviceOrientationDidChange),
-                                                       UIDeviceOrientationDidChangeNotification, nullptr);
+    const auto center = NSNotificationCenter::defaultCenter();
+    center->addObserver(hud.get(), NX_SEL(ProgressHUD, deviceOrientationDidChange), UIDeviceOrientationDidChangeNotification, nullptr);
+    center->addObserver(hud.get(), NX_SEL(ProgressHUD, keyboardWillMove), UIKeyboardWillShowNotification, nullptr);
+    center->addObserver(hud.get(), NX_SEL(ProgressHUD, keyboardWillMove), UIKeyboardWillHideNotification, nullptr);
     return hud;
 }
 
@@ -262,6 +267,33 @@ void ProgressHUD::updateIndicators()
 
 // ---- Layout and drawing -----------------------------------------------------------------------
 
+// How far the box's centre goes up from the HUD's, so that the box is
+// centred in the part of the HUD above the window's keyboard (nothing when
+// no keyboard covers the HUD).
+CGFloat ProgressHUD::keyboardLift() const
+{
+    UIWindow* w = window();
+    if (!w) return 0;
+    const CGRect cover = NXKeyboardView::coverOf(*w);
+    if (CGRectIsEmpty(cover)) return 0;
+    const CGRect all = bounds();
+    const CGFloat keysTop = std::max(CGRectGetMinY(convertRectFromView(cover, w)), CGRectGetMinY(all));
+    if (keysTop >= CGRectGetMaxY(all)) return 0;
+    return std::floor(CGRectGetMidY(all) - (CGRectGetMinY(all) + keysTop) / 2);
+}
+
+void ProgressHUD::keyboardWillMove(const id&)
+{
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+CGRect ProgressHUD::box() const
+{
+    const CGRect all = bounds();
+    return CGRectMake((all.size.width - width) / 2 + xOffset, (all.size.height - height) / 2 + yOffset - lift_, width, height);
+}
+
 void ProgressHUD::layoutSubviews()
 {
     const CGRect frame = bounds();
@@ -269,7 +301,9 @@ void ProgressHUD::layoutSubviews()
     const CGSize is = indicator_ ? indicator_->bounds().size : CGSizeZero;
     width = is.width + 2 * kMargin;
     height = is.height + 2 * kMargin;
-    CGRect indFrame = CGRectMake(std::floor((W - is.width) / 2) + xOffset, std::floor((H - is.height) / 2) + yOffset, is.width, is.height);
+    lift_ = keyboardLift();
+    CGRect indFrame = CGRectMake(std::floor((W - is.width) / 2) + xOffset, std::floor((H - is.height) / 2) + yOffset - lift_, is.width,
+                                 is.height);
     auto setIndicatorFrame = [&] {
         if (indicator_) indicator_->setFrame(indFrame);
     };
@@ -328,9 +362,7 @@ void ProgressHUD::fillRoundedRect(CGRect rect, CGContextRef context)
 
 void ProgressHUD::drawRect(CGRect)
 {
-    const CGRect all = bounds();
-    const CGRect box = CGRectMake((all.size.width - width) / 2 + xOffset, (all.size.height - height) / 2 + yOffset, width, height);
-    fillRoundedRect(box, UIGraphicsGetCurrentContext());
+    fillRoundedRect(box(), UIGraphicsGetCurrentContext());
 }
 
 NSString ProgressHUD::description() const

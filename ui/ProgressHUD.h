@@ -93,6 +93,10 @@ public:
     int animationType = ProgressHUDAnimationFade;
     CGFloat yOffset = 0, xOffset = 0;
     CGFloat width = 0, height = 0;  // the box, from the last layout
+    // The box as the last layout placed it, in the HUD's coordinates: centred
+    // (moved by the offsets) in the part of the HUD the window's keyboard
+    // leaves, so that what it says is read whole while a field is edited.
+    CGRect box() const;
     float graceTime = 0;
     float minShowTime = 0;
     float opacity = 0.8f;
@@ -112,6 +116,8 @@ public:
 
     void setTransformForCurrentOrientation(bool animated);
     void deviceOrientationDidChange(const id& notification);
+    // The keyboard coming or going: the box is placed again.
+    void keyboardWillMove(const id& notification);
 
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;
@@ -135,6 +141,7 @@ private:
     void hideUsingAnimation(bool animated);
     void done();
     void fillRoundedRect(CGRect rect, CGContextRef context);
+    CGFloat keyboardLift() const;
 
     mutable std::mutex mutex_;  // guards the four any-thread properties
     int mode_ = -1;
@@ -149,6 +156,7 @@ private:
     Phase phase_ = Phase::Idle;
     std::shared_ptr<NSTimer> graceTimer_, minShowTimer_;
     std::optional<NSDate> showStarted_;
+    CGFloat lift_ = 0;  // how far the last layout raised the box above the keyboard
     std::shared_ptr<UIView> indicator_;
     std::shared_ptr<UILabel> label_, detailsLabel_;
     id orientationObserver_;

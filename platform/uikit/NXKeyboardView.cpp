@@ -112,6 +112,12 @@ NXKeyboardView* NXKeyboardView::of(const UIWindow& window)
     return nullptr;
 }
 
+CGRect NXKeyboardView::coverOf(const UIWindow& window)
+{
+    const NXKeyboardView* keyboard = of(window);
+    return keyboard && !keyboard->leaving_ ? keyboard->slideTo_ : CGRectZero;
+}
+
 void NXKeyboardView::showFor(UITextField& field)
 {
     UIWindow* window = field.window();

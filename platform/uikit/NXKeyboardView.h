@@ -31,6 +31,10 @@ public:
 
     // The window's keyboard while it shows (sliding included), else nullptr.
     static NXKeyboardView* of(const UIWindow& window);
+    // The part of the window its keyboard covers once at rest, in the
+    // window's coordinates, while it is up or on its way up; CGRectZero while
+    // it is down or on its way down. What lies there is hidden by the keys.
+    static CGRect coverOf(const UIWindow& window);
     // The keyboard for the field now first responder: its keys laid out for
     // the field's keyboard type and return key; when it was down, it slides
     // in and will-show is posted.

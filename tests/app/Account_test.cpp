@@ -3,6 +3,7 @@
 #include "app/FindPassViewController.h"
 #include "app/RegistViewController.h"
 #include "platform/testing/NXSlowNetwork.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
 
@@ -195,13 +196,49 @@ TEST_F(AccountTest, CodeRequestOutcomesAndTheNumberCut)
     // Typing a 12th digit cuts the number back to 11.
     driver.type(form->username.get(), "9");
     EXPECT_EQ(form->username->text(), NSString(apptest::kDemoUser));
-    // A character outside the basic plane is never cut in half.
-    form->username->setText(NSString("1234567890"));
-    driver.type(form->username.get(), NSString("\U0001F600"));
+    // A character outside the basic plane, which only a number brought from
+    // the login holds (the number pad types none), is never cut in half.
+    form->username->setText(NSString("1234567890\U0001F600"));
+    driver.type(form->username.get(), "9");
     EXPECT_EQ(form->username->text(), NSString("1234567890"));
     EXPECT_EQ(RegistViewController::stringLength(NSString("ab")), 2);
     EXPECT_EQ(RegistViewController::stringLength(NSString("\u4e2d")), 2);
     EXPECT_EQ(RegistViewController::stringLength(NSString("\u4e00")), 1);
+}
+
+// The mobile number and the code are typed on the number pad: letters,
+// signs and blanks typed at the desktop never reach them, and a paste holding
+// one is refused whole.
+TEST_F(AccountTest, TheMobileNumberAndTheCodeTakeDigitsOnly)
+{
+    LoginViewController* screen = loginWithoutOffer();
+    driver.tap(screen->btnSignUp.get());
+    RegistViewController* form = screen->registScreen();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        UITextField* field;
+        const char* typed;
+        const char* refusedPaste;
+        const char* shows;
+    } cases[] = {
+        {form->username.get(), "139a1234 5678", "1391234567x", "13912345678"},
+        {form->randomNumber.get(), "12b3-456", "12345six", "123456"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(driver.tap(c.field));
+        ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr);
+        EXPECT_EQ(NXKeyboardView::of(*driver.window())->page(), NXKeyboardView::Page::Pad);
+        driver.window()->sendText(c.typed);
+        EXPECT_EQ(c.field->text(), NSString(c.shows));
+        ASSERT_TRUE(driver.retype(c.field, ""));
+        UIPasteboard::generalPasteboard().setString(c.refusedPaste);
+        driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+        EXPECT_EQ(c.field->text(), NSString(""));
+        UIPasteboard::generalPasteboard().setString(c.shows);
+        driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+        EXPECT_EQ(c.field->text(), NSString(c.shows));
+    }
 }
 
 TEST_F(AccountTest, ForgottenPasswordOutcomes)

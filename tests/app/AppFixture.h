@@ -31,7 +31,9 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIKey.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/AccountBook.h"
@@ -215,6 +217,34 @@ protected:
         return driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.labelText() == NSString(text); });
     }
     bool waitForHud(const char* text) { return driver.pumpUntil([&] { return hudSaying(text) != nullptr; }); }
+    // Taps the keys of the window's keyboard, one character each, as a finger
+    // types; false when one is not on its page.
+    bool tapKeys(const std::string& characters)
+    {
+        for (const char c : characters) {
+            NXKeyboardView* keyboard = NXKeyboardView::of(*driver.window());
+            if (!keyboard) return false;
+            const auto keys = keyboard->keys();
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](NXKeyboardKey* k) { return k->label() == NSString(std::string(1, c)); });
+            if (key == keys.end() || !driver.tap(*key)) return false;
+        }
+        return true;
+    }
+    // The box saying `text` is read whole: laid out as it is drawn, it lies
+    // wholly above the keyboard while the keyboard is up, and its text wholly
+    // within it.
+    void expectReadWhole(const char* text)
+    {
+        ProgressHUD* hud = hudSaying(text);
+        ASSERT_NE(hud, nullptr) << text;
+        hud->layoutIfNeeded();
+        const CGRect box = hud->convertRect(hud->box(), nullptr);
+        const CGRect line = hud->label()->convertRect(hud->label()->bounds(), nullptr);
+        ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr) << "the keyboard went before " << text;
+        EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(NXKeyboardFrame())) << text;
+        EXPECT_GE(CGRectGetMinY(box), 0) << text;
+        EXPECT_TRUE(CGRectContainsRect(box, line)) << text;
+    }
     // The files beside the settings in their folder: what a write the disk
     // refused left (a temporary), none when it cleaned up.
     static std::vector<std::string> filesBesideTheSettings()

@@ -7,6 +7,7 @@
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "tests/phone/PhoneFixture.h"
 
 using namespace phonetest;
@@ -333,6 +334,55 @@ TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
     driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 5);
     EXPECT_TRUE(hudSaying("serviceBackMessage_ok"));
     EXPECT_NE(lastMessage("ADSHF").find("<FID>137 1234 5678</FID><FNAME></FNAME>"), std::string::npos);
+}
+
+// A refusal of the typed number, while the keyboard is still up, is read
+// whole above it.
+TEST_F(InviteTest, ATypedNumbersRefusalIsReadAboveTheKeyboard)
+{
+    InviteFriendByManualController* manual = openNumberPage();
+    ASSERT_NE(manual, nullptr);
+    for (const bool canSend : {true, false}) {
+        const char* told = canSend ? "inviteByManual_warn" : "inviteviewctrl_cannotsendsms";
+        SCOPED_TRACE(told);
+        MFMessageComposeViewController::setCanSendText(canSend);
+        ASSERT_TRUE(driver.tap(manual->textNumber.get()));
+        ASSERT_TRUE(driver.retype(manual->textNumber.get(), ""));
+        ASSERT_TRUE(tapKeys("12345"));
+        ASSERT_TRUE(driver.tap(manual->btn.get()));
+        ASSERT_NE(hudSaying(told), nullptr);
+        EXPECT_TRUE(manual->textNumber->isFirstResponder());
+        expectReadWhole(told);
+        settle();
+    }
+    EXPECT_EQ(composer(), nullptr);
+}
+
+// The typed number holds digits and the blanks that group them: letters and
+// signs, typed on the keyboard or at the desktop or pasted, never reach it
+// (a paste holding one is refused whole); the return key puts the keyboard
+// away.
+TEST_F(InviteTest, TheTypedNumberTakesDigitsAndBlanksOnly)
+{
+    InviteFriendByManualController* manual = openNumberPage();
+    ASSERT_NE(manual, nullptr);
+    UITextField* number = manual->textNumber.get();
+    ASSERT_TRUE(driver.tap(number));
+    ASSERT_TRUE(tapKeys("137-"));
+    EXPECT_EQ(number->text(), NSString("137"));
+    driver.window()->sendText(" 12a34");
+    EXPECT_EQ(number->text(), NSString("137 1234"));
+    for (const auto& [pasted, shows] : {std::pair{"x5678", "137 1234"}, std::pair{"+5678", "137 1234"}, std::pair{" 5678", "137 1234 5678"}}) {
+        UIPasteboard::generalPasteboard().setString(pasted);
+        driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+        EXPECT_EQ(number->text(), NSString(shows)) << pasted;
+    }
+    ASSERT_TRUE(driver.pressReturn(number));
+    EXPECT_FALSE(number->isFirstResponder());
+    ASSERT_TRUE(driver.tap(manual->btn.get()));
+    settle();
+    ASSERT_NE(composer(), nullptr);
+    EXPECT_EQ(composer()->recipients(), (std::vector<NSString>{"137 1234 5678"}));
 }
 
 // The composer that comes over the typed number takes the keyboard for its

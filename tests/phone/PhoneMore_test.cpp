@@ -14,6 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIKey.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -178,9 +179,8 @@ TEST_F(PhoneMoreTest, FamilyNumbersListAddAndRefuse)
         const char* name;
         const char* refusal;
     } refused[] = {
-        {"123456", "Gran", "familyviewctrl_phonenumbererr"},        {"123456789012", "Gran", "familyviewctrl_phonenumbererr"},
-        {"+1371234567", "Gran", "familyviewctrl_phonenumbererr"},   {"137 1234567", "Gran", "familyviewctrl_phonenumbererr"},
-        {"", "Gran", "familyviewctrl_phonenumbererr"},              {"13712345678", "", "familyviewctrl_nameempty"},
+        {"123456", "Gran", "familyviewctrl_phonenumbererr"}, {"123456789012", "Gran", "familyviewctrl_phonenumbererr"},
+        {"", "Gran", "familyviewctrl_phonenumbererr"},       {"13712345678", "", "familyviewctrl_nameempty"},
     };
     for (const auto& r : refused) {
         typeNumber(family, r.number, r.name);
@@ -206,6 +206,32 @@ TEST_F(PhoneMoreTest, FamilyNumbersListAddAndRefuse)
 
 // A number added and one deleted as the parent does stay so: the screen
 // opened again from the menu lists what the service holds.
+// The family number is typed on the number pad: a sign, a blank or a
+// letter, typed at the desktop, never reaches the field, and a paste holding
+// one is refused whole; the digits typed are the number sent.
+TEST_F(PhoneMoreTest, TheFamilyNumberTakesDigitsOnly)
+{
+    FamilyViewController* family = openFamily();
+    ASSERT_NE(family, nullptr);
+    ASSERT_TRUE(driver.tap(family->btnAdd.get()));
+    UITextField* number = family->phoneNo_.get();
+    ASSERT_TRUE(driver.tap(number));
+    ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr);
+    EXPECT_EQ(NXKeyboardView::of(*driver.window())->page(), NXKeyboardView::Page::Pad);
+    ASSERT_TRUE(tapKeys("137"));
+    driver.window()->sendText("+a 1234-");
+    EXPECT_EQ(number->text(), NSString("1371234"));
+    for (const auto& [pasted, shows] : {std::pair{"567x", "1371234"}, std::pair{" 5678", "1371234"}, std::pair{"5678", "13712345678"}}) {
+        UIPasteboard::generalPasteboard().setString(pasted);
+        driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+        EXPECT_EQ(number->text(), NSString(shows)) << pasted;
+    }
+    driver.type(family->phoneName_.get(), "Gran");
+    pressAndSettle(0);
+    settle();
+    EXPECT_NE(lastMessage("ADFamilyPhone").find("<PhoneNo>13712345678</PhoneNo>"), std::string::npos);
+}
+
 TEST_F(PhoneMoreTest, FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAgain)
 {
     FamilyViewController* family = openFamily();
@@ -530,6 +556,46 @@ TEST_F(PhoneMoreTest, TheSyncIntervalRefusesZeroAndStoresFifteen)
     EXPECT_TRUE(hudSaying("serviceBackMessage_failed"));
 }
 
+// The sync interval edited on the number pad: what Save leads to (the
+// service's word, a refusal on the screen, the service's refusal) is read
+// whole above the keys while they stay up, and a tap beside the field, the
+// pad having no return key, puts them away.
+TEST_F(PhoneMoreTest, TheSyncIntervalsMessagesAreReadAboveTheNumberPad)
+{
+    UserSettingController* sync = openSync();
+    ASSERT_NE(sync, nullptr);
+    const struct {
+        const char* typed;
+        bool serviceRefuses;
+        const char* told;
+    } cases[] = {
+        {"15", false, "serviceBackMessage_ok"},
+        {"0", false, "sysSetting_nozero"},
+        {"20", true, "serviceBackMessage_failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        service.on("UDUserSetting", [refuses = c.serviceRefuses](const servicedouble::Exchange& e) {
+            return servicedouble::Reply{
+                servicedouble::ServiceDouble::innerReply(e, refuses ? "<Code>1</Code><Desc>failed</Desc>" : "<Code>0</Code><Desc>成功</Desc>")};
+        });
+        ASSERT_TRUE(driver.tap(sync->textTime.get()));
+        ASSERT_TRUE(driver.retype(sync->textTime.get(), ""));
+        ASSERT_TRUE(tapKeys(c.typed));
+        EXPECT_EQ(sync->textTime->text(), NSString(c.typed));
+        ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+        NSThread::joinDetachedThreads(10);
+        ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying(c.told) != nullptr; }, 5));
+        EXPECT_TRUE(sync->textTime->isFirstResponder());
+        expectReadWhole(c.told);
+        settle();
+    }
+    ASSERT_TRUE(driver.tapAt(sync->view()->convertPoint(CGPointMake(160, 185), nullptr)));
+    EXPECT_FALSE(sync->textTime->isFirstResponder());
+    driver.letSlidesEnd();
+    EXPECT_EQ(NXKeyboardView::of(*driver.window()), nullptr);
+}
+
 // The interval is whole minutes. The number pad has no letters: letters
 // typed at the desktop never reach the field, and a paste holding one is
 // refused whole. What the field holds that is no whole number (nothing, an
@@ -740,6 +806,15 @@ TEST_F(PhoneMoreSnapshot, MenuDisclaimerFamilyAndSync)
     auto* sync = openRow<UserSettingController>(menu->lblSysTimeSetting.get());
     ASSERT_NE(sync, nullptr);
     EXPECT_TRUE(looks("sync-interval"));
+    // Saved on the number pad: the service's word shows whole above the keys.
+    ASSERT_TRUE(driver.tap(sync->textTime.get()));
+    ASSERT_TRUE(driver.retype(sync->textTime.get(), ""));
+    ASSERT_TRUE(tapKeys("15"));
+    ASSERT_TRUE(driver.tap(sync->btnSave.get()));
+    NSThread::joinDetachedThreads(10);
+    ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("Saved") != nullptr; }, 5));
+    driver.advanceClock(ProgressHUD::kFadeDuration);
+    EXPECT_TRUE(looks("sync-interval-saved-over-the-number-pad"));
 }
 
 namespace {

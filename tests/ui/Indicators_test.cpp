@@ -14,6 +14,8 @@
 #include "platform/uikit/NXFrame.h"
 #include "platform/uikit/detail/NXText.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "ui/BadgeView.h"
 #include "ui/DotPageControl.h"
@@ -318,6 +320,55 @@ TEST(ProgressHUD, LayoutOfBoxAndLabels)
     hud->layoutIfNeeded();
     EXPECT_EQ(hud->width, box);
     EXPECT_EQ(hud->detailsLabel()->superview(), hud.get());
+}
+
+// A box shown while a field is edited is centred in the part of its view
+// the keyboard leaves, its text read whole above the keys; it goes back to
+// the middle once the keyboard has gone, and a keyboard that comes over a
+// box already shown lifts it.
+TEST(ProgressHUD, TheBoxIsCentredAboveTheKeyboard)
+{
+    NXUITestDriver driver;
+    auto view = host(driver);
+    auto field = UITextField::initWithFrame(CGRectMake(20, 40, 200, 31));
+    field->keyboardType = UIKeyboardTypeNumberPad;
+    view->addSubview(field);
+    const CGFloat keysTop = CGRectGetMinY(NXKeyboardFrame());
+    // The box and its text, as drawn, in the window.
+    const auto shown = [&](ProgressHUD& hud) {
+        hud.layoutIfNeeded();
+        return std::pair{hud.convertRect(hud.box(), nullptr), hud.label()->convertRect(hud.label()->bounds(), nullptr)};
+    };
+
+    ASSERT_TRUE(driver.tap(field.get()));
+    auto hud = ProgressHUD::showHUDAddedTo(view.get(), false, "Saved");
+    auto [box, text] = shown(*hud);
+    EXPECT_LE(CGRectGetMaxY(box), keysTop);
+    EXPECT_NEAR(CGRectGetMidY(box), keysTop / 2, 1);
+    EXPECT_TRUE(CGRectContainsRect(box, text));
+    // Drawn so: the box's dark face where its middle is, the keys' plate below.
+    driver.letTransitionsEnd();
+    auto image = NXSnapshotImage(driver.window());
+    EXPECT_LT(at(image, 160, CGRectGetMidY(box) - 30).r, 80);
+    EXPECT_GT(at(image, 160, keysTop + 1).r, 120);
+
+    ASSERT_TRUE(field->resignFirstResponder());
+    std::tie(box, text) = shown(*hud);
+    EXPECT_NEAR(CGRectGetMidY(box), 240, 1);
+
+    // A message waiting out its time takes no touches: the field under it
+    // takes the tap, and the keyboard comes.
+    hud->minShowTime = 10;
+    hud->hide(true);
+    ASSERT_TRUE(driver.tap(field.get()));
+    std::tie(box, text) = shown(*hud);
+    EXPECT_LE(CGRectGetMaxY(box), keysTop);
+
+    // A box over a view the keyboard does not reach stays in its middle.
+    auto top = host(driver, CGRectMake(0, 0, 320, 200));
+    auto above = ProgressHUD::showHUDAddedTo(top.get(), false, "Above");
+    std::tie(box, text) = shown(*above);
+    EXPECT_NEAR(CGRectGetMidY(box), 100, 1);
 }
 
 TEST(ProgressHUD, DrawsTheBoxAndTheQuarterPie)

@@ -28,6 +28,13 @@ constexpr CGPoint kNumberField{160, 142};
 constexpr CGPoint kNumberOK{160, 202};
 constexpr CGPoint kComposerSend{284, 142};
 constexpr CGPoint kMinutesField{110, 146};
+constexpr CGPoint kMinutesSave{160, 214};
+// The sign-up's code field; Tom's phone's family numbers, their add button
+// and the number field of the dialog it brings.
+constexpr CGPoint kSignUpCode{155, 233};
+constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
+constexpr CGPoint kAddNumber{160, 437};
+constexpr CGPoint kFamilyNumberField{188, 157};
 // Keys of the phone's keyboard, which lies over the screen's bottom 216
 // points: "a" on the letters' second row, the numbers page's key at the
 // bottom left and "1" at the top left of that page.
@@ -254,6 +261,99 @@ TEST_F(EditingTest, KeysTypedWhileTheComposerCoversTheNumberGoIntoItsBody)
     ASSERT_TRUE(client->clickAt(kNumberField.x, kNumberField.y));
     EXPECT_TRUE(editing("13712345678")) << client->lastFrame();
 }
+
+// The sync interval typed on the number pad and saved: the service's word
+// comes in a box that lies wholly above the keys, which stay up, with its
+// text in it. The box is where the picture changed once Save was clicked.
+TEST_F(EditingTest, AMessageShownWhileTheKeyboardIsUpIsReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(reachFromPhoneMenu(kSyncInterval));
+    ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kMinutesField.x, kMinutesField.y));
+    ASSERT_TRUE(editing("30")) << client->lastFrame();
+    keys("ctrl+a BackSpace");
+    type("15");
+    ASSERT_TRUE(editing("15")) << client->lastFrame();
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> before = client->screenPixels(width, height);
+    ASSERT_TRUE(client->clickAt(kMinutesSave.x, kMinutesSave.y));
+    // Below the status bar: the first and last rows that changed, and how
+    // many pixels turned white there (the text and the spinner).
+    const double scale = height / 480.0;
+    const int keysTop = static_cast<int>(kKeyboardTop * scale);
+    int first = -1, last = -1;
+    long whitened = 0;
+    const auto look = [&] {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> now = client->screenPixels(w, h);
+        if (w != width || h != height) return false;
+        first = last = -1;
+        whitened = 0;
+        const auto bright = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) > 200; };
+        for (int y = static_cast<int>(20 * scale); y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+                if (now[at] == before[at]) continue;
+                if (first < 0) first = y;
+                last = y;
+                whitened += bright(now[at]) && !bright(before[at]);
+            }
+        return whitened > 50;
+    };
+    ASSERT_TRUE(waitUntil(look, kBound)) << whitened << " pixels turned white";
+    EXPECT_GT(last - first, 60 * scale) << "rows " << first << " to " << last;
+    EXPECT_LT(last, keysTop - 2 * scale) << "the box reaches the keys at row " << keysTop;
+    EXPECT_NE(client->lastFrame().find(" keyboard"), std::string::npos) << client->lastFrame();
+}
+
+// Each field that takes a phone number or a code takes digits alone (the
+// typed invitation's number its blanks too): letters typed at the desktop
+// show none of them, and a paste holding one is refused whole while a paste
+// of digits is taken.
+struct NumberField {
+    const char* name;
+    std::vector<Step> road;  // from the login, or from Tom's phone's more menu
+    bool fromPhoneMenu;
+    CGPoint field;
+    const char* typed;
+    const char* shows;
+    const char* refusedPaste;
+};
+void PrintTo(const NumberField& field, std::ostream* os) { *os << field.name; }
+class NumberFieldTest : public EditingTest, public ::testing::WithParamInterface<NumberField> {};
+
+TEST_P(NumberFieldTest, RefusesLettersTypedAndPasted)
+{
+    const NumberField& f = GetParam();
+    if (f.fromPhoneMenu) {
+        ASSERT_NO_FATAL_FAILURE(reachFromPhoneMenu(f.road.front()));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(reachLogin());
+        ASSERT_NO_FATAL_FAILURE(follow(f.road.front()));
+    }
+    for (size_t i = 1; i < f.road.size(); ++i) ASSERT_NO_FATAL_FAILURE(follow(f.road[i]));
+    ASSERT_TRUE(client->waitForFrameWithout("transition", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(f.field.x, f.field.y));
+    ASSERT_TRUE(editing("")) << client->lastFrame();
+    type(f.typed);
+    EXPECT_TRUE(editing(f.shows)) << client->lastFrame();
+    keys("ctrl+a BackSpace");
+    ASSERT_TRUE(editing("")) << client->lastFrame();
+    ASSERT_TRUE(x.setClipboard(f.refusedPaste));
+    keys("ctrl+v");
+    ASSERT_TRUE(x.setClipboard(f.shows));
+    keys("ctrl+v");
+    EXPECT_TRUE(editing(f.shows)) << client->lastFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, NumberFieldTest,
+    ::testing::Values(NumberField{"SignUpNumber", {{kSignUp, "RegistViewController"}}, false, kSignUpNumber, "139a1234 5678", "13912345678", "1391234567x"},
+                      NumberField{"SignUpCode", {{kSignUp, "RegistViewController"}}, false, kSignUpCode, "12c3-456", "123456", "12345x"},
+                      NumberField{"FamilyNumber", {kFamilyNumbers, {kAddNumber, "UIAlertView"}}, true, kFamilyNumberField, "+137a1234 5678", "13712345678", "1371234567x"},
+                      NumberField{"InvitationNumber", {kInvitations, {kInvite, "InviteFriendsViewController"}, kByNumber}, true, kNumberField, "137a1234b5678", "13712345678", "1371234567x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Letters typed at the desktop into the sync interval's field, a number
 // pad's, show none of them: the pad has no letter keys.

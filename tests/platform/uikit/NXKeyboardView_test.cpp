@@ -165,6 +165,8 @@ TEST(Keyboard, SlidesInAndOutAndLeavesTheWindowOnceDown)
     NXKeyboardView* keyboard = NXKeyboardView::of(*driver.window());
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->frame(), down);
+    // What it covers is where it comes to rest, from the start of its slide.
+    EXPECT_EQ(NXKeyboardView::coverOf(*driver.window()), up);
     // Half way through the slide: between down and up; pictures wait for it,
     // a finger does not: a tap meanwhile reaches the screen.
     driver.advanceClock(NXKeyboardView::kSlideSeconds / 2);
@@ -178,6 +180,7 @@ TEST(Keyboard, SlidesInAndOutAndLeavesTheWindowOnceDown)
     EXPECT_FALSE(driver.window()->transitionRunning());
     ASSERT_TRUE(other->resignFirstResponder());
     EXPECT_EQ(NXKeyboardView::of(*driver.window()), keyboard);  // on its way down
+    EXPECT_TRUE(CGRectIsEmpty(NXKeyboardView::coverOf(*driver.window())));
     driver.advanceClock(NXKeyboardView::kSlideSeconds);
     EXPECT_EQ(NXKeyboardView::of(*driver.window()), nullptr);
 }
