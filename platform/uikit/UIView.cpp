@@ -16,10 +16,12 @@
 #include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXViewAnimation.h"
 
-NSString NSStringFromClass(const NSObject& object)
+NSString NSStringFromClass(const NSObject& object) { return NSStringFromClass(typeid(object)); }
+
+NSString NSStringFromClass(const std::type_info& type)
 {
     int status = 0;
-    const char* mangled = typeid(object).name();
+    const char* mangled = type.name();
     char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     NSString result(status == 0 && name ? name : mangled);
     std::free(name);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/foundation/NSString.h"
@@ -23,8 +24,9 @@ class UIViewController;
 class UIGestureRecognizer;
 
 // The demangled class name of an object ("HomeViewCtrl"); names interface files
-// and reuse identifiers.
+// and reuse identifiers. A class is named by its type as well.
 NSString NSStringFromClass(const NSObject& object);
+NSString NSStringFromClass(const std::type_info& type);
 
 enum UIViewAutoresizing : NSUInteger {
     UIViewAutoresizingNone = 0,

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIViewController.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -18,6 +19,37 @@ static std::vector<UIViewController*>& liveControllers()
 {
     static auto* live = new std::vector<UIViewController*>;
     return *live;
+}
+
+namespace {
+
+struct ListedClasses {
+    std::mutex lock;
+    std::vector<const std::type_info*> types;
+};
+
+ListedClasses& listedClasses()
+{
+    static auto* listed = new ListedClasses;  // never destroyed: classes are listed as the program starts
+    return *listed;
+}
+
+}  // namespace
+
+bool nxdetail::listViewControllerClass(const std::type_info& type)
+{
+    ListedClasses& listed = listedClasses();
+    std::lock_guard hold(listed.lock);
+    if (std::none_of(listed.types.begin(), listed.types.end(), [&](const std::type_info* t) { return *t == type; }))
+        listed.types.push_back(&type);
+    return true;
+}
+
+std::vector<const std::type_info*> NXViewControllerClasses()
+{
+    ListedClasses& listed = listedClasses();
+    std::lock_guard hold(listed.lock);
+    return listed.types;
 }
 
 UIViewController::UIViewController() { liveControllers().push_back(this); }

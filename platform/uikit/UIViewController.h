@@ -16,6 +16,20 @@ class NXKeptControls;
 class UINavigationController;
 class UITabBarController;
 
+// Every view controller class the program's code makes, as the runtime's
+// class list gives them: a class made through `init` or `initWithNibName`
+// anywhere in the code linked is listed from the start, whether or not one
+// is ever made.
+std::vector<const std::type_info*> NXViewControllerClasses();
+
+namespace nxdetail {
+bool listViewControllerClass(const std::type_info& type);
+template <class T>
+struct ListedViewControllerClass {
+    static inline const bool listed = listViewControllerClass(typeid(T));
+};
+}  // namespace nxdetail
+
 enum UIModalPresentationStyle : NSInteger {
     UIModalPresentationFullScreen = 0,
     UIModalPresentationPageSheet = 1,
@@ -34,6 +48,7 @@ public:
     template <class T = UIViewController>
     static std::shared_ptr<T> initWithNibName(const NSString& nibName, const NSString& bundle)
     {
+        (void)nxdetail::ListedViewControllerClass<T>::listed;
         auto vc = std::make_shared<T>();
         vc->nibName_ = nibName;
         return vc;
