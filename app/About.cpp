@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UIApplication.h"
@@ -101,3 +102,10 @@ void About::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(About, {
+    .stops = {"about", "about-call"},
+    .keeps = "nothing of its own: a page of text",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -1,5 +1,6 @@
 #include "app/AddTimeViewCtrl.h"
 
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -281,3 +282,17 @@ NSString addTimeHourSet::getDateStrByIndex(int index)
     if (index < 0 || index > 6) return NSString();
     return L(NSString::stringWithFormat("addtimehourset_%s", kDayKeys[index]).UTF8String());
 }
+
+NX_SCREEN_FACTS(AddTimeViewCtrl, {
+    .stops = {"pc-period-editor"},
+    .keeps = "the period composed",
+    .leftBy = "Cancel or Done",
+    .noSignalStop = ScreenFacts::kOverATab
+});
+
+NX_SCREEN_FACTS(addTimeHourSet, {
+    .stops = {"pc-period-days"},
+    .keeps = "the days ticked",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

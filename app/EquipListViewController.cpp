@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -258,7 +259,7 @@ void EquipListViewController::sendUpdate(const std::shared_ptr<EquipTempVO>& ite
     const NSString rowUserID = item->userID();
     values.insert(values.begin(), rowUserID);
     Exchange(strong())
-        .holding(&EquipListViewController::updating_, std::move(values))
+        .holding<&EquipListViewController::updating_>(std::move(values))
         .closing([](EquipListViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .saying([successKey, failureKey](EquipListViewController&, const Replied<MessageInfo>& reply) {
             if (!commandSucceeded(reply)) return failureText(reply, failureKey);
@@ -357,3 +358,18 @@ std::optional<bool> EquipListViewController::textField_shouldChangeCharactersInR
 {
     return acceptsTyping(tf, range);
 }
+
+NX_SCREEN_FACTS(EquipListViewController, {
+    .stops = {"chooser"},
+    .reached = "its list",
+    .sends = {sentBy<EquipListViewController>({"RQManageUser", "UDManageUser", "DLManageUser", "UDEquip"})},
+    .roundTrips = {{"device renamed, removed", "UDManageUser, DLManageUser",
+                    "`DevicesTest.ARenamedAndARemovedDeviceStaySoAfterARefreshAndANewLogin`"},
+                   {"a device's number", "UDEquip",
+                    "`DevicesTest.ANewNumberGivenToADeviceIsListedAfterTheChangeAndAfterANewLogin` (the list's "
+                    "`showEditDevice`: no control of the sheet opens it)"}},
+    .keeps = "the devices listed and the row chosen",
+    .notWarned = "it lies in the device chooser, which the login lays inside its own view",
+    .leftBy = "with its chooser",
+    .signalStops = {SignalStop::Chooser, SignalStop::Sheet}
+});

@@ -5,6 +5,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/LoginViewController.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -202,7 +203,7 @@ void EquipSelectController::addEquip(const id& sender)
 void EquipSelectController::sendAddEquip(const NSString& number)
 {
     Exchange(std::static_pointer_cast<EquipSelectController>(shared_from_this()))
-        .holding(&EquipSelectController::adding_, {number})
+        .holding<&EquipSelectController::adding_>({number})
         .closing([](EquipSelectController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .saying([](EquipSelectController&, const Replied<MessageInfo>& reply) {
             return commandSucceeded(reply) ? localized("equipselect_requestsend") : failureText(reply, "serviceBackMessage_failed");
@@ -273,3 +274,15 @@ std::optional<bool> EquipSelectController::textField_shouldChangeCharactersInRan
 {
     return acceptsTyping(tf, range);
 }
+
+NX_SCREEN_FACTS(EquipSelectController, {
+    .stops = {"chooser", "rename-sheet", "rename-dialog", "logout-question"},
+    .sends = {sentBy<EquipSelectController>({"ADCmd"})},
+    .roundTrips = {{"device bound", "ADCmd (Type 6)", "`DevicesTest.ABoundDeviceIsListedAfterTheBindAndAfterANewLogin`"},
+                   {"device bound, during refresh", "ADCmd (Type 6)",
+                    "`DevicesTest.ADeviceBoundWhileARefreshIsOnItsWayStaysListed`"}},
+    .keeps = "the devices listed",
+    .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
+    .leftBy = "a device chosen, switch account, log out, or another tab",
+    .signalStops = {SignalStop::Chooser, SignalStop::Dialog, SignalStop::Sheet}
+});

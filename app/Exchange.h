@@ -39,7 +39,7 @@
 // A request to the service returns its reply or why none came
 // (protocol/ServiceReply.h), so the step tells its own request's failure.
 //
-//     Exchange(screen).through(&Screen::gate_).holding(&Screen::sending_, {name})
+//     Exchange(screen).through(&Screen::gate_).holding<&Screen::sending_>({name})
 //         .waiting(L("loading"))
 //         .saying([](Screen&, const Reply& reply) { return reply ? NSString() : L("failed"); })
 //         .send([name] { return Service::init()->ask(name); },
@@ -221,9 +221,11 @@ public:
         return *this;
     }
     // The control's hold, and the values the request sends.
-    Exchange& holding(SendHold Screen::*hold, SendHold::Request values)
+    template <SendHold Screen::*Hold>
+    Exchange& holding(SendHold::Request values)
     {
-        settings_.hold = hold;
+        (void)SendHolds::of<Hold>();
+        settings_.hold = Hold;
         settings_.values = std::move(values);
         return *this;
     }
@@ -351,8 +353,8 @@ public:
         return send(std::move(request), exchangesteps::NoStep{}, where);
     }
     // Sends unless the control's hold keeps this tap back; whether it went.
-    // The request is marked with the screen and the place of this call,
-    // which the screen catalogue's rows name.
+    // The request is marked with the screen and the place of this call, as
+    // the screen's facts are checked against it (app/ScreenFacts.h).
     // `step(screen, reply)` takes the newest reply on the main thread.
     template <class Request, class Step>
     bool send(Request request, Step step, const SendPlace& where = SendPlace::current())

@@ -4,6 +4,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -54,7 +55,7 @@ void FindPassViewController::forgotPassword(const id& sender)
     const NSString account = mPhone_;
     Exchange(std::static_pointer_cast<FindPassViewController>(shared_from_this()))
         .through(&FindPassViewController::replies_)
-        .holding(&FindPassViewController::sending_, {account})
+        .holding<&FindPassViewController::sending_>({account})
         .closing([](FindPassViewController&) { Ulvo::setNetworkActivityIndicatorVisible(false); })
         .send([account] { return UserInfo::init()->RQPassword(account); }, std::mem_fn(&FindPassViewController::showOutcome));
 }
@@ -83,3 +84,12 @@ void FindPassViewController::viewWillDisappear(bool animated)
     UIViewController::viewWillDisappear(animated);
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
 }
+
+NX_SCREEN_FACTS(FindPassViewController, {
+    .stops = {"forgot-password", "forgot-password-sent"},
+    .sends = {sentBy<FindPassViewController>({"RQPassword"})},
+    .keeps = "the account typed",
+    .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kInsideTheLogin
+});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/AppText.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIApplication.h"
@@ -101,3 +102,11 @@ void HelpViewController::endAlertViewDismiss()
     if (theEndAlert_) theEndAlert_->dismissWithClickedButtonIndex(0, true);
     theEndAlert_.reset();
 }
+
+NX_SCREEN_FACTS(HelpViewController, {
+    .stops = {"help-page", "help-page-3", "help-end"},
+    .keeps = "the page turned to",
+    .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
+    .leftBy = "a pull past its last page",
+    .noSignalStop = ScreenFacts::kInsideTheLogin
+});

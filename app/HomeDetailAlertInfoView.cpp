@@ -1,5 +1,6 @@
 #include "app/HomeDetailAlertInfoView.h"
 
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -90,3 +91,11 @@ std::shared_ptr<UITableViewCell> HomeDetailAlertInfoView::tableView_cellForRowAt
     text(kCountTag, row ? row->num() : NSString());
     return cell;
 }
+
+NX_SCREEN_FACTS(HomeDetailAlertInfoView, {
+    .stops = {"pc-alert-list", "phone-alert-list"},
+    .reached = "the PC's and the phone's home pages' alert lines",
+    .keeps = "the alerts listed",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

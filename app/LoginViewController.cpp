@@ -8,6 +8,7 @@
 #include "app/FindPassViewController.h"
 #include "app/HelpViewController.h"
 #include "app/RegistViewController.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -224,7 +225,7 @@ void LoginViewController::login(const id& sender)
         return;
     }
     Exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()))
-        .holding(&LoginViewController::sending_, {name, pass})
+        .holding<&LoginViewController::sending_>({name, pass})
         .waiting(localized("login_login"))
         .saying([](LoginViewController&, const Outcome& outcome) {
             return outcome.kind == Outcome::SignedInForSession ? NSString() : localized(outcome.text);
@@ -318,7 +319,7 @@ void LoginViewController::keepAlive(const id& timer)
     // A beat while the one before is still on its way sends nothing.
     auto beat = std::dynamic_pointer_cast<NSTimer>(timer);
     if (Exchange(std::static_pointer_cast<LoginViewController>(shared_from_this()))
-            .holding(&LoginViewController::beating_, {})
+            .holding<&LoginViewController::beating_>({})
             .saying([](LoginViewController&, const NSString& reply) {
                 return linkIsDown(reply) ? localized("login_netlinkexception") : NSString();
             })
@@ -368,3 +369,13 @@ std::optional<bool> LoginViewController::textField_shouldChangeCharactersInRange
 {
     return acceptsTyping(tf, range);
 }
+
+NX_SCREEN_FACTS(LoginViewController, {
+    .stops = {"login", "help-offer", "login-bad-name", "login-short-password", "login-wrong-password", "login-after-logout",
+              "switch-account"},
+    .sends = {sentBy<LoginViewController>({"Login", "keepAlive"})},
+    .keeps = "nothing typed: it fills its fields from the stored account each time it shows",
+    .comesBackOtherwiseAt = {"login-wrong-password"},
+    .leftBy = "a login, which lays the device chooser over it",
+    .signalStops = {SignalStop::HelpOffer, SignalStop::Login}
+});

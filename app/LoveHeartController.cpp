@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ServiceFreeController.h"
 #include "app/ServiceSeniorController.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -63,3 +64,10 @@ void LoveHeartController::showServiceSenior()
     page->setTitle(localized("loveheartctrl_bookedservice"));
     pushHidingTabBar(this, page);
 }
+
+NX_SCREEN_FACTS(LoveHeartController, {
+    .stops = {"care-tab"},
+    .keeps = "nothing of its own: a menu",
+    .leftBy = "another tab",
+    .noSignalStop = ScreenFacts::kATab
+});

@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/UserInfoShowController.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UINib.h"
@@ -45,3 +46,11 @@ void MoreViewVESKController::showAboutUs() { pushHidingTabBar(this, UIViewContro
 void MoreViewVESKController::sendToFriends() { pushHidingTabBar(this, screenNamed("InviteFriendsViewController")); }
 
 void MoreViewVESKController::protectSetting() { pushHidingTabBar(this, screenNamed("ProtectSettingViewController")); }
+
+NX_SCREEN_FACTS(MoreViewVESKController, {
+    .stops = {"more"},
+    .keeps = "nothing of its own: a menu",
+    .leftBy = "another tab",
+    .noSignalStop = ScreenFacts::kATab,
+    .tabOf = TabOf::PC
+});

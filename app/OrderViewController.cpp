@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UINib.h"
@@ -91,3 +92,11 @@ void OrderViewController::messageComposeViewController_didFinishWithResult(MFMes
     if (result == MessageComposeResultFailed) NX_LOG("Result: Failed");
     dismissModalViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(OrderViewController, {
+    .stops = {"order", "order-confirm", "sms-composer"},
+    .reached = "laid over the login as a host would",
+    .keeps = "nothing of its own: a page of packages",
+    .leftBy = "by its host",
+    .noSignalStop = ScreenFacts::kNoScreenOpensIt
+});

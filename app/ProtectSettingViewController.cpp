@@ -2,6 +2,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -113,7 +114,7 @@ void ProtectSettingViewController::saveSettings(const id&)
     // The choice is read here, on the main thread, before the worker starts.
     const int mode = cmdTypeFor(isNetStop, isScreenHold);
     Exchange exchange(strong());
-    sendTimeConfig(exchange.holding(&ProtectSettingViewController::saving_, {NSString::stringWithFormat("%i", mode)}),
+    sendTimeConfig(exchange.holding<&ProtectSettingViewController::saving_>({NSString::stringWithFormat("%i", mode)}),
                    ProtectSetting::protectModeBody(mode));
 }
 
@@ -126,3 +127,12 @@ void ProtectSettingViewController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(ProtectSettingViewController, {
+    .stops = {"pc-protect"},
+    .sends = {sentBy<ProtectSettingViewController>({"RQTimeConfig", "UDTimeConfig"})},
+    .roundTrips = {{"protect mode", "UDTimeConfig", "`ProtectMode.LockingTheScreenIsWhatTheServiceKeeps`"}},
+    .keeps = "the mode chosen and not yet saved",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

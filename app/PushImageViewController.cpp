@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ScreenFacts.h"
 #include "platform/uikit/UIImage.h"
 
 void PushImageViewController::viewDidLoad()
@@ -83,3 +84,11 @@ void PushImageViewController::endAlertViewDismiss()
     if (theEndAlert_) theEndAlert_->dismissWithClickedButtonIndex(0, true);
     theEndAlert_.reset();
 }
+
+NX_SCREEN_FACTS(PushImageViewController, {
+    .stops = {"pc-capture-viewer", "pc-capture-bars-hidden", "guide", "guide-2"},
+    .keeps = "the capture shown; its bars come back whenever it is left",
+    .comesBackOtherwiseAt = {"pc-capture-bars-hidden"},
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

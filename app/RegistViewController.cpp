@@ -4,6 +4,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -143,7 +144,7 @@ void RegistViewController::sendRandomNumber(const id& sender)
     // One code at a time for the number; the code is kept once its request was answered.
     Exchange(std::static_pointer_cast<RegistViewController>(shared_from_this()))
         .through(&RegistViewController::codeReplies_)
-        .holding(&RegistViewController::askingCode_, {number})
+        .holding<&RegistViewController::askingCode_>({number})
         .send([body, number] { return ValidateCode::init()->RQValidateCode(body, number); },
               [code](RegistViewController& screen, const Replied<MessageInfo>& reply) { screen.endCodeRequest(reply, code); });
 }
@@ -188,7 +189,7 @@ void RegistViewController::regist(const id& sender)
     // The button takes the same form again after every reply, and a screen
     // left since hears nothing.
     Exchange exchange(std::static_pointer_cast<RegistViewController>(shared_from_this()));
-    exchange.through(&RegistViewController::replies_).holding(&RegistViewController::sending_, {number, pass});
+    exchange.through(&RegistViewController::replies_).holding<&RegistViewController::sending_>({number, pass});
     if (resetMode()) {
         // Typed text goes through the writer, which escapes markup characters.
         const NSString body = WebService::passwordByPhoneBody(number, pass);
@@ -306,3 +307,14 @@ std::optional<bool> RegistViewController::textField_shouldChangeCharactersInRang
 {
     return acceptsTyping(tf, range);
 }
+
+NX_SCREEN_FACTS(RegistViewController, {
+    .stops = {"sign-up", "sign-up-done"},
+    .sends = {sentBy<RegistViewController>({"RQValidateCode", "UDPassword", "ADUserInfo"})},
+    .roundTrips = {{"sign-up", "ADUserInfo", "`AccountTest.SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount`"},
+                   {"forgotten password reset", "(authentication endpoint)", "`AccountTest.ResetThePasswordThenLogInWithIt`"}},
+    .keeps = "the fields typed and the code's countdown",
+    .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
+    .leftBy = "Cancel, or a sign-up taken",
+    .noSignalStop = ScreenFacts::kInsideTheLogin
+});

@@ -13,6 +13,7 @@
 
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/MainThreadCheck.h"
@@ -44,4 +45,46 @@ private:
     }
 
     std::set<std::string> running_;
+};
+
+// A screen's hold, as the exchanges in the program's code take it
+// (`Exchange::holding<&Screen::hold>`): its class and the member's name.
+// Each hold is listed once from the start, whether or not a tap ever takes
+// it, so a hold no control of the road's catalogue takes is found without
+// running it.
+struct ListedHold {
+    const std::type_info* screen;
+    std::string member;
+};
+
+class SendHolds {
+public:
+    // The hold's one entry.
+    template <auto Hold>
+    static const ListedHold& of()
+    {
+        return Listed<Hold>::entry;
+    }
+    // Every hold an exchange in the program takes.
+    static std::vector<const ListedHold*> listed();
+
+private:
+    template <class Member>
+    struct ScreenOf;
+    template <class Screen>
+    struct ScreenOf<SendHold Screen::*> {
+        using type = Screen;
+    };
+    // The member as the compiler spells the template's argument in the
+    // function's own name: "... [with auto Hold = &Screen::hold]".
+    template <auto Hold>
+    static const char* spelled()
+    {
+        return __PRETTY_FUNCTION__;
+    }
+    static const ListedHold& list(const std::type_info& screen, const char* spelled);
+    template <auto Hold>
+    struct Listed {
+        static inline const ListedHold& entry = list(typeid(typename ScreenOf<decltype(Hold)>::type), spelled<Hold>());
+    };
 };

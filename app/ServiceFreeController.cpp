@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -45,3 +46,10 @@ void ServiceFreeController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(ServiceFreeController, {
+    .stops = {"free-service"},
+    .keeps = "nothing of its own: a page of text",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

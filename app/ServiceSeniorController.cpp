@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -60,3 +61,10 @@ void ServiceSeniorController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(ServiceSeniorController, {
+    .stops = {"package-page", "package-page-end"},
+    .keeps = "the place scrolled to",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSCalendar.h"
@@ -316,8 +317,8 @@ void TimeLimitViewController::commit()
     // The same week tapped again while it is on its way sends nothing more.
     Exchange(strong())
         .through(&TimeLimitViewController::saves_)
-        .holding(&TimeLimitViewController::saving_,
-                 {week, synced ? NSString("1") : NSString("0"), NSString::stringWithFormat("%d", second)})
+        .holding<&TimeLimitViewController::saving_>(
+            {week, synced ? NSString("1") : NSString("0"), NSString::stringWithFormat("%d", second)})
         // A week the service did not take is told, sync or not, and never
         // ends with the protect mode's "ok".
         .saying([](TimeLimitViewController&, const Replied<TimeSettingReturnMessage>& reply) {
@@ -543,3 +544,16 @@ void TimeLimitViewController::setSchoolSet()
         if (auto* cell = hourCell(h)) cell->setButtonEditableState(lock);
     }
 }
+
+NX_SCREEN_FACTS(TimeLimitViewController, {
+    .stops = {"pc-time-hours"},
+    .reached = "the PC time tab's and the phone's grids",
+    .sends = {sentBy<TimeLimitViewController>({"RQGamePeriod", "UDGamePeriod", "UDUrlPeriod",
+                                               "RQPeriod", "UDTimeConfig", "RQTimeConfig"})},
+    .roundTrips = {{"PC weekly grid, no sync", "UDGamePeriod", "`TimeTab.PaintedHoursAreSavedAndComeBackOnReload`"},
+                   {"PC weekly grid, sync on (tab)", "UDGamePeriod + UDUrlPeriod",
+                    "`TimeTab.TheSyncControlsInTheBarSendASavedWeekToTheWebGridToo`"}},
+    .keeps = "the hours painted and not yet sent",
+    .leftBy = "with the screen it lies in",
+    .signalStops = {SignalStop::PhoneTime}
+});

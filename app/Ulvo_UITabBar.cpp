@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ScreenFacts.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -200,3 +201,11 @@ void Ulvo_UITabBar::setBadge(const id& notification)
     badge->delegate = std::dynamic_pointer_cast<BadgeViewDelegate>(shared_from_this());
     button->addSubview(badge);
 }
+
+NX_SCREEN_FACTS(Ulvo_UITabBar, {
+    .stops = {"pc-tabs", "phone-tabs"},
+    .reached = "a device chosen, PC or phone",
+    .keeps = "the tab chosen",
+    .leftBy = "log out or switch account",
+    .signalStops = {SignalStop::PCHomeLoading, SignalStop::PhoneHome}
+});

@@ -6,6 +6,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "app/ServiceSeniorController.h"
 #include "app/Ulvo.h"
@@ -142,3 +143,11 @@ void UserInfoShowController::viewWillDisappear(bool animated)
     UIViewController::viewWillDisappear(animated);
     bringTabBarBackWhenLeft(this);
 }
+
+NX_SCREEN_FACTS(UserInfoShowController, {
+    .stops = {"account"},
+    .sends = {sentBy<UserInfoShowController>({"RQUserInfo"})},
+    .keeps = "the account read",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

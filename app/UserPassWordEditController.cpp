@@ -3,6 +3,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINavigationController.h"
@@ -89,7 +90,7 @@ void UserPassWordEditController::commitEditPassword()
     const bool sent =
         Exchange(std::static_pointer_cast<UserPassWordEditController>(shared_from_this()))
         .through(&UserPassWordEditController::changes_)
-        .holding(&UserPassWordEditController::sending_, {oldPassword, repeated})
+        .holding<&UserPassWordEditController::sending_>({oldPassword, repeated})
         .fading(&UserPassWordEditController::loading_)
         .whenGone([repeated](const Change& change) {
             if (change.taken) Constant::storePassword(repeated);
@@ -142,3 +143,14 @@ std::optional<bool> UserPassWordEditController::textField_shouldChangeCharacters
 {
     return acceptsTyping(tf, range);
 }
+
+NX_SCREEN_FACTS(UserPassWordEditController, {
+    .stops = {"account", "password-changed"},
+    .reached = "its bar button",
+    .sends = {sentBy<UserPassWordEditController>({"UDPassword"})},
+    .roundTrips = {{"password change", "UDPassword",
+                    "`AccountMenusTest.AccountShowsThePackageThenANewPasswordIsTheOneTheNextLoginNeeds`"}},
+    .keeps = "the passwords typed",
+    .leftBy = "Back, or a change taken",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -1,6 +1,7 @@
 #include "appshell/SplashViewController.h"
 
 #include "app/AppText.h"
+#include "app/ScreenFacts.h"
 #include "appshell/nemkAppDelegate.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
@@ -92,3 +93,11 @@ void SplashViewController::finishedFading()
     UIView::commitAnimations();
     activeIndicator_->stopAnimating();
 }
+
+NX_SCREEN_FACTS(SplashViewController, {
+    .stops = {"splash"},
+    .keeps = "nothing of its own: the client's name and version while it starts",
+    .notWarned = "the client shows it as it starts, before any screen can be left, and it goes by itself",
+    .leftBy = "by itself, once the client has started",
+    .signalStops = {SignalStop::Splash}
+});

@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/uikit/UINib.h"
@@ -114,7 +115,7 @@ void AddUrlViewController::addUrl(const id&)
         return;
     }
     Exchange(std::static_pointer_cast<AddUrlViewController>(shared_from_this()))
-        .holding(&AddUrlViewController::adding_, {address})
+        .holding<&AddUrlViewController::adding_>({address})
         .send([address] { return UserUrlRule::init()->ADUrlRuleSelf({address}); },
               [address](AddUrlViewController& form, const Replied<UserUrlRuleReturnMessage>& reply) {
                   if (laid(form)) form.added(address, reply);
@@ -166,7 +167,7 @@ void AddSoftViewController::addSoft(const id&)
     rule->setAuthor(author->text());
     rule->setUpdateTime(Constant::currentTime());
     Exchange(std::static_pointer_cast<AddSoftViewController>(shared_from_this()))
-        .holding(&AddSoftViewController::adding_, {name, rule->procName(), rule->author()})
+        .holding<&AddSoftViewController::adding_>({name, rule->procName(), rule->author()})
         .send([rule] { return UserGameRule::init()->ADGameRuleSelf({rule}); },
               [](AddSoftViewController& form, const Replied<UserGameRuleReturnMessage>& reply) {
                   if (laid(form)) form.added(reply);
@@ -189,3 +190,22 @@ void AddSoftViewController::alertView_clickedButtonAtIndex(UIAlertView*, NSInteg
 {
     if (index == 1) goBack(nullptr);
 }
+
+NX_SCREEN_FACTS(AddUrlViewController, {
+    .stops = {"pc-add-url-form"},
+    .reached = "laid inside the day's records as a host would: no screen of the client opens it",
+    .sends = {sentBy<AddUrlViewController>({"ADUrlRuleSelf"})},
+    .keeps = "nothing: the day's records built again have no form",
+    .comesBackOtherwiseAt = {"pc-add-url-form"},
+    .leftBy = "Cancel or Add",
+    .noSignalStop = ScreenFacts::kNoScreenOpensIt
+});
+
+NX_SCREEN_FACTS(AddSoftViewController, {
+    .reached = "laid by a host, as the site's form is: no screen of the client opens it",
+    .sends = {sentBy<AddSoftViewController>({"ADGameRuleSelf"})},
+    .keeps = "nothing: as the site's form, its host's view built again has none",
+    .warnedBy = "AddRuleViews.AProgramFormLeftForAMemoryWarningIsGoneWithItsHostsView",
+    .leftBy = "Cancel or Add",
+    .noSignalStop = ScreenFacts::kNoScreenOpensIt
+});

@@ -1,5 +1,6 @@
 #include "pc/GameRankingViewController.h"
 
+#include "app/ScreenFacts.h"
 #include "protocol/Internet.h"
 
 RankingPage::Request GameRankingViewController::request() const
@@ -9,3 +10,11 @@ RankingPage::Request GameRankingViewController::request() const
                          [](const GameMessage& m) { return m.number(); });
     };
 }
+
+NX_SCREEN_FACTS(GameRankingViewController, {
+    .stops = {"by-rank"},
+    .reached = "its programs' page",
+    .keeps = "the ranking read",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

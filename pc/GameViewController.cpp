@@ -1,5 +1,6 @@
 #include "pc/GameViewController.h"
 
+#include "app/ScreenFacts.h"
 #include "pc/GameViewCell.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/uikit/UINib.h"
@@ -66,3 +67,10 @@ std::shared_ptr<UITableViewCell> GameViewController::recordCell(UITableView* tv,
     cell->accessoryType = UITableViewCellAccessoryDetailDisclosureButton;
     return cell;
 }
+
+NX_SCREEN_FACTS(GameViewController, {
+    .stops = {"pc-day-programs"},
+    .keeps = "the pages loaded",
+    .leftBy = "with the day's records",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

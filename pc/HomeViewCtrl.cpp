@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/ScreenKit.h"
@@ -333,7 +334,7 @@ void HomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     const long kind = button->tag() - kFirstAlertRowTag;
     const NSString kindText = NSString::stringWithFormat("%d", int(kind));
     Exchange(strong())
-        .holding(&HomeViewCtrl::listing_, {})
+        .holding<&HomeViewCtrl::listing_>({})
         .waiting(&HomeViewCtrl::loading)
         .send([kindText] { return HomeInfo::init()->homeCurlimit(kindText); },
               [kind](HomeViewCtrl& screen, const Replied<AnalysisReturnMessage>& reply) { screen.showAlertList(kind, reply); });
@@ -357,7 +358,7 @@ void HomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     const OneKeyCommand command{kind, isLock ? mIsLock : mIsCut};
     // The page's loading box shows while the command is on its way.
     const bool sent = Exchange(strong())
-                          .holding(&HomeViewCtrl::commanding_, command.values())
+                          .holding<&HomeViewCtrl::commanding_>(command.values())
                           .waiting(&HomeViewCtrl::loading)
                           .saying([command](HomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
                               return oneKeyMessage(command, outcome);
@@ -431,3 +432,13 @@ void HomeViewCtrl::changeBtnCallBack(const id&)
 }
 
 void HomeViewCtrl::EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController*, const id&) { initData(false); }
+
+NX_SCREEN_FACTS(HomeViewCtrl, {
+    .stops = {"pc-home", "pc-home-alerts"},
+    .sends = {sentBy<HomeViewCtrl>({"RQHomePage", "RQCurLimit", "ADCmd"})},
+    .roundTrips = {{"PC one-key commands", "ADCmd", "`PCHome.ShowsTodayAndTheOneKeyCommandsChangeThePC` (reloaded by Refresh)"}},
+    .keeps = "the day's figures and the alert line opened",
+    .leftBy = "another tab",
+    .signalStops = {SignalStop::PCHomeLoading},
+    .tabOf = TabOf::PC
+});

@@ -6,6 +6,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/NavigationBarImage.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -341,3 +342,18 @@ void ImageTimeSelectView::backBtnCallBack(const id&)
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(ImageTimeSelectView, {
+    .stops = {"pc-capture-day"},
+    .keeps = "the day picked",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});
+
+NX_SCREEN_FACTS(ImageViewListController, {
+    .stops = {"pc-captures"},
+    .sends = {sentBy<ImageViewListController>({"RQCapturePic"})},
+    .keeps = "the pages of thumbnails loaded",
+    .leftBy = "Back",
+    .signalStops = {SignalStop::Captures}
+});

@@ -7,6 +7,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/TimeLimitViewController.h"
@@ -307,7 +308,7 @@ void LimitViewController::tableView_commitEditingStyle_forRowAtIndexPath(UITable
     const std::vector<std::shared_ptr<CategoryTempVO>> rule{list.rules[static_cast<size_t>(ip.row)]};
     const bool soft = softShown();
     Exchange(strong())
-        .holding(&LimitViewController::deleting_, ruleValues(*rule.front(), soft))
+        .holding<&LimitViewController::deleting_>(ruleValues(*rule.front(), soft))
         .saying([](LimitViewController&, const Replied<UserUrlRuleReturnMessage>& reply) {
             return succeeded(reply) ? L("LimitViewctrl_deletesuccess") : failureText(reply, "serviceBackMessage_failed");
         }, ShownOver::Screen, kMessageShown)
@@ -395,7 +396,7 @@ void LimitViewController::addWebRule(const NSString& typed)
         return;
     }
     Exchange(strong())
-        .holding(&LimitViewController::adding_, {address})
+        .holding<&LimitViewController::adding_>({address})
         .saying([](LimitViewController&, const Replied<MessageInfo>& reply) {
             return commandSucceeded(reply) ? L("LimitViewctrl_addwebblacklistsuccess")
                                            : failureText(reply, "serviceBackMessage_failed");
@@ -436,7 +437,7 @@ void LimitViewController::deleteAll()
     const bool soft = softShown();
     const NSString bid = MessageExchange::deviceId();
     Exchange(strong())
-        .holding(&LimitViewController::deleting_, {listName(soft)})
+        .holding<&LimitViewController::deleting_>({listName(soft)})
         .saying([](LimitViewController&, const Cleared& cleared) {
             return cleared.done && cleared.done.value() ? L("LimitViewctrl_deletesuccess")
                                                         : failureText(cleared.done, "serviceBackMessage_failed");
@@ -532,3 +533,18 @@ void LimitViewController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(LimitViewController, {
+    .stops = {"pc-black-list", "pc-add-rule", "pc-black-list-added", "pc-black-list-delete", "pc-black-list-deleted"},
+    .sends = {sentBy<LimitViewController>({"RQUrlRuleSelf", "RQGameRuleSelf",
+                                           "ADUrlRuleSelf", "DLUrlRuleSelf", "DLGameRuleSelf"})},
+    .roundTrips = {{"PC weekly grid, sync on (black list)", "UDGamePeriod + UDUrlPeriod",
+                    "`BlackList.TheTimeRulesGridOffersItsSyncControlsUnderTheToolbar`"},
+                   {"black-list rule added, deleted, during refresh", "ADUrlRuleSelf, DLUrlRuleSelf",
+                    "`BlackList.ChangesMadeWhileARefreshIsOnItsWayStand`"},
+                   {"black-list rules deleted all", "DLGameRuleSelf",
+                    "`BlackList.DeletingEveryProgramRuleLeavesNoneOnReopening`"}},
+    .keeps = "the list chosen, its pages loaded",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

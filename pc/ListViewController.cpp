@@ -1,6 +1,7 @@
 #include "pc/ListViewController.h"
 
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -259,3 +260,11 @@ void ListViewController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(ListViewController, {
+    .stops = {"pc-record-list", "stat-category-records"},
+    .sends = {sentBy<ListViewController>({"RQUrlAccess", "RQGameAccess"})},
+    .keeps = "the pages loaded and the place scrolled to",
+    .leftBy = "Back",
+    .signalStops = {SignalStop::PCRecords}
+});

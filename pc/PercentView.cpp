@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ScreenFacts.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINib.h"
 
@@ -98,3 +99,11 @@ std::shared_ptr<UIView> PercentWithLabel::initWithFrame(CGRect frame, const std:
     bar->addSubview(caption);
     return container;
 }
+
+NX_SCREEN_FACTS(PercentView, {
+    .stops = {"by-type-software"},
+    .reached = "its chart",
+    .keeps = "the shares drawn",
+    .leftBy = "with its page",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

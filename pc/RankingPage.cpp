@@ -5,6 +5,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
@@ -158,3 +159,12 @@ std::shared_ptr<UITableViewCell> RankingPage::tableView_cellForRowAtIndexPath(UI
     }
     return cell;
 }
+
+NX_SCREEN_FACTS(RankingPage, {
+    .stops = {"by-rank"},
+    .reached = "each of its pages",
+    .sends = {sentBy<RankingPage>({"RQUrlBrowse", "RQGameBrowse"})},
+    .keeps = "the ranking read",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

@@ -1,6 +1,7 @@
 #include "pc/RecordDetailInfoView.h"
 
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -100,14 +101,14 @@ void RecordDetailInfoView::submissionBtnCallBack()
             return;
         }
         const NSString site = r.ename();
-        exchange.holding(&RecordDetailInfoView::adding_, {"url", site})
+        exchange.holding<&RecordDetailInfoView::adding_>({"url", site})
             .saying(tell, ShownOver::Screen, kMessageShown)
             .send([site] { return Category::init()->ADUrlTypeForSite(site); });
         return;
     }
     const NSString body =
         Category::programRuleBody({r.name(), r.procName(), r.author(), r.requestTime(), r.type(), r.path(), r.SHA1()});
-    exchange.holding(&RecordDetailInfoView::adding_, {"game", body})
+    exchange.holding<&RecordDetailInfoView::adding_>({"game", body})
         .saying(tell, ShownOver::Screen, kMessageShown)
         .send([body] { return Category::init()->ADGameType(body); });
 }
@@ -123,3 +124,11 @@ void RecordDetailInfoView::backBtnCallBack(const id&)
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(RecordDetailInfoView, {
+    .stops = {"pc-record-detail", "pc-record-added"},
+    .sends = {sentBy<RecordDetailInfoView>({"ADUrlRuleSelf", "ADGameRuleSelf"})},
+    .keeps = "the record shown",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

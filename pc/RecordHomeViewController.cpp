@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -280,3 +281,17 @@ void RecordHomeListViewController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(RecordHomeViewController, {
+    .stops = {"records-home"},
+    .keeps = "the page chosen and the range picked",
+    .leftBy = "its Back, which takes the stack away",
+    .noSignalStop = ScreenFacts::kOverATab
+});
+
+NX_SCREEN_FACTS(RecordHomeListViewController, {
+    .stops = {"records-home-lists"},
+    .keeps = "the lists shown",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

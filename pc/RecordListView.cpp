@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
@@ -142,3 +143,10 @@ void RecordListView::scrollViewDidScroll(UIScrollView* sv)
     firstBtn->setSelected(page == 0);
     secondBtn->setSelected(page == 1);
 }
+
+NX_SCREEN_FACTS(RecordListView, {
+    .stops = {"pc-day-records", "pc-day-programs", "pc-day-sheet"},
+    .keeps = "the page chosen (sites, programs) and the pages loaded",
+    .leftBy = "Back or another tab",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -1,6 +1,7 @@
 #include "pc/RecordPageController.h"
 
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "pc/PCRecordCommon.h"
 #include "protocol/Body.h"
@@ -109,7 +110,7 @@ void RecordPageController::alertView_clickedButtonAtIndex(UIAlertView*, NSIntege
     // list while the add runs.
     const id record = list[static_cast<size_t>(selectedIndex->row)];
     Exchange(strong())
-        .holding(&RecordPageController::blackListing_, {nameOf(record)})
+        .holding<&RecordPageController::blackListing_>({nameOf(record)})
         .waiting(text("adding"))
         .saying([](RecordPageController& self, const ServiceReply<bool>& added) {
             return added && added.value() ? self.text("addsuccess")
@@ -122,3 +123,12 @@ std::shared_ptr<Body> RecordPageController::pageBody(const NSString& day, int pa
 {
     return Body::initWithDataDate(day, NSString::stringWithFormat("%d", page), NSString::stringWithFormat("%d", size));
 }
+
+NX_SCREEN_FACTS(RecordPageController, {
+    .stops = {"pc-day-records"},
+    .reached = "each of its pages",
+    .sends = {sentBy<RecordPageController>({"RQUrlAccess", "RQGameAccess", "ADUrlRuleSelf", "ADGameRuleSelf"})},
+    .keeps = "the pages loaded",
+    .leftBy = "with the day's records",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

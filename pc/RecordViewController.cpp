@@ -3,6 +3,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/LoginViewController.h"
+#include "app/ScreenFacts.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -131,3 +132,19 @@ void FirstViewController::viewWillAppear(bool)
     if (Constant::isLogin()) return;
     if (auto* nav = navigationController()) nav->pushViewController(UIViewController::init<LoginViewController>(), true);
 }
+
+NX_SCREEN_FACTS(RecordViewController, {
+    .stops = {"browser", "browser-page-2"},
+    .sends = {sentBy<RecordViewController>({"RQUrlTypeBrowse"})},
+    .keeps = "the page turned to",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});
+
+NX_SCREEN_FACTS(FirstViewController, {
+    .stops = {"browser", "browser-page-2"},
+    .reached = "each of its pages",
+    .keeps = "the page's rows",
+    .leftBy = "with the browser",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

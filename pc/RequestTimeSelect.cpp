@@ -1,6 +1,7 @@
 #include "pc/RequestTimeSelect.h"
 
 #include "app/AppText.h"
+#include "app/ScreenFacts.h"
 #include "app/Ulvo.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
@@ -106,3 +107,10 @@ void RequestTimeSelect::sureBtnCallBack(const id&)
     if (auto d = delegate())
         d->RequestTimeSelectView_callBackCtrl_callBackInfo_callBackCtrlType(this, mPreCtrlView, day, mPreCtrlType);
 }
+
+NX_SCREEN_FACTS(RequestTimeSelect, {
+    .stops = {"range-picker"},
+    .keeps = "the day picked",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -2,6 +2,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
@@ -193,7 +194,7 @@ void SwRecordHomeViewController::sureBtnCallBack(const id&)
     auto body = Body::initWithDataDate(day, "1", "20");
     Exchange exchange(std::static_pointer_cast<SwRecordHomeViewController>(shared_from_this()));
     exchange.through(&SwRecordHomeViewController::searches_)
-        .holding(&SwRecordHomeViewController::searching_, {web ? "web" : "software", day});
+        .holding<&SwRecordHomeViewController::searching_>({web ? "web" : "software", day});
     auto open = [web, day](SwRecordHomeViewController& screen, const auto& reply) {
         if (auto* nav = screen.navigationController()) nav->pushViewController(recordList(web, day, reply), true);
     };
@@ -209,3 +210,12 @@ void SwRecordHomeViewController::viewWillDisappear(bool animated)
     // A search still on its way opens no list over a tab the parent left.
     searches_.supersede();
 }
+
+NX_SCREEN_FACTS(SwRecordHomeViewController, {
+    .stops = {"pc-records"},
+    .sends = {sentBy<SwRecordHomeViewController>({"RQUrlAccess", "RQGameAccess"})},
+    .keeps = "the day picked and the kind of records chosen",
+    .leftBy = "another tab",
+    .noSignalStop = ScreenFacts::kATab,
+    .tabOf = TabOf::PC
+});

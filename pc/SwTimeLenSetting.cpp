@@ -171,7 +171,7 @@ void SwTimeLenSetting::submissionBtnClicked(const id&)
     if (!picker()) return;
     const int minutes = selectedAllowance();
     Exchange exchange(strong());
-    sendTimeConfig(exchange.holding(&SwTimeLenSetting::saving_, {NSString::stringWithFormat("%d", minutes)}),
+    sendTimeConfig(exchange.holding<&SwTimeLenSetting::saving_>({NSString::stringWithFormat("%d", minutes)}),
                    ProtectSetting::allowanceBody(minutes));
 }
 

@@ -129,7 +129,7 @@ void TimeHighSetting::submissionBtnCallBack(const std::shared_ptr<TimeHighSettin
 {
     const NSString body = getSubmissionStr();
     Exchange(strong())
-        .holding(&TimeHighSetting::adding_, {body})
+        .holding<&TimeHighSetting::adding_>({body})
         .saying(refusalText)
         .send([body] { return TimeInfo::shareTimeInfo()->ADTimePeriod(body); },
               [added](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
@@ -149,7 +149,7 @@ void TimeHighSetting::submissionDeletInfo(const NSString& body, std::function<vo
         return;
     }
     Exchange(strong())
-        .holding(&TimeHighSetting::deleting_, {body})
+        .holding<&TimeHighSetting::deleting_>({body})
         .saying(refusalText)
         .send([body] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); },
               [answered = std::move(answered)](TimeHighSetting& page, const Replied<MessageInfo>& reply) {

@@ -1,6 +1,7 @@
 #include "pc/TimeHourSetting.h"
 
 #include "app/AppText.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
@@ -107,3 +108,11 @@ void TimeSelectViewController::backBtnCallBack()
 {
     if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(TimeSelectViewController, {
+    .reached = "the lock-screen countdown's row, which no screen of the client shows",
+    .keeps = "the wheels turned",
+    .warnedBy = "PickerWheels.TheCountdownsWheelsTurnedComeBackAfterAMemoryWarning",
+    .leftBy = "Submit or Back",
+    .noSignalStop = ScreenFacts::kNoScreenOpensIt
+});

@@ -169,7 +169,7 @@ void TimeLenSetting::sendTimedLock(const NSString& dueTime, bool add)
     // within the minute) sends nothing.
     Exchange(strong())
         .through(&TimeLenSetting::locks_)
-        .holding(&TimeLenSetting::sending_, {dueTime, add ? "ADCmd" : "DLCmd"})
+        .holding<&TimeLenSetting::sending_>({dueTime, add ? "ADCmd" : "DLCmd"})
         .telling([](TimeLenSetting& view, const Replied<MessageInfo>& reply) {
             flash(&view, resultText(reply, commandSucceeded(reply)));
         })

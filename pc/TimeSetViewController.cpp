@@ -1,6 +1,7 @@
 #include "pc/TimeSetViewController.h"
 
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -242,3 +243,26 @@ void TimeSetViewController::setCountDownTimeShow(double seconds)
     countDown->setCurCountDownTime(seconds);
     countDown->addCountDownTime();
 }
+
+NX_SCREEN_FACTS(TimeSetViewController, {
+    .stops = {"pc-time-hours", "pc-time-quarters", "pc-time-daily", "pc-time-periods"},
+    .sends = {sentBy<TimeLenSetting>({"ADCmd", "DLCmd"}),
+              sentBy<TimeSetViewController>({"RQPeriod"}),
+              sentBy<TimeHighSetting>({"ADPeriod", "DLPeriod", "RQTimeConfig"}),
+              sentBy<SwTimeLenSetting>({"RQTimeConfig", "UDTimeConfig"})},
+    .roundTrips = {{"PC daily allowance", "UDTimeConfig", "`TimeTab.DailyAllowanceIsSavedAndShownAgainOnReturn`"},
+                   {"PC periods added, edited, deleted (home)", "ADPeriod, DLPeriod",
+                    "`TimeTab.PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList`"},
+                   {"PC school periods", "DLPeriod",
+                    "set by the school; the PC list refuses to swipe one away (same test); its delete-all sends them "
+                    "with the rest, as it always did, and the list keeps what the service kept: "
+                    "`TimeTab.DeleteAllSendsTheSchoolsPeriodsTooAndARefusalKeepsEveryRow`"},
+                   {"PC period switch", "UDTimeConfig (TimeType)",
+                    "`TimeTab.ThePeriodSwitchShowsAndChangesTheChosenPCsOwnRule`"},
+                   {"PC lock-screen countdown granted, removed", "ADCmd (Type 0), DLCmd",
+                    "`CountDown.StartsIsStoredSurvivesARestartAndIsRemoved`"}},
+    .keeps = "the page chosen (hours, daily, periods) and what each shows",
+    .leftBy = "another tab",
+    .noSignalStop = ScreenFacts::kATab,
+    .tabOf = TabOf::PC
+});

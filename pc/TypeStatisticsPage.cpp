@@ -6,6 +6,7 @@
 
 #include "app/AppText.h"
 #include "app/Exchange.h"
+#include "app/ScreenFacts.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSLog.h"
@@ -147,7 +148,7 @@ void TypeStatisticsPage::getDataByType(const NSString& typeName)
     // The day and the request are read here, on the main thread. The loading
     // box turns until the list is handed over.
     Exchange(strong())
-        .holding(&TypeStatisticsPage::searching_, {})
+        .holding<&TypeStatisticsPage::searching_>({})
         .waiting(&TypeStatisticsPage::loading)
         .send([fetch = recordsRequest(), day = chosenDay()] { return std::make_pair(day, fetch(day)); },
               [typeName](TypeStatisticsPage& p, const std::pair<NSString, CategoryRecords>& reply) {
@@ -234,3 +235,26 @@ void GameTypeViewController::askForDay(NSInteger row)
     mCurTableViewSelect = row;
     if (auto d = delegate.lock()) d->showTimeSelectViewFromGameType(strong());
 }
+
+NX_SCREEN_FACTS(TypeStatisticsPage, {
+    .stops = {"by-type-software"},
+    .reached = "each of its pages",
+    .sends = {sentBy<TypeStatisticsPage>({"RQUrlTypeBrowse", "RQGameTypeBrowse", "RQUrlAccess", "RQGameAccess"})},
+    .keeps = "the figures read",
+    .leftBy = "with the records home",
+    .noSignalStop = ScreenFacts::kLaidInside
+});
+
+NX_SCREEN_FACTS(UrlTypeViewController, {
+    .stops = {"records-home"},
+    .keeps = "the figures read",
+    .leftBy = "with the records home",
+    .noSignalStop = ScreenFacts::kLaidInside
+});
+
+NX_SCREEN_FACTS(GameTypeViewController, {
+    .stops = {"by-type-software"},
+    .keeps = "the figures read",
+    .leftBy = "with the records home",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

@@ -1,5 +1,6 @@
 #include "pc/UrlRankingViewController.h"
 
+#include "app/ScreenFacts.h"
 #include "protocol/Internet.h"
 
 RankingPage::Request UrlRankingViewController::request() const
@@ -9,3 +10,10 @@ RankingPage::Request UrlRankingViewController::request() const
                          [](const InternetMessage& m) { return m.count(); });
     };
 }
+
+NX_SCREEN_FACTS(UrlRankingViewController, {
+    .stops = {"by-rank"},
+    .keeps = "the ranking read",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -1,5 +1,6 @@
 #include "pc/UrlViewController.h"
 
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"
@@ -41,3 +42,10 @@ std::shared_ptr<UITableViewCell> UrlViewController::recordCell(UITableView* tv, 
     cell->accessoryType = UITableViewCellAccessoryDetailDisclosureButton;
     return cell;
 }
+
+NX_SCREEN_FACTS(UrlViewController, {
+    .stops = {"pc-day-records"},
+    .keeps = "the pages loaded",
+    .leftBy = "with the day's records",
+    .noSignalStop = ScreenFacts::kLaidInside
+});

@@ -4,6 +4,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "phone/PhoneParts.h"
@@ -227,7 +228,7 @@ void FamilyViewController::addRecord()
 void FamilyViewController::upload(bool add, const NSString& body)
 {
     Exchange(strong())
-        .holding(&FamilyViewController::changing_, {add ? "add" : "delete", body})
+        .holding<&FamilyViewController::changing_>({add ? "add" : "delete", body})
         .saying([](FamilyViewController&, const Replied<MessageInfo>& reply) {
             return commandSucceeded(reply) ? NSString() : failureText(reply, "serviceBackMessage_failed");
         })
@@ -272,3 +273,15 @@ void FamilyViewController::cellLongPress(const id& recognizer)
     }
     alert->show();
 }
+
+NX_SCREEN_FACTS(FamilyViewController, {
+    .stops = {"family-numbers", "family-add", "family-added"},
+    .sends = {sentBy<FamilyViewController>({"RQFamilyPhone", "ADFamilyPhone", "DLFamilyPhone"})},
+    .roundTrips = {{"family numbers added, deleted", "ADFamilyPhone, DLFamilyPhone",
+                    "`PhoneMoreTest.FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAgain`; also "
+                    "`PhoneMoreTest.FamilyNumbersListAddAndRefuse`, "
+                    "`PhoneMoreTest.ALongPressDeletesAFamilyNumberButNeverASchoolNumber`"}},
+    .keeps = "the numbers listed",
+    .leftBy = "Back",
+    .signalStops = {SignalStop::FamilyNumbers, SignalStop::FamilyNumbersLoading}
+});

@@ -6,6 +6,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
@@ -361,7 +362,7 @@ void InviteFriendsViewController::messageComposeViewController_didFinishWithResu
 
 Exchange<InviteFriendsViewController> InviteFriendsViewController::invitationRecord()
 {
-    return Exchange(strong()).holding(&InviteFriendsViewController::inviting_, {phoneSelected});
+    return Exchange(strong()).holding<&InviteFriendsViewController::inviting_>({phoneSelected});
 }
 
 void InviteFriendsViewController::refresh(const Replied<MessageInfo>& reply)
@@ -441,7 +442,7 @@ void InviteFriendByManualController::messageComposeViewController_didFinishWithR
 Exchange<InviteFriendByManualController> InviteFriendByManualController::invitationRecord()
 {
     return Exchange(std::static_pointer_cast<InviteFriendByManualController>(shared_from_this()))
-        .holding(&InviteFriendByManualController::sending_, {});
+        .holding<&InviteFriendByManualController::sending_>({});
 }
 
 void InviteFriendByManualController::showInfo(const NSString& text) { flash(view().get(), text); }
@@ -473,3 +474,21 @@ void InviteFriendByManualController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(InviteFriendsViewController, {
+    .stops = {"invitations", "invite-contacts", "invite-composer"},
+    .sends = {sentBy<InviteFriendsViewController>({"ADSHF", "RQSHF"})},
+    .roundTrips = {{"invitations", "ADSHF", "`InviteTest.APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLost`"}},
+    .keeps = "the page chosen (all, succeeded) and the pages loaded",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});
+
+NX_SCREEN_FACTS(InviteFriendByManualController, {
+    .stops = {"invite-panel"},
+    .reached = "its by-number button",
+    .sends = {sentBy<InviteFriendByManualController>({"ADSHF"})},
+    .keeps = "the number typed",
+    .leftBy = "Back, or an invitation sent",
+    .noSignalStop = ScreenFacts::kOverATab
+});

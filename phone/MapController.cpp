@@ -4,6 +4,8 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "mapsdk/VIZGeometry.h"
@@ -214,7 +216,7 @@ void MapController::sendCmd(const NSString& type)
     // The mode shown flips only when the reply comes: until then a tap would
     // send the same command again, so one command is on its way at a time.
     Exchange(strong())
-        .holding(&MapController::commanding_, {})
+        .holding<&MapController::commanding_>({})
         .saying([](MapController& screen, const Replied<MessageInfo>& reply) {
             return screen.variant_ == Variant::PCTab ? resultText(reply, commandSucceeded(reply)) : NSString();
         })
@@ -339,7 +341,7 @@ void MapController::checkPressState()
     Exchange(strong()).after(kGateClosed, [](MapController& screen) { screen.pressGate().cancel(); });
 }
 
-Exchange<MapController> MapController::pressGate() { return Exchange(strong()).holding(&MapController::pressing_, {}); }
+Exchange<MapController> MapController::pressGate() { return Exchange(strong()).holding<&MapController::pressing_>({}); }
 
 // ---- A chosen day
 
@@ -652,3 +654,20 @@ void MapController::mapView_didDeselectAnnotationView(VIZMapView*, VIZAnnotation
     NX_LOG("取消选中标注");
     if (view->annotation() == callout_) callout_.reset();
 }
+
+NX_SCREEN_FACTS(PCMapController, {
+    .stops = {"pc-map"},
+    .keeps = "the place shown",
+    .leftBy = "another tab",
+    .signalStops = {SignalStop::PCMap},
+    .tabOf = TabOf::PC
+});
+
+NX_SCREEN_FACTS(MapController, {
+    .stops = {"map-latest", "map-callout", "map-callout-pressed", "map-day-places", "map-time", "map-places", "map-own",
+              "map-satellite", "map-region"},
+    .sends = {sentBy<MapController>({"RQCmdLocation", "ADCmd", "RQHomePage", "RQLocation"})},
+    .keeps = "the day chosen, its places and the map's region",
+    .leftBy = "Back",
+    .signalStops = {SignalStop::LocationMap}
+});

@@ -7,6 +7,7 @@
 #include "app/Exchange.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "phone/MapController.h"
@@ -492,7 +493,7 @@ void PhoneHomeViewCtrl::oneKey(OneKeyCommand::Kind kind)
     const OneKeyCommand command{kind, kind == OneKeyCommand::Kind::Lock ? mIsLock : mIsCut};
     // The page's loading box shows while the command is on its way.
     const bool sent = Exchange(strong())
-                          .holding(&PhoneHomeViewCtrl::commanding_, command.values())
+                          .holding<&PhoneHomeViewCtrl::commanding_>(command.values())
                           .waiting(&PhoneHomeViewCtrl::loading)
                           .saying([command](PhoneHomeViewCtrl&, const OneKeyCommand::Outcome& outcome) {
                               return cutRefused(command, outcome) ? NSString() : oneKeyOutcomeText(command, outcome);
@@ -545,7 +546,7 @@ void PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack(const id& sender)
     const NSInteger kind = button->tag() - kDetailRowTag;
     const NSString kindText = NSString::stringWithFormat("%d", static_cast<int>(kind));
     Exchange(strong())
-                          .holding(&PhoneHomeViewCtrl::listing_, {})
+                          .holding<&PhoneHomeViewCtrl::listing_>({})
                           .waiting(&PhoneHomeViewCtrl::loading)
                           .saying([](PhoneHomeViewCtrl&, const Replied<AnalysisReturnMessage>& reply) {
                               return reply ? NSString() : failureText(reply, "homeviewctrl_loadfail");
@@ -587,3 +588,14 @@ void PhoneHomeViewCtrl::clearAll()
                                 UIFont::systemFontOfSize(20), UIColor::whiteColor());
     navigationItem()->title = "";
 }
+
+NX_SCREEN_FACTS(PhoneHomeViewCtrl, {
+    .stops = {"phone-home", "phone-alerts"},
+    .sends = {sentBy<PhoneHomeViewCtrl>({"RQHomePage", "UDTimeConfig", "ADCmd", "RQCurLimit"})},
+    .roundTrips = {{"phone one-key commands", "ADCmd, UDTimeConfig",
+                    "`PhoneHomeTest.RestrictLockAndCutSendTheirCommandsAndShowTheNewState`"}},
+    .keeps = "the phone's state and the alert line opened",
+    .leftBy = "another tab",
+    .signalStops = {SignalStop::PhoneHome},
+    .tabOf = TabOf::Phone
+});

@@ -1,6 +1,7 @@
 #include "phone/PhoneMoreViewController.h"
 
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/ScreenParts.h"
@@ -132,3 +133,18 @@ void DisclaimerViewController::goBack()
 {
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+NX_SCREEN_FACTS(PhoneMoreViewController, {
+    .stops = {"phone-more"},
+    .keeps = "nothing of its own: a menu",
+    .leftBy = "another tab",
+    .noSignalStop = ScreenFacts::kATab,
+    .tabOf = TabOf::Phone
+});
+
+NX_SCREEN_FACTS(DisclaimerViewController, {
+    .stops = {"phone-disclaimer"},
+    .keeps = "the place scrolled to",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -1,6 +1,7 @@
 #include "phone/PosSelectViewController.h"
 
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -84,3 +85,10 @@ void PosSelectViewController::tableView_didSelectRowAtIndexPath(UITableView*, NS
     if (auto d = delegate.lock()) d->showSelectPos(_tableData[static_cast<size_t>(ip.row)]->description());
     goBack();
 }
+
+NX_SCREEN_FACTS(PosSelectViewController, {
+    .stops = {"map-day-picker"},
+    .keeps = "the day picked",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

@@ -5,6 +5,7 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "phone/PhoneParts.h"
@@ -376,7 +377,7 @@ void SwTimeHighSettingController::addData(const NSString& body)
 {
     // The list's mark as the addition goes (a held tap changes nothing).
     auto mark = std::make_shared<ReplyGate::Ticket>();
-    const bool sent = Exchange(strong()).holding(&SwTimeHighSettingController::adding_, {body}).send(
+    const bool sent = Exchange(strong()).holding<&SwTimeHighSettingController::adding_>({body}).send(
         [body] {
             auto reply = TimeInfo::shareTimeInfo()->ADTimePeriod(body);
             if (commandSucceeded(reply)) NX_LOG("ADTimePeriod:%@", reply->desc());
@@ -452,7 +453,7 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
     // The same periods deleted again while their deletion is on its way
     // send nothing more.
     const bool sent = Exchange(strong())
-                          .holding(&SwTimeHighSettingController::deleting_, {body})
+                          .holding<&SwTimeHighSettingController::deleting_>({body})
                           .saying([](SwTimeHighSettingController&, const Replied<MessageInfo>& reply) {
                               return resultText(reply, commandSucceeded(reply));
                           })
@@ -504,3 +505,20 @@ void SwTimeHighSettingController::tableView_commitEditingStyle_forRowAtIndexPath
     auto at = std::find(held.begin(), held.end(), row->period());
     if (at != held.end()) deleteOneKey(at - held.begin());
 }
+
+NX_SCREEN_FACTS(SwTimeHighSettingController, {
+    .stops = {"phone-periods", "phone-school-monday", "phone-period-deleted"},
+    .sends = {sentBy<SwTimeHighSettingController>({"RQPeriod", "ADPeriod", "DLPeriod", "RQTimeConfig"})},
+    .roundTrips = {{"phone weekly grid (home side)", "UDGamePeriod",
+                    "`PhonePeriodsTest.AnHourForbiddenOnTheHomeSideIsSavedAndShownOnReturn`"},
+                   {"phone school period added, deleted", "ADPeriod, DLPeriod",
+                    "`PhonePeriodsTest.APeriodAddedOnTheSchoolSideIsSentAndListedAsASchoolPeriod`"},
+                   {"phone school periods deleted all", "DLPeriod",
+                    "`PhonePeriodsTest.DeletingAllClearsTheDaysAndAnEmptyListHasNothingToDelete`"},
+                   {"phone periods, change during refresh", "DLPeriod",
+                    "`PhonePeriodsTest.APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDeleted`"}},
+    .keeps = "the side chosen (home, school) and the day's periods",
+    .leftBy = "another tab",
+    .signalStops = {SignalStop::PhoneTime},
+    .tabOf = TabOf::Phone
+});

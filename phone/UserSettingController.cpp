@@ -4,6 +4,7 @@
 
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "phone/PhoneParts.h"
@@ -116,7 +117,7 @@ void UserSettingController::reSaveSetting(const NSString& minutes)
 {
     const NSString body = UserSetting::newParameterBody("SyncTime", minutes);
     const bool sent = Exchange(strong())
-                          .holding(&UserSettingController::saving_, {minutes})
+                          .holding<&UserSettingController::saving_>({minutes})
                           // The service's word alone does not make a success: the code must say so too.
                           .saying([](UserSettingController&, const Replied<MessageInfo>& reply) {
                               return resultText(reply, timeConfigSucceeded(reply));
@@ -139,3 +140,12 @@ void UserSettingController::goBack()
 }
 
 void UserSettingController::backgroundTap(const id&) { textTime->resignFirstResponder(); }
+
+NX_SCREEN_FACTS(UserSettingController, {
+    .stops = {"sync-interval", "sync-zero"},
+    .sends = {sentBy<UserSettingController>({"RQUserSetting", "UDUserSetting"})},
+    .roundTrips = {{"sync interval", "UDUserSetting", "`PhoneMoreTest.TheSyncIntervalSavedIsShownWhenOpenedAgain`"}},
+    .keeps = "the interval typed",
+    .leftBy = "Back",
+    .noSignalStop = ScreenFacts::kOverATab
+});

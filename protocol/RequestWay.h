@@ -33,8 +33,8 @@ struct SentRequest {
 
 // Where a send is written. The compiler the fuzzing harnesses are built
 // with (clang 14 on this standard library) has no std::source_location;
-// there a send is recorded without its place, which only the screen
-// catalogue's checks read.
+// there a send is recorded without its place, which only the checks of the
+// screens' facts read.
 #if defined(__cpp_lib_source_location)
 using SendPlace = std::source_location;
 #else

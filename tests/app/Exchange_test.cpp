@@ -169,7 +169,7 @@ TEST_F(ExchangeTest, EveryKindOfAnswerLetsTheHoldGoFirst)
         valve_ = std::make_shared<Valve>();
         auto send = [&] {
             return Exchange(screen_)
-                .holding(&ExchangeScreen::sending, {"13800000000"})
+                .holding<&ExchangeScreen::sending>({"13800000000"})
                 .closing([](ExchangeScreen& screen) {
                     screen.log.push_back(screen.sending.take({"13800000000"}) ? "held no more" : "still held");
                     screen.sending.letGo({"13800000000"});
@@ -196,7 +196,7 @@ TEST_F(ExchangeTest, AStaleAnswerLetsItsValuesGo)
     auto send = [&](const std::string& values) {
         return Exchange(screen_)
             .through(&ExchangeScreen::gate)
-            .holding(&ExchangeScreen::sending, {NSString(values)})
+            .holding<&ExchangeScreen::sending>({NSString(values)})
             .send(request(values), logged("step"));
     };
     ASSERT_TRUE(send("08:00"));
@@ -268,7 +268,7 @@ TEST_F(ExchangeTest, ThePartsOfAReplyGoInOrderEachThroughItsOwnGate)
 // The SMS composer: the tap reserves the control, its end sends or cancels.
 TEST_F(ExchangeTest, AReservedRequestHoldsTheControlUntilItsAnswerOrItsCancel)
 {
-    auto invitation = [&] { return Exchange(screen_).holding(&ExchangeScreen::sending, {"13800000000"}); };
+    auto invitation = [&] { return Exchange(screen_).holding<&ExchangeScreen::sending>({"13800000000"}); };
     ASSERT_TRUE(invitation().reserve());
     EXPECT_FALSE(invitation().reserve()) << "a second tap brought a second composer";
     EXPECT_FALSE(invitation().send(request("sent"))) << "sent past the reservation";
@@ -388,7 +388,7 @@ TEST_F(ExchangeTest, ARequestsWaitingBoxShowsWhileItIsOut)
     auto send = [&](const std::string& name) {
         return Exchange(screen)
             .through(&ViewScreen::gate)
-            .holding(&ViewScreen::sending, {name})
+            .holding<&ViewScreen::sending>({name})
             .waiting(NSString(("loading " + name).c_str()))
             .closing([](ViewScreen& s) { s.log.push_back("closed"); })
             .send(request(name), [](ViewScreen& s, const std::string& reply) { s.log.push_back(reply); });

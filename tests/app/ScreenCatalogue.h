@@ -1,21 +1,33 @@
 #pragma once
-// The road's part of the screen catalogue (tools/tour/Screens.h): for a
-// screen's row, by its class, its controls that send and what each sends,
-// the controls that open it, its dialogs' buttons and how it is left while a
-// reply is held, each with the road's step that reaches it. The road's
-// tables (the taps, the double clicks, the openings, the leavings) are made
-// from these, so a control is written down once; a screen here with no row
-// in the catalogue, or a hold of a second tap no control takes, fails the
-// catalogue's own test.
+// The road's part of the screen catalogue (the screens' facts,
+// app/ScreenFacts.h): for a screen, by its class, its controls that send and
+// what each sends, the controls that open it, its dialogs' buttons and how
+// it is left while a reply is held, each with the road's step that reaches
+// it. The road's tables (the taps, the double clicks, the openings, the
+// leavings) are made from these, so a control is written down once; a
+// screen here with no facts, or a hold of a second tap no control takes,
+// fails the catalogue's own test.
 
 #include <iosfwd>
-#include <map>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "tests/app/Road.h"
 
 namespace roadtest {
+
+// A screen's hold of a second tap, by the class that keeps it and the member.
+struct Hold {
+    const std::type_info* screen = nullptr;
+    const char* member = nullptr;
+};
+template <class Screen>
+Hold heldBy(const char* member)
+{
+    return {&typeid(Screen), member};
+}
 
 // A control that sends.
 struct Sender {
@@ -32,9 +44,9 @@ struct Sender {
     // and gives it. A double click is how such a button is tapped twice.
     UIView* (Road::*again)() = nullptr;
     bool waits = false;  // its request is answered before the tap returns
-    // The hold that keeps its second tap back ("Class::member"); none where
-    // the request is answered before the tap returns.
-    const char* hold = nullptr;
+    // The hold that keeps its second tap back; none where the request is
+    // answered before the tap returns.
+    Hold hold = {};
 };
 
 // A button of a dialog that sends nothing.
@@ -60,7 +72,7 @@ struct Leaving {
 };
 
 struct ScreenRoad {
-    const char* screenClass = nullptr;  // its row in the catalogue
+    const std::type_info* screen = nullptr;  // the screen whose facts it adds to
     std::vector<Opener> openers = {};
     std::vector<Sender> senders = {};
     std::vector<DialogButton> dialogButtons = {};
@@ -70,7 +82,7 @@ struct ScreenRoad {
 const std::vector<ScreenRoad>& screenRoads();
 
 // A screen's holds of a second tap that no control of the catalogue takes, each with why.
-const std::map<std::string, std::string>& holdsWithoutSender();
+const std::vector<std::pair<Hold, const char*>>& holdsWithoutSender();
 
 // Every row's entries of one kind, in the catalogue's order.
 std::vector<Sender> allSenders();

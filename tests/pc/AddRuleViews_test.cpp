@@ -9,6 +9,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
+#include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
@@ -147,6 +148,7 @@ TEST_F(AddRuleViews, ADoubleClickOnTheQuestionAfterAnAdditionAddsNothingMore)
 // before the form was laid, with no form and nothing sent.
 TEST_F(AddRuleViews, AProgramFormLeftForAMemoryWarningIsGoneWithItsHostsView)
 {
+    EXPECT_TRUE(isTheWarningTestOf<AddSoftViewController>());
     auto nav = UINavigationController::initWithRootViewController(host);
     driver->show(nav);
     driver->layout();

@@ -6,9 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
+#include "app/ScreenFacts.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -31,4 +34,19 @@ inline ::testing::AssertionResult comesBackAfterMemoryWarning(NXUITestDriver& dr
     if (!driver.pumpUntil(ready, 10)) return ::testing::AssertionFailure() << "the screen did not get ready again";
     driver.layout();
     return snapshot::matches(before, snapshot::renderView(driver.window()));
+}
+
+// Whether the screen's facts name the running test as the one that leaves it
+// for a memory warning where no stop of the tour can (`warnedBy`).
+template <class Screen>
+::testing::AssertionResult isTheWarningTestOf()
+{
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string running = std::string(test.test_suite_name()) + "." + test.name();
+    const auto screen = ScreenCatalogue::named(NSStringFromClass(typeid(Screen)).str());
+    if (!screen) return ::testing::AssertionFailure() << NSStringFromClass(typeid(Screen)).str() << " has no facts";
+    if (!screen->facts.warnedBy || running != screen->facts.warnedBy)
+        return ::testing::AssertionFailure() << screen->name << "'s facts name " << (screen->facts.warnedBy ? screen->facts.warnedBy : "no test")
+                                             << " as the test that leaves it for a memory warning, not " << running;
+    return ::testing::AssertionSuccess();
 }

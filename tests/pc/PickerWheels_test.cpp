@@ -87,6 +87,7 @@ TEST_F(PickerWheels, TheCountdownLengthIsChosenOnItsWheels)
 // with the wheels where they were turned, and Submit grants that length.
 TEST_F(PickerWheels, TheCountdownsWheelsTurnedComeBackAfterAMemoryWarning)
 {
+    EXPECT_TRUE(isTheWarningTestOf<TimeSelectViewController>());
     auto screen = TimeSelectViewController::init();
     auto granted = std::make_shared<Granted>();
     screen->setDelegate(granted);

@@ -2,32 +2,31 @@
 // sets (the catalogue's rows that say they are one), and on the screens
 // pushed from the phone's home page, a warning while the screen is left
 // releases its view; coming back shows it as it was (the map screens draw the
-// right map again), which is what the screen's row in the catalogue says it
-// keeps. The tour warns every other screen at its stops.
+// right map again), which is what the screen's facts say it keeps. The tour
+// warns every other screen at its stops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/ScreenFacts.h"
 #include "phone/MapController.h"
 #include "tests/phone/MapFixture.h"
 #include "tools/snapshot/Snapshot.h"
-#include "tools/tour/Screens.h"
 
 namespace {
 
 using phonetest::kPhone;
 using phonetest::MapTest;
 
-// What the screen's row says it keeps over a warning; the test of a screen
-// with no row fails.
+// What the screen's facts say it keeps over a warning; the test of a screen
+// with no facts fails.
 std::string keptBy(const UIViewController& screen)
 {
     const std::string name = NSStringFromClass(screen).str();
-    for (const tour::Screen& row : tour::screens())
-        if (name == row.screenClass) return name + " keeps " + row.keeps;
-    ADD_FAILURE() << name << " has no row in the screen catalogue";
+    if (const auto catalogued = ScreenCatalogue::named(name)) return name + " keeps " + catalogued->facts.keeps;
+    ADD_FAILURE() << name << " has no facts";
     return name;
 }
 
@@ -89,10 +88,10 @@ protected:
         return names;
     }
     // The phone's tab set, or the PC's, chosen from the phone's home page.
-    void openTabSet(tour::TabOf device)
+    void openTabSet(TabOf device)
     {
         ASSERT_NE(openPhone(), nullptr);
-        if (device == tour::TabOf::PC) {
+        if (device == TabOf::PC) {
             ASSERT_NO_FATAL_FAILURE(chooseDeviceFromHome("PC-HOME-01"));
         }
     }
@@ -141,42 +140,42 @@ protected:
     }
 };
 
-// The rows of the tab sets' screens, each a case.
-std::vector<const tour::Screen*> tabRows()
+// The tab sets' screens, each a case.
+std::vector<CataloguedScreen> tabScreensOfTheCatalogue()
 {
-    std::vector<const tour::Screen*> rows;
-    for (const tour::Screen& row : tour::screens())
-        if (row.tabOf != tour::TabOf::None) rows.push_back(&row);
-    return rows;
+    std::vector<CataloguedScreen> tabs;
+    for (const CataloguedScreen& screen : ScreenCatalogue::screens())
+        if (screen.facts.tabOf != TabOf::None) tabs.push_back(screen);
+    return tabs;
 }
 
-class TabComesBack : public MemoryWarningRoad, public ::testing::WithParamInterface<const tour::Screen*> {};
+class TabComesBack : public MemoryWarningRoad, public ::testing::WithParamInterface<CataloguedScreen> {};
 
 TEST_P(TabComesBack, AsItWas)
 {
-    const tour::Screen& row = *GetParam();
-    ASSERT_NO_FATAL_FAILURE(openTabSet(row.tabOf));
+    const CataloguedScreen& screen = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTabSet(screen.facts.tabOf));
     const std::vector<std::string> shown = tabScreens();
-    const auto tab = std::find(shown.begin(), shown.end(), row.screenClass);
-    ASSERT_NE(tab, shown.end()) << row.screenClass << " is no tab of its set";
+    const auto tab = std::find(shown.begin(), shown.end(), screen.name);
+    ASSERT_NE(tab, shown.end()) << screen.name << " is no tab of its set";
     tabComesBackAsItWas(static_cast<size_t>(tab - shown.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabs, TabComesBack, ::testing::ValuesIn(tabRows()),
-                         [](const ::testing::TestParamInfo<const tour::Screen*>& info) { return std::string(info.param->screenClass); });
+INSTANTIATE_TEST_SUITE_P(Tabs, TabComesBack, ::testing::ValuesIn(tabScreensOfTheCatalogue()),
+                         [](const ::testing::TestParamInfo<CataloguedScreen>& info) { return info.param.name; });
 
-// A tab added to a set is a case above once its row says whose tab it is.
-TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCHasARowSayingSo)
+// A tab added to a set is a case above once its facts say whose tab it is.
+TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCHasFactsSayingSo)
 {
     ASSERT_NE(openPhone(), nullptr);
-    for (const tour::TabOf device : {tour::TabOf::Phone, tour::TabOf::PC}) {
-        SCOPED_TRACE(device == tour::TabOf::PC ? "PC" : "phone");
-        if (device == tour::TabOf::PC) {
+    for (const TabOf device : {TabOf::Phone, TabOf::PC}) {
+        SCOPED_TRACE(device == TabOf::PC ? "PC" : "phone");
+        if (device == TabOf::PC) {
             ASSERT_NO_FATAL_FAILURE(chooseDeviceFromHome("PC-HOME-01"));
         }
         std::vector<std::string> rows;
-        for (const tour::Screen* row : tabRows())
-            if (row->tabOf == device) rows.push_back(row->screenClass);
+        for (const CataloguedScreen& screen : tabScreensOfTheCatalogue())
+            if (screen.facts.tabOf == device) rows.push_back(screen.name);
         std::vector<std::string> shown = tabScreens();
         std::sort(rows.begin(), rows.end());
         std::sort(shown.begin(), shown.end());

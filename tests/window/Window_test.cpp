@@ -22,17 +22,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/ScreenFacts.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
-#include "tests/window/SignalStops.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PCModel.h"
 #include "tools/service-double/ServiceDouble.h"
-#include "tools/tour/Screens.h"
 
 namespace windowtest {
 namespace {
@@ -869,17 +868,19 @@ TEST_F(WindowTest, ALoginOnAFullDiskLetsTheParentInForTheSession)
 namespace windowtest {
 namespace {
 
-// The stops the catalogue's rows name, in the road's order. A stop no row
-// names is left out here, and the catalogue's own test fails on it.
+using Stop = SignalStop;
+
+// The stops the screens' facts name, in the road's order. A stop none names
+// is left out here, and the catalogue's own test fails on it.
 std::vector<Stop> stopsOfTheCatalogue()
 {
+    const std::vector<CataloguedScreen> screens = ScreenCatalogue::screens();
     std::vector<Stop> stops;
-    for (size_t i = 0; i < kStopNames.size(); ++i)
-        for (const tour::Screen& row : tour::screens())
-            if (std::any_of(row.signalStops.begin(), row.signalStops.end(), [&](const char* s) { return std::string(s) == kStopNames[i]; })) {
-                stops.push_back(static_cast<Stop>(i));
-                break;
-            }
+    for (const Stop stop : kSignalStops)
+        if (std::any_of(screens.begin(), screens.end(), [&](const CataloguedScreen& screen) {
+                return std::find(screen.facts.signalStops.begin(), screen.facts.signalStops.end(), stop) != screen.facts.signalStops.end();
+            }))
+            stops.push_back(stop);
     return stops;
 }
 

@@ -15,7 +15,6 @@
 #include "platform/uikit/UIViewController.h"
 #include "tools/snapshot/Snapshot.h"
 #include "tools/tour/MapRoad.h"
-#include "tools/tour/Screens.h"
 #include "tools/tour/TabSet.h"
 
 namespace tour {
@@ -158,26 +157,28 @@ snapshot::Image picture(Tour& tour, UIView* shown)
     return snapshot::renderView(shown);
 }
 
-// The row that says its screen shows at the stop what it does not keep, if any.
-const Screen* notKeptAt(const std::vector<const Screen*>& rows, const std::string& name)
+// The screen whose facts say it shows at the stop what it does not keep, if any.
+const CataloguedScreen* notKeptAt(const std::vector<CataloguedScreen>& screens, const std::string& name)
 {
-    for (const Screen* screen : rows)
-        for (const char* stop : screen->comesBackOtherwiseAt)
-            if (name == stop) return screen;
+    for (const CataloguedScreen& screen : screens)
+        for (const char* stop : screen.facts.comesBackOtherwiseAt)
+            if (name == stop) return &screen;
     return nullptr;
 }
 
+std::string keeps(const CataloguedScreen& screen) { return screen.name + " keeps " + screen.facts.keeps; }
+
 // What the screens say they keep, one after another.
-std::string kept(const std::vector<const Screen*>& rows)
+std::string kept(const std::vector<CataloguedScreen>& screens)
 {
     std::string what;
-    for (const Screen* screen : rows) what += (what.empty() ? "" : "; ") + std::string(screen->screenClass) + " keeps " + screen->keeps;
+    for (const CataloguedScreen& screen : screens) what += (what.empty() ? "" : "; ") + keeps(screen);
     return what;
 }
 
 }  // namespace
 
-WarningCheck checkMemoryWarning(Tour& tour, const std::vector<const Screen*>& rows, const std::string& name,
+WarningCheck checkMemoryWarning(Tour& tour, const std::vector<CataloguedScreen>& screens, const std::string& name,
                                 const std::filesystem::path& stopPicture)
 {
     auto* app = dynamic_cast<nemkAppDelegate*>(UIApplication::sharedApplication().delegate.lock().get());
@@ -208,14 +209,13 @@ WarningCheck checkMemoryWarning(Tour& tour, const std::vector<const Screen*>& ro
     rest(tour);
     bringBack();
     const snapshot::Image after = picture(tour, shown);
-    if (const Screen* otherwise = notKeptAt(rows, name))
-        return {WarningCheck::ComesBackOtherwise, std::string(otherwise->screenClass) + " keeps " + otherwise->keeps};
+    if (const CataloguedScreen* otherwise = notKeptAt(screens, name)) return {WarningCheck::ComesBackOtherwise, keeps(*otherwise)};
     const auto same = snapshot::matches(before, after);
     if (same) return {};
     const std::string stem = (stopPicture.parent_path() / stopPicture.stem()).string();
     snapshot::writePng(stem + "-before-warning.png", before);
     snapshot::writePng(stem + "-after-warning.png", after);
-    return {WarningCheck::Changed, std::string(same.message()) + " (" + stopPicture.stem().string() + "-after-warning.png; " + kept(rows) + ")"};
+    return {WarningCheck::Changed, std::string(same.message()) + " (" + stopPicture.stem().string() + "-after-warning.png; " + kept(screens) + ")"};
 }
 
 }  // namespace tour

@@ -4,18 +4,19 @@
 // taps would), the warning comes while it is left and releases its view, and
 // the screen, shown again and let settle, must look as it did before it was
 // left. A screen the user cannot leave as it stands is not left, for the
-// reason the check gives. What the screens' rows in the catalogue say they
-// keep is what must come back; where a row says its screen shows at the
-// stop what it does not keep, it comes back otherwise, for that reason.
+// reason the check gives. What the screens' facts say they keep is what must
+// come back; where a screen's facts say it shows at the stop what it does
+// not keep, it comes back otherwise, for that reason.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/ScreenFacts.h"
+
 namespace tour {
 
 class Tour;
-struct Screen;
 
 struct WarningCheck {
     enum Outcome { CameBack, NotLeft, Changed, ComesBackOtherwise };
@@ -25,11 +26,11 @@ struct WarningCheck {
     std::string detail;
 };
 
-// The check at the stop `name`, whose picture is `picture` and whose screens'
-// rows are `rows`; the screen as it was before it was left and as it came
+// The check at the stop `name`, whose picture is `picture` and which
+// pictures `screens`; the screen as it was before it was left and as it came
 // back are written beside it ("-before-warning.png", "-after-warning.png")
 // when it changed.
-WarningCheck checkMemoryWarning(Tour& tour, const std::vector<const Screen*>& rows, const std::string& name,
+WarningCheck checkMemoryWarning(Tour& tour, const std::vector<CataloguedScreen>& screens, const std::string& name,
                                 const std::filesystem::path& picture);
 
 }  // namespace tour

@@ -1,10 +1,9 @@
 #include "tools/tour/SentRequests.h"
 
-#include <algorithm>
 #include <map>
 #include <set>
 
-#include "tools/tour/Screens.h"
+#include "app/ScreenFacts.h"
 
 namespace tour {
 
@@ -39,32 +38,11 @@ std::string howItLeft(const SentRequest& request)
     return "from " + thread + " of no exchange";
 }
 
-// Whether the site names the place the request was sent from: its file
-// (as the compiler named it, from wherever it built) and its function.
-bool sentFrom(const SendSite& site, const SentRequest& request)
-{
-    const std::string file = site.file;
-    const bool sameFile = request.file == file || (request.file.size() > file.size() &&
-                                                   request.file.ends_with(file) &&
-                                                   request.file[request.file.size() - file.size() - 1] == '/');
-    return sameFile && request.function == site.function;
-}
-
-// Whether the catalogue gives the screen that sent it the place it was sent
-// from: a send of the screen's row, or a shared helper's own send. A view
-// laid inside a screen (the PC's time settings in its time screen) has no
-// row: its sends are listed in the row of the screen that holds it.
-bool catalogued(const SentRequest& request)
-{
-    for (const auto& [helper, why] : sendHelpers())
-        if (sentFrom(helper, request)) return true;
-    const auto sends = [&](const Screen& screen) {
-        return std::any_of(screen.sends.begin(), screen.sends.end(), [&](const SendSite& site) { return sentFrom(site, request); });
-    };
-    const auto& rows = screens();
-    const auto own = std::find_if(rows.begin(), rows.end(), [&](const Screen& screen) { return request.screen == screen.screenClass; });
-    return own != rows.end() ? sends(*own) : std::any_of(rows.begin(), rows.end(), sends);
-}
+// Whether the screens' facts give the screen that sent it the TYPE it
+// sent: the screen's own, or those of the screen a view that sends through
+// an exchange of its own (the PC's time settings in its time tab) is laid
+// inside. A shared helper's request is sent by the screen that calls it.
+bool catalogued(const SentRequest& request) { return ScreenCatalogue::sends(request.screen, request.type.str()); }
 
 }  // namespace
 
@@ -96,7 +74,7 @@ void SentRequests::endStep(const std::string& step)
             outside_.push_back(request.type.str() + " sent outside the one exchange in \"" + step + "\", " + howItLeft(request));
         else if (!catalogued(request))
             offCatalogue_.push_back(request.screen + " sent " + request.type.str() + " from " + request.function + " in " +
-                                    request.file + " in \"" + step + "\", which the screen catalogue does not give it");
+                                    request.file + " in \"" + step + "\", which the screens' facts do not give it");
     }
 }
 

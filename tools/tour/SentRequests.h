@@ -2,10 +2,10 @@
 // Every request the client sends on the tour, by the step that sent it, and
 // how it left, as the client records it (protocol/RequestWay.h): through a
 // screen's exchange. A request that left any other way is listed as sent
-// outside the one exchange, naming its TYPE and the step; one that left
-// through an exchange from a place its screen's row in the catalogue
-// (Screens.h) does not name, or from a screen with no row, is listed as
-// sent off the catalogue.
+// outside the one exchange, naming its TYPE and the step; one of a TYPE
+// that the sending screen's facts (app/ScreenFacts.h) do not give it, or
+// from a screen with no facts, is listed as sent off the catalogue, with
+// the place of its send.
 
 #include <memory>
 #include <mutex>
@@ -34,9 +34,9 @@ public:
     // A line per request sent outside the one exchange: its TYPE, the step
     // and the thread it left from.
     const std::vector<std::string>& outside() const { return outside_; }
-    // A line per request an exchange sent from a place the catalogue does
-    // not give its screen: the screen, its TYPE, the file and function of
-    // the send and the step.
+    // A line per request an exchange sent that the screens' facts do not
+    // give its screen: the screen, its TYPE, the file and function of the
+    // send and the step.
     const std::vector<std::string>& offCatalogue() const { return offCatalogue_; }
 
 private:

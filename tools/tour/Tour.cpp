@@ -13,7 +13,6 @@
 #include "tools/tour/AppState.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/MemoryWarning.h"
-#include "tools/tour/Screens.h"
 
 namespace tour {
 
@@ -58,8 +57,8 @@ Tour::~Tour() { driver.setFrameHook(nullptr); }
 
 void Tour::stop(const std::string& name, const std::string& what, const std::function<void()>& pictured)
 {
-    const std::vector<const Screen*> rows = screensAtStop(name);
-    if (rows.empty()) throw Failure("stop \"" + name + "\" pictures no screen of the catalogue (tools/tour/Screens.cpp)");
+    const std::vector<CataloguedScreen> screens = ScreenCatalogue::atStop(name);
+    if (screens.empty()) throw Failure("stop \"" + name + "\" pictures no screen: no screen's facts (NX_SCREEN_FACTS) name it");
     // Pictures are taken at rest: a screen still sliding in is let arrive,
     // a scroll's indicators fade.
     driver.letTransitionsEnd();
@@ -90,9 +89,9 @@ void Tour::stop(const std::string& name, const std::string& what, const std::fun
         listedFindings_ += designed;
     }
     if (pictured) pictured();
-    const WarningCheck warning = checkMemoryWarning(*this, rows, name, path);
+    const WarningCheck warning = checkMemoryWarning(*this, screens, name, path);
     if (warning.outcome != WarningCheck::NotLeft)
-        for (const Screen* row : rows) warned_.insert(row->screenClass);
+        for (const CataloguedScreen& screen : screens) warned_.insert(screen.name);
     if (warning.outcome == WarningCheck::NotLeft) std::printf("    memory warning: not left, %s\n", warning.detail.c_str());
     if (warning.outcome == WarningCheck::ComesBackOtherwise)
         std::printf("    memory warning: comes back otherwise by design, %s\n", warning.detail.c_str());
@@ -193,18 +192,23 @@ bool runSteps(Tour& tour)
             std::fprintf(stderr, "tour: %s\n", tour.leftChanged_.back().c_str());
         }
     }
-    for (const Screen& screen : screens()) {
-        if (screen.stops.empty()) continue;
-        const auto came = [&](const char* stop) { return std::find(tour.captions_.begin(), tour.captions_.end(), stop) != tour.captions_.end(); };
-        std::string stops;
-        for (const char* stop : screen.stops) stops += (stops.empty() ? "" : ", ") + std::string(stop);
-        const bool warned = tour.warned_.count(screen.screenClass) != 0;
+    for (const CataloguedScreen& screen : ScreenCatalogue::screens()) {
+        const ScreenFacts& facts = screen.facts;
+        if (facts.stops.empty()) continue;
+        std::string stops, missed;
+        for (const char* stop : facts.stops) {
+            stops += (stops.empty() ? "" : ", ") + std::string(stop);
+            if (std::find(tour.captions_.begin(), tour.captions_.end(), stop) == tour.captions_.end())
+                missed += (missed.empty() ? "" : ", ") + std::string(stop);
+        }
+        const bool warned = tour.warned_.count(screen.name) != 0;
         std::string fault;
-        if (!std::any_of(screen.stops.begin(), screen.stops.end(), came)) fault = "none of its stops (" + stops + ") came";
-        else if (!warned && !screen.notWarned) fault = "none of its stops (" + stops + ") left it for a memory warning, and its row says not why";
-        else if (warned && screen.notWarned) fault = "left for a memory warning, though its row says it cannot be: " + std::string(screen.notWarned);
+        if (missed == stops) fault = "none of its stops (" + stops + ") came";
+        else if (!missed.empty()) fault = "its stops " + missed + " did not come";
+        else if (!warned && !facts.notWarned) fault = "none of its stops (" + stops + ") left it for a memory warning, and its facts say not why";
+        else if (warned && facts.notWarned) fault = "left for a memory warning, though its facts say it cannot be: " + std::string(facts.notWarned);
         if (fault.empty()) continue;
-        tour.rowsNotMet_.push_back("screen " + std::string(screen.screenClass) + ": " + fault);
+        tour.rowsNotMet_.push_back("screen " + screen.name + ": " + fault);
         std::fprintf(stderr, "tour: %s\n", tour.rowsNotMet_.back().c_str());
     }
     return tour.leftChanged_.empty() && tour.staleFrames_.empty() && tour.changedByWarning_.empty() && tour.nullTexts_.empty() &&

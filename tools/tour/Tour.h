@@ -50,8 +50,8 @@ public:
     // ("NN-name-stale.png").
     // Then the screen is left, a memory warning comes, and shown again it
     // must look as it did (MemoryWarning.h); a screen not left says why.
-    // The stop pictures the screens whose rows in the catalogue name it
-    // (Screens.h): a stop no row names throws Failure.
+    // The stop pictures the screens whose facts name it (app/ScreenFacts.h):
+    // a stop no screen's facts name throws Failure.
     // `pictured` runs once the stop is written and before the screen is
     // left: a step that holds a reply back to picture the screen loading
     // lets it go there, as the person can leave the screen loaded.
@@ -85,10 +85,11 @@ public:
     const SentRequests& sentRequests() const { return sent_; }
     // A step could not go on and the steps after it did not run.
     bool stoppedEarly() const { return stoppedEarly_; }
-    // The screens of the catalogue whose rows the run did not meet, one line
-    // each, once every step has run: none of its stops came (a screen the
-    // tour no longer looks at), none left it for a memory warning and the
-    // row says not why, or one did though the row says why none can.
+    // The screens of the catalogue whose facts the run did not meet, one
+    // line each, once every step has run: a stop they name did not come (a
+    // screen the tour no longer looks at there), none left it for a memory
+    // warning and its facts say not why, or one did though they say why
+    // none can.
     const std::vector<std::string>& rowsNotMet() const { return rowsNotMet_; }
 
     // Where the window would show a frame, the kept picture is drawn (from
@@ -142,8 +143,9 @@ struct StepRegistrar {
 // fails, a screen leaves the application changed (application-wide state
 // recorded before and after each step: AppState.h), a stop's picture, drawn
 // from the views' marks, is stale, a screen comes back from a memory
-// warning changed, a step sends a request outside the one exchange, or a
-// screen of the catalogue is pictured at none of its stops.
+// warning changed, a step sends a request outside the one exchange or one
+// its screen's facts do not give it, or a stop a screen's facts name never
+// came.
 bool runSteps(Tour& tour);
 
 }  // namespace tour
