@@ -194,7 +194,7 @@ void AddSoftViewController::alertView_clickedButtonAtIndex(UIAlertView*, NSInteg
 NX_SCREEN_FACTS(AddUrlViewController, {
     .stops = {"pc-add-url-form"},
     .reached = "laid inside the day's records as a host would: no screen of the client opens it",
-    .sends = {sentBy<AddUrlViewController>({"ADUrlRuleSelf"})},
+    .sends = {sentBy<AddUrlViewController>({"ADUrlRuleSelf "})},  // the TYPE ends in a blank
     .keeps = "nothing: the day's records built again have no form",
     .comesBackOtherwiseAt = {"pc-add-url-form"},
     .leftBy = "Cancel or Add",
@@ -203,7 +203,7 @@ NX_SCREEN_FACTS(AddUrlViewController, {
 
 NX_SCREEN_FACTS(AddSoftViewController, {
     .reached = "laid by a host, as the site's form is: no screen of the client opens it",
-    .sends = {sentBy<AddSoftViewController>({"ADGameRuleSelf"})},
+    .sends = {sentBy<AddSoftViewController>({"ADGameRuleSelf "})},  // the TYPE ends in a blank
     .keeps = "nothing: as the site's form, its host's view built again has none",
     .warnedBy = "AddRuleViews.AProgramFormLeftForAMemoryWarningIsGoneWithItsHostsView",
     .leftBy = "Cancel or Add",

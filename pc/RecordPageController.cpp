@@ -127,7 +127,8 @@ std::shared_ptr<Body> RecordPageController::pageBody(const NSString& day, int pa
 NX_SCREEN_FACTS(RecordPageController, {
     .stops = {"pc-day-records"},
     .reached = "each of its pages",
-    .sends = {sentBy<RecordPageController>({"RQUrlAccess", "RQGameAccess", "ADUrlRuleSelf", "ADGameRuleSelf"})},
+    // A rule added from a record goes as the rule forms' does: its TYPE ends in a blank.
+    .sends = {sentBy<RecordPageController>({"RQUrlAccess", "RQGameAccess", "ADUrlRuleSelf ", "ADGameRuleSelf "})},
     .keeps = "the pages loaded",
     .leftBy = "with the day's records",
     .noSignalStop = ScreenFacts::kLaidInside

@@ -1,7 +1,7 @@
 #pragma once
 // The road a parent takes through the client, screen by screen, up to each
 // control that sends, opens a screen or answers a dialog, and the ways of
-// leaving each screen: the steps the screen catalogue's rows name.
+// leaving each screen: the steps the road's part of the screen catalogue names.
 
 #include <filesystem>
 #include <type_traits>

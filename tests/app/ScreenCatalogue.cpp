@@ -13,7 +13,7 @@ namespace {
 using R = Road;
 using D = Road::Device;
 
-// The rows' controls, by the screens' order in the catalogue; a screen whose
+// The screens' controls, by where a parent meets the screens; a screen whose
 // controls send, open or answer nothing has none.
 const std::vector<ScreenRoad> kRoads = {
     // ---- The login and its forms ----

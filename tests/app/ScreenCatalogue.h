@@ -84,7 +84,7 @@ const std::vector<ScreenRoad>& screenRoads();
 // A screen's holds of a second tap that no control of the catalogue takes, each with why.
 const std::vector<std::pair<Hold, const char*>>& holdsWithoutSender();
 
-// Every row's entries of one kind, in the catalogue's order.
+// Every screen's entries of one kind, in the road's order.
 std::vector<Sender> allSenders();
 std::vector<DialogButton> allDialogButtons();
 std::vector<Opener> allOpeners();

@@ -4,7 +4,8 @@
 // on a dialog's, a sheet's or an editor's button that sends sends once; a
 // double click on any dialog's button answers it once and chooses nothing
 // under it; every screen of the road left while its reply is held stays
-// left when the reply comes. The cases come from the screen catalogue's rows.
+// left when the reply comes. The cases come from the road's part of the
+// screen catalogue.
 
 #include <sstream>
 #include <tuple>

@@ -1,5 +1,5 @@
 // Memory warnings on the road: on every tab of the phone's and the PC's tab
-// sets (the catalogue's rows that say they are one), and on the screens
+// sets (the screens whose facts say they are one), and on the screens
 // pushed from the phone's home page, a warning while the screen is left
 // releases its view; coming back shows it as it was (the map screens draw the
 // right map again), which is what the screen's facts say it keeps. The tour
