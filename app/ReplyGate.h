@@ -18,17 +18,13 @@
 
 #include "app/MainThreadCheck.h"
 
+template <class Screen, class... Steps>
+class Exchange;
+
 class ReplyGate {
 public:
     using Ticket = unsigned;
 
-    // A request starts: the replies to every earlier one become stale.
-    Ticket open()
-    {
-        checkMainThread();
-        ++inFlight_;
-        return ++newest_;
-    }
     // A change the parent made: replies to requests made before it are stale.
     // No request is opened. The mark it gives tells later (`isNewest`)
     // whether anything came after the change.
@@ -40,6 +36,19 @@ public:
     bool isNewest(Ticket ticket) const { return ticket == newest_; }
     // Requests opened and not yet answered, stale ones among them.
     bool busy() const { return inFlight_ > 0; }
+
+protected:
+    // Only the exchange (app/Exchange.h) opens a gate and answers through it:
+    // a screen that did so by hand is how a spinner came to stay over a
+    // screen. The gate's own tests reach them through a class of theirs.
+
+    // A request starts: the replies to every earlier one become stale.
+    Ticket open()
+    {
+        checkMainThread();
+        ++inFlight_;
+        return ++newest_;
+    }
 
     // The reply to the request `ticket`: `close` ends what the request opened,
     // always; `apply` takes the reply's data only while it is the newest.
@@ -61,6 +70,9 @@ public:
     }
 
 private:
+    template <class Screen, class... Steps>
+    friend class Exchange;
+
     Ticket newest_ = 0;
     std::size_t inFlight_ = 0;
 };

@@ -19,10 +19,19 @@
 #include "app/MainThreadCheck.h"
 #include "platform/foundation/NSString.h"
 
+template <class Screen, class... Steps>
+class Exchange;
+
 class SendHold {
 public:
     // The values a request sends, nil as "".
     using Request = std::vector<NSString>;
+
+protected:
+    // Only the exchange (app/Exchange.h) takes a hold and lets it go: a
+    // screen that did so by hand is how a control came to send twice or to
+    // stay held after a failure. The hold's own tests reach them through a
+    // class of theirs.
 
     // Whether a tap may send the request: false while the same one runs.
     [[nodiscard]] bool take(const Request& request)
@@ -37,6 +46,9 @@ public:
     }
 
 private:
+    template <class Screen, class... Steps>
+    friend class Exchange;
+
     static std::string key(const Request& request)
     {
         std::string k;

@@ -114,6 +114,15 @@ protected:
         return NSRunLoop::mainRunLoop()->runUntil([&] { return screen_->log.size() >= count; }, kBound);
     }
     std::vector<std::string> log() const { return screen_->log; }
+    // Whether the values may be sent now, as a composer's step asks before
+    // it sends; the hold that takes is let go again.
+    bool heldNoMore(const NSString& values)
+    {
+        auto exchange = Exchange(screen_);
+        if (!exchange.holding<&ExchangeScreen::sending>({values}).reserve()) return false;
+        exchange.cancel();
+        return true;
+    }
 
     std::shared_ptr<Valve> valve_ = std::make_shared<Valve>();
     std::shared_ptr<ExchangeScreen> screen_ = std::make_shared<ExchangeScreen>();
@@ -170,9 +179,8 @@ TEST_F(ExchangeTest, EveryKindOfAnswerLetsTheHoldGoFirst)
         auto send = [&] {
             return Exchange(screen_)
                 .holding<&ExchangeScreen::sending>({"13800000000"})
-                .closing([](ExchangeScreen& screen) {
-                    screen.log.push_back(screen.sending.take({"13800000000"}) ? "held no more" : "still held");
-                    screen.sending.letGo({"13800000000"});
+                .closing([this](ExchangeScreen& screen) {
+                    screen.log.push_back(heldNoMore("13800000000") ? "held no more" : "still held");
                 })
                 .send(request(c.reply, c.outcome), [](ExchangeScreen& screen, const ServiceReply<std::string>& reply) {
                     screen.log.push_back(reply ? "answered" : "failed");
@@ -202,9 +210,8 @@ TEST_F(ExchangeTest, AStaleAnswerLetsItsValuesGo)
     ASSERT_TRUE(send("08:00"));
     ASSERT_TRUE(send("09:00"));
     valve_->open("08:00");
-    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return screen_->sending.take({"08:00"}); }, kBound))
+    ASSERT_TRUE(NSRunLoop::mainRunLoop()->runUntil([&] { return heldNoMore("08:00"); }, kBound))
         << "the stale answer kept its values held";
-    screen_->sending.letGo({"08:00"});
     ASSERT_TRUE(answer("09:00", 1));
     EXPECT_EQ(log(), (Log{"step:09:00"}));
     EXPECT_TRUE(send("08:00")) << "the first values stay held";

@@ -1,10 +1,11 @@
 // Every screen talks to the service through the one exchange
-// (app/Exchange.h): a worker detached, a gate opened or answered, or a hold
-// taken or let go by hand in a screen is how a control came to send twice or
-// stay held after a failure. The two ways a screen sends mark what they send
-// (the tour lists every screen's requests and fails on one sent otherwise);
-// the screens' sources are read too, so that a gate or a hold made by hand,
-// which sends nothing, fails here. What a request says is written by the
+// (app/Exchange.h): a worker detached by hand in a screen is how a control
+// came to send twice or stay held after a failure (a gate or a hold is
+// opened, answered, taken and let go by the exchange alone, as their classes
+// allow no other). The two ways a screen sends mark what they send (the tour
+// lists every screen's requests and fails on one sent otherwise); the
+// screens' sources are read too, so that a worker of a screen's own, which
+// may send nothing, fails here. What a request says is written by the
 // catalogue in protocol/, so a screen that writes a message body of its own
 // fails here too. A screen's own later steps go the exchange's way as well
 // (`soon`, `after`, holding the screen weakly): a hop to the main thread, a
@@ -35,14 +36,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The parts of an exchange a screen must not make by hand.
-const std::regex kByHand(R"(detachNewThread|[.>]answer\(|\.take\(|letGo\(|[.>]open\(\))");
+// The part of an exchange a screen must not make by hand.
+const std::regex kByHand(R"(detachNewThread)");
 
 // Where the one way itself lives.
-bool isTheOneWay(const std::string& file)
-{
-    return file == "app/Exchange.h" || file == "app/ReplyGate.h" || file == "app/SendHold.h";
-}
+bool isTheOneWay(const std::string& file) { return file == "app/Exchange.h"; }
 
 // A screen's later step made by hand: a hop to the main thread, a timer, a
 // weak pointer made of a strong one.

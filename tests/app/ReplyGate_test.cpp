@@ -9,6 +9,20 @@
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 
+namespace {
+
+// The gate and the hold as the exchange uses them.
+struct Gate : ReplyGate {
+    using ReplyGate::answer;
+    using ReplyGate::open;
+};
+struct Hold : SendHold {
+    using SendHold::letGo;
+    using SendHold::take;
+};
+
+}  // namespace
+
 TEST(ReplyGate, EveryReplyClosesItsRequestOnlyTheNewestIsTaken)
 {
     // Each row: the order the replies of three requests come back in, and a
@@ -19,7 +33,7 @@ TEST(ReplyGate, EveryReplyClosesItsRequestOnlyTheNewestIsTaken)
         const char* taken;
     } cases[] = {{"123", false, "3"}, {"321", false, "3"}, {"213", false, "3"}, {"312", true, "3"}};
     for (const auto& c : cases) {
-        ReplyGate gate;
+        Gate gate;
         ReplyGate::Ticket tickets[3];
         tickets[0] = gate.open();
         tickets[1] = gate.open();
@@ -39,7 +53,7 @@ TEST(ReplyGate, EveryReplyClosesItsRequestOnlyTheNewestIsTaken)
 
 TEST(ReplyGate, AChangeMadeWhileARequestRunsMakesItsReplyStale)
 {
-    ReplyGate gate;
+    Gate gate;
     const auto page = gate.open();
     gate.supersede();  // a rule deleted while the page is on its way
     bool closed = false, taken = false;
@@ -59,11 +73,11 @@ TEST(ReplyGateDeathTest, GatesAndHoldsAreTheMainThreads)
         const char* name;
         std::function<void()> call;
     } cases[] = {
-        {"open", [] { ReplyGate().open(); }},
+        {"open", [] { Gate().open(); }},
         {"supersede", [] { ReplyGate().supersede(); }},
-        {"answer", [] { ReplyGate().answer(1, [] {}); }},
-        {"take", [] { (void)SendHold().take({"a"}); }},
-        {"let go", [] { SendHold().letGo({"a"}); }},
+        {"answer", [] { Gate().answer(1, [] {}); }},
+        {"take", [] { (void)Hold().take({"a"}); }},
+        {"let go", [] { Hold().letGo({"a"}); }},
     };
     for (const auto& c : cases) {
         c.call();  // on the main thread: fine
