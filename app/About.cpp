@@ -4,21 +4,17 @@
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIView.h"
 
-// Menus that are not in this library make it by name.
-NX_REGISTER_CLASS(About, [] { return UIViewController::init<About>(); });
-
 namespace {
 
 // The interface file: the name and version on top, rights and contact lines,
 // the call button at the bottom.
-const bool registered = (UINib::registerNib("About", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(About)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<About*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());

@@ -32,7 +32,7 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<EquipSelectController*>(r)->*Action)(a); }};
 }
 
-const bool registered = (UINib::registerNib("EquipSelectController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(EquipSelectController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<EquipSelectController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(overlayFrame());

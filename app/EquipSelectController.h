@@ -27,7 +27,7 @@ class EquipSelectController : public UIViewController,
 public:
     ~EquipSelectController() override;
 
-    // Outlets of the interface file "EquipSelectController".
+    // Outlets of its class's interface file.
     std::shared_ptr<UIBarButtonItem> btnLogout;
     std::shared_ptr<UILabel> lblAdd, lblInfoTitle, lblInfoLine0, lblInfoLine1, lblInfoLine2, lblInfoLine3;
     std::shared_ptr<UITextField> equiBID;

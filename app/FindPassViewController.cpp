@@ -20,7 +20,7 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<FindPassViewController*>(r)->*Action)(a); }};
 }
 
-const bool registered = (UINib::registerNib("FindPassViewController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(FindPassViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<FindPassViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(overlayFrame());

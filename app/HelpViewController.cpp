@@ -12,7 +12,7 @@
 
 namespace {
 
-const bool registered = (UINib::registerNib("HelpViewController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(HelpViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<HelpViewController*>(owner);
     auto view = UIView::initWithFrame(overlayFrame());
     vc->scrollView = UIScrollView::initWithFrame(view->bounds());

@@ -42,8 +42,8 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<LoginViewController*>(r)->*Action)(a); }};
 }
 
-// The interface file "LoginViewController".
-const bool registered = (UINib::registerNib("LoginViewController", [](NSObject* owner) -> std::vector<id> {
+// The login's interface file.
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(LoginViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<LoginViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(UIScreen::mainScreen().applicationFrame());
@@ -272,7 +272,7 @@ void LoginViewController::show(const Outcome& outcome)
 
 void LoginViewController::addEquipSelecter()
 {
-    equipSelecter_ = UIViewController::initWithNibName<EquipSelectController>("EquipSelectController", NSString());
+    equipSelecter_ = UIViewController::init<EquipSelectController>();
     view()->addSubview(equipSelecter_->view());
     NX_LOG("add equip select controller");
 }

@@ -14,7 +14,7 @@ NX_REGISTER_CLASS(LoveHeartController, [] { return UIViewController::init<LoveHe
 namespace {
 
 // The interface file: five rows, one per entry.
-const bool registered = (UINib::registerNib("LoveHeartController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(LoveHeartController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<LoveHeartController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 367));

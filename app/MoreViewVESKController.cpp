@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/AppText.h"
 #include "app/MenuParts.h"
+#include "app/ProtectSettingViewController.h"
 #include "app/ScreenFacts.h"
 #include "app/UserInfoShowController.h"
 #include "platform/foundation/NSClassRegistry.h"
@@ -13,7 +14,7 @@ NX_REGISTER_CLASS(MoreViewVESKController, [] { return UIViewController::init<Mor
 namespace {
 
 // The interface file: four rows, one per entry.
-const bool registered = (UINib::registerNib("MoreViewVESKController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(MoreViewVESKController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<MoreViewVESKController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 367));
@@ -41,11 +42,10 @@ void MoreViewVESKController::showUserInfo() { pushHidingTabBar(this, UIViewContr
 
 void MoreViewVESKController::showAboutUs() { pushHidingTabBar(this, UIViewController::init<About>()); }
 
-// The invitation and the protect mode belong to the phone and PC screens,
-// found by name.
+// The invitation belongs to the phone's screens, found by name.
 void MoreViewVESKController::sendToFriends() { pushHidingTabBar(this, screenNamed("InviteFriendsViewController")); }
 
-void MoreViewVESKController::protectSetting() { pushHidingTabBar(this, screenNamed("ProtectSettingViewController")); }
+void MoreViewVESKController::protectSetting() { pushHidingTabBar(this, UIViewController::init<ProtectSettingViewController>()); }
 
 NX_SCREEN_FACTS(MoreViewVESKController, {
     .stops = {"more"},

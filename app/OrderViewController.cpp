@@ -13,7 +13,7 @@ constexpr NSInteger kOrderATag = 60001;
 constexpr NSInteger kOrderBTag = 60002;
 
 // The interface file: the two order buttons and the way back.
-const bool registered = (UINib::registerNib("OrderViewController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(OrderViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<OrderViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 460));

@@ -5,7 +5,6 @@
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
@@ -15,14 +14,11 @@
 #include "platform/uikit/UIView.h"
 #include "ui/NetworkActivity.h"
 
-// The more menu opens it by name.
-NX_REGISTER_CLASS(ProtectSettingViewController, [] { return UIViewController::init<ProtectSettingViewController>(); });
-
 namespace {
 
 // The interface file: the two switches under the mode heading, the
 // explanation below them, the save button at the bottom.
-const bool kNib = (UINib::registerNib("ProtectSettingViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(ProtectSettingViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<ProtectSettingViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

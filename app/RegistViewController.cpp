@@ -31,7 +31,7 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<RegistViewController*>(r)->*Action)(a); }};
 }
 
-const bool registered = (UINib::registerNib("RegistViewController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(RegistViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<RegistViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(overlayFrame());

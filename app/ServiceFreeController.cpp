@@ -10,7 +10,7 @@
 namespace {
 
 // The interface file: a heading and what the free service offers.
-const bool registered = (UINib::registerNib("ServiceFreeController", [](NSObject*) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(ServiceFreeController)), [](NSObject*) -> std::vector<id> {
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());
     auto heading = whiteLabel(CGRectMake(20, 16, 280, 30), 20);

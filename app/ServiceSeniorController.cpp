@@ -11,7 +11,7 @@ namespace {
 
 // The interface file: the title picture on top, the buy button below the
 // body's window.
-const bool registered = (UINib::registerNib("ServiceSeniorController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(ServiceSeniorController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<ServiceSeniorController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());

@@ -25,7 +25,7 @@ namespace {
 // bar of their own, which the screen places where there is room for it:
 // the day selector, six rows of 34 points and the toolbar at y 250 fill the
 // 291-point page that the hosts embed.
-const bool kNib = (UINib::registerNib("TimeLimitViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(TimeLimitViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<TimeLimitViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 291));
     screen->daySelected = UISegmentedControl::initWithItems({"", "", "", "", "", "", ""});

@@ -11,13 +11,9 @@
 #include "app/ServiceSeniorController.h"
 #include "app/Ulvo.h"
 #include "app/UserPassWordEditController.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
-
-// Menus that are not in this library make it by name.
-NX_REGISTER_CLASS(UserInfoShowController, [] { return UIViewController::init<UserInfoShowController>(); });
 
 namespace {
 
@@ -27,7 +23,7 @@ constexpr double kMaxDays = 36500;
 
 // The interface file: captions left, values right, the package button and the
 // explanation below.
-const bool registered = (UINib::registerNib("UserInfoShowController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(UserInfoShowController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<UserInfoShowController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());

@@ -20,7 +20,7 @@ NSString withoutBlanks(const UITextField& field) { return field.text().stringByR
 
 // The interface file: three captions over three password fields, then the
 // confirm button.
-const bool registered = (UINib::registerNib("UserPassWordEditController", [](NSObject* owner) -> std::vector<id> {
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(UserPassWordEditController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<UserPassWordEditController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

@@ -8,7 +8,7 @@
 namespace {
 
 // The interface file: a translucent box with a spinner in the middle of the screen.
-const bool registered = (UINib::registerNib("WaitingViewController",
+const bool registered = (UINib::registerNib(NSStringFromClass(typeid(WaitingViewController)),
                                             [](NSObject*) -> std::vector<id> {
                                                 auto view = UIView::initWithFrame(overlayFrame());
                                                 view->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));

@@ -47,7 +47,7 @@ std::shared_ptr<UIView> formView(CGFloat height)
 }
 
 // The web form: the prompt, the address field, back and add.
-const bool kUrlNib = (UINib::registerNib("AddUrlViewController", [](NSObject* owner) {
+const bool kUrlNib = (UINib::registerNib(NSStringFromClass(typeid(AddUrlViewController)), [](NSObject* owner) {
     auto* form = dynamic_cast<AddUrlViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = formView(160);
@@ -59,7 +59,7 @@ const bool kUrlNib = (UINib::registerNib("AddUrlViewController", [](NSObject* ow
 }), true);
 
 // The program form: three prompts with their fields, add and back.
-const bool kSoftNib = (UINib::registerNib("AddSoftViewController", [](NSObject* owner) {
+const bool kSoftNib = (UINib::registerNib(NSStringFromClass(typeid(AddSoftViewController)), [](NSObject* owner) {
     auto* form = dynamic_cast<AddSoftViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = formView(230);

@@ -29,7 +29,7 @@ constexpr CGFloat kPitch = 79;
 // The interface file: the strip of thumbnails on top and the capture time
 // right under it, so that the viewer's place follows without a gap and the
 // time stays in sight above a tab bar.
-const bool kNib = (UINib::registerNib("ImageViewListController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(ImageViewListController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<ImageViewListController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     screen->mImageView = UIImageView::initWithImage(nullptr);

@@ -27,7 +27,7 @@ std::shared_ptr<UILabel> cellLabel(CGRect frame, UITextAlignment alignment)
 
 // The list's interface file: the table over the whole screen, following
 // the screen's height, so that above a tab bar it ends where the bar begins.
-const bool kListNib = (UINib::registerNib("ListViewController", [](NSObject* owner) {
+const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(ListViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<ListViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     screen->tableview = UITableView::initWithFrame(view->bounds(), UITableViewStylePlain);

@@ -26,7 +26,7 @@ std::shared_ptr<UILabel> clearLabel(CGRect frame, CGFloat size)
 // laid out for a full-width row, the ranking's; in a narrower row (the
 // records home's pages) the name gives up the difference. The share ends 30
 // points short of the row's end, clear of a disclosure indicator there.
-const bool kNib = (UINib::registerNib("PercentView", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(PercentView)), [](NSObject* owner) {
     auto* row = dynamic_cast<PercentView*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 44));
     view->setBackgroundColor(UIColor::clearColor());

@@ -6,6 +6,8 @@
 #include "app/AppText.h"
 #include "app/Exchange.h"
 #include "app/ScreenFacts.h"
+#include "pc/GameRankingViewController.h"
+#include "pc/UrlRankingViewController.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
@@ -40,8 +42,8 @@ std::vector<id> buildRanking(NSObject* owner)
     return {view};
 }
 
-const bool kUrlNib = (UINib::registerNib("UrlRankingViewController", buildRanking), true);
-const bool kGameNib = (UINib::registerNib("GameRankingViewController", buildRanking), true);
+const bool kUrlNib = (UINib::registerNib(NSStringFromClass(typeid(UrlRankingViewController)), buildRanking), true);
+const bool kGameNib = (UINib::registerNib(NSStringFromClass(typeid(GameRankingViewController)), buildRanking), true);
 
 }  // namespace
 

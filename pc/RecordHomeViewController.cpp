@@ -28,7 +28,7 @@ std::shared_ptr<UIButton> tabButton(CGRect frame, NSInteger tag)
 // The interface file: the day at the top, the two tab buttons under it, the
 // paging scroll view of the two pages and the page control below; a reload
 // button on the bar.
-const bool kNib = (UINib::registerNib("RecordHomeViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeViewController)), [](NSObject* owner) {
     auto* home = dynamic_cast<RecordHomeViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -59,7 +59,7 @@ const bool kNib = (UINib::registerNib("RecordHomeViewController", [](NSObject* o
 
 // The four lists' interface file: the day at the top, the paging scroll view
 // of the four pages and the page control below.
-const bool kListNib = (UINib::registerNib("RecordHomeListViewController", [](NSObject* owner) {
+const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeListViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<RecordHomeListViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

@@ -18,7 +18,7 @@ namespace {
 constexpr NSInteger kFirstTag = 101, kSecondTag = 102, kPickerTag = 1;
 
 // The interface file: the day and the two switch buttons above the pages.
-const bool kNib = (UINib::registerNib("RecordListView", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordListView)), [](NSObject* owner) {
     auto* screen = dynamic_cast<RecordListView*>(owner);
     auto self = std::static_pointer_cast<RecordListView>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

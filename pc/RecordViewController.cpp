@@ -15,7 +15,7 @@ namespace {
 
 // The interface file: four pages side by side in a paging scroll view, the
 // page control under it, the table on the first page.
-const bool kNib = (UINib::registerNib("RecordViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordViewController)), [](NSObject* owner) {
     auto* browser = dynamic_cast<RecordViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -43,7 +43,7 @@ const bool kNib = (UINib::registerNib("RecordViewController", [](NSObject* owner
     return std::vector<id>{view};
 }), true);
 
-const bool kFirstNib = (UINib::registerNib("FirstViewController", [](NSObject*) {
+const bool kFirstNib = (UINib::registerNib(NSStringFromClass(typeid(FirstViewController)), [](NSObject*) {
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(UIColor::blackColor());
     return std::vector<id>{view};

@@ -17,7 +17,7 @@ namespace {
 const CGRect kChildFrame = CGRectMake(0, 70, 320, 291);
 
 // The interface file: the segmented control above the pages.
-const bool kNib = (UINib::registerNib("TimeSetViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(TimeSetViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<TimeSetViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 367));
     view->setBackgroundColor(UIColor::colorWithRed(0.1, 0.12, 0.16, 1));

@@ -33,8 +33,8 @@ std::vector<id> buildPage(NSObject* owner, bool withPiePicture)
     return {view};
 }
 
-const bool kUrlNib = (UINib::registerNib("UrlTypeViewController", [](NSObject* o) { return buildPage(o, false); }), true);
-const bool kGameNib = (UINib::registerNib("GameTypeViewController", [](NSObject* o) { return buildPage(o, true); }), true);
+const bool kUrlNib = (UINib::registerNib(NSStringFromClass(typeid(UrlTypeViewController)), [](NSObject* o) { return buildPage(o, false); }), true);
+const bool kGameNib = (UINib::registerNib(NSStringFromClass(typeid(GameTypeViewController)), [](NSObject* o) { return buildPage(o, true); }), true);
 
 }  // namespace
 

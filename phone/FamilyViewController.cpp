@@ -30,7 +30,7 @@ std::shared_ptr<UILabel> caption(CGRect frame)
 
 // The interface file: the column captions, the list, the tip line and the
 // add button.
-const bool kNib = (UINib::registerNib("FamilyViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(FamilyViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<FamilyViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

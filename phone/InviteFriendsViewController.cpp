@@ -49,7 +49,7 @@ std::shared_ptr<UILabel> cellLabel(NSInteger tag, CGRect frame)
 // The list's interface file: the segments and the invite button on top, the
 // column headings, the list, the count line, and the invite panel with its
 // two ways of inviting.
-const bool kListNib = (UINib::registerNib("InviteFriendsViewController", [](NSObject* owner) {
+const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFriendsViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<InviteFriendsViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -85,7 +85,7 @@ const bool kListNib = (UINib::registerNib("InviteFriendsViewController", [](NSOb
 
 // The typed number's interface file: caption, field and button; a tap beside
 // the field ends editing.
-const bool kManualNib = (UINib::registerNib("InviteFriendByManualController", [](NSObject* owner) {
+const bool kManualNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFriendByManualController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<InviteFriendByManualController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame<UIControl>(CGRectMake(0, 0, 320, 416));

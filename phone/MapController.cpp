@@ -5,7 +5,6 @@
 #include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
-#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "mapsdk/VIZGeometry.h"
@@ -106,8 +105,8 @@ std::vector<id> buildInterface(NSObject* owner, CGFloat height)
 
 // The pushed screen has the height under the navigation bar; the PC tab's
 // root also leaves the tab bar its place at the bottom.
-const bool kNib = (UINib::registerNib("MapController", [](NSObject* owner) { return buildInterface(owner, 416); }), true);
-const bool kPCNib = (UINib::registerNib("PCMapController", [](NSObject* owner) { return buildInterface(owner, 367); }), true);
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(MapController)), [](NSObject* owner) { return buildInterface(owner, 416); }), true);
+const bool kPCNib = (UINib::registerNib(NSStringFromClass(typeid(PCMapController)), [](NSObject* owner) { return buildInterface(owner, 367); }), true);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "phone/PhoneMoreViewController.h"
 
+#include "app/About.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ProtectSettingViewController.h"
 #include "app/ScreenParts.h"
+#include "app/UserInfoShowController.h"
 #include "phone/FamilyViewController.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneParts.h"
@@ -20,7 +22,7 @@ const char* const DisclaimerViewController::kHotline = "400-820-6688";
 namespace {
 
 // The menu's interface file: seven rows, each wired to its action.
-const bool kMenuNib = (UINib::registerNib("PhoneMoreViewController", [](NSObject* owner) {
+const bool kMenuNib = (UINib::registerNib(NSStringFromClass(typeid(PhoneMoreViewController)), [](NSObject* owner) {
     auto* menu = dynamic_cast<PhoneMoreViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -44,7 +46,7 @@ const bool kMenuNib = (UINib::registerNib("PhoneMoreViewController", [](NSObject
 
 // The disclaimer's interface file: the text above, the address, the hotline
 // and the rights notice below.
-const bool kDisclaimerNib = (UINib::registerNib("DisclaimerViewController", [](NSObject* owner) {
+const bool kDisclaimerNib = (UINib::registerNib(NSStringFromClass(typeid(DisclaimerViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<DisclaimerViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());
@@ -79,11 +81,10 @@ void PhoneMoreViewController::viewDidLoad()
     lblSysTimeSetting->setText(L("sysSetting_title"));
 }
 
-// Each row pushes a fresh screen; the account screens come from the
-// application's library, by name.
-void PhoneMoreViewController::showUserInfo(const id&) { pushHidingTabBar(this, screenNamed("UserInfoShowController")); }
+// Each row pushes a fresh screen.
+void PhoneMoreViewController::showUserInfo(const id&) { pushHidingTabBar(this, UIViewController::init<UserInfoShowController>()); }
 
-void PhoneMoreViewController::showAboutUs(const id&) { pushHidingTabBar(this, screenNamed("About")); }
+void PhoneMoreViewController::showAboutUs(const id&) { pushHidingTabBar(this, UIViewController::init<About>()); }
 
 void PhoneMoreViewController::sendToFriends(const id&)
 {

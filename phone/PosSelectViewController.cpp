@@ -12,7 +12,7 @@
 namespace {
 
 // The interface file: a dark page with the list below the navigation bar.
-const bool kNib = (UINib::registerNib("PosSelectViewController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(PosSelectViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<PosSelectViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 460));
     view->setBackgroundColor(UIColor::colorWithRed(0.1, 0.12, 0.16, 1));
@@ -29,7 +29,7 @@ const bool kNib = (UINib::registerNib("PosSelectViewController", [](NSObject* ow
 std::shared_ptr<PosSelectViewController> PosSelectViewController::initWithArray(
     std::vector<std::shared_ptr<MapPointAnnotion>> pins)
 {
-    auto screen = UIViewController::initWithNibName<PosSelectViewController>("PosSelectViewController", NSString());
+    auto screen = UIViewController::init<PosSelectViewController>();
     screen->_tableData = std::move(pins);
     return screen;
 }

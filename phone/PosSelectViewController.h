@@ -22,7 +22,7 @@ class PosSelectViewController : public UIViewController, public UITableViewDeleg
 public:
     static constexpr NSInteger kRowLabelTag = 77001;
 
-    // From the interface file "PosSelectViewController", listing the pins.
+    // From its class's interface file, listing the pins.
     static std::shared_ptr<PosSelectViewController> initWithArray(std::vector<std::shared_ptr<MapPointAnnotion>> pins);
 
     std::weak_ptr<PosSelectViewControllerDelegate> delegate;

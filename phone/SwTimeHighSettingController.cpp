@@ -54,7 +54,7 @@ bool marksHoliday(const NSString& holiday)
 
 // The interface file: the home/school choice and the legend on top, the two
 // side containers below, the toolbar at the bottom.
-const bool kNib = (UINib::registerNib("SwTimeHighSettingController", [](NSObject* owner) {
+const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(SwTimeHighSettingController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<SwTimeHighSettingController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

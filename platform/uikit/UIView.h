@@ -23,7 +23,7 @@ class UIWindow;
 class UIViewController;
 class UIGestureRecognizer;
 
-// The demangled class name of an object ("HomeViewCtrl"); names interface files
+// The demangled class name of an object ("UILabel"); names interface files
 // and reuse identifiers. A class is named by its type as well.
 NSString NSStringFromClass(const NSObject& object);
 NSString NSStringFromClass(const std::type_info& type);
