@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 
 #include "app/HomeDetailAlertInfoView.h"
 #include "tests/app/Road.h"
@@ -19,26 +20,26 @@ struct HomeSend {
     const char* name;
     const char* held;               // the request the service holds
     UIView* (Road::*reach)();        // the page, loaded, and the control
-    const char* page;               // the page's class
+    const std::type_info* page;     // the page's class
     const char* message = nullptr;  // the key of the message the answer shows
     const char* title = nullptr;    // the key of the control's title after it
-    const char* pushed = nullptr;   // the class of the screen the answer pushes
+    const std::type_info* pushed = nullptr;  // the class of the screen the answer pushes
 };
 
 // The road's PC reads as locked and cut, so its commands undo both; the
 // road's phone is unlocked with its network on. The first alert row lists
 // harmful sites, of which there are some.
 const HomeSend kSends[] = {
-    {"PC_lock", "ADCmd", &Road::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>, "HomeViewCtrl", "homeviewctrl_setsuccesstounlock",
+    {"PC_lock", "ADCmd", &Road::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>, &typeid(HomeViewCtrl), "homeviewctrl_setsuccesstounlock",
      "homeviewctrl_lockscreen"},
-    {"PC_cut", "ADCmd", &Road::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>, "HomeViewCtrl", "homeviewctrl_setsuccesstounrecovernet",
+    {"PC_cut", "ADCmd", &Road::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>, &typeid(HomeViewCtrl), "homeviewctrl_setsuccesstounrecovernet",
      "homeviewctrl_cutnet"},
-    {"PC_alert_list", "RQCurLimit", &Road::pcAlertRow, "HomeViewCtrl", nullptr, nullptr, "HomeDetailAlertInfoView"},
-    {"phone_lock", "ADCmd", &Road::phoneOneKey<&PhoneHomeViewCtrl::lockButton>, "PhoneHomeViewCtrl",
+    {"PC_alert_list", "RQCurLimit", &Road::pcAlertRow, &typeid(HomeViewCtrl), nullptr, nullptr, &typeid(HomeDetailAlertInfoView)},
+    {"phone_lock", "ADCmd", &Road::phoneOneKey<&PhoneHomeViewCtrl::lockButton>, &typeid(PhoneHomeViewCtrl),
      "phomeviewctrl_setsuccesstolock", "homeviewctrl_unlockscreen"},
-    {"phone_cut", "ADCmd", &Road::phoneOneKey<&PhoneHomeViewCtrl::netButton>, "PhoneHomeViewCtrl",
+    {"phone_cut", "ADCmd", &Road::phoneOneKey<&PhoneHomeViewCtrl::netButton>, &typeid(PhoneHomeViewCtrl),
      "phomeviewctrl_setsuccesstouncutnet", "homeviewctrl_recovernet"},
-    {"phone_alert_list", "RQCurLimit", &Road::phoneAlertRow, "PhoneHomeViewCtrl", nullptr, nullptr, "HomeDetailAlertInfoView"},
+    {"phone_alert_list", "RQCurLimit", &Road::phoneAlertRow, &typeid(PhoneHomeViewCtrl), nullptr, nullptr, &typeid(HomeDetailAlertInfoView)},
 };
 
 std::string titleOf(UIView* control)
@@ -46,6 +47,8 @@ std::string titleOf(UIView* control)
     auto* button = dynamic_cast<UIButton*>(control);
     return button ? button->titleForState(UIControlStateNormal).str() : "";
 }
+
+std::string className(const std::type_info& type) { return NSStringFromClass(type).str(); }
 
 void PrintTo(const HomeSend& s, std::ostream* out) { *out << s.name; }
 
@@ -62,8 +65,8 @@ protected:
     }
     std::string expected(const HomeSend& s, const std::string& titleBefore) const
     {
-        const std::string message = s.message ? L(s.message).str() + " over " + s.page : "";
-        return "message '" + message + "', in front " + (s.pushed ? s.pushed : s.page) + ", title '" +
+        const std::string message = s.message ? L(s.message).str() + " over " + className(*s.page) : "";
+        return "message '" + message + "', in front " + className(s.pushed ? *s.pushed : *s.page) + ", title '" +
                (s.title ? L(s.title).str() : titleBefore) + "'";
     }
     // The control tapped with the service holding the reply, which is on its way.
@@ -93,7 +96,7 @@ TEST_P(HomeSends, WhileTheReplyIsHeldTheClientGoesOnAndItsAnswerIsAPromptOnes)
     UIView* control = tapHeld(s);
     ASSERT_NE(control, nullptr);
     const std::string title = titleOf(control);
-    const std::string before = "message '', in front " + std::string(s.page) + ", title '" + title + "'";
+    const std::string before = "message '', in front " + className(*s.page) + ", title '" + title + "'";
     bool ticked = false;
     auto timer = NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer&) { ticked = true; });
     driver.advanceClock(3);

@@ -33,7 +33,7 @@ protected:
     // The records tab's search of the kind (0 web, 1 software) on today.
     ListViewController* search(int kind)
     {
-        tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        tab_ = showTabNamed<SwRecordHomeViewController>();
         if (!tab_) return nullptr;
         if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
         tapSearch();

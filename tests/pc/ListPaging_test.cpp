@@ -36,7 +36,7 @@ protected:
 
     std::shared_ptr<SwRecordHomeViewController> records()
     {
-        if (!tab_) tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        if (!tab_) tab_ = showTabNamed<SwRecordHomeViewController>();
         return tab_;
     }
     // The records tab's search of the kind (0 web, 1 software) on today.

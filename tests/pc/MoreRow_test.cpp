@@ -29,7 +29,7 @@ protected:
     // The day's records of the kind (0 web, 1 software) found from the records tab.
     ListViewController* search(int kind)
     {
-        tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        tab_ = showTabNamed<SwRecordHomeViewController>();
         if (!tab_) return nullptr;
         if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
         tapSearch();

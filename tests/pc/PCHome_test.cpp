@@ -26,7 +26,7 @@ protected:
     // The home tab on screen with its first reply applied.
     bool showHome()
     {
-        home = showTabNamed<HomeViewCtrl>("HomeViewCtrl");
+        home = showTabNamed<HomeViewCtrl>();
         return home && driver->pumpUntil([&] { return !home->mTodayUserOpenComputerTime->text().str().empty(); }, 10) &&
                settle();
     }
@@ -416,7 +416,7 @@ TEST_F(PCHome, ALateReplyForTheDeviceLeftNeverFillsThePage)
         return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, "<IsOnline>1</IsOnline><UsedTime>61</UsedTime><BootTime>new</BootTime>")};
     });
     NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString("PC-OLD")), "DeviceId");
-    home = showTabNamed<HomeViewCtrl>("HomeViewCtrl");
+    home = showTabNamed<HomeViewCtrl>();
     ASSERT_TRUE(driver->pumpUntil([&] { return oldAsked.load(); }, 10));
     NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString("PC-NEW")), "DeviceId");
     home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);

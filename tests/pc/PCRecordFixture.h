@@ -8,6 +8,7 @@
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"
 #include "platform/foundation/NSClassRegistry.h"
+#include "platform/uikit/UIView.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tools/service-double/PCModel.h"
 
@@ -29,12 +30,12 @@ protected:
         PCTimeFixture::TearDown();
     }
 
-    // The tab screen of that class, made by name as the shell makes it, as
-    // the root of its navigation stack.
+    // The tab screen of that class, made by its name as the shell makes it,
+    // as the root of its navigation stack.
     template <class T>
-    std::shared_ptr<T> showTabNamed(const char* name)
+    std::shared_ptr<T> showTabNamed()
     {
-        auto make = NSClassFromString(name);
+        auto make = NSClassFromString(NSStringFromClass(typeid(T)));
         EXPECT_TRUE(make);
         auto screen = make ? std::dynamic_pointer_cast<T>(make()) : nullptr;
         EXPECT_NE(screen, nullptr);
@@ -65,7 +66,7 @@ protected:
     // tab is made once, so a second call opens the lists again from it.
     LimitViewController* openBlackLists()
     {
-        if (!recordsTab_) recordsTab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        if (!recordsTab_) recordsTab_ = showTabNamed<SwRecordHomeViewController>();
         if (!recordsTab_) return nullptr;
         UIView* link = recordsTab_->view()->viewWithTag(SwRecordHomeViewController::kBlackListButtonTag);
         driver->tapAt(link->convertPoint(CGPointMake(link->bounds().size.width - 6, 12), nullptr));

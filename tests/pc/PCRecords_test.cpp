@@ -33,7 +33,7 @@ protected:
     // The records tab with a search of the kind on today.
     ListViewController* search(int kind)
     {
-        tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        tab_ = showTabNamed<SwRecordHomeViewController>();
         if (!tab_) return nullptr;
         if (kind) tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), kind);
         tapSearch();
@@ -118,7 +118,7 @@ TEST_F(PCRecords, TheDayWindowFollowsTheServicesClockInAnotherZoneAcrossBothMidn
     ::tzset();
     driver->advanceClock(19 * 3600 + 50 * 60);  // 2026-12-07 23:50 in New York
     Constant::setServerTime("2026-12-08 12:50:00");
-    tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    tab_ = showTabNamed<SwRecordHomeViewController>();
     ASSERT_NE(tab_, nullptr);
     auto* picker = dynamic_cast<UIDatePicker*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag));
     ASSERT_NE(picker, nullptr);
@@ -285,7 +285,7 @@ TEST_F(PCRecords, TheSoftwareLinkOpensTheProgramListWithoutTheAddButton)
 // that day's records, not today's web records.
 TEST_F(PCRecords, TheChosenKindAndDayComeBackAfterAMemoryWarning)
 {
-    tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    tab_ = showTabNamed<SwRecordHomeViewController>();
     ASSERT_NE(tab_, nullptr);
     tapSegment(dynamic_cast<UISegmentedControl*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)), 1);
     dynamic_cast<UIDatePicker*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag))->pick(kMonday0900 - 2 * 86400);
@@ -300,7 +300,7 @@ TEST_F(PCRecords, TheChosenKindAndDayComeBackAfterAMemoryWarning)
 
 TEST_F(PCRecords, ADayOutsideTheWindowIsRefusedAndCapturesOpenTheirList)
 {
-    tab_ = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    tab_ = showTabNamed<SwRecordHomeViewController>();
     ASSERT_NE(tab_, nullptr);
     auto* picker = dynamic_cast<UIDatePicker*>(tab_->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag));
     picker->pick(kMonday0900 - 3 * 86400);

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIView.h"
 #include "ui/ProgressHUD.h"
 #include "tests/protocol/ServiceFixture.h"
 #include "tools/service-double/TimeRules.h"
@@ -43,7 +44,7 @@ protected:
     // of its navigation stack.
     void showTab()
     {
-        auto make = NSClassFromString("TimeSetViewController");
+        auto make = NSClassFromString(NSStringFromClass(typeid(TimeSetViewController)));
         ASSERT_TRUE(make);
         tab = std::dynamic_pointer_cast<TimeSetViewController>(make());
         ASSERT_NE(tab, nullptr);

@@ -108,7 +108,7 @@ protected:
     // The record list the records tab's Search opens, tapped as the parent does.
     ListViewController* openRecordSearch()
     {
-        if (!showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController") ||
+        if (!showTabNamed<SwRecordHomeViewController>() ||
             !tapSearch())
             return nullptr;
         driver->advanceClock(1);
@@ -118,7 +118,7 @@ protected:
     // ---- The home page -----------------------------------------------------
     bool showHome()
     {
-        home = showTabNamed<HomeViewCtrl>("HomeViewCtrl");
+        home = showTabNamed<HomeViewCtrl>();
         return home && waitFor("RQHomePage") && homeSettled();
     }
     // The page's loads have ended and their outcome is applied.
@@ -578,7 +578,7 @@ TEST_F(ServiceData, TheRecordsTabOpensOnTheServicesDay)
 {
     for (const Clock& c : kClocks) {
         Constant::setServerTime(c.serverTime);
-        auto tab = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        auto tab = showTabNamed<SwRecordHomeViewController>();
         ASSERT_NE(tab, nullptr);
         auto* picker = dynamic_cast<UIDatePicker*>(tab->view()->viewWithTag(SwRecordHomeViewController::kDatePickerTag));
         ASSERT_NE(picker, nullptr);
@@ -928,7 +928,7 @@ TEST_P(ServiceDataNames, EveryScreenShowsEveryNameAsTheServiceSentIt)
     // The records tab's Search on the kind of the segment: the list's first
     // row, then the detail it opens.
     const auto searched = [&](NSInteger segment) {
-        auto records = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+        auto records = showTabNamed<SwRecordHomeViewController>();
         std::vector<NSString> texts;
         if (!records) return texts;
         EXPECT_TRUE(tapSegment(dynamic_cast<UISegmentedControl*>(records->view()->viewWithTag(SwRecordHomeViewController::kSegmentTag)),

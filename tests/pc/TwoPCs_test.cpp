@@ -309,7 +309,7 @@ TEST_F(TwoPCs, TheBlackListsShowTheChosenPCsOwnRulesAndAnEmptyListStaysEmpty)
         SCOPED_TRACE(pc->id);
         const size_t web = sent("RQUrlRuleSelf").size(), games = sent("RQGameRuleSelf").size();
         if (!limits) {
-            limits = showTabNamed<LimitViewController>("LimitViewController");
+            limits = showTabNamed<LimitViewController>();
             ASSERT_NE(limits, nullptr);
         } else {
             choose(*pc);
@@ -341,7 +341,7 @@ TEST_F(TwoPCs, TheBlackListsShowTheChosenPCsOwnRulesAndAnEmptyListStaysEmpty)
 // records and programs, paged to the last one the reply counted.
 TEST_F(TwoPCs, TheRecordListsOfEachChosenPCHoldItsOwnRecordsToTheLastPage)
 {
-    auto tab = showTabNamed<SwRecordHomeViewController>("SwRecordHomeViewController");
+    auto tab = showTabNamed<SwRecordHomeViewController>();
     ASSERT_NE(tab, nullptr);
     for (const PC* pc : {&kHome, &kStudy, &kHome}) {
         SCOPED_TRACE(pc->id);

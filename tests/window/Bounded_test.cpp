@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "app/EquipSelectController.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/DemoAccount.h"
@@ -60,11 +61,11 @@ TEST(BoundedLogin, ATricklingServiceEndsInTheTimeOutWithItsMessage)
         << "still logging in; the client said:\n" << client.errors();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), kTimeOut + kSlack);
     ASSERT_TRUE(client.waitForFrameWithout("ProgressHUD", kBound)) << client.lastFrame();
-    EXPECT_EQ(client.lastFrame().find("EquipSelectController"), std::string::npos) << client.lastFrame();
+    EXPECT_EQ(client.lastFrame().find(traced<EquipSelectController>()), std::string::npos) << client.lastFrame();
 
     // The button takes the next click, and the service answers it at once.
     ASSERT_TRUE(client.clickAt(kLogIn.x, kLogIn.y));
-    ASSERT_TRUE(client.waitForFrameWith("EquipSelectController", kBound)) << client.lastFrame();
+    ASSERT_TRUE(client.waitForFrameWith(traced<EquipSelectController>(), kBound)) << client.lastFrame();
     EXPECT_EQ(service.exchangeCount("Login"), 2u);
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "pc/HomeViewCtrl.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 
@@ -21,7 +22,7 @@ TEST_F(WindowTest, AClosedWindowEndsTheClientWhileItWaitsForAReplyOnItsMainThrea
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << client->lastFrame();
     // The page's loading box takes the touches on it while it shows.
     ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
     ASSERT_TRUE(resting());

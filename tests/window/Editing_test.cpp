@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/EquipSelectController.h"
+#include "app/RegistViewController.h"
+#include "phone/FamilyViewController.h"
+#include "phone/InviteFriendsViewController.h"
+#include "phone/UserSettingController.h"
 #include "tests/window/WindowTest.h"
 
 namespace windowtest {
@@ -20,10 +25,10 @@ constexpr CGPoint kMenuPaste{200, 76};
 // invitations' invite button and its panel's typed number, the number
 // page's field and OK button; the composer's Send button. The sync
 // interval's field (a number pad's).
-constexpr Step kInvitations{{160, 194}, "InviteFriendsViewController"};
-constexpr Step kSyncInterval{{160, 394}, "UserSettingController"};
+const Step kInvitations{{160, 194}, traced<InviteFriendsViewController>()};
+const Step kSyncInterval{{160, 394}, traced<UserSettingController>()};
 constexpr CGPoint kInvite{260, 90};
-constexpr Step kByNumber{{235, 173}, "InviteFriendByManualController"};
+const Step kByNumber{{235, 173}, traced<InviteFriendByManualController>()};
 constexpr CGPoint kNumberField{160, 142};
 constexpr CGPoint kNumberOK{160, 202};
 constexpr CGPoint kComposerSend{284, 142};
@@ -32,7 +37,7 @@ constexpr CGPoint kMinutesSave{160, 214};
 // The sign-up's code field; Tom's phone's family numbers, their add button
 // and the number field of the dialog it brings.
 constexpr CGPoint kSignUpCode{155, 233};
-constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
+const Step kFamilyNumbers{{160, 294}, traced<FamilyViewController>()};
 constexpr CGPoint kAddNumber{160, 437};
 constexpr CGPoint kFamilyNumberField{188, 157};
 // Keys of the phone's keyboard, which lies over the screen's bottom 216
@@ -156,7 +161,7 @@ TEST_F(EditingTest, CtrlVPastesTheDesktopsClipboardAndCtrlCAndCtrlXCopyOut)
     keys("Return");
     ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
-    ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<EquipSelectController>(), kBound)) << client->lastFrame();
 }
 
 // On a Dvorak keyboard the V is where a QWERTY keyboard has its full stop:
@@ -213,7 +218,7 @@ TEST_F(EditingTest, TabGoesThroughTheFieldsOfTheLoginAndTheSignUp)
     ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
 
     ASSERT_TRUE(client->clickAt(kSignUp.x, kSignUp.y));
-    ASSERT_TRUE(client->waitForFrameWith("RegistViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<RegistViewController>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kSignUpNumber.x, kSignUpNumber.y));
     type("139");
     ASSERT_TRUE(editing("139")) << client->lastFrame();
@@ -349,10 +354,10 @@ TEST_P(NumberFieldTest, RefusesLettersTypedAndPasted)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, NumberFieldTest,
-    ::testing::Values(NumberField{"SignUpNumber", {{kSignUp, "RegistViewController"}}, false, kSignUpNumber, "139a1234 5678", "13912345678", "1391234567x"},
-                      NumberField{"SignUpCode", {{kSignUp, "RegistViewController"}}, false, kSignUpCode, "12c3-456", "123456", "12345x"},
+    ::testing::Values(NumberField{"SignUpNumber", {{kSignUp, traced<RegistViewController>()}}, false, kSignUpNumber, "139a1234 5678", "13912345678", "1391234567x"},
+                      NumberField{"SignUpCode", {{kSignUp, traced<RegistViewController>()}}, false, kSignUpCode, "12c3-456", "123456", "12345x"},
                       NumberField{"FamilyNumber", {kFamilyNumbers, {kAddNumber, "UIAlertView"}}, true, kFamilyNumberField, "+137a1234 5678", "13712345678", "1371234567x"},
-                      NumberField{"InvitationNumber", {kInvitations, {kInvite, "InviteFriendsViewController"}, kByNumber}, true, kNumberField, "137a1234b5678", "13712345678", "1371234567x"}),
+                      NumberField{"InvitationNumber", {kInvitations, {kInvite, traced<InviteFriendsViewController>()}, kByNumber}, true, kNumberField, "137a1234b5678", "13712345678", "1371234567x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Letters typed at the desktop into the sync interval's field, a number

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/HomeDetailAlertInfoView.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "phone/PhoneHomeViewCtrl.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 #include "tools/service-double/PhoneRecords.h"
@@ -28,9 +32,9 @@ constexpr double kAnswered = 2.5;
 constexpr double kWatched = 4;
 
 // The tab bar's first button: the home page of either set.
-constexpr Step kHomeTab{{32, 455}, "HomeViewCtrl"};
-constexpr Step kPhoneHomeTab{{32, 455}, "PhoneHomeViewCtrl"};
-constexpr Step kPCRecordsTab{{160, 455}, "SwRecordHomeViewController"};
+const Step kHomeTab{{32, 455}, traced<HomeViewCtrl>()};
+const Step kPhoneHomeTab{{32, 455}, traced<PhoneHomeViewCtrl>()};
+const Step kPCRecordsTab{{160, 455}, traced<SwRecordHomeViewController>()};
 // The alert line of either home page (whose alerts the demo account has),
 // and its first row once open.
 constexpr CGPoint kPCAlertBar{160, 91};
@@ -56,14 +60,14 @@ struct HeldSend {
 };
 
 const HeldSend kSends[] = {
-    {"PCOneKeyLock", {kStudyPC, "HomeViewCtrl"}, {}, {234, 360}, "ADCmd", kPCRecordsTab, kHomeTab, nullptr},
-    {"PCOneKeyCut", {kStudyPC, "HomeViewCtrl"}, {}, {87, 360}, "ADCmd", kPCRecordsTab, kHomeTab, nullptr},
-    {"PCAlertList", {kStudyPC, "HomeViewCtrl"}, {kPCAlertBar}, kPCFirstAlertRow, "RQCurLimit", kPCRecordsTab, kHomeTab,
-     "HomeDetailAlertInfoView"},
+    {"PCOneKeyLock", {kStudyPC, traced<HomeViewCtrl>()}, {}, {234, 360}, "ADCmd", kPCRecordsTab, kHomeTab, nullptr},
+    {"PCOneKeyCut", {kStudyPC, traced<HomeViewCtrl>()}, {}, {87, 360}, "ADCmd", kPCRecordsTab, kHomeTab, nullptr},
+    {"PCAlertList", {kStudyPC, traced<HomeViewCtrl>()}, {kPCAlertBar}, kPCFirstAlertRow, "RQCurLimit", kPCRecordsTab, kHomeTab,
+     traced<HomeDetailAlertInfoView>()},
     {"PhoneOneKeyCut", kTomsPhoneStep, {}, kPhoneCutNet, "ADCmd", kPhoneMoreTab, kPhoneHomeTab, nullptr},
     {"PhoneOneKeyLock", kTomsPhoneStep, {}, kPhoneLockScreen, "ADCmd", kPhoneMoreTab, kPhoneHomeTab, nullptr},
     {"PhoneAlertList", kTomsPhoneStep, {kPhoneAlertLine}, kPhoneFirstAlertRow, "RQCurLimit", kPhoneMoreTab, kPhoneHomeTab,
-     "HomeDetailAlertInfoView"},
+     traced<HomeDetailAlertInfoView>()},
 };
 
 void PrintTo(const HeldSend& s, std::ostream* out) { *out << s.name; }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/HomeViewCtrl.h"
+#include "pc/ListViewController.h"
+#include "pc/RecordDetailInfoView.h"
+#include "pc/SwRecordHomeViewController.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 
@@ -34,9 +38,9 @@ protected:
         busyPC.serve(service);
         ASSERT_NO_FATAL_FAILURE(reachLogin());
         ASSERT_NO_FATAL_FAILURE(logIn());
-        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
-        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
-        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, traced<SwRecordHomeViewController>()}));
+        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, traced<ListViewController>()}));
     }
 
     // Pixels of light text in a band of the screen (points), clear of the
@@ -163,11 +167,11 @@ TEST_F(MotionTest, AQuickClickOnAGlidingListStopsItAndOpensNoRecord)
     ASSERT_TRUE(client->clickAt(160, 250));
     ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
     ASSERT_TRUE(resting());
-    EXPECT_EQ(client->lastFrame().find("RecordDetailInfoView"), std::string::npos) << "the click that stopped the glide opened a record";
-    EXPECT_NE(client->lastFrame().find("ListViewController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find(traced<RecordDetailInfoView>()), std::string::npos) << "the click that stopped the glide opened a record";
+    EXPECT_NE(client->lastFrame().find(traced<ListViewController>()), std::string::npos) << client->lastFrame();
 
     ASSERT_TRUE(client->clickAt(160, 250));
-    EXPECT_TRUE(client->waitForFrameWith("RecordDetailInfoView", kBound)) << client->lastFrame();
+    EXPECT_TRUE(client->waitForFrameWith(traced<RecordDetailInfoView>(), kBound)) << client->lastFrame();
 }
 
 // A person lets the button go a moment after the last move of a flick, and
@@ -303,10 +307,10 @@ TEST_F(MotionTest, APagedListsMoreRowAtTheEndShowsItsTextAndNoSpinner)
     busyPC.serve(service);
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
-    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
+    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, traced<SwRecordHomeViewController>()}));
     ASSERT_TRUE(client->clickAt(kSoftwareKind.x, kSoftwareKind.y));
-    ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, traced<ListViewController>()}));
     ASSERT_TRUE(resting()) << "the window never rests: " << client->lastFrame();
     int width = 0;
     const auto shown = restingScreen(width);

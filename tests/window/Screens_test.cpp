@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/EquipSelectController.h"
+#include "app/HelpViewController.h"
+#include "app/LoginViewController.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/ListViewController.h"
+#include "pc/SwRecordHomeViewController.h"
 #include "tests/window/WindowTest.h"
 #include "tools/service-double/DeviceList.h"
 
@@ -53,10 +59,10 @@ TEST_P(HelpOfferTest, TheTwoButtonsLieSideBySideWithTheCancelButtonOnTheLeft)
     ASSERT_TRUE(client->clickAt(answer.at.x, answer.at.y));
     ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
     if (answer.showsHelp) {
-        EXPECT_TRUE(client->waitForFrameWith("HelpViewController", kBound)) << client->lastFrame();
+        EXPECT_TRUE(client->waitForFrameWith(traced<HelpViewController>(), kBound)) << client->lastFrame();
     } else {
-        EXPECT_EQ(client->lastFrame().find("HelpViewController"), std::string::npos) << client->lastFrame();
-        EXPECT_NE(client->lastFrame().find("LoginViewController"), std::string::npos) << client->lastFrame();
+        EXPECT_EQ(client->lastFrame().find(traced<HelpViewController>()), std::string::npos) << client->lastFrame();
+        EXPECT_NE(client->lastFrame().find(traced<LoginViewController>()), std::string::npos) << client->lastFrame();
     }
 }
 
@@ -73,8 +79,8 @@ TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
 {
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
-    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
+    ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, traced<SwRecordHomeViewController>()}));
     const struct {
         const char* name;
         CGPoint click;
@@ -82,8 +88,8 @@ TEST_F(ScreensTest, APushAndAPopSlideTheScreenInAndOut)
         const char* leaves;
         bool leavingShows;  // the screen left is on screen as itself while the slide runs
     } slides[] = {
-        {"push", kSearchRecords, "ListViewController", "SwRecordHomeViewController", true},
-        {"pop", kBack, "SwRecordHomeViewController", "ListViewController", false},
+        {"push", kSearchRecords, traced<ListViewController>(), traced<SwRecordHomeViewController>(), true},
+        {"pop", kBack, traced<SwRecordHomeViewController>(), traced<ListViewController>(), false},
     };
     for (const auto& slide : slides) {
         SCOPED_TRACE(slide.name);
@@ -152,7 +158,7 @@ TEST_F(ScreensTest, AWrongPasswordsMessageStaysLongEnoughToRead)
     // The message: the box once the request's own box has left the trace.
     ASSERT_TRUE(waitUntil([&] {
         const std::string frame = client->lastFrame();
-        return frame.find("ProgressHUD") == std::string::npos && frame.find("LoginViewController") != std::string::npos &&
+        return frame.find("ProgressHUD") == std::string::npos && frame.find(traced<LoginViewController>()) != std::string::npos &&
                messageBoxShows(screen(), rest, width);
     }, kBound)) << client->lastFrame();
     const auto seen = std::chrono::steady_clock::now();
@@ -166,7 +172,7 @@ TEST_F(ScreensTest, AWrongPasswordsMessageStaysLongEnoughToRead)
         ASSERT_TRUE(messageBoxShows(screen(), rest, width)) << "gone " << at.count() << " ms after it was seen";
     }
     EXPECT_TRUE(waitUntil([&] { return !messageBoxShows(screen(), rest, width); }, kBound)) << "the message goes";
-    EXPECT_EQ(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find(traced<EquipSelectController>()), std::string::npos) << client->lastFrame();
 }
 
 // The add-device dialog's number field and its OK (side by side with
@@ -267,9 +273,9 @@ TEST_P(DoubleClickTest, AnswersOnceAndChoosesNothingUnderTheClosingDialog)
     ASSERT_TRUE(resting()) << client->lastFrame();
     EXPECT_EQ(sent(row.sends), before + (row.sends ? 1 : 0));
     const std::string shown = client->lastFrame();
-    EXPECT_NE(shown.find("EquipSelectController"), std::string::npos) << shown;
-    // The phone's home page too ("PhoneHomeViewCtrl").
-    EXPECT_FALSE(client->everShowed("HomeViewCtrl", since)) << "the second click chose a device";
+    EXPECT_NE(shown.find(traced<EquipSelectController>()), std::string::npos) << shown;
+    // The PC's home page's name is within the phone's, so it finds both.
+    EXPECT_FALSE(client->everShowed(traced<HomeViewCtrl>(), since)) << "the second click chose a device";
     EXPECT_EQ(shown.find("UIAlertView"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("ZarpeActionSheet"), std::string::npos) << shown;
 }
@@ -331,11 +337,11 @@ protected:
         ASSERT_TRUE(client->waitForFrameWithout("ProgressHUD", kBound)) << client->lastFrame();
         ASSERT_NO_FATAL_FAILURE(waitForTheDevices());
         if (from == From::Chooser) return;
-        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
         if (from == From::PCHome) return;
-        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, traced<SwRecordHomeViewController>()}));
         if (from == From::RecordsTab) return;
-        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "ListViewController"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, traced<ListViewController>()}));
     }
 
     // The window at rest: no frame comes for a second, and the server shows
@@ -392,10 +398,10 @@ TEST_P(ChangeOfScreenTest, EveryFrameIsMadeOfTheTwoScreens)
 INSTANTIATE_TEST_SUITE_P(
     ScreensTest, ChangeOfScreenTest,
     ::testing::Values(
-        ChangeOfScreen{"DeviceButton", From::PCHome, std::nullopt, kDeviceButton, "EquipSelectController", TwoPictures::Moving::After, {kStatusBar, kNavigationBar, kTabBar}},
-        ChangeOfScreen{"LogOut", From::Chooser, kChooserLogOut, kLogOutYes, "LoginViewController", TwoPictures::Moving::After, {kStatusBar, kHelpOffer}},
-        ChangeOfScreen{"RecordsPush", From::RecordsTab, std::nullopt, kSearchRecords, "ListViewController", TwoPictures::Moving::After, {kStatusBar, kNavigationBar}},
-        ChangeOfScreen{"RecordsPop", From::RecordsList, std::nullopt, kBack, "SwRecordHomeViewController", TwoPictures::Moving::Before, {kStatusBar}}),
+        ChangeOfScreen{"DeviceButton", From::PCHome, std::nullopt, kDeviceButton, traced<EquipSelectController>(), TwoPictures::Moving::After, {kStatusBar, kNavigationBar, kTabBar}},
+        ChangeOfScreen{"LogOut", From::Chooser, kChooserLogOut, kLogOutYes, traced<LoginViewController>(), TwoPictures::Moving::After, {kStatusBar, kHelpOffer}},
+        ChangeOfScreen{"RecordsPush", From::RecordsTab, std::nullopt, kSearchRecords, traced<ListViewController>(), TwoPictures::Moving::After, {kStatusBar, kNavigationBar}},
+        ChangeOfScreen{"RecordsPop", From::RecordsList, std::nullopt, kBack, traced<SwRecordHomeViewController>(), TwoPictures::Moving::Before, {kStatusBar}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/RegistViewController.h"
 #include "tests/window/SlowResolver.h"
 #include "tests/window/WindowTest.h"
 
@@ -43,7 +44,7 @@ TEST_F(SlowLookupTest, ATapThatChecksTheNetworkLeavesTheWindowDrawing)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
     ASSERT_TRUE(client->clickAt(kSignUp.x, kSignUp.y));
-    ASSERT_TRUE(client->waitForFrameWith("RegistViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<RegistViewController>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kSignUpNumber.x, kSignUpNumber.y));
     type("13912345678");
     ASSERT_TRUE(editing("13912345678")) << client->lastFrame();

@@ -17,6 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/EquipSelectController.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "phone/MapController.h"
+#include "phone/PhoneHomeViewCtrl.h"
+#include "phone/PhoneMoreViewController.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "tests/window/TwoPictures.h"
@@ -60,8 +66,8 @@ struct Step {
 // Tom's phone chosen on the device chooser, and its more tab (the bar keeps
 // the buttons of the set it started with, so the phone's third tab is under
 // the third button).
-constexpr Step kTomsPhoneStep{{160, 250}, "PhoneHomeViewCtrl"};
-constexpr Step kPhoneMoreTab{{160, 455}, "PhoneMoreViewController"};
+const Step kTomsPhoneStep{{160, 250}, traced<PhoneHomeViewCtrl>()};
+const Step kPhoneMoreTab{{160, 455}, traced<PhoneMoreViewController>()};
 // The phone home page's location button.
 constexpr CGPoint kLocation{87, 404};
 
@@ -122,7 +128,7 @@ protected:
         ASSERT_TRUE(x.xdotool("key Return"));
         ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
         ASSERT_TRUE(client->clickAt(kLogIn.x, kLogIn.y));
-        ASSERT_TRUE(client->waitForFrameWith("EquipSelectController", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWith(traced<EquipSelectController>(), kBound)) << client->lastFrame();
     }
 
     // The window's pixels once they are the client's last frame, at rest.
@@ -252,7 +258,7 @@ protected:
         // location button's among them), has gone.
         ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
         ASSERT_TRUE(client->clickAt(kLocation.x, kLocation.y));
-        ASSERT_TRUE(client->waitForFrameWith("MapController", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWith(traced<MapController>(), kBound)) << client->lastFrame();
         ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
     }
 
@@ -274,7 +280,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
         ASSERT_NO_FATAL_FAILURE(logIn());
         ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-        ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << client->lastFrame();
         ASSERT_TRUE(client->clickAt(kMapTab.x, kMapTab.y));
         ASSERT_TRUE(waitUntil([&] { return restingZoom() > 0; }, kBound)) << client->lastFrame();
     }
@@ -283,8 +289,8 @@ protected:
     // searched on its records tab, their viewer open on the first.
     void openCaptures()
     {
-        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
-        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, "SwRecordHomeViewController"}));
+        ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
+        ASSERT_NO_FATAL_FAILURE(follow({kRecordsTab, traced<SwRecordHomeViewController>()}));
         ASSERT_TRUE(client->clickAt(kCapturesKind.x, kCapturesKind.y));
         ASSERT_NO_FATAL_FAILURE(follow({kSearchRecords, "PixPhotoViewController"}));
     }

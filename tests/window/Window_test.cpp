@@ -22,7 +22,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/EquipSelectController.h"
+#include "app/HelpViewController.h"
+#include "app/MoreViewVESKController.h"
 #include "app/ScreenFacts.h"
+#include "appshell/SplashViewController.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/ListViewController.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "phone/FamilyViewController.h"
+#include "phone/SwTimeHighSettingController.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/uikit/NXSnapshot.h"
@@ -41,7 +50,7 @@ TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(client->clickAt(kShowMe.x, kShowMe.y));
     ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_TRUE(client->waitForFrameWith("HelpViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<HelpViewController>(), kBound)) << client->lastFrame();
     int width = 0;
     const auto first = restingScreen(width);
 
@@ -53,7 +62,7 @@ TEST_F(WindowTest, ADragTurnsTheHelpPagesAndABackDragTurnsThemBack)
     }, kBound));
     const auto second = restingScreen(width);
     EXPECT_GT(differingBelowStatusBar(second, first, width), 10000);
-    EXPECT_NE(client->lastFrame().find("HelpViewController"), std::string::npos) << client->lastFrame();
+    EXPECT_NE(client->lastFrame().find(traced<HelpViewController>()), std::string::npos) << client->lastFrame();
 
     // Dragged back, the first page rests where it was, to the pixel.
     ASSERT_TRUE(client->drag(60, 240, 280, 240));
@@ -183,11 +192,11 @@ TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
-    ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<SwRecordHomeViewController>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
-    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<ListViewController>(), kBound)) << client->lastFrame();
     int width = 0;
     const auto top = restingScreen(width);
 
@@ -216,7 +225,7 @@ TEST_F(WindowTest, TheWheelAndADragScrollAListLongerThanTheScreen)
     ASSERT_TRUE(client->drag(160, 420, 160, 180));
     ASSERT_TRUE(waitUntil([&] { return differingBelowStatusBar(screen(), top, width) > 10000; }, kBound));
     restingScreen(width);
-    EXPECT_NE(client->lastFrame().find("ListViewController"), std::string::npos) << client->lastFrame();
+    EXPECT_NE(client->lastFrame().find(traced<ListViewController>()), std::string::npos) << client->lastFrame();
 }
 
 // The records tab's date wheels: two notches of the wheel over the day's
@@ -240,9 +249,9 @@ TEST_P(PickerTest, TurnsTheWheelUnderThePointer)
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
-    ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<SwRecordHomeViewController>(), kBound)) << client->lastFrame();
     // The day each search asked for, the last one first.
     const auto daysAsked = [&] {
         std::vector<std::string> days;
@@ -254,11 +263,11 @@ TEST_P(PickerTest, TurnsTheWheelUnderThePointer)
     };
     // The day shown first: searched, and back to the tab.
     ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
-    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<ListViewController>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(waitUntil([&] { return !daysAsked().empty(); }, kBound));
     const std::string today = daysAsked().front();
     ASSERT_TRUE(client->clickAt(kBack.x, kBack.y));
-    ASSERT_TRUE(client->waitForFrameWithout("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout(traced<ListViewController>(), kBound)) << client->lastFrame();
     int width = 0;
     const auto before = restingScreen(width);
 
@@ -271,7 +280,7 @@ TEST_P(PickerTest, TurnsTheWheelUnderThePointer)
     restingScreen(width);
     if (!back) return;
     ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
-    ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<ListViewController>(), kBound)) << client->lastFrame();
     ASSERT_TRUE(waitUntil([&] { return daysAsked().size() >= 2; }, kBound));
     EXPECT_EQ(daysAsked().front(), today.substr(0, 8) + (day - 2 < 10 ? "0" : "") + std::to_string(day - 2));
 }
@@ -326,7 +335,7 @@ TEST_F(WindowTest, TheSplashShowsWithoutTheNetworkAndCryptoLibrariesAndTheLoginL
 {
     const char* const libraries[] = {"libcurl", "libpsl", "libcrypto"};
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<SplashViewController>(), kStartBound)) << client->lastFrame();
     for (const char* library : libraries) EXPECT_FALSE(client->hasMapped(library)) << library;
     ASSERT_TRUE(client->waitForFrameWith("UIAlertView", kStartBound)) << client->lastFrame();
     ASSERT_TRUE(client->clickAt(kNextTime.x, kNextTime.y));
@@ -341,7 +350,7 @@ TEST_F(WindowTest, TheSplashShowsWithoutTheNetworkAndCryptoLibrariesAndTheLoginL
 TEST_F(WindowTest, TheWindowLoadsNoGraphicsDriver)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<SplashViewController>(), kStartBound)) << client->lastFrame();
     for (const char* library : {"libGL", "libEGL", "libLLVM", "_dri.so"}) EXPECT_FALSE(client->hasMapped(library)) << library;
 }
 
@@ -357,7 +366,7 @@ TEST_F(WindowTest, AStartWithNoSessionBusToFindForksNothing)
     const TempFolder runtime;
     environment["XDG_RUNTIME_DIR"] = runtime.path().str();
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWith(traced<SplashViewController>(), kStartBound)) << client->lastFrame();
     EXPECT_EQ(client->endedChildrensFaults(), 0);
 }
 
@@ -440,12 +449,12 @@ TEST_F(WindowTest, AClickOnAGlidingListStopsItAndChoosesNothing)
     ASSERT_TRUE(client->clickAt(160, 280));
     ASSERT_TRUE(client->waitForFrameWithout("(gliding)", kBound)) << client->lastFrame();
     ASSERT_TRUE(screenMatchesSnapshot());
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the click that stopped the glide chose a device";
+    EXPECT_NE(client->lastFrame().find(traced<EquipSelectController>()), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find(traced<HomeViewCtrl>()), std::string::npos) << "the click that stopped the glide chose a device";
     EXPECT_EQ(homePagesAsked(), asked);
 
     ASSERT_TRUE(client->clickAt(160, 280));
-    EXPECT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+    EXPECT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << client->lastFrame();
 }
 
 // The device sheet's Cancel (over the study PC).
@@ -496,14 +505,14 @@ TEST_F(WindowTest, ADoubleClickOnADialogsButtonChoosesNothingUnderIt)
             ASSERT_TRUE(client->waitForFrameWith(row.then, kBound)) << client->lastFrame();
         }
         EXPECT_TRUE(screenMatchesSnapshot());
-        EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
-        EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << client->lastFrame();
+        EXPECT_NE(client->lastFrame().find(traced<EquipSelectController>()), std::string::npos) << client->lastFrame();
+        EXPECT_EQ(client->lastFrame().find(traced<HomeViewCtrl>()), std::string::npos) << client->lastFrame();
     }
 }
 
 // Tom's phone's time tab, the more menu's family numbers.
-constexpr Step kPhoneTimeTab{{96, 455}, "SwTimeHighSettingController"};
-constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
+const Step kPhoneTimeTab{{96, 455}, traced<SwTimeHighSettingController>()};
+const Step kFamilyNumbers{{160, 294}, traced<FamilyViewController>()};
 
 // A button held on a row opens what the row keeps for a hold while the
 // button is still down; let go, it stays, and the screen under it is still
@@ -524,7 +533,7 @@ TEST_P(HeldTest, OpensWhatTheRowKeepsForAHoldWhileTheButtonIsDown)
     const HeldRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(reachLogin());
     ASSERT_NO_FATAL_FAILURE(logIn());
-    std::string under = "EquipSelectController";
+    std::string under = traced<EquipSelectController>();
     for (const Step& step : row.road) {
         ASSERT_NO_FATAL_FAILURE(follow(step));
         under = step.brings;
@@ -636,7 +645,7 @@ TEST_F(WindowTest, AWindowResizedToHalfItsHeightTakesALoginAndTheChoosersCorners
     ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
     ASSERT_TRUE(client->clickAt(kLogOutNo.x, kLogOutNo.y));
     EXPECT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    EXPECT_NE(client->lastFrame().find("EquipSelectController"), std::string::npos) << client->lastFrame();
+    EXPECT_NE(client->lastFrame().find(traced<EquipSelectController>()), std::string::npos) << client->lastFrame();
 }
 
 // A desktop's screen and its scale: the window opens at twice the desktop's
@@ -661,8 +670,8 @@ protected:
 };
 
 // The PC's first and last tabs.
-constexpr Step kPCHomeTab{{32, 455}, "HomeViewCtrl"};
-constexpr Step kPCMoreTab{{288, 455}, "MoreViewVESKController"};
+const Step kPCHomeTab{{32, 455}, traced<HomeViewCtrl>()};
+const Step kPCMoreTab{{288, 455}, traced<MoreViewVESKController>()};
 
 TEST_P(DesktopTest, TheWindowFitsTheScreenAtTheDesktopsScaleAndEveryCornerTakesAClick)
 {
@@ -686,7 +695,7 @@ TEST_P(DesktopTest, TheWindowFitsTheScreenAtTheDesktopsScaleAndEveryCornerTakesA
     ASSERT_NO_FATAL_FAILURE(follow({kLogOut, "UIAlertView"}));
     ASSERT_TRUE(client->clickAt(kLogOutNo.x, kLogOutNo.y));
     ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
     ASSERT_NO_FATAL_FAILURE(follow(kPCMoreTab));
     ASSERT_NO_FATAL_FAILURE(follow(kPCHomeTab));
 }
@@ -742,7 +751,7 @@ TEST_P(LostFingerTest, AHoldTheWindowLosesOpensNothing)
         ASSERT_TRUE(resting()) << client->lastFrame();
     }
     EXPECT_FALSE(client->everShowed("ZarpeActionSheet", beforePress)) << "a hold opened the sheet";
-    EXPECT_FALSE(client->everShowed("HomeViewCtrl", beforePress)) << "a tap chose the device";
+    EXPECT_FALSE(client->everShowed(traced<HomeViewCtrl>(), beforePress)) << "a tap chose the device";
 
     ASSERT_TRUE(screenMatchesSnapshot());
     // A person clicks the window to take it back before holding a row
@@ -781,10 +790,10 @@ TEST_F(WindowTest, TheFirstClickAfterAPressLetGoWhileMinimisedActs)
     ASSERT_TRUE(resting()) << client->lastFrame();
     ASSERT_TRUE(client->restore());
     ASSERT_TRUE(resting()) << client->lastFrame();
-    EXPECT_EQ(client->lastFrame().find("HomeViewCtrl"), std::string::npos) << "the lost press chose a device";
+    EXPECT_EQ(client->lastFrame().find(traced<HomeViewCtrl>()), std::string::npos) << "the lost press chose a device";
 
     ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-    EXPECT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << "the first click did nothing: " << client->lastFrame();
+    EXPECT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << "the first click did nothing: " << client->lastFrame();
 }
 
 // A file system of the test's own, `bytes` large, on a folder: a tmpfs in a
@@ -857,7 +866,7 @@ TEST_F(WindowTest, ALoginOnAFullDiskLetsTheParentInForTheSession)
 
     ASSERT_TRUE(client->clickAt(kNotRememberedOK.x, kNotRememberedOK.y));
     ASSERT_TRUE(client->waitForFrameWithout("UIAlertView", kBound)) << client->lastFrame();
-    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, "HomeViewCtrl"}));
+    ASSERT_NO_FATAL_FAILURE(follow({kStudyPC, traced<HomeViewCtrl>()}));
     EXPECT_FALSE(client->lastFrame().find("UIAlertView") != std::string::npos) << "said more than once";
     EXPECT_EQ(contentsOf(settings), before);
 }
@@ -905,7 +914,7 @@ protected:
     {
         if (stop == Stop::Splash) {
             ASSERT_NO_FATAL_FAILURE(start());
-            ASSERT_TRUE(client->waitForFrameWith("SplashViewController", kStartBound)) << client->lastFrame();
+            ASSERT_TRUE(client->waitForFrameWith(traced<SplashViewController>(), kStartBound)) << client->lastFrame();
             return;
         }
         if (stop == Stop::HelpOffer) return launch();
@@ -936,7 +945,7 @@ protected:
         if (stop == Stop::Captures) return openCaptures();
         if (stop == Stop::PCHomeLoading) service.hold(heldAt(stop));
         ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
-        ASSERT_TRUE(client->waitForFrameWith("HomeViewCtrl", kBound)) << client->lastFrame();
+        ASSERT_TRUE(client->waitForFrameWith(traced<HomeViewCtrl>(), kBound)) << client->lastFrame();
         if (stop == Stop::PCHomeLoading) {
             ASSERT_TRUE(service.waitForHeld(heldAt(stop), testserver::Millis{60000}));
         }
@@ -946,9 +955,9 @@ protected:
         }
         if (stop == Stop::PCRecords) {
             ASSERT_TRUE(client->clickAt(kRecordsTab.x, kRecordsTab.y));
-            ASSERT_TRUE(client->waitForFrameWith("SwRecordHomeViewController", kBound)) << client->lastFrame();
+            ASSERT_TRUE(client->waitForFrameWith(traced<SwRecordHomeViewController>(), kBound)) << client->lastFrame();
             ASSERT_TRUE(client->clickAt(kSearchRecords.x, kSearchRecords.y));
-            ASSERT_TRUE(client->waitForFrameWith("ListViewController", kBound)) << client->lastFrame();
+            ASSERT_TRUE(client->waitForFrameWith(traced<ListViewController>(), kBound)) << client->lastFrame();
         }
     }
 

@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIView.h"
 
 struct _XDisplay;
 
@@ -26,6 +28,15 @@ constexpr double kBound = 60;
 // Starting, the demo client first reads the geography packages for its map
 // double: slow on a loaded machine under the sanitizers.
 constexpr double kStartBound = 300;
+
+// The name the trace gives a screen of the class in front: its class's own,
+// taken from the type so that a renamed screen is looked for by its new name.
+template <class Screen>
+const char* traced()
+{
+    static const std::string name = NSStringFromClass(typeid(Screen)).str();
+    return name.c_str();
+}
 
 // Points of the phone's screen on the way to the device chooser: the help
 // offer's buttons (side by side, "Show me" on the left), the login screen's
