@@ -300,12 +300,6 @@ void SwTimeHighSettingController::initTableViewDataArray()
     if (!mTableViewData) mTableViewData.emplace();
 }
 
-void SwTimeHighSettingController::clearTableViewDataArray()
-{
-    if (mTableViewData) mTableViewData->clear();
-    setTableEditByEditTag(false);
-}
-
 void SwTimeHighSettingController::keepOpenDays()
 {
     for (size_t i = 0; i < mTableSectionData.size() && i < openDays_.size(); ++i) openDays_[i] = mTableSectionData[i]->isOpen();
@@ -344,9 +338,12 @@ void SwTimeHighSettingController::reloadTableViewData()
     tableView_->setEditing(getTableViewDataCount() > 0, false);
 }
 
+// An addition sends the list whole: a period whose deletion is on its way
+// stays out of it, or the service would store it again.
 NSString SwTimeHighSettingController::getSubmissionStr() const
 {
-    return periods().empty() ? NSString() : periodsBody(periods(), 0, periods().size());
+    const auto kept = deletions_.kept(periods());
+    return kept.empty() ? NSString() : periodsBody(kept, 0, kept.size());
 }
 
 NSString SwTimeHighSettingController::getSubmissionStrByIndex(NSInteger index) const
@@ -400,16 +397,18 @@ void SwTimeHighSettingController::addData(const NSString& body)
     if (sent) *mark = periodsGate_.supersede();
 }
 
-void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(getSubmissionStr()); }
+void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(deletions_.kept(periods())); }
 
-void SwTimeHighSettingController::deleteAll(const NSString& body)
+void SwTimeHighSettingController::deleteAll(const PeriodDeletions::Periods& periods)
 {
-    sendDelete(body, [](SwTimeHighSettingController& screen) { screen.deleteAllComplete(); });
+    const NSString body = periods.empty() ? NSString() : periodsBody(periods, 0, periods.size());
+    sendDelete(body, periods, [periods](SwTimeHighSettingController& screen) { screen.deleteAllComplete(periods); });
 }
 
-void SwTimeHighSettingController::deleteAllComplete()
+void SwTimeHighSettingController::deleteAllComplete(const PeriodDeletions::Periods& deleted)
 {
-    clearTableViewDataArray();
+    if (mTableViewData) PeriodDeletions::removeFrom(*mTableViewData, deleted);
+    if (getTableViewDataCount() == 0) setTableEditByEditTag(false);
     dispatchData();
     reloadTableViewData();
 }
@@ -423,7 +422,8 @@ void SwTimeHighSettingController::deleteOneKey(NSInteger index)
 
 void SwTimeHighSettingController::deleteOne(const NSString& body, const std::shared_ptr<TimeHighSettingDataStruct>& period)
 {
-    sendDelete(body, [period](SwTimeHighSettingController& screen) { screen.deleteOneComplete(period); });
+    sendDelete(body, period ? PeriodDeletions::Periods{period} : PeriodDeletions::Periods{},
+               [period](SwTimeHighSettingController& screen) { screen.deleteOneComplete(period); });
 }
 
 void SwTimeHighSettingController::deleteOneComplete(const std::shared_ptr<TimeHighSettingDataStruct>& deleted)
@@ -441,7 +441,7 @@ void SwTimeHighSettingController::deleteOneComplete(const std::shared_ptr<TimeHi
     reloadTableViewData();
 }
 
-void SwTimeHighSettingController::sendDelete(const NSString& body,
+void SwTimeHighSettingController::sendDelete(const NSString& body, const PeriodDeletions::Periods& periods,
                                              std::function<void(SwTimeHighSettingController&)> completion)
 {
     NX_LOG("deleteData info: %@", body);
@@ -451,6 +451,7 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
     }
     // The same periods deleted again while their deletion is on its way
     // send nothing more.
+    const PeriodDeletions::Deletion deletion = deletions_.take(periods);
     const bool sent = Exchange(strong())
                           .holding(&SwTimeHighSettingController::deleting_, {body})
                           .saying([](SwTimeHighSettingController&, const Replied<MessageInfo>& reply) {
@@ -462,12 +463,16 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
                                   if (commandSucceeded(reply)) NX_LOG("删除%@", reply->desc());
                                   return reply;
                               },
-                              [completion = std::move(completion)](SwTimeHighSettingController& screen,
-                                                                   const Replied<MessageInfo>& reply) {
+                              [deletion, completion = std::move(completion)](SwTimeHighSettingController& screen,
+                                                                             const Replied<MessageInfo>& reply) {
+                                  screen.deletions_.letGo(deletion);
                                   // A deletion the service did not take keeps the table's rows.
                                   if (commandSucceeded(reply)) completion(screen);
                               });
-    if (sent) periodsGate_.supersede();
+    if (sent)
+        periodsGate_.supersede();
+    else
+        deletions_.letGo(deletion);
 }
 
 NSInteger SwTimeHighSettingController::tableView_numberOfRowsInSection(UITableView*, NSInteger section)

@@ -125,6 +125,9 @@ const std::vector<Screen> kScreens = {
      .roundTrips = {{"PC daily allowance", "UDTimeConfig", "`TimeTab.DailyAllowanceIsSavedAndShownAgainOnReturn`"},
                     {"PC periods added, edited, deleted (home)", "ADPeriod, DLPeriod",
                      "`TimeTab.PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList`"},
+                    {"PC period added while a deletion is on its way", "ADPeriod, DLPeriod",
+                     "`PeriodAddedWhileDeleting.TheAdditionNeverBringsTheDeletedPeriodsBack/*` (one or all deleted, "
+                     "the deletion taken or refused)"},
                     {"PC school periods", "DLPeriod",
                      "set by the school; the PC list refuses to swipe one away (same test); its delete-all sends them "
                      "with the rest, as it always did, and the list keeps what the service kept: "
@@ -402,7 +405,10 @@ const std::vector<Screen> kScreens = {
                     {"phone school periods deleted all", "DLPeriod",
                      "`PhonePeriodsTest.DeletingAllClearsTheDaysAndAnEmptyListHasNothingToDelete`"},
                     {"phone periods, change during refresh", "DLPeriod",
-                     "`PhonePeriodsTest.APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDeleted`"}},
+                     "`PhonePeriodsTest.APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDeleted`"},
+                    {"phone school period added while a deletion is on its way", "ADPeriod, DLPeriod",
+                     "`SchoolPeriodAddedWhileDeleting.TheAdditionNeverBringsTheDeletedPeriodsBack/*` (one or all "
+                     "deleted, the deletion taken or refused)"}},
      .keeps = "the side chosen (home, school) and the day's periods",
      .leftBy = "another tab",
      .signalStops = {"PhoneTime"},
