@@ -371,7 +371,8 @@ const std::vector<Screen> kScreens = {
                {"RQHomePage, then ADCmd unless offline", "phone/PhoneHomeViewCtrl.cpp", "PhoneHomeViewCtrl::oneKey"},
                {"RQCurLimit", "phone/PhoneHomeViewCtrl.cpp", "PhoneHomeViewCtrl::topAlertClewDetailBtnCallBack"}},
      .roundTrips = {{"phone one-key commands", "ADCmd, UDTimeConfig",
-                     "`PhoneHomeTest.RestrictLockAndCutSendTheirCommandsAndShowTheNewState`"}},
+                     "`PhoneHomeTest.RestrictLockAndCutSendTheirCommandsAndShowTheNewState`; the restrict mode "
+                     "in the window scripts/client opens, against the double it brings: `SavesTest.AChangeSavedInTheWindowComesBackWhenReopened/RestrictMode`"}},
      .keeps = "the phone's state and the alert line opened",
      .leftBy = "another tab",
      .signalStops = {"PhoneHome"},
@@ -463,7 +464,8 @@ const std::vector<Screen> kScreens = {
      .roundTrips = {{"family numbers added, deleted", "ADFamilyPhone, DLFamilyPhone",
                      "`PhoneMoreTest.FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAgain`; also "
                      "`PhoneMoreTest.FamilyNumbersListAddAndRefuse`, "
-                     "`PhoneMoreTest.ALongPressDeletesAFamilyNumberButNeverASchoolNumber`"}},
+                     "`PhoneMoreTest.ALongPressDeletesAFamilyNumberButNeverASchoolNumber`; a number added "
+                     "in the window scripts/client opens, against the double it brings: `SavesTest.AChangeSavedInTheWindowComesBackWhenReopened/FamilyNumber`"}},
      .keeps = "the numbers listed",
      .leftBy = "Back",
      .signalStops = {"FamilyNumbers", "FamilyNumbersLoading"}},
@@ -471,7 +473,9 @@ const std::vector<Screen> kScreens = {
      .stops = {"sync-interval", "sync-zero"},
      .sends = {{"RQUserSetting", "phone/UserSettingController.cpp", "UserSettingController::reload"},
                {"UDUserSetting", "phone/UserSettingController.cpp", "UserSettingController::reSaveSetting"}},
-     .roundTrips = {{"sync interval", "UDUserSetting", "`PhoneMoreTest.TheSyncIntervalSavedIsShownWhenOpenedAgain`"}},
+     .roundTrips = {{"sync interval", "UDUserSetting",
+                     "`PhoneMoreTest.TheSyncIntervalSavedIsShownWhenOpenedAgain`; "
+                     "in the window scripts/client opens, against the double it brings: `SavesTest.AChangeSavedInTheWindowComesBackWhenReopened/SyncInterval`"}},
      .keeps = "the interval typed",
      .leftBy = "Back",
      .noSignalStop = kOverATab},
