@@ -13,17 +13,16 @@ bool listed(const PeriodDeletions::Periods& periods, const TimeHighSettingDataSt
 
 }  // namespace
 
-PeriodDeletions::Deletion PeriodDeletions::take(Periods periods)
+void PeriodDeletions::going(const NSString& body, Periods periods)
 {
     checkMainThread();
-    onTheirWay_.emplace(++last_, std::move(periods));
-    return last_;
+    onTheirWay_[body.str()] = std::move(periods);
 }
 
-void PeriodDeletions::letGo(Deletion deletion)
+void PeriodDeletions::ended(const NSString& body)
 {
     checkMainThread();
-    onTheirWay_.erase(deletion);
+    onTheirWay_.erase(body.str());
 }
 
 PeriodDeletions::Periods PeriodDeletions::kept(const Periods& list) const

@@ -147,17 +147,16 @@ void TimeHighSetting::submissionDeletInfo(const NSString& body, const PeriodDele
         flash(this, L("timehighsetting_nodata"));
         return;
     }
-    const PeriodDeletions::Deletion deletion = deletions_.take(periods);
     const bool sent = Exchange(strong())
                           .holding(&TimeHighSetting::deleting_, {body})
                           .saying(refusalText)
+                          .closing([body](TimeHighSetting& page) { page.deletions_.ended(body); })
                           .send([body] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); },
-                                [deletion, periods](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
-                                    page.deletions_.letGo(deletion);
+                                [periods](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
                                     if (commandSucceeded(reply)) page.removeRows(periods);
                                     page.table_->reloadData();
                                 });
-    if (!sent) deletions_.letGo(deletion);
+    if (sent) deletions_.going(body, periods);
 }
 
 // The rows are found again by what they say: the list may have changed while
@@ -176,10 +175,9 @@ void TimeHighSetting::deleteDataStructFromDataArrayByDataIndex(NSInteger row)
     submissionDeletInfo(getSubmissionStrByIndex(row), {rows_[static_cast<size_t>(row)]});
 }
 
-void TimeHighSetting::deleteAllHightSeting(const id&)
-{
-    submissionDeletInfo(getSubmissionStr(), deletions_.kept(rows_));
-}
+// Every row the list shows goes, those already on their way included: the
+// same delete-all tapped again while it is on its way sends nothing more.
+void TimeHighSetting::deleteAllHightSeting(const id&) { submissionDeletInfo(periodsBody(rows_, 0, rows_.size()), rows_); }
 
 // ---- The period switch ----------------------------------------------------------------
 

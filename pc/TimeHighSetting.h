@@ -54,8 +54,8 @@ public:
     // period just added (if any) leaves the list again.
     void submissionBtnCallBack(const std::shared_ptr<TimeHighSettingDataStruct>& added);
     void deleteAllHightSeting(const id& sender);
-    // The period bodies: all rows but those whose deletion is on its way,
-    // or one row (nil past the end).
+    // The period bodies: all rows but those whose deletion is on its way
+    // (what an addition sends), or one row (nil past the end).
     NSString getSubmissionStr() const;
     NSString getSubmissionStrByIndex(NSInteger row) const;
     void switchValueChanged(const id& sender);

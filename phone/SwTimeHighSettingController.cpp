@@ -397,7 +397,9 @@ void SwTimeHighSettingController::addData(const NSString& body)
     if (sent) *mark = periodsGate_.supersede();
 }
 
-void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(deletions_.kept(periods())); }
+// Every period listed goes, those already on their way included: the same
+// delete-all tapped again while it is on its way sends nothing more.
+void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(periods()); }
 
 void SwTimeHighSettingController::deleteAll(const PeriodDeletions::Periods& periods)
 {
@@ -451,28 +453,26 @@ void SwTimeHighSettingController::sendDelete(const NSString& body, const PeriodD
     }
     // The same periods deleted again while their deletion is on its way
     // send nothing more.
-    const PeriodDeletions::Deletion deletion = deletions_.take(periods);
     const bool sent = Exchange(strong())
                           .holding(&SwTimeHighSettingController::deleting_, {body})
                           .saying([](SwTimeHighSettingController&, const Replied<MessageInfo>& reply) {
                               return resultText(reply, commandSucceeded(reply));
                           })
+                          .closing([body](SwTimeHighSettingController& screen) { screen.deletions_.ended(body); })
                           .send(
                               [body] {
                                   auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
                                   if (commandSucceeded(reply)) NX_LOG("删除%@", reply->desc());
                                   return reply;
                               },
-                              [deletion, completion = std::move(completion)](SwTimeHighSettingController& screen,
-                                                                             const Replied<MessageInfo>& reply) {
-                                  screen.deletions_.letGo(deletion);
+                              [completion = std::move(completion)](SwTimeHighSettingController& screen,
+                                                                   const Replied<MessageInfo>& reply) {
                                   // A deletion the service did not take keeps the table's rows.
                                   if (commandSucceeded(reply)) completion(screen);
                               });
-    if (sent)
-        periodsGate_.supersede();
-    else
-        deletions_.letGo(deletion);
+    if (!sent) return;
+    periodsGate_.supersede();
+    deletions_.going(body, periods);
 }
 
 NSInteger SwTimeHighSettingController::tableView_numberOfRowsInSection(UITableView*, NSInteger section)

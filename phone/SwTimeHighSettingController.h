@@ -74,8 +74,9 @@ public:
     // The deleted period leaves the table, found again by its fields should
     // a refresh have rebuilt the table meanwhile.
     void deleteOneComplete(const std::shared_ptr<TimeHighSettingDataStruct>& deleted);
-    // The body of every period but those whose deletion is on its way (nil
-    // when none is left), or of the one at the index (nil past the end).
+    // The body of every period but those whose deletion is on its way (what
+    // an addition sends; nil when none is left), or of the one at the index
+    // (nil past the end).
     NSString getSubmissionStr() const;
     NSString getSubmissionStrByIndex(NSInteger index) const;
     // timehightctrl_monday ... timehightctrl_sunday for 1 ... 7, else nil.
