@@ -1,6 +1,7 @@
 #include "tools/service-double/PhoneRecords.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "protocol/XMLEscape.h"
 #include "tools/service-double/DemoAccount.h"
@@ -56,16 +57,18 @@ std::vector<Position> positionsIn(const _XMLTreeElement* body)
 // that the grid and the protect screen read back what was saved.
 bool keptHere(const Exchange& e) { return e.type != "UDTimeConfig" || hasElement(e, "Unlimited"); }
 
-// The device a message is about, for the TYPEs that name one; "" for the
-// others (the family numbers and invitations are the sender's).
-std::string deviceOf(const Exchange& e)
+// The device a message is about, for the TYPEs that name one (as BID, or
+// as UserID on the home page); nothing for the others (the family numbers
+// and invitations are the sender's).
+std::optional<std::string> deviceOf(const Exchange& e)
 {
     const char* const named[] = {"RQHomePage", "ADCmd", "UDTimeConfig", "RQLocation", "RQCmdLocation"};
-    if (std::find(std::begin(named), std::end(named), e.type) == std::end(named)) return {};
+    if (std::find(std::begin(named), std::end(named), e.type) == std::end(named)) return std::nullopt;
     auto tree = XMLTree::initWithXMLString(NSString(e.message));
     const _XMLTreeElement* root = tree->rootXMLElement();
     const _XMLTreeElement* body = root ? XMLTree::childElementNamed("BODY", root) : nullptr;
-    return e.type == "RQHomePage" ? field(body, "UserID") : field(body, "BID");
+    const std::string bid = field(body, "BID");
+    return bid.empty() ? field(body, "UserID") : bid;
 }
 
 int number(const std::string& text, int fallback)
@@ -99,9 +102,11 @@ void PhoneRecords::serve(ServiceDouble& service)
 void PhoneRecords::serve(ServiceDouble& service, std::shared_ptr<PhoneRecords> records,
                          std::function<bool(const std::string& bid)> isPhone)
 {
+    // The positions are the phone's own, never a parent's change: the demo's
+    // day answers whichever day or moment is asked for, as it always has.
     script(service, [records](const Exchange& e) { return records->answer(e); }, [isPhone](const Exchange& e) {
-        const std::string device = deviceOf(e);
-        return keptHere(e) && (device.empty() || isPhone(device));
+        const std::optional<std::string> device = deviceOf(e);
+        return keptHere(e) && e.type != "RQLocation" && (!device || isPhone(*device));
     });
 }
 
@@ -112,7 +117,7 @@ void PhoneRecords::startWith(const std::map<std::string, std::string>& replies)
         return XMLTree::initWithXMLString(NSString("<BODY>" + (at == replies.end() ? std::string() : at->second) + "</BODY>"));
     };
     auto home = content("RQHomePage"), numbers = content("RQFamilyPhone"), invited = content("RQSHF");
-    auto setting = content("RQUserSetting"), positions = content("RQLocation"), mode = content("RQCmdLocation");
+    auto setting = content("RQUserSetting"), mode = content("RQCmdLocation");
     std::lock_guard lock(mutex_);
     const _XMLTreeElement* h = home->rootXMLElement();
     auto set = [&](std::string& value, const char* name) {
@@ -128,7 +133,6 @@ void PhoneRecords::startWith(const std::map<std::string, std::string>& replies)
         startInvitations_.push_back({field(l, "FID"), field(l, "FNAME"), field(l, "AddTime"), true});
     for (const _XMLTreeElement* l : lists(setting->rootXMLElement()))
         if (field(l, "ParaName") == "SyncTime") startSyncTime_ = field(l, "ParaValue");
-    startPositions_ = positionsIn(positions->rootXMLElement());
     if (XMLTree::childElementNamed("Type", mode->rootXMLElement())) startLocationMode_ = field(mode->rootXMLElement(), "Type") != "5";
 }
 
@@ -210,7 +214,7 @@ Reply PhoneRecords::answer(const Exchange& e)
     } else if (e.type == "RQLocation") {
         // A day ("yyyy-MM-dd") or a moment of it ("yyyy-MM-dd HH:mm:ss").
         const std::string date = field(body, "DataDate");
-        for (const auto& p : positionsOf(field(body, "BID")))
+        for (const auto& p : positions_[field(body, "BID")])
             if (p.updateTime.compare(0, 10, date, 0, 10) == 0 && (date.size() <= 10 || p.updateTime <= date))
                 content += "<List>" + tag("Longitude", p.longitude) + tag("Latitude", p.latitude) +
                            tag("Address", p.address) + tag("UpdateTime", p.updateTime) + "</List>";
@@ -235,11 +239,6 @@ std::vector<FamilyNumber>& PhoneRecords::familyOf(const std::string& sender)
 std::vector<Invitation>& PhoneRecords::invitationsOf(const std::string& sender)
 {
     return invitations_.try_emplace(sender, startInvitations_).first->second;
-}
-
-std::vector<Position>& PhoneRecords::positionsOf(const std::string& bid)
-{
-    return positions_.try_emplace(bid, startPositions_).first->second;
 }
 
 void PhoneRecords::setStatus(const std::string& bid, PhoneStatus status)

@@ -54,16 +54,15 @@ public:
     void serve(ServiceDouble& service);
     // The same for the devices `isPhone` names, the scripts holding the
     // records: a message about another device ("RQHomePage", "ADCmd",
-    // "UDTimeConfig", "RQLocation", "RQCmdLocation" name theirs) goes to the
-    // script served before.
+    // "UDTimeConfig", "RQCmdLocation" name theirs) and the positions
+    // ("RQLocation") go to the script served before.
     static void serve(ServiceDouble& service, std::shared_ptr<PhoneRecords> records,
                       std::function<bool(const std::string& bid)> isPhone);
     // What every phone and sender not set otherwise starts with, read from
     // the BODY contents the TYPEs answer with (TYPE -> content, dates filled
     // in): the status of "RQHomePage", the numbers of "RQFamilyPhone", the
     // invitations of "RQSHF" (each one a friend joined), the interval of
-    // "RQUserSetting", the positions of "RQLocation" and the mode of
-    // "RQCmdLocation". A TYPE missing leaves that part as a new phone has it.
+    // "RQUserSetting" and the mode of "RQCmdLocation". A TYPE missing leaves that part as a new phone has it.
     void startWith(const std::map<std::string, std::string>& replies);
     void refuse(const std::string& type, bool refused = true);
 
@@ -98,7 +97,6 @@ private:
     PhoneStatus& statusOf(const std::string& bid);
     std::vector<FamilyNumber>& familyOf(const std::string& sender);
     std::vector<Invitation>& invitationsOf(const std::string& sender);
-    std::vector<Position>& positionsOf(const std::string& bid);
 
     mutable std::mutex mutex_;
     std::set<std::string> refused_;
@@ -113,7 +111,6 @@ private:
     std::vector<FamilyNumber> startFamily_;
     std::vector<Invitation> startInvitations_;
     std::string startSyncTime_ = "30";
-    std::vector<Position> startPositions_;
     bool startLocationMode_ = true;
 };
 
