@@ -6,7 +6,6 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "protocol/Constant.h"
 #include "tests/app/AppFixture.h"
-#include "tools/snapshot/Snapshot.h"
 
 namespace {
 
@@ -272,47 +271,31 @@ TEST_F(AccountTest, ForgottenPasswordOutcomes)
     }
 }
 
-// The sign-up form and the forgotten password come over the login with a
-// curl up of half a second, the login lifting away from its lower edge to
-// show the form beneath, and go with a curl down of three quarters of a
-// second, the login coming back down over them: the frames halfway are
-// neither screen, and a touch meanwhile reaches nothing.
+// The sign-up form, the password reset and the forgotten password come over
+// the login with a curl up of half a second, the login lifting away from
+// its lower edge to show the form beneath, and go with a curl down of three
+// quarters of a second, the login coming back down over them; a second tap
+// on the opener meanwhile reaches nothing, neither the login nor the form
+// under it.
 TEST_F(AccountTest, TheFormsCurlUpOverTheLoginAndCurlDownAsTheyGo)
 {
     LoginViewController* screen = loginWithoutOffer();
     screen->userNameTextField->setText(apptest::kDemoUser);
     UIView* page = screen->view().get();
-    const auto middle = [](UIView* v) { return v->convertPoint(CGPointMake(CGRectGetMidX(v->bounds()), CGRectGetMidY(v->bounds())), nullptr); };
-    // The tap's curl over the login for the seconds, a tap halfway at a
-    // point reaching nothing.
-    const auto curls = [&](UIButton* button, NSTimeInterval seconds, CGPoint tappedHalfway) {
-        const snapshot::Image before = snapshot::renderView(driver.window(), 1);
-        ASSERT_TRUE(driver.tap(button));
-        ASSERT_NE(page->pageCurl(), nullptr);
-        EXPECT_NEAR(driver.window()->slideTimeLeft(), seconds, 1e-9);
-        driver.advanceClock(seconds / 2);
-        EXPECT_FALSE(driver.tapAtWithoutWaiting(tappedHalfway));
-        const snapshot::Image halfway = snapshot::renderView(driver.window(), 1);
-        driver.advanceClock(seconds / 2);
-        EXPECT_EQ(page->pageCurl(), nullptr);
-        const snapshot::Image after = snapshot::renderView(driver.window(), 1);
-        EXPECT_FALSE(snapshot::matches(halfway, before));
-        EXPECT_FALSE(snapshot::matches(halfway, after));
-    };
     const struct {
         const char* name;
         UIButton* opener;
         std::function<UIButton*()> closer;
     } forms[] = {
         {"sign-up", screen->btnSignUp.get(), [&] { return screen->registScreen()->btnCancel.get(); }},
+        {"password reset", screen->btnResetPass.get(), [&] { return screen->registScreen()->btnCancel.get(); }},
         {"forgotten password", screen->btnForgotPass.get(), [&] { return screen->findPassScreen()->btnBack.get(); }},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
-        const CGPoint opener = middle(form.opener);
-        curls(form.opener, 0.5, opener);
+        expectCurl(page, UIViewAnimationTransitionCurlUp, 0.5, [&] { ASSERT_TRUE(driver.tap(form.opener)); }, form.opener);
         UIButton* closer = form.closer();
-        curls(closer, 0.75, opener);
+        expectCurl(page, UIViewAnimationTransitionCurlDown, 0.75, [&] { ASSERT_TRUE(driver.tap(closer)); }, closer);
         EXPECT_EQ(closer->window(), nullptr) << "the form has gone";
     }
 }
