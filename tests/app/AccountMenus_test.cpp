@@ -825,6 +825,7 @@ TEST_F(OrderTest, TheUsersEditIsWhatIsSentAndAPhoneWithoutSmsSendsNothing)
     driver.tap(send);
     ASSERT_EQ(MFMessageComposeViewController::outbox().size(), 1u);
     EXPECT_EQ(MFMessageComposeViewController::outbox()[0].body, NSString("DG02 now"));
+    driver.letSlidesEnd();  // the composer slides away
     EXPECT_FALSE(composer());
 
     MFMessageComposeViewController::setCanSendText(false);

@@ -271,4 +271,33 @@ TEST_F(AccountTest, ForgottenPasswordOutcomes)
     }
 }
 
+// The sign-up form, the password reset and the forgotten password come over
+// the login with a curl up of half a second, the login lifting away from
+// its lower edge to show the form beneath, and go with a curl down of three
+// quarters of a second, the login coming back down over them; a second tap
+// on the opener meanwhile reaches nothing, neither the login nor the form
+// under it.
+TEST_F(AccountTest, TheFormsCurlUpOverTheLoginAndCurlDownAsTheyGo)
+{
+    LoginViewController* screen = loginWithoutOffer();
+    screen->userNameTextField->setText(apptest::kDemoUser);
+    UIView* page = screen->view().get();
+    const struct {
+        const char* name;
+        UIButton* opener;
+        std::function<UIButton*()> closer;
+    } forms[] = {
+        {"sign-up", screen->btnSignUp.get(), [&] { return screen->registScreen()->btnCancel.get(); }},
+        {"password reset", screen->btnResetPass.get(), [&] { return screen->registScreen()->btnCancel.get(); }},
+        {"forgotten password", screen->btnForgotPass.get(), [&] { return screen->findPassScreen()->btnBack.get(); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        expectCurl(page, UIViewAnimationTransitionCurlUp, 0.5, [&] { ASSERT_TRUE(driver.tap(form.opener)); }, form.opener);
+        UIButton* closer = form.closer();
+        expectCurl(page, UIViewAnimationTransitionCurlDown, 0.75, [&] { ASSERT_TRUE(driver.tap(closer)); }, closer);
+        EXPECT_EQ(closer->window(), nullptr) << "the form has gone";
+    }
+}
+
 }  // namespace

@@ -38,6 +38,7 @@
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/AccountBook.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/snapshot/Snapshot.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/SentRequests.h"
 #include "tools/tour/TabSet.h"
@@ -211,6 +212,29 @@ protected:
     {
         auto* alert = dynamic_cast<UIAlertView*>(driver.visibleAlert());
         return alert && alert->message == NSString(message);
+    }
+    // The step lays a screen over the page or takes one off it with a curl
+    // (up or down) drawn in the page's place for the seconds: meanwhile a
+    // tap where `tapped` lay (the control that made the step, tapped twice)
+    // reaches nothing, and the frame halfway is neither the screen before
+    // nor the one after.
+    void expectCurl(UIView* page, UIViewAnimationTransition way, NSTimeInterval seconds, const std::function<void()>& step,
+                    UIView* tapped)
+    {
+        const CGRect b = tapped->bounds();
+        const CGPoint again = tapped->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
+        const snapshot::Image before = snapshot::renderView(driver.window(), 1);
+        step();
+        ASSERT_NE(page->pageCurl(), nullptr) << "no curl drawn";
+        EXPECT_EQ(UIView::committedAnimations().back().transition, way);
+        EXPECT_NEAR(driver.window()->slideTimeLeft(), seconds, 1e-9);
+        driver.advanceClock(seconds / 2);
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(again)) << "a tap reached the screen while it curled";
+        const snapshot::Image halfway = snapshot::renderView(driver.window(), 1);
+        driver.advanceClock(seconds / 2);
+        EXPECT_EQ(page->pageCurl(), nullptr) << "still curling at its end";
+        EXPECT_FALSE(snapshot::matches(halfway, before));
+        EXPECT_FALSE(snapshot::matches(halfway, snapshot::renderView(driver.window(), 1)));
     }
     ProgressHUD* hudSaying(const char* text) const
     {
