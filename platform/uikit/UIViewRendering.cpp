@@ -21,6 +21,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXText.h"
@@ -67,16 +68,17 @@ void drawBody(UIView& view, CGContextRef c)
     // The background and contents fill the drawn bounds; drawRect draws for
     // the bounds themselves, shown within the drawn ones.
     const CGRect b = view.presentedBounds();
+    const CGFloat radius = NXBackgroundRadius(view);
     if (auto bg = view.backgroundColor(); bg && (bg->alpha > 0 || bg->patternImage())) {
         CGContextSetFillColorWithColor(c, bg);
         CGContextBeginPath(c);
-        addRoundedRect(c, b, layer.cornerRadius);
+        addRoundedRect(c, b, radius);
         CGContextFillPath(c);
     }
     if (layer.contents) {
         CGContextSaveGState(c);
         CGContextBeginPath(c);
-        addRoundedRect(c, b, layer.cornerRadius);
+        addRoundedRect(c, b, radius);
         CGContextClip(c);
         layer.contents->drawInRect(b);
         CGContextRestoreGState(c);
@@ -322,6 +324,12 @@ void drawPart(UIView* view, CGContextRef c, CGRect part, const UIView* stop)
 }
 
 }  // namespace
+
+CGFloat NXBackgroundRadius(const UIView& view)
+{
+    const auto* field = dynamic_cast<const UITextField*>(&view);
+    return std::max<CGFloat>(view.layer()->cornerRadius, field ? field->faceRadius() : 0);
+}
 
 bool NXContentIsLayer(const UIView& view)
 {

@@ -208,7 +208,8 @@ TEST_F(AccountTest, CodeRequestOutcomesAndTheNumberCut)
 
 // The mobile number and the code are typed on the number pad: letters,
 // signs and blanks typed at the desktop never reach them, and a paste holding
-// one is refused whole.
+// one is refused whole. The pad has no return key: a tap on the form beside
+// the field puts it away.
 TEST_F(AccountTest, TheMobileNumberAndTheCodeTakeDigitsOnly)
 {
     LoginViewController* screen = loginWithoutOffer();
@@ -238,6 +239,10 @@ TEST_F(AccountTest, TheMobileNumberAndTheCodeTakeDigitsOnly)
         UIPasteboard::generalPasteboard().setString(c.shows);
         driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
         EXPECT_EQ(c.field->text(), NSString(c.shows));
+        ASSERT_TRUE(driver.tapAt(CGPointMake(5, CGRectGetMidY(c.field->convertRect(c.field->bounds(), nullptr)))));
+        EXPECT_FALSE(c.field->isFirstResponder());
+        driver.letSlidesEnd();
+        EXPECT_EQ(NXKeyboardView::of(*driver.window()), nullptr);
     }
 }
 

@@ -42,6 +42,7 @@
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/SentRequests.h"
 #include "tools/tour/TabSet.h"
+#include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
 
 namespace apptest {
@@ -254,6 +255,13 @@ protected:
         }
         return true;
     }
+    // A box (in the window) lies wholly above the keyboard, which is up.
+    void expectAboveTheKeys(CGRect box, const std::string& what)
+    {
+        ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr) << "the keyboard went before " << what;
+        EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(NXKeyboardFrame())) << what;
+        EXPECT_GE(CGRectGetMinY(box), 0) << what;
+    }
     // The box saying `text` is read whole: laid out as it is drawn, it lies
     // wholly above the keyboard while the keyboard is up, and its text wholly
     // within it.
@@ -264,10 +272,14 @@ protected:
         hud->layoutIfNeeded();
         const CGRect box = hud->convertRect(hud->box(), nullptr);
         const CGRect line = hud->label()->convertRect(hud->label()->bounds(), nullptr);
-        ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr) << "the keyboard went before " << text;
-        EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(NXKeyboardFrame())) << text;
-        EXPECT_GE(CGRectGetMinY(box), 0) << text;
+        expectAboveTheKeys(box, text);
         EXPECT_TRUE(CGRectContainsRect(box, line)) << text;
+    }
+    // The screen's own loading box shows, read whole above the keyboard.
+    void expectShownAboveTheKeys(const LoadingBoxView& loading)
+    {
+        EXPECT_FALSE(loading.boxHidden());
+        expectAboveTheKeys(loading.convertRect(loading.box(), nullptr), loading.title().str());
     }
     // The files beside the settings in their folder: what a write the disk
     // refused left (a temporary), none when it cleaned up.
