@@ -83,12 +83,15 @@ void UserPassWordEditController::commitEditPassword()
     if (oldPassword.length() == 0) return showInfo(localized("userpasswordeditctrl_oldpassempty"));
     if (tooShortOrLong(newPassword) || tooShortOrLong(repeated)) return showInfo(localized("userpasswordeditctrl_newpasslenth"));
     if (!newPassword.isEqualToString(repeated)) return showInfo(localized("userpasswordeditctrl_passdif"));
+    // The box is in its place before the send shows it, so that it shows
+    // above the keyboard the person typed on.
+    view()->addSubview(loading_);
+    loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
     // Left before the reply, no newer change was made here: a password the
     // service took is kept all the same. The box fades out while the request
     // runs and goes with the reply: a quick answer would otherwise show
     // under its fading text.
-    const bool sent =
-        Exchange(std::static_pointer_cast<UserPassWordEditController>(shared_from_this()))
+    Exchange(std::static_pointer_cast<UserPassWordEditController>(shared_from_this()))
         .through(&UserPassWordEditController::changes_)
         .holding<&UserPassWordEditController::sending_>({oldPassword, repeated})
         .fading(&UserPassWordEditController::loading_)
@@ -103,9 +106,6 @@ void UserPassWordEditController::commitEditPassword()
                   const bool kept = !change.taken || Constant::storePassword(repeated);
                   screen.showInfo(kept ? change.message : localized("userpasswordeditctrl_storefail"));
               });
-    if (!sent) return;
-    view()->addSubview(loading_);
-    loading_->setCenter(CGPointMake(view()->frame().size.width / 2, 250));
 }
 
 UserPassWordEditController::Change UserPassWordEditController::commitPassword(const NSString& oldPassword,

@@ -204,8 +204,8 @@ void nemkAppDelegate::showTabs()
     window->addSubview(tabBarController->view());
     window->makeKeyAndVisible();
     if (!left) return;
-    slide_ = std::make_unique<NXScreenSlide>(*window, tabBarController->view(), NXScreenSlide::Way::In, nullptr, nullptr,
-                                             [left, coming] {
+    slide_ = std::make_unique<NXScreenSlide>(*window, tabBarController->view(), NXScreenSlide::Way::In, NXScreenSlide::Edge::Right,
+                                             nullptr, nullptr, [left, coming] {
                                                  left->removeFromSuperview();
                                                  UIViewController::endAppearanceTransitions(coming);
                                              });

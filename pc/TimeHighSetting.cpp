@@ -71,13 +71,6 @@ void TimeHighSetting::setTableEditByEditTag(bool editing) { table_->setEditing(e
 
 bool TimeHighSetting::isTableViewEdit() const { return table_->editing(); }
 
-void TimeHighSetting::clearTableViewDataArray()
-{
-    rows_.clear();
-    setTableEditByEditTag(false);
-    showOrHiddenSubmission(false);
-}
-
 bool TimeHighSetting::addTableViewDataByDataStruct(const std::shared_ptr<TimeHighSettingDataStruct>& record, bool showErr)
 {
     for (const auto& row : rows_) {
@@ -101,7 +94,13 @@ void TimeHighSetting::reloadTableViewData()
 
 // ---- Bodies ----------------------------------------------------------------------
 
-NSString TimeHighSetting::getSubmissionStr() const { return periodsBody(rows_, 0, rows_.size()); }
+// An addition sends the list whole: a period whose deletion is on its way
+// stays out of it, or the service would store it again.
+NSString TimeHighSetting::getSubmissionStr() const
+{
+    const auto kept = deletions_.kept(rows_);
+    return periodsBody(kept, 0, kept.size());
+}
 
 NSString TimeHighSetting::getSubmissionStrByIndex(NSInteger row) const
 {
@@ -142,46 +141,43 @@ void TimeHighSetting::submissionBtnCallBack(const std::shared_ptr<TimeHighSettin
               });
 }
 
-void TimeHighSetting::submissionDeletInfo(const NSString& body, std::function<void(TimeHighSetting&, bool deleted)> answered)
+void TimeHighSetting::submissionDeletInfo(const NSString& body, const PeriodDeletions::Periods& periods)
 {
     if (body.isNil() || body.length() == 0) {
         flash(this, L("timehighsetting_nodata"));
         return;
     }
-    Exchange(strong())
-        .holding<&TimeHighSetting::deleting_>({body})
-        .saying(refusalText)
-        .send([body] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); },
-              [answered = std::move(answered)](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
-                  answered(page, commandSucceeded(reply));
-              });
+    const bool sent = Exchange(strong())
+                          .holding<&TimeHighSetting::deleting_>({body})
+                          .saying(refusalText)
+                          .closing([body](TimeHighSetting& page) { page.deletions_.ended(body); })
+                          .send([body] { return TimeInfo::shareTimeInfo()->DELTimePeriodList(body); },
+                                [periods](TimeHighSetting& page, const Replied<MessageInfo>& reply) {
+                                    if (commandSucceeded(reply)) page.removeRows(periods);
+                                    page.table_->reloadData();
+                                });
+    if (sent) deletions_.going(body, periods);
+}
+
+// The rows are found again by what they say: the list may have changed while
+// the deletion was on its way.
+void TimeHighSetting::removeRows(const PeriodDeletions::Periods& deleted)
+{
+    PeriodDeletions::removeFrom(rows_, deleted);
+    if (!rows_.empty()) return;
+    setTableEditByEditTag(false);
+    showOrHiddenSubmission(false);
 }
 
 void TimeHighSetting::deleteDataStructFromDataArrayByDataIndex(NSInteger row)
 {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
-    submissionDeletInfo(getSubmissionStrByIndex(row), [record = rows_[static_cast<size_t>(row)]](TimeHighSetting& page, bool deleted) {
-        // The row is found again: the list may have changed while the deletion was on its way.
-        auto at = std::find(page.rows_.begin(), page.rows_.end(), record);
-        if (deleted && at != page.rows_.end()) {
-            page.rows_.erase(at);
-            if (page.rows_.empty()) {
-                page.setTableEditByEditTag(false);
-                page.showOrHiddenSubmission(false);
-            }
-        }
-        page.table_->reloadData();
-    });
+    submissionDeletInfo(getSubmissionStrByIndex(row), {rows_[static_cast<size_t>(row)]});
 }
 
-void TimeHighSetting::deleteAllHightSeting(const id&)
-{
-    submissionDeletInfo(getSubmissionStr(), [](TimeHighSetting& page, bool deleted) {
-        if (!deleted) return;
-        page.clearTableViewDataArray();
-        page.reloadTableViewData();
-    });
-}
+// Every row the list shows goes, those already on their way included: the
+// same delete-all tapped again while it is on its way sends nothing more.
+void TimeHighSetting::deleteAllHightSeting(const id&) { submissionDeletInfo(periodsBody(rows_, 0, rows_.size()), rows_); }
 
 // ---- The period switch ----------------------------------------------------------------
 

@@ -3,10 +3,10 @@
 // tab (add through the period editor, delete one or all, the period switch)
 // and the period record the editor fills.
 
-#include <functional>
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
+#include "app/PeriodDeletions.h"
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -41,7 +41,6 @@ public:
     bool isTableViewEdit() const;
     NSInteger getTableViewDataCount() const { return static_cast<NSInteger>(rows_.size()); }
     const std::vector<std::shared_ptr<TimeHighSettingDataStruct>>& rows() const { return rows_; }
-    void clearTableViewDataArray();
     // Appends the record unless an equal one (start, end, days, type) is
     // there; with showErr the refusal is told with timehighsetting_settingexist.
     bool addTableViewDataByDataStruct(const std::shared_ptr<TimeHighSettingDataStruct>& record, bool showErr);
@@ -55,7 +54,8 @@ public:
     // period just added (if any) leaves the list again.
     void submissionBtnCallBack(const std::shared_ptr<TimeHighSettingDataStruct>& added);
     void deleteAllHightSeting(const id& sender);
-    // The period bodies: all rows, or one (nil past the end).
+    // The period bodies: all rows but those whose deletion is on its way
+    // (what an addition sends), or one row (nil past the end).
     NSString getSubmissionStr() const;
     NSString getSubmissionStrByIndex(NSInteger row) const;
     void switchValueChanged(const id& sender);
@@ -82,8 +82,10 @@ public:
 private:
     std::shared_ptr<TimeHighSetting> strong() { return std::static_pointer_cast<TimeHighSetting>(shared_from_this()); }
     void initUI();
-    // Sends "DLPeriod" with the body; `answered(page, deleted)` on its answer.
-    void submissionDeletInfo(const NSString& body, std::function<void(TimeHighSetting&, bool deleted)> answered);
+    // Sends "DLPeriod" with the body naming the periods; their rows go once
+    // the service took it.
+    void submissionDeletInfo(const NSString& body, const PeriodDeletions::Periods& periods);
+    void removeRows(const PeriodDeletions::Periods& deleted);
     void applyTimeConfig(const Replied<ProtectSettingReturnMessage>& reply);
 
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> rows_;
@@ -94,4 +96,5 @@ private:
     std::shared_ptr<ReplyGate> switchGate_ = std::make_shared<ReplyGate>();  // the switch's changes
     SendHold adding_;    // the periods sent with one added
     SendHold deleting_;  // the periods deleted (one, or all)
+    PeriodDeletions deletions_;  // the periods whose deletion is on its way
 };

@@ -280,7 +280,9 @@ NX_SCREEN_FACTS(FamilyViewController, {
     .roundTrips = {{"family numbers added, deleted", "ADFamilyPhone, DLFamilyPhone",
                     "`PhoneMoreTest.FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAgain`; also "
                     "`PhoneMoreTest.FamilyNumbersListAddAndRefuse`, "
-                    "`PhoneMoreTest.ALongPressDeletesAFamilyNumberButNeverASchoolNumber`"}},
+                    "`PhoneMoreTest.ALongPressDeletesAFamilyNumberButNeverASchoolNumber`; a number added "
+                    "in the window scripts/client opens, against the double it brings: "
+                    "`SavesTest.AChangeSavedInTheWindowComesBackWhenReopened/FamilyNumber`"}},
     .keeps = "the numbers listed",
     .leftBy = "Back",
     .signalStops = {SignalStop::FamilyNumbers, SignalStop::FamilyNumbersLoading}

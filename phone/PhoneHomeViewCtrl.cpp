@@ -593,7 +593,9 @@ NX_SCREEN_FACTS(PhoneHomeViewCtrl, {
     .stops = {"phone-home", "phone-alerts"},
     .sends = {sentBy<PhoneHomeViewCtrl>({"RQHomePage", "UDTimeConfig", "ADCmd", "RQCurLimit"})},
     .roundTrips = {{"phone one-key commands", "ADCmd, UDTimeConfig",
-                    "`PhoneHomeTest.RestrictLockAndCutSendTheirCommandsAndShowTheNewState`"}},
+                    "`PhoneHomeTest.RestrictLockAndCutSendTheirCommandsAndShowTheNewState`; the restrict mode "
+                    "in the window scripts/client opens, against the double it brings: "
+                    "`SavesTest.AChangeSavedInTheWindowComesBackWhenReopened/RestrictMode`"}},
     .keeps = "the phone's state and the alert line opened",
     .leftBy = "another tab",
     .signalStops = {SignalStop::PhoneHome},

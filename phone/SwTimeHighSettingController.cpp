@@ -301,12 +301,6 @@ void SwTimeHighSettingController::initTableViewDataArray()
     if (!mTableViewData) mTableViewData.emplace();
 }
 
-void SwTimeHighSettingController::clearTableViewDataArray()
-{
-    if (mTableViewData) mTableViewData->clear();
-    setTableEditByEditTag(false);
-}
-
 void SwTimeHighSettingController::keepOpenDays()
 {
     for (size_t i = 0; i < mTableSectionData.size() && i < openDays_.size(); ++i) openDays_[i] = mTableSectionData[i]->isOpen();
@@ -345,9 +339,12 @@ void SwTimeHighSettingController::reloadTableViewData()
     tableView_->setEditing(getTableViewDataCount() > 0, false);
 }
 
+// An addition sends the list whole: a period whose deletion is on its way
+// stays out of it, or the service would store it again.
 NSString SwTimeHighSettingController::getSubmissionStr() const
 {
-    return periods().empty() ? NSString() : periodsBody(periods(), 0, periods().size());
+    const auto kept = deletions_.kept(periods());
+    return kept.empty() ? NSString() : periodsBody(kept, 0, kept.size());
 }
 
 NSString SwTimeHighSettingController::getSubmissionStrByIndex(NSInteger index) const
@@ -401,16 +398,20 @@ void SwTimeHighSettingController::addData(const NSString& body)
     if (sent) *mark = periodsGate_.supersede();
 }
 
-void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(getSubmissionStr()); }
+// Every period listed goes, those already on their way included: the same
+// delete-all tapped again while it is on its way sends nothing more.
+void SwTimeHighSettingController::deleteAllHightSeting() { deleteAll(periods()); }
 
-void SwTimeHighSettingController::deleteAll(const NSString& body)
+void SwTimeHighSettingController::deleteAll(const PeriodDeletions::Periods& periods)
 {
-    sendDelete(body, [](SwTimeHighSettingController& screen) { screen.deleteAllComplete(); });
+    const NSString body = periods.empty() ? NSString() : periodsBody(periods, 0, periods.size());
+    sendDelete(body, periods, [periods](SwTimeHighSettingController& screen) { screen.deleteAllComplete(periods); });
 }
 
-void SwTimeHighSettingController::deleteAllComplete()
+void SwTimeHighSettingController::deleteAllComplete(const PeriodDeletions::Periods& deleted)
 {
-    clearTableViewDataArray();
+    if (mTableViewData) PeriodDeletions::removeFrom(*mTableViewData, deleted);
+    if (getTableViewDataCount() == 0) setTableEditByEditTag(false);
     dispatchData();
     reloadTableViewData();
 }
@@ -424,7 +425,8 @@ void SwTimeHighSettingController::deleteOneKey(NSInteger index)
 
 void SwTimeHighSettingController::deleteOne(const NSString& body, const std::shared_ptr<TimeHighSettingDataStruct>& period)
 {
-    sendDelete(body, [period](SwTimeHighSettingController& screen) { screen.deleteOneComplete(period); });
+    sendDelete(body, period ? PeriodDeletions::Periods{period} : PeriodDeletions::Periods{},
+               [period](SwTimeHighSettingController& screen) { screen.deleteOneComplete(period); });
 }
 
 void SwTimeHighSettingController::deleteOneComplete(const std::shared_ptr<TimeHighSettingDataStruct>& deleted)
@@ -442,7 +444,7 @@ void SwTimeHighSettingController::deleteOneComplete(const std::shared_ptr<TimeHi
     reloadTableViewData();
 }
 
-void SwTimeHighSettingController::sendDelete(const NSString& body,
+void SwTimeHighSettingController::sendDelete(const NSString& body, const PeriodDeletions::Periods& periods,
                                              std::function<void(SwTimeHighSettingController&)> completion)
 {
     NX_LOG("deleteData info: %@", body);
@@ -457,6 +459,7 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
                           .saying([](SwTimeHighSettingController&, const Replied<MessageInfo>& reply) {
                               return resultText(reply, commandSucceeded(reply));
                           })
+                          .closing([body](SwTimeHighSettingController& screen) { screen.deletions_.ended(body); })
                           .send(
                               [body] {
                                   auto reply = TimeInfo::shareTimeInfo()->DELTimePeriodList(body);
@@ -468,7 +471,9 @@ void SwTimeHighSettingController::sendDelete(const NSString& body,
                                   // A deletion the service did not take keeps the table's rows.
                                   if (commandSucceeded(reply)) completion(screen);
                               });
-    if (sent) periodsGate_.supersede();
+    if (!sent) return;
+    periodsGate_.supersede();
+    deletions_.going(body, periods);
 }
 
 NSInteger SwTimeHighSettingController::tableView_numberOfRowsInSection(UITableView*, NSInteger section)
@@ -516,7 +521,10 @@ NX_SCREEN_FACTS(SwTimeHighSettingController, {
                    {"phone school periods deleted all", "DLPeriod",
                     "`PhonePeriodsTest.DeletingAllClearsTheDaysAndAnEmptyListHasNothingToDelete`"},
                    {"phone periods, change during refresh", "DLPeriod",
-                    "`PhonePeriodsTest.APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDeleted`"}},
+                    "`PhonePeriodsTest.APeriodDeletedWhileAnEarlierRefreshIsOnItsWayStaysDeleted`"},
+                   {"phone school period added while a deletion is on its way", "ADPeriod, DLPeriod",
+                    "`SchoolPeriodAddedWhileDeleting.TheAdditionNeverBringsTheDeletedPeriodsBack/*` (one or all "
+                    "deleted, the deletion taken or refused)"}},
     .keeps = "the side chosen (home, school) and the day's periods",
     .leftBy = "another tab",
     .signalStops = {SignalStop::PhoneTime},

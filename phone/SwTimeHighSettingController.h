@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AddTimeViewCtrl.h"
+#include "app/PeriodDeletions.h"
 #include "app/ReplyGate.h"
 #include "app/SendHold.h"
 #include "app/TimeLimitViewController.h"
@@ -65,21 +66,24 @@ public:
     void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
                                              const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
     void deleteAllHightSeting();
-    void deleteAllComplete();
+    // The periods deleted all leave the table; any the parent added since stay.
+    void deleteAllComplete(const PeriodDeletions::Periods& deleted);
     // Sends DLPeriod with the one period at the index; its row goes once the
     // service has deleted it. An index past the periods has nothing to delete.
     void deleteOneKey(NSInteger index);
     // The deleted period leaves the table, found again by its fields should
     // a refresh have rebuilt the table meanwhile.
     void deleteOneComplete(const std::shared_ptr<TimeHighSettingDataStruct>& deleted);
+    // The body of every period but those whose deletion is on its way (what
+    // an addition sends; nil when none is left), or of the one at the index
+    // (nil past the end).
     NSString getSubmissionStr() const;
     NSString getSubmissionStrByIndex(NSInteger index) const;
     // timehightctrl_monday ... timehightctrl_sunday for 1 ... 7, else nil.
     static NSString getDateStrByIndex(int index);
 
-    // The period list: made on first use, emptied, dropped.
+    // The period list: made on first use, dropped.
     void initTableViewDataArray();
-    void clearTableViewDataArray();
     void destroyTableViewDataArray();
     // Removes the period at the index when there is one; editing ends with the last.
     void deleteDataStructFromDataArrayByDataIndex(NSInteger index);
@@ -115,11 +119,12 @@ private:
     void showPeriods(const Replied<TiemPeriodVo>& reply, bool school);
     void getSchoolModeSetting();
     void addData(const NSString& body);
-    void deleteAll(const NSString& body);
+    void deleteAll(const PeriodDeletions::Periods& periods);
     void deleteOne(const NSString& body, const std::shared_ptr<TimeHighSettingDataStruct>& period);
-    // Sends DLPeriod with the body on a worker; on success the completion
-    // and the outcome run on the main thread.
-    void sendDelete(const NSString& body, std::function<void(SwTimeHighSettingController&)> completion);
+    // Sends DLPeriod with the body naming the periods on a worker; on
+    // success the completion and the outcome run on the main thread.
+    void sendDelete(const NSString& body, const PeriodDeletions::Periods& periods,
+                    std::function<void(SwTimeHighSettingController&)> completion);
     bool isSchool() const;
     // Notes which days' sections are open before the sections go.
     void keepOpenDays();
@@ -141,6 +146,7 @@ private:
     ReplyGate periodsGate_;
     SendHold deleting_;  // the deletions' (all, or one period)
     SendHold adding_;    // the period added
+    PeriodDeletions deletions_;  // the periods whose deletion is on its way
     // The home side's hour grid: its controller loads and edits what its view
     // shows, so it lives as long as that view is in the container.
     std::shared_ptr<TimeLimitViewController> homeGrid_;

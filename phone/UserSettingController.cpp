@@ -144,7 +144,10 @@ void UserSettingController::backgroundTap(const id&) { textTime->resignFirstResp
 NX_SCREEN_FACTS(UserSettingController, {
     .stops = {"sync-interval", "sync-zero"},
     .sends = {sentBy<UserSettingController>({"RQUserSetting", "UDUserSetting"})},
-    .roundTrips = {{"sync interval", "UDUserSetting", "`PhoneMoreTest.TheSyncIntervalSavedIsShownWhenOpenedAgain`"}},
+    .roundTrips = {{"sync interval", "UDUserSetting",
+                    "`PhoneMoreTest.TheSyncIntervalSavedIsShownWhenOpenedAgain`; "
+                    "in the window scripts/client opens, against the double it brings: "
+                    "`SavesTest.AChangeSavedInTheWindowComesBackWhenReopened/SyncInterval`"}},
     .keeps = "the interval typed",
     .leftBy = "Back",
     .noSignalStop = ScreenFacts::kOverATab

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "ui/KeyboardLift.h"
 #include "ui/LoadingBoxDrawing.h"
 #include "ui/NetworkActivity.h"
 
@@ -32,6 +35,9 @@ std::shared_ptr<LoadingBoxView> LoadingBoxView::initWithTitle(const NSString& ti
     v->addSubview(v->activity_);
     v->setBackgroundColor(UIColor::clearColor());
     v->setOpaque(false);
+    const auto center = NSNotificationCenter::defaultCenter();
+    center->addObserver(v.get(), NX_SEL(LoadingBoxView, keyboardWillMove), UIKeyboardWillShowNotification, nullptr);
+    center->addObserver(v.get(), NX_SEL(LoadingBoxView, keyboardWillMove), UIKeyboardWillHideNotification, nullptr);
     return v;
 }
 
@@ -39,6 +45,7 @@ std::shared_ptr<LoadingBoxView> LoadingBoxView::initWithTitle(const NSString& ti
 
 LoadingBoxView::~LoadingBoxView()
 {
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
     if (loadingTimer_) loadingTimer_->invalidate();
 }
 
@@ -66,6 +73,7 @@ void LoadingBoxView::setRadius(CGFloat radius)
 void LoadingBoxView::startAnimating()
 {
     if (!hidden_) return;
+    placeAboveKeyboard();
     setAlpha(1);
     hidden_ = false;
     setNeedsDisplay();
@@ -97,6 +105,17 @@ void LoadingBoxView::handleLoadingTimer(const id&)
     networkActivityIndicatorOff();
     UIView::commitAnimations();
     if (loadingTimer_ && loadingTimer_->isValid()) loadingTimer_->invalidate();
+}
+
+void LoadingBoxView::keyboardWillMove(const id&) { placeAboveKeyboard(); }
+
+void LoadingBoxView::placeAboveKeyboard()
+{
+    // The box where the screen placed the view, in the superview: the
+    // raise is a translation, which leaves that place as it is.
+    const CGRect placed = CGRectOffset(box(), center().x - CGRectGetMidX(bounds()), center().y - CGRectGetMidY(bounds()));
+    const CGFloat lift = superview() ? liftAboveKeyboard(*superview(), placed) : 0;
+    setTransform(CGAffineTransformMakeTranslation(0, -lift));
 }
 
 bool LoadingBoxView::pointInside(CGPoint p, UIEvent* event) const { return !hidden_ && UIView::pointInside(p, event); }
@@ -138,24 +157,28 @@ void LoadingBoxView::adjustHeight()
     setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, h));
 }
 
+CGRect LoadingBoxView::box() const
+{
+    const long w = static_cast<long>(std::max(titleSize().width, messageSize().width));
+    const CGFloat spinner = activity_->bounds().size.height;
+    return CGRectMake(static_cast<CGFloat>((240 - w) / 2), 0, static_cast<CGFloat>(w) + 2 * kMargin,
+                      std::trunc(titleSize().height + messageSize().height + 2 * kMargin + kSpinnerGap + spinner));
+}
+
 void LoadingBoxView::drawRect(CGRect)
 {
     if (hidden_) return;
     const CGSize s1 = titleSize();
     const CGSize s2 = messageSize();
-    const CGFloat spinner = activity_->bounds().size.height;
-    const long w = static_cast<long>(std::max(s1.width, s2.width));
-    const CGFloat boxWidth = static_cast<CGFloat>(w) + 2 * kMargin;
-    const CGFloat boxHeight = std::trunc(s1.height + s2.height + 2 * kMargin + kSpinnerGap + spinner);
-    const CGFloat boxX = static_cast<CGFloat>((240 - w) / 2);
+    const CGRect shape = box();
+    const CGFloat w = shape.size.width - 2 * kMargin;
 
     CGContextRef c = UIGraphicsGetCurrentContext();
     CGContextSetRGBFillColor(c, 0, 0, 0, 0.75);
-    drawRoundRectangleInRect(CGRectMake(boxX, 0, boxWidth, boxHeight), kCornerRadius);
+    drawRoundRectangleInRect(shape, kCornerRadius);
     UIColor::whiteColor()->set();
-    const CGFloat x = boxX + kMargin, y = spinner + kSpinnerGap + kMargin;
-    const CGSize drawn = drawInRect(title_, CGRectMake(x, y, static_cast<CGFloat>(w), s1.height), titleFont(),
-                                    UILineBreakModeTailTruncation, UITextAlignmentCenter);
-    drawInRect(message_, CGRectMake(x, y + (title_.isNil() || title_.str().empty() ? 0 : drawn.height), static_cast<CGFloat>(w), s2.height),
-               messageFont(), UILineBreakModeCharacterWrap, UITextAlignmentCenter);
+    const CGFloat x = shape.origin.x + kMargin, y = activity_->bounds().size.height + kSpinnerGap + kMargin;
+    const CGSize drawn = drawInRect(title_, CGRectMake(x, y, w, s1.height), titleFont(), UILineBreakModeTailTruncation, UITextAlignmentCenter);
+    drawInRect(message_, CGRectMake(x, y + (title_.isNil() || title_.str().empty() ? 0 : drawn.height), w, s2.height), messageFont(),
+               UILineBreakModeCharacterWrap, UITextAlignmentCenter);
 }

@@ -3,6 +3,11 @@
 // draws a dark rounded box with a white spinner, a bold title and a smaller
 // message, centred. Stopping fades it out in steps of 0.1 alpha every 0.1 s
 // and ends with a short flip transition that hides it.
+//
+// The screen places it; while the window's keyboard covers part of the
+// screen, the box is raised from that place to the middle of the part the
+// keys leave (as the HUD's box is), so that it is read whole while a field
+// is edited, and it goes back once the keyboard has gone.
 
 #include <optional>
 
@@ -26,7 +31,8 @@ public:
     std::shared_ptr<NSTimer> loadingTimer() const { return loadingTimer_; }
     void setLoadingTimer(std::shared_ptr<NSTimer> timer) { loadingTimer_ = std::move(timer); }
 
-    // Shows the box and starts the spinner; does nothing while shown or fading.
+    // Shows the box (above the keyboard when one is up) and starts the
+    // spinner; does nothing while shown or fading.
     void startAnimating();
     // Starts the fade; does nothing while hidden or already fading.
     void stopAnimating();
@@ -34,6 +40,8 @@ public:
     void handleLoadingTimer(const id& timer);
     // The end of the closing transition.
     void animationDidStop(const id& stop);
+    // The keyboard coming or going: the box is placed again.
+    void keyboardWillMove(const id& notification);
 
     // The size of the text in the font within the width (nil or empty: zero).
     static CGSize calculateHeightOfTextFromWidth(const NSString& text, const UIFontRef& font, CGFloat width, UILineBreakMode mode);
@@ -46,6 +54,8 @@ public:
 
     // Whether the box is in its hidden state (nothing drawn).
     bool boxHidden() const { return hidden_; }
+    // The dark rounded box as drawn, in the view's coordinates.
+    CGRect box() const;
     UIActivityIndicatorView* activity() const { return activity_.get(); }
 
     void drawRect(CGRect rect) override;
@@ -61,6 +71,9 @@ private:
     // hold: the spinner's every turn draws the box again.
     CGSize titleSize() const;
     CGSize messageSize() const;
+    // Raised from the screen's place so that the box is centred above the
+    // window's keyboard; at that place while no keyboard covers the screen.
+    void placeAboveKeyboard();
 
     std::shared_ptr<UIActivityIndicatorView> activity_;
     bool hidden_ = true;

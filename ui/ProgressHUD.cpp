@@ -1,17 +1,16 @@
 #include "ui/ProgressHUD.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
-#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "ui/KeyboardLift.h"
 #include "ui/NetworkActivity.h"
 
 namespace {
@@ -267,21 +266,6 @@ void ProgressHUD::updateIndicators()
 
 // ---- Layout and drawing -----------------------------------------------------------------------
 
-// How far the box's centre goes up from the HUD's, so that the box is
-// centred in the part of the HUD above the window's keyboard (nothing when
-// no keyboard covers the HUD).
-CGFloat ProgressHUD::keyboardLift() const
-{
-    UIWindow* w = window();
-    if (!w) return 0;
-    const CGRect cover = NXKeyboardView::coverOf(*w);
-    if (CGRectIsEmpty(cover)) return 0;
-    const CGRect all = bounds();
-    const CGFloat keysTop = std::max(CGRectGetMinY(convertRectFromView(cover, w)), CGRectGetMinY(all));
-    if (keysTop >= CGRectGetMaxY(all)) return 0;
-    return std::floor(CGRectGetMidY(all) - (CGRectGetMinY(all) + keysTop) / 2);
-}
-
 void ProgressHUD::keyboardWillMove(const id&)
 {
     setNeedsLayout();
@@ -301,7 +285,7 @@ void ProgressHUD::layoutSubviews()
     const CGSize is = indicator_ ? indicator_->bounds().size : CGSizeZero;
     width = is.width + 2 * kMargin;
     height = is.height + 2 * kMargin;
-    lift_ = keyboardLift();
+    lift_ = liftAboveKeyboard(*this, frame);
     CGRect indFrame = CGRectMake(std::floor((W - is.width) / 2) + xOffset, std::floor((H - is.height) / 2) + yOffset - lift_, is.width,
                                  is.height);
     auto setIndicatorFrame = [&] {

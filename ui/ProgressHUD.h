@@ -141,7 +141,6 @@ private:
     void hideUsingAnimation(bool animated);
     void done();
     void fillRoundedRect(CGRect rect, CGContextRef context);
-    CGFloat keyboardLift() const;
 
     mutable std::mutex mutex_;  // guards the four any-thread properties
     int mode_ = -1;

@@ -292,6 +292,7 @@ bool NXUITestDriver::finishComposer(NXComposeOutcome outcome)
     auto composer = NXComposeViewController::visibleComposer();
     if (!composer || composer->isFinished()) return false;
     composer->finishWithOutcome(outcome);
+    letSlidesEnd();
     return true;
 }
 

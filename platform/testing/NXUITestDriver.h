@@ -115,8 +115,9 @@ public:
     // False when nothing there zooms.
     bool pinchWithFingers(CGPoint middle, CGFloat scale, NSTimeInterval seconds = 0.25);
 
-    // The mail or message composer on screen ends as the user chose; false
-    // when none is shown.
+    // The mail or message composer on screen ends as the user chose, and is
+    // let go as it slides away (the clock advances to its end); false when
+    // none is shown.
     bool finishComposer(NXComposeOutcome outcome);
 
     // A finger put down at one point of the window, moved to another and

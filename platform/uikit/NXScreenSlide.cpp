@@ -15,9 +15,9 @@ namespace {
 constexpr NSTimeInterval kFrameSeconds = NXFrameClock::kFrameSeconds;
 }  // namespace
 
-NXScreenSlide::NXScreenSlide(UIWindow& window, std::shared_ptr<UIView> moving, Way way, UIView* bar,
+NXScreenSlide::NXScreenSlide(UIWindow& window, std::shared_ptr<UIView> moving, Way way, Edge edge, UIView* bar,
                              std::shared_ptr<UIImage> barBefore, std::function<void()> ended)
-    : moving_(std::move(moving)), way_(way), rest_(moving_->transform()), ended_(std::move(ended))
+    : moving_(std::move(moving)), way_(way), edge_(edge), rest_(moving_->transform()), ended_(std::move(ended))
 {
     window.beginTransition(kNXTransitionSeconds);
     if (bar && barBefore && bar->superview()) {
@@ -71,14 +71,16 @@ NXScreenSlide::~NXScreenSlide()
 
 void NXScreenSlide::step(double share)
 {
-    const CGFloat width = moving_->bounds().size.width;
+    const CGSize size = moving_->bounds().size;
+    const CGFloat length = edge_ == Edge::Right ? size.width : size.height;
     // Eased in and out, as the phone's push: slow at both ends.
     const double shown = NXMotion::eased(share, NXEase::EaseInOut);
     // On whole pixels of the screen: a screen drawn between two pixels
     // would show its text and edges blurred while it moves.
     const CGFloat pixels = UIScreen::mainScreen().nativeScale();
-    const CGFloat x = std::round((way_ == Way::In ? width * (1 - shown) : width * shown) * pixels) / pixels;
-    moving_->setTransform(CGAffineTransformConcat(rest_, CGAffineTransformMakeTranslation(x, 0)));
+    const CGFloat off = std::round((way_ == Way::In ? length * (1 - shown) : length * shown) * pixels) / pixels;
+    const CGAffineTransform away = edge_ == Edge::Right ? CGAffineTransformMakeTranslation(off, 0) : CGAffineTransformMakeTranslation(0, off);
+    moving_->setTransform(CGAffineTransformConcat(rest_, away));
     if (barBefore_) barBefore_->setAlpha(1 - shown);
 }
 

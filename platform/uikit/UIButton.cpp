@@ -7,6 +7,24 @@ std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type)
     return b;
 }
 
+namespace {
+
+bool isNil(const NSString& value) { return value.isNil(); }
+template <class T>
+bool isNil(const std::shared_ptr<T>& value) { return !value; }
+
+// A nil value takes the state's own back, so that it shows the normal
+// state's again, as the phone's buttons do: a button made with no pressed
+// face keeps its face while pressed.
+template <class T>
+void setForState(std::map<NSUInteger, T>& m, T value, UIControlState state)
+{
+    if (isNil(value)) m.erase(state);
+    else m[state] = std::move(value);
+}
+
+}  // namespace
+
 template <class T>
 T UIButton::forState(const std::map<NSUInteger, T>& m, UIControlState state)
 {
@@ -16,13 +34,13 @@ T UIButton::forState(const std::map<NSUInteger, T>& m, UIControlState state)
     return it != m.end() ? it->second : T();
 }
 
-void UIButton::setTitle(const NSString& title, UIControlState state) { titles_[state] = title; refresh(); }
+void UIButton::setTitle(const NSString& title, UIControlState state) { setForState(titles_, title, state); refresh(); }
 NSString UIButton::titleForState(UIControlState state) const { return forState(titles_, state); }
-void UIButton::setTitleColor(std::shared_ptr<UIColor> color, UIControlState state) { titleColors_[state] = std::move(color); refresh(); }
+void UIButton::setTitleColor(std::shared_ptr<UIColor> color, UIControlState state) { setForState(titleColors_, std::move(color), state); refresh(); }
 std::shared_ptr<UIColor> UIButton::titleColorForState(UIControlState state) const { return forState(titleColors_, state); }
-void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) { images_[state] = std::move(image); refresh(); }
+void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) { setForState(images_, std::move(image), state); refresh(); }
 std::shared_ptr<UIImage> UIButton::imageForState(UIControlState state) const { return forState(images_, state); }
-void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) { backgrounds_[state] = std::move(image); refresh(); }
+void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) { setForState(backgrounds_, std::move(image), state); refresh(); }
 std::shared_ptr<UIImage> UIButton::backgroundImageForState(UIControlState state) const { return forState(backgrounds_, state); }
 
 UILabel* UIButton::titleLabel()

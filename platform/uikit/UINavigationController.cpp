@@ -375,7 +375,8 @@ void UINavigationController::showTop(bool animated)
                 // A popped screen is held until it has slid away and hears did-disappear.
                 slide_ = std::make_unique<NXScreenSlide>(
                     *window, pushedOver ? top->view() : std::static_pointer_cast<UIView>(picture),
-                    pushedOver ? NXScreenSlide::Way::In : NXScreenSlide::Way::Out, bar_.get(), std::move(barBefore),
+                    pushedOver ? NXScreenSlide::Way::In : NXScreenSlide::Way::Out, NXScreenSlide::Edge::Right, bar_.get(),
+                    std::move(barBefore),
                     [this, old, picture, oldView, going, coming] {
                         UIViewController::endAppearanceTransitions(going);
                         picture->removeFromSuperview();

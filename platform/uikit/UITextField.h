@@ -125,6 +125,11 @@ public:
     // The text (bullets for secure entry), or the placeholder in grey,
     // centred vertically inside the border style's frame.
     void drawRect(CGRect rect) override;
+    // The corner radius of the face the border style draws, at its outer
+    // edge (the bounds): a rounded face's background colour fills the face
+    // alone, so that its corners show what lies under the field. 0 for a
+    // square face or none.
+    CGFloat faceRadius() const;
     // Leaving the window ends editing, whatever the delegate would say.
     void willMoveToWindow(UIWindow* newWindow) override;
 

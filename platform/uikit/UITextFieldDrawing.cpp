@@ -7,7 +7,12 @@
 
 namespace {
 constexpr CGFloat kCaretWidth = 2;
+// The border's line is a point wide, inside the face's outer edge.
+constexpr CGFloat kBorderWidth = 1;
+constexpr CGFloat kRoundedFaceRadius = 6.5;
 }  // namespace
+
+CGFloat UITextField::faceRadius() const { return borderStyle == UITextBorderStyleRoundedRect ? kRoundedFaceRadius : 0; }
 
 CGRect UITextField::textLine() const
 {
@@ -76,15 +81,18 @@ void UITextField::drawRect(CGRect rect)
     const CGRect b = bounds();
     if (borderStyle == UITextBorderStyleRoundedRect || borderStyle == UITextBorderStyleLine ||
         borderStyle == UITextBorderStyleBezel) {
-        const CGFloat radius = borderStyle == UITextBorderStyleRoundedRect ? 6 : 0;
+        // The line's middle, half its width inside the face's edge.
+        const CGFloat inset = kBorderWidth / 2;
+        const CGRect line = CGRectInset(b, inset, inset);
+        const CGFloat radius = std::max<CGFloat>(faceRadius() - inset, 0);
         CGContextSetRGBFillColor(c, 1, 1, 1, 1);
         CGContextBeginPath(c);
-        NXContextAddRoundedRect(c, CGRectInset(b, 0.5, 0.5), radius, radius);
+        NXContextAddRoundedRect(c, line, radius, radius);
         CGContextFillPath(c);
         CGContextSetRGBStrokeColor(c, 0.55, 0.55, 0.55, 1);
-        CGContextSetLineWidth(c, 1);
+        CGContextSetLineWidth(c, kBorderWidth);
         CGContextBeginPath(c);
-        NXContextAddRoundedRect(c, CGRectInset(b, 0.5, 0.5), radius, radius);
+        NXContextAddRoundedRect(c, line, radius, radius);
         CGContextStrokePath(c);
     }
     const CGRect line = textLine();

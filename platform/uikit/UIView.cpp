@@ -249,7 +249,7 @@ void markCovering(UIWindow& window, const UIView& view, CGRect region)
 CGRect uncovered(CGRect region, const UIView& above)
 {
     const auto& bg = above.backgroundColor();
-    if (!plainAndWhole(above) || !bg || bg->alpha < 1 || bg->patternImage() || above.layer()->cornerRadius > 0) return region;
+    if (!plainAndWhole(above) || !bg || bg->alpha < 1 || bg->patternImage() || NXBackgroundRadius(above) > 0) return region;
     const CGRect r = drawnInWindow(&above, above.bounds());
     if (r.origin.x > region.origin.x || CGRectGetMaxX(r) < CGRectGetMaxX(region)) return region;
     const CGFloat top = region.origin.y, bottom = CGRectGetMaxY(region);

@@ -22,6 +22,7 @@ class UIView;
 class UIWindow;
 class UIViewController;
 class UIGestureRecognizer;
+class NXPageCurl;
 
 // The demangled class name of an object ("UILabel"); names interface files
 // and reuse identifiers. A class is named by its type as well.
@@ -135,8 +136,12 @@ public:
     CGRect markedBounds() const;
     // Where a point of this view is drawn in the superview's space.
     CGPoint drawnInSuperview(CGPoint p) const;
-    // Whether a view animation is moving what is drawn of the view.
-    bool animating() const { return animated_ != nullptr; }
+    // Whether a view animation is moving what is drawn of the view, or
+    // drawing its transition in the view's place.
+    bool animating() const { return animated_ != nullptr || curl_ != nullptr; }
+    // The curl a view animation's transition draws in place of the view and
+    // its subviews while it runs, or nullptr.
+    const NXPageCurl* pageCurl() const { return curl_.get(); }
     bool hidden() const { return hidden_; }
     void setHidden(bool h);
     NSInteger tag() const { return tag_; }
@@ -317,4 +322,5 @@ private:
         unsigned long long by = 0;
     };
     std::unique_ptr<Animated> animated_;
+    std::shared_ptr<NXPageCurl> curl_;
 };

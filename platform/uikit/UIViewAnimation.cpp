@@ -1,7 +1,8 @@
 // View animations: the values change at once, what is drawn of them moves
 // there over the animation's delay and duration on the frame clock, with
 // its curve, and the delegate and completion hear of the end when it has
-// arrived.
+// arrived. A curl transition is drawn over the same time in place of its
+// view, from pictures of the view before the block and after it.
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,8 @@
 
 #include "platform/uikit/NXFrameClock.h"
 #include "platform/uikit/NXMotion.h"
+#include "platform/uikit/NXPageCurl.h"
+#include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIKitClock.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
@@ -25,6 +28,8 @@ struct AnimationContext {
     std::function<void(bool)> completion;
     // The views whose values changed in the block.
     std::vector<std::weak_ptr<UIView>> views;
+    // A curl's page: the transition's view as it looked before the block.
+    std::shared_ptr<UIImage> before;
 };
 
 // Only the latest committed animations are kept: a long-running program
@@ -74,10 +79,24 @@ void tellStop(const AnimationContext& c)
     if (c.completion) c.completion(true);
 }
 
+// The curl of the block's transition, drawn in place of its view from now
+// on: its picture before the block and its picture now.
+std::shared_ptr<NXPageCurl> beginCurl(const AnimationContext& c)
+{
+    auto view = c.record.transitionView.lock();
+    if (!c.before || !view || !view->window()) return nullptr;
+    const auto way = c.record.transition == UIViewAnimationTransitionCurlUp ? NXPageCurl::Way::Up : NXPageCurl::Way::Down;
+    auto curl = std::make_shared<NXPageCurl>(way, c.before, NXSnapshotImage(view.get()));
+    NXViewAnimation::beginCurl(*view, curl);
+    return curl;
+}
+
 // The block's views moved from where they were drawn to their values, the
 // windows they show in in motion meanwhile, so that pictures and the
-// driver's taps come once they have arrived.
-void run(AnimationContext c, std::vector<std::shared_ptr<UIView>> moving)
+// driver's taps come once they have arrived; its curl drawn over the same
+// time, its window in transition meanwhile, so that no touch reaches the
+// view until the curl has ended, as during a screen's slide.
+void run(AnimationContext c, std::vector<std::shared_ptr<UIView>> moving, std::shared_ptr<NXPageCurl> curl)
 {
     const UIViewAnimationRecord& r = c.record;
     const double total = r.delay + r.duration;
@@ -87,9 +106,12 @@ void run(AnimationContext c, std::vector<std::shared_ptr<UIView>> moving)
     for (const auto& v : moving)
         if (UIWindow* w = v->window(); w && std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
     for (UIWindow* w : windows) w->beginAnimation(frames);
+    std::weak_ptr<UIView> curled = curl ? r.transitionView : std::weak_ptr<UIView>();
+    if (auto v = curled.lock()) v->window()->beginTransition(frames);
     std::vector<std::weak_ptr<UIView>> views(moving.begin(), moving.end());
     const unsigned long long serial = c.serial;
-    animationState().running[serial] = NXFrameClock::run([c = std::move(c), views = std::move(views)](NSTimeInterval t) {
+    animationState().running[serial] = NXFrameClock::run([c = std::move(c), views = std::move(views), curl = std::move(curl),
+                                                          curled = std::move(curled), frames](NSTimeInterval t) {
         const UIViewAnimationRecord& r = c.record;
         const bool done = t >= r.delay + r.duration - 1e-9;
         const double share = t <= r.delay ? 0 : NXMotion::eased((t - r.delay) / r.duration, paceOf(r.curve));
@@ -98,6 +120,13 @@ void run(AnimationContext c, std::vector<std::shared_ptr<UIView>> moving)
             if (!v) continue;
             if (done) NXViewAnimation::end(*v, c.serial);
             else NXViewAnimation::show(*v, c.serial, share);
+        }
+        if (auto v = curled.lock()) {
+            // Its time counts from the frame before its first: touches are
+            // held until its last, however late that first frame came.
+            if (UIWindow* w = v->window(); w && t <= NXFrameClock::kFrameSeconds + 1e-9) w->beginTransition(frames - t);
+            if (done) NXViewAnimation::endCurl(*v, curl.get());
+            else NXViewAnimation::showCurl(*v, *curl, share);
         }
         if (!done) return true;
         // This frame's call keeps the motion alive until it returns.
@@ -141,6 +170,26 @@ void NXViewAnimation::end(UIView& view, unsigned long long by)
     view.setTreeNeedsDisplay();
 }
 
+void NXViewAnimation::beginCurl(UIView& view, std::shared_ptr<NXPageCurl> curl)
+{
+    view.curl_ = std::move(curl);
+    view.setTreeNeedsDisplay();
+}
+
+void NXViewAnimation::showCurl(UIView& view, NXPageCurl& curl, double share)
+{
+    if (view.curl_.get() != &curl || curl.share() == share) return;
+    curl.setShare(share);
+    view.setTreeNeedsDisplay();
+}
+
+void NXViewAnimation::endCurl(UIView& view, const NXPageCurl* curl)
+{
+    if (view.curl_.get() != curl) return;
+    view.curl_.reset();
+    view.setTreeNeedsDisplay();
+}
+
 void UIView::beginAnimations(const NSString& animationID, void* context)
 {
     AnimationContext c;
@@ -159,10 +208,13 @@ void UIView::setAnimationDidStopSelector(SEL selector) { if (auto* c = current()
 
 void UIView::setAnimationTransition(UIViewAnimationTransition t, UIView* view, bool)
 {
-    if (auto* c = current()) {
-        c->record.transition = t;
-        c->record.transitionView = view ? view->self() : nullptr;
-    }
+    auto* c = current();
+    if (!c) return;
+    c->record.transition = t;
+    c->record.transitionView = view ? view->self() : nullptr;
+    // A curl's page is the view as it looks before the block changes it.
+    const bool curls = t == UIViewAnimationTransitionCurlUp || t == UIViewAnimationTransitionCurlDown;
+    c->before = curls && view && view->window() && animationState().enabled ? NXSnapshotImage(view) : nullptr;
 }
 
 // The changes made inside the block are already applied; what is drawn of
@@ -187,7 +239,8 @@ void UIView::commitAnimations()
         else NXViewAnimation::end(*v, c.serial);
     }
     if (!state.enabled) return;
-    if (!moving.empty()) return run(std::move(c), std::move(moving));
+    auto curl = c.record.duration > 0 ? beginCurl(c) : nullptr;
+    if (!moving.empty() || curl) return run(std::move(c), std::move(moving), std::move(curl));
     if (!c.completion && !(c.delegate && c.didStop)) return;
     nxuiAfterDelay(c.record.delay + c.record.duration, [c = std::move(c)] { tellStop(c); });
 }

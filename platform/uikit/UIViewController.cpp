@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/uikit/NXScreenSlide.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -64,6 +65,8 @@ std::vector<std::weak_ptr<UIViewController>> UIViewController::allViewController
 
 UIViewController::~UIViewController()
 {
+    // A screen still sliding in or out is put in place, or taken away.
+    if (modalSlide_) modalSlide_->finish();
     std::erase(liveControllers(), this);
     if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
 }
@@ -165,13 +168,15 @@ UITabBarController* UIViewController::tabBarController() const
 
 // The presented controller covers the screen below the status bar on the
 // presenter's window; the presenter stays beneath it and hears that it
-// disappears and comes back.
+// disappears and comes back. One slide at a time: a presentation or
+// dismissal that comes while one runs first ends it where it was going.
 void UIViewController::presentModalViewController(const std::shared_ptr<UIViewController>& vc, bool animated)
 {
     if (!vc || modal_) return;
     UIWindow* window = view_ ? view_->window() : nullptr;
     if (!window) window = UIApplication::sharedApplication().keyWindow().get();
     if (!window) return;
+    if (modalSlide_) modalSlide_->finish();
     modal_ = vc;
     vc->parent_ = this;
     vc->view()->setFrame(UIScreen::mainScreen().applicationFrame());
@@ -179,27 +184,52 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
     // screen under it out of the window: a field edited there lets go of the
     // keyboard, so no key goes where nobody sees it.
     if (UIResponder* covered = window->firstResponder()) covered->resignFirstResponder();
-    if (animated && UIView::areAnimationsEnabled()) window->beginTransition(kNXTransitionSeconds);
+    const bool slides = animated && UIView::areAnimationsEnabled();
     beginAppearanceTransition(false, animated);
+    const Controllers coming = beginAppearanceTransitionInTree(vc->view().get(), true, animated, slides);
     window->addSubview(vc->view());
-    endAppearanceTransition();
+    if (!slides) {
+        endAppearanceTransition();
+        return;
+    }
+    std::weak_ptr<NSObject> presenter = weak_from_this();
+    modalSlide_ = std::make_unique<NXScreenSlide>(*window, vc->view(), NXScreenSlide::Way::In, NXScreenSlide::Edge::Bottom, nullptr,
+                                                  nullptr, [presenter, coming] {
+                                                      if (auto me = std::static_pointer_cast<UIViewController>(presenter.lock()))
+                                                          me->endAppearanceTransition();
+                                                      endAppearanceTransitions(coming);
+                                                  });
 }
 
+// A dismissed screen slides away whole, held until it has gone.
 void UIViewController::dismissModalViewControllerAnimated(bool animated)
 {
     if (!modal_) {
         if (parent_ && parent_->modal_.get() == this) parent_->dismissModalViewControllerAnimated(animated);
         return;
     }
+    if (modalSlide_) modalSlide_->finish();
     auto vc = modal_;
     if (vc->modal_) vc->dismissModalViewControllerAnimated(animated);  // one presented over it goes first
-    if (UIWindow* window = vc->view_ ? vc->view_->window() : nullptr; window && animated && UIView::areAnimationsEnabled())
-        window->beginTransition(kNXTransitionSeconds);
+    UIWindow* window = vc->view_ ? vc->view_->window() : nullptr;
+    const bool slides = window && animated && UIView::areAnimationsEnabled();
     beginAppearanceTransition(true, animated);
-    if (vc->view_) vc->view_->removeFromSuperview();
     modal_ = nullptr;
     vc->parent_ = nullptr;
-    endAppearanceTransition();
+    if (!slides) {
+        if (vc->view_) vc->view_->removeFromSuperview();
+        endAppearanceTransition();
+        return;
+    }
+    const Controllers going = beginAppearanceTransitionInTree(vc->view_.get(), false, animated, true);
+    std::weak_ptr<NSObject> presenter = weak_from_this();
+    modalSlide_ = std::make_unique<NXScreenSlide>(*window, vc->view_, NXScreenSlide::Way::Out, NXScreenSlide::Edge::Bottom, nullptr,
+                                                  nullptr, [presenter, vc, going] {
+                                                      if (vc->view_) vc->view_->removeFromSuperview();
+                                                      endAppearanceTransitions(going);
+                                                      if (auto me = std::static_pointer_cast<UIViewController>(presenter.lock()))
+                                                          me->endAppearanceTransition();
+                                                  });
 }
 
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated)

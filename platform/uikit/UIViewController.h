@@ -13,6 +13,7 @@
 #include "platform/uikit/UIView.h"
 
 class NXKeptControls;
+class NXScreenSlide;
 class UINavigationController;
 class UITabBarController;
 
@@ -96,7 +97,10 @@ public:
     UINavigationController* navigationController() const;
     UITabBarController* tabBarController() const;
 
-    // Modal presentation over the window.
+    // Modal presentation over the window. Animated, the presented screen
+    // slides up from the bottom of the screen over this one (the platform's
+    // cover-vertical style, its only one here) and back down when dismissed,
+    // as a push slides; the did- calls come once it has arrived or gone.
     void presentModalViewController(const std::shared_ptr<UIViewController>& vc, bool animated);
     void dismissModalViewControllerAnimated(bool animated);
     std::shared_ptr<UIViewController> modalViewController() const { return modal_; }
@@ -143,6 +147,8 @@ private:
     bool wantsFullScreenLayout_ = false;
     UIViewController* parent_ = nullptr;
     std::shared_ptr<UIViewController> modal_;
+    // The presented screen's slide up or down while it runs.
+    std::unique_ptr<NXScreenSlide> modalSlide_;
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationFullScreen;
     Appearance appearance_ = Disappeared;
     bool transitionAnimated_ = false;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <typeinfo>
 
+#include "platform/uikit/NXPageCurl.h"
 #include "platform/uikit/NXScrollIndicator.h"
 #include "platform/uikit/NXSnapshot.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -20,6 +21,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXText.h"
@@ -66,16 +68,17 @@ void drawBody(UIView& view, CGContextRef c)
     // The background and contents fill the drawn bounds; drawRect draws for
     // the bounds themselves, shown within the drawn ones.
     const CGRect b = view.presentedBounds();
+    const CGFloat radius = NXBackgroundRadius(view);
     if (auto bg = view.backgroundColor(); bg && (bg->alpha > 0 || bg->patternImage())) {
         CGContextSetFillColorWithColor(c, bg);
         CGContextBeginPath(c);
-        addRoundedRect(c, b, layer.cornerRadius);
+        addRoundedRect(c, b, radius);
         CGContextFillPath(c);
     }
     if (layer.contents) {
         CGContextSaveGState(c);
         CGContextBeginPath(c);
-        addRoundedRect(c, b, layer.cornerRadius);
+        addRoundedRect(c, b, radius);
         CGContextClip(c);
         layer.contents->drawInRect(b);
         CGContextRestoreGState(c);
@@ -204,6 +207,29 @@ void clipToReach(UIView& view, CGContextRef c)
     cairo_path_destroy(path);
 }
 
+// The view's own drawing (its body where it shows), its subviews and what
+// lies over them; false once `stop` is met (see renderSubviews).
+bool renderLayers(UIView& view, CGContextRef c, const UIView* stop, bool shows)
+{
+    if (shows) drawBody(view, c);
+    else view.layer()->renderSublayersInContext(c);  // standalone layers may reach beyond the bounds
+    // Content drawn as one layer, then laid over what is under it, as a
+    // frame that keeps the layer apart lays it; its indicators over that.
+    bool on = true;
+    if (NXContentIsLayer(view)) {
+        cairo_t* cr = c->cairo();
+        cairo_push_group(cr);
+        on = renderSubviews(view, c, stop, Subviews::content);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+        on = on && renderSubviews(view, c, stop, Subviews::overContent);
+    } else {
+        on = renderSubviews(view, c, stop);
+    }
+    if (on && shows) drawTop(view, c);
+    return on;
+}
+
 // The view and its subviews; false once `stop` is met (see renderSubviews).
 bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
 {
@@ -222,21 +248,14 @@ bool renderTree(UIView& view, CGContextRef c, const UIView* stop)
         cairo_push_group(cr);
     }
     if (layer.masksToBounds) clipToBounds(c, b, layer.cornerRadius);
-    if (shows) drawBody(view, c);
-    else layer.renderSublayersInContext(c);  // standalone layers may reach beyond the bounds
-    // Content drawn as one layer, then laid over what is under it, as a
-    // frame that keeps the layer apart lays it; its indicators over that.
     bool on = true;
-    if (NXContentIsLayer(view)) {
-        cairo_push_group(cr);
-        on = renderSubviews(view, c, stop, Subviews::content);
-        cairo_pop_group_to_source(cr);
-        cairo_paint(cr);
-        on = on && renderSubviews(view, c, stop, Subviews::overContent);
+    if (const NXPageCurl* curl = view.pageCurl()) {
+        // A transition curling over the view draws it whole from its
+        // pictures, its subviews with it.
+        if (shows) curl->draw(c, b);
     } else {
-        on = renderSubviews(view, c, stop);
+        on = renderLayers(view, c, stop, shows);
     }
-    if (on && shows) drawTop(view, c);
     if (translucent) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);
@@ -305,6 +324,12 @@ void drawPart(UIView* view, CGContextRef c, CGRect part, const UIView* stop)
 }
 
 }  // namespace
+
+CGFloat NXBackgroundRadius(const UIView& view)
+{
+    const auto* field = dynamic_cast<const UITextField*>(&view);
+    return std::max<CGFloat>(view.layer()->cornerRadius, field ? field->faceRadius() : 0);
+}
 
 bool NXContentIsLayer(const UIView& view)
 {

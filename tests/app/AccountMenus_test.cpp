@@ -225,6 +225,34 @@ TEST_F(AccountMenusTest, AccountShowsThePackageThenANewPasswordIsTheOneTheNextLo
     EXPECT_NE(logIn("sixteencharacter"), nullptr);
 }
 
+// The change confirmed while the repeated password is still being typed,
+// on the top edge of the button that shows above the keys: the waiting box
+// and the answer after it are read whole above the keyboard.
+TEST_F(AccountMenusTest, ThePasswordChangesBoxIsReadAboveTheKeyboard)
+{
+    toPcTabs();
+    UserPassWordEditController* edit = openPasswordChange();
+    ASSERT_NE(edit, nullptr);
+    for (const auto& [field, text] : {std::pair{edit->passwordOld.get(), "demo2012"}, std::pair{edit->passwordNew1.get(), "newpass1"},
+                                      std::pair{edit->passwordNew2.get(), "newpass1"}}) {
+        ASSERT_TRUE(driver.tap(field));
+        ASSERT_TRUE(driver.type(field, text));
+        if (field != edit->passwordNew2.get()) {
+            ASSERT_TRUE(driver.pressReturn(field));
+        }
+        driver.letSlidesEnd();
+    }
+    service.hold("UDPassword");
+    const CGRect ok = edit->btnOk->bounds();
+    ASSERT_TRUE(driver.tapAt(edit->btnOk->convertPoint(CGPointMake(CGRectGetMidX(ok), 4), nullptr)));
+    ASSERT_TRUE(service.waitForHeld("UDPassword"));
+    expectShownAboveTheKeys(*edit->loading());
+    service.release("UDPassword");
+    ASSERT_TRUE(waitForHud("userpasswordeditctrl_passeditsuccess"));
+    expectReadWhole("userpasswordeditctrl_passeditsuccess");
+    driver.advanceClock(apptest::kMessageGone);
+}
+
 TEST_F(AccountMenusTest, ServiceAnswersToThePasswordChange)
 {
     toPcTabs();
@@ -825,6 +853,7 @@ TEST_F(OrderTest, TheUsersEditIsWhatIsSentAndAPhoneWithoutSmsSendsNothing)
     driver.tap(send);
     ASSERT_EQ(MFMessageComposeViewController::outbox().size(), 1u);
     EXPECT_EQ(MFMessageComposeViewController::outbox()[0].body, NSString("DG02 now"));
+    driver.letSlidesEnd();  // the composer slides away
     EXPECT_FALSE(composer());
 
     MFMessageComposeViewController::setCanSendText(false);

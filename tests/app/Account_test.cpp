@@ -208,7 +208,8 @@ TEST_F(AccountTest, CodeRequestOutcomesAndTheNumberCut)
 
 // The mobile number and the code are typed on the number pad: letters,
 // signs and blanks typed at the desktop never reach them, and a paste holding
-// one is refused whole.
+// one is refused whole. The pad has no return key: a tap on the form beside
+// the field puts it away.
 TEST_F(AccountTest, TheMobileNumberAndTheCodeTakeDigitsOnly)
 {
     LoginViewController* screen = loginWithoutOffer();
@@ -238,6 +239,10 @@ TEST_F(AccountTest, TheMobileNumberAndTheCodeTakeDigitsOnly)
         UIPasteboard::generalPasteboard().setString(c.shows);
         driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
         EXPECT_EQ(c.field->text(), NSString(c.shows));
+        ASSERT_TRUE(driver.tapAt(CGPointMake(5, CGRectGetMidY(c.field->convertRect(c.field->bounds(), nullptr)))));
+        EXPECT_FALSE(c.field->isFirstResponder());
+        driver.letSlidesEnd();
+        EXPECT_EQ(NXKeyboardView::of(*driver.window()), nullptr);
     }
 }
 
@@ -268,6 +273,35 @@ TEST_F(AccountTest, ForgottenPasswordOutcomes)
         EXPECT_EQ(find->view()->superview() == nullptr, c.leaves);
         driver.pressAlertButton(0);
         if (!c.leaves) driver.tap(find->btnBack.get());
+    }
+}
+
+// The sign-up form, the password reset and the forgotten password come over
+// the login with a curl up of half a second, the login lifting away from
+// its lower edge to show the form beneath, and go with a curl down of three
+// quarters of a second, the login coming back down over them; a second tap
+// on the opener meanwhile reaches nothing, neither the login nor the form
+// under it.
+TEST_F(AccountTest, TheFormsCurlUpOverTheLoginAndCurlDownAsTheyGo)
+{
+    LoginViewController* screen = loginWithoutOffer();
+    screen->userNameTextField->setText(apptest::kDemoUser);
+    UIView* page = screen->view().get();
+    const struct {
+        const char* name;
+        UIButton* opener;
+        std::function<UIButton*()> closer;
+    } forms[] = {
+        {"sign-up", screen->btnSignUp.get(), [&] { return screen->registScreen()->btnCancel.get(); }},
+        {"password reset", screen->btnResetPass.get(), [&] { return screen->registScreen()->btnCancel.get(); }},
+        {"forgotten password", screen->btnForgotPass.get(), [&] { return screen->findPassScreen()->btnBack.get(); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        expectCurl(page, UIViewAnimationTransitionCurlUp, 0.5, [&] { ASSERT_TRUE(driver.tap(form.opener)); }, form.opener);
+        UIButton* closer = form.closer();
+        expectCurl(page, UIViewAnimationTransitionCurlDown, 0.75, [&] { ASSERT_TRUE(driver.tap(closer)); }, closer);
+        EXPECT_EQ(closer->window(), nullptr) << "the form has gone";
     }
 }
 

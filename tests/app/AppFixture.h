@@ -38,9 +38,11 @@
 #include "tools/map-double/MapDouble.h"
 #include "tools/service-double/AccountBook.h"
 #include "tools/service-double/DemoAccount.h"
+#include "tools/snapshot/Snapshot.h"
 #include "tools/tour/MapRoad.h"
 #include "tools/tour/SentRequests.h"
 #include "tools/tour/TabSet.h"
+#include "ui/LoadingBoxView.h"
 #include "ui/ProgressHUD.h"
 
 namespace apptest {
@@ -212,6 +214,29 @@ protected:
         auto* alert = dynamic_cast<UIAlertView*>(driver.visibleAlert());
         return alert && alert->message == NSString(message);
     }
+    // The step lays a screen over the page or takes one off it with a curl
+    // (up or down) drawn in the page's place for the seconds: meanwhile a
+    // tap where `tapped` lay (the control that made the step, tapped twice)
+    // reaches nothing, and the frame halfway is neither the screen before
+    // nor the one after.
+    void expectCurl(UIView* page, UIViewAnimationTransition way, NSTimeInterval seconds, const std::function<void()>& step,
+                    UIView* tapped)
+    {
+        const CGRect b = tapped->bounds();
+        const CGPoint again = tapped->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
+        const snapshot::Image before = snapshot::renderView(driver.window(), 1);
+        step();
+        ASSERT_NE(page->pageCurl(), nullptr) << "no curl drawn";
+        EXPECT_EQ(UIView::committedAnimations().back().transition, way);
+        EXPECT_NEAR(driver.window()->slideTimeLeft(), seconds, 1e-9);
+        driver.advanceClock(seconds / 2);
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(again)) << "a tap reached the screen while it curled";
+        const snapshot::Image halfway = snapshot::renderView(driver.window(), 1);
+        driver.advanceClock(seconds / 2);
+        EXPECT_EQ(page->pageCurl(), nullptr) << "still curling at its end";
+        EXPECT_FALSE(snapshot::matches(halfway, before));
+        EXPECT_FALSE(snapshot::matches(halfway, snapshot::renderView(driver.window(), 1)));
+    }
     ProgressHUD* hudSaying(const char* text) const
     {
         return driver.find<ProgressHUD>([&](ProgressHUD& h) { return h.labelText() == NSString(text); });
@@ -230,6 +255,13 @@ protected:
         }
         return true;
     }
+    // A box (in the window) lies wholly above the keyboard, which is up.
+    void expectAboveTheKeys(CGRect box, const std::string& what)
+    {
+        ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr) << "the keyboard went before " << what;
+        EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(NXKeyboardFrame())) << what;
+        EXPECT_GE(CGRectGetMinY(box), 0) << what;
+    }
     // The box saying `text` is read whole: laid out as it is drawn, it lies
     // wholly above the keyboard while the keyboard is up, and its text wholly
     // within it.
@@ -240,10 +272,14 @@ protected:
         hud->layoutIfNeeded();
         const CGRect box = hud->convertRect(hud->box(), nullptr);
         const CGRect line = hud->label()->convertRect(hud->label()->bounds(), nullptr);
-        ASSERT_NE(NXKeyboardView::of(*driver.window()), nullptr) << "the keyboard went before " << text;
-        EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(NXKeyboardFrame())) << text;
-        EXPECT_GE(CGRectGetMinY(box), 0) << text;
+        expectAboveTheKeys(box, text);
         EXPECT_TRUE(CGRectContainsRect(box, line)) << text;
+    }
+    // The screen's own loading box shows, read whole above the keyboard.
+    void expectShownAboveTheKeys(const LoadingBoxView& loading)
+    {
+        EXPECT_FALSE(loading.boxHidden());
+        expectAboveTheKeys(loading.convertRect(loading.box(), nullptr), loading.title().str());
     }
     // The files beside the settings in their folder: what a write the disk
     // refused left (a temporary), none when it cleaned up.

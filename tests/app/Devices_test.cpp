@@ -189,14 +189,15 @@ TEST_F(DevicesTest, OverlappingUpdatesOfTwoRowsLeaveTheChosenDeviceAlone)
 }
 
 // The chooser's switch-account button lays a fresh login screen over the
-// chooser, curling up, where the first login lies; signing in there lays that login's own chooser on top.
+// chooser with a curl up of half a second, a second tap meanwhile reaching
+// nothing, where the first login lies; signing in there lays that login's own chooser on top.
 TEST_F(DevicesTest, SwitchAccountLaysAFreshLoginOverTheChooser)
 {
     EquipSelectController* select = chooser();
     LoginViewController* first = login();
     ASSERT_EQ(first->equipSelecter(), select);
-    ASSERT_TRUE(driver.tap(select->btnSwitchAccount.get()));
-    driver.advanceClock(0.5);
+    UIButton* switchAccount = select->btnSwitchAccount.get();
+    expectCurl(select->view().get(), UIViewAnimationTransitionCurlUp, 0.5, [&] { ASSERT_TRUE(driver.tap(switchAccount)); }, switchAccount);
     UIView* login = select->view()->viewWithTag(EquipSelectController::kLoginViewTag);
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->superview(), select->view().get());

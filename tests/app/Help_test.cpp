@@ -105,6 +105,30 @@ TEST_F(HelpTest, TheDotsScrollToTheirPage)
     EXPECT_EQ(help->scrollView->contentOffset().x, 3 * 320);
 }
 
+// The help pages come over the login with a curl up of half a second, from
+// the help offer's "show me" and from the help button, and go with a curl
+// down of half a second once pulled past the last page; a tap meanwhile
+// reaches nothing.
+TEST_F(AppTest, TheHelpCurlsUpOverTheLoginAndCurlsDownAtItsEnd)
+{
+    LoginViewController* screen = launchToLogin();
+    driver.letSlidesEnd();
+    UIView* page = screen->view().get();
+    auto* offer = dynamic_cast<UIAlertView*>(driver.visibleAlert());
+    ASSERT_NE(offer, nullptr);
+    UIButton* showMe = offer->buttonAtIndex(0);
+    expectCurl(page, UIViewAnimationTransitionCurlUp, 0.5, [&] { ASSERT_TRUE(driver.tap(showMe)); }, screen->btnLogin.get());
+    const auto pullPastTheEnd = [&] {
+        UIScrollView* pages = screen->helpScreen()->scrollView.get();
+        driver.scrollTo(pages, CGPointMake(pages->bounds().size.width * 6 + 101, 0));
+    };
+    expectCurl(page, UIViewAnimationTransitionCurlDown, 0.5, pullPastTheEnd, screen->btnLogin.get());
+    driver.advanceClock(1.0);  // the closing message goes
+    UIButton* helpButton = screen->btnUseHelp.get();
+    expectCurl(page, UIViewAnimationTransitionCurlUp, 0.5, [&] { ASSERT_TRUE(driver.tap(helpButton)); }, helpButton);
+    expectCurl(page, UIViewAnimationTransitionCurlDown, 0.5, pullPastTheEnd, helpButton);
+}
+
 TEST_F(AppTest, GuideTurnsOnSwipesAcrossTheMiddleAndEndsOnce)
 {
     LoginViewController* screen = launchToLogin();

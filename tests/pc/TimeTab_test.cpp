@@ -2,6 +2,7 @@
 // keeps the PC's time rules: the hour grid, the daily allowance, the periods.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "app/ScreenKit.h"
@@ -72,6 +73,40 @@ protected:
     TimeHighSetting* periodList() const
     {
         return dynamic_cast<TimeHighSetting*>(tab->view()->viewWithTag(TimeSetViewController::kPeriodTag));
+    }
+    // A period added from the list's toolbar through the editor, as the
+    // parent does; then the exchanges are let end, or until `until` holds.
+    void addPeriod(double start, double end, std::vector<int> days, const std::function<bool()>& until = [] { return false; })
+    {
+        UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(periodList()); });
+        EXPECT_TRUE(tapItem(bar->items()[3]));
+        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(nav->topViewController());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return;
+        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
+        picker->pick(start);
+        EXPECT_TRUE(driver->tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
+        picker->pick(end);
+        EXPECT_TRUE(driver->tap(driver->find<UIButton>([&](UIButton& b) {
+            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
+        })));
+        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
+        EXPECT_NE(chooser, nullptr);
+        if (!chooser) return;
+        for (int day : days) EXPECT_TRUE(driver->tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
+        if (snapshotEditor) {
+            driver->advanceClock(1);
+            // Every day's name reads on its row.
+            EXPECT_EQ(lintFindings(driver->window(), chooser->view().get()), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(tapItem(chooser->navigationItem()->leftBarButtonItem));
+        if (snapshotEditor) {
+            driver->advanceClock(1);
+            EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/period-editor"));
+            snapshotEditor = false;
+        }
+        EXPECT_TRUE(tapItem(editor->navigationItem()->rightBarButtonItem));
+        tour::letExchangesEnd(*driver, until);
     }
 
     bool snapshotEditor = true;
@@ -267,37 +302,6 @@ TEST_F(TimeTab, PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList)
     EXPECT_TRUE(list()->isTableViewEdit());
     EXPECT_FALSE(driver->deleteRow(list()->table(), NSIndexPath::indexPathForRow(0, 0))) << "a school period is not swiped away";
 
-    auto addPeriod = [&](double start, double end, std::vector<int> days) {
-        UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list()); });
-        EXPECT_TRUE(tapItem(bar->items()[3]));
-        auto editor = std::dynamic_pointer_cast<AddTimeViewCtrl>(nav->topViewController());
-        EXPECT_NE(editor, nullptr);
-        if (!editor) return;
-        auto* picker = dynamic_cast<UIDatePicker*>(editor->view()->viewWithTag(AddTimeViewCtrl::kPickerTag));
-        picker->pick(start);
-        EXPECT_TRUE(driver->tap(editor->view()->viewWithTag(AddTimeViewCtrl::kEndRowTag)));
-        picker->pick(end);
-        EXPECT_TRUE(driver->tap(driver->find<UIButton>([&](UIButton& b) {
-            return b.isDescendantOfView(editor->view().get()) && b.frame().origin.y == 20;
-        })));
-        auto chooser = std::dynamic_pointer_cast<addTimeHourSet>(nav->topViewController());
-        EXPECT_NE(chooser, nullptr);
-        if (!chooser) return;
-        for (int day : days) EXPECT_TRUE(driver->tap(chooser->view()->viewWithTag(addTimeHourSet::kRowTag + day)));
-        if (snapshotEditor) {
-            driver->advanceClock(1);
-            // Every day's name reads on its row.
-            EXPECT_EQ(lintFindings(driver->window(), chooser->view().get()), std::vector<std::string>{});
-        }
-        EXPECT_TRUE(tapItem(chooser->navigationItem()->leftBarButtonItem));
-        if (snapshotEditor) {
-            driver->advanceClock(1);
-            EXPECT_TRUE(snapshot::viewMatchesExpected(driver->window(), "tests/pc/snapshots/period-editor"));
-            snapshotEditor = false;
-        }
-        EXPECT_TRUE(tapItem(editor->navigationItem()->rightBarButtonItem));
-        answered();
-    };
 
     // Add: Monday and Wednesday 08:00 to 11:40 goes out with the rows already there.
     addPeriod(8 * 3600, 11 * 3600 + 40 * 60, {2, 0});
@@ -440,6 +444,82 @@ TEST_F(TimeTab, APeriodDeletionSwipedAgainWhileItsReplyIsHeldSendsOnce)
     EXPECT_EQ(rules.periods(kDevice).size(), 1u);
     settle();
 }
+
+// A period added while a deletion is still on its way (a slow service):
+// the addition sends the list whole, but never the periods being deleted,
+// so the deletion the parent made first stands once both have answered. A
+// deletion the service refused leaves its periods listed, and the next
+// addition sends them again. A case per deletion (one period, all) and
+// answer.
+namespace {
+struct DeletionAnswered {
+    const char* name;
+    bool all;      // delete all, else the first period alone
+    bool refused;  // the service refuses the deletion
+};
+
+void PrintTo(const DeletionAnswered& c, std::ostream* out) { *out << c.name; }
+
+class PeriodAddedWhileDeleting : public TimeTab, public ::testing::WithParamInterface<DeletionAnswered> {};
+}  // namespace
+
+TEST_P(PeriodAddedWhileDeleting, TheAdditionNeverBringsTheDeletedPeriodsBack)
+{
+    const DeletionAnswered& c = GetParam();
+    const std::string mondays = "<List><STTM>08:00</STTM><EDTM>11:40</EDTM><Week>1,3</Week><Type>0</Type></List>";
+    const std::string saturdays = "<List><STTM>19:00</STTM><EDTM>20:00</EDTM><Week>6</Week><Type>0</Type></List>";
+    const std::string fridays = "<List><STTM>10:00</STTM><EDTM>11:00</EDTM><Week>5</Week><Type>0</Type></List>";
+    rules.setPeriods(kDevice, {{"1,3", "08:00", "11:40", "0", "", "0"}, {"6", "19:00", "20:00", "0", "", "0"}});
+    ASSERT_TRUE(showPeriodList());
+    auto* list = periodList();
+    ASSERT_EQ(list->getTableViewDataCount(), 2);
+    snapshotEditor = false;
+    auto starts = [](const auto& periods) {
+        std::string out;
+        for (const auto& p : periods) out += p.sttm + " ";
+        return out;
+    };
+    auto listed = [&] {
+        std::string out;
+        for (const auto& row : list->rows()) out += row->titleStr().str() + " ";
+        return out;
+    };
+
+    rules.refuse("DLPeriod", c.refused);
+    service.hold("DLPeriod");
+    if (c.all) {
+        UIToolbar* bar = driver->find<UIToolbar>([&](UIToolbar& t) { return t.isDescendantOfView(list); });
+        ASSERT_TRUE(tapItem(bar->items()[4]));
+    } else {
+        ASSERT_TRUE(driver->deleteRow(list->table(), NSIndexPath::indexPathForRow(0, 0)));
+    }
+    ASSERT_TRUE(service.waitForHeld("DLPeriod"));
+    addPeriod(10 * 3600, 11 * 3600, {4}, [&] { return !sent("ADPeriod").empty(); });
+    ASSERT_EQ(sent("ADPeriod").size(), 1u);
+    const std::string added = body(sent("ADPeriod")[0]);
+    EXPECT_EQ(added.find(mondays), std::string::npos) << added;
+    EXPECT_EQ(added.find(saturdays) == std::string::npos, c.all) << added;
+    EXPECT_NE(added.find(fridays), std::string::npos) << added;
+
+    service.release("DLPeriod");
+    answered();
+    const char* const kept = c.refused ? "08:00 19:00 10:00 " : c.all ? "10:00 " : "19:00 10:00 ";
+    EXPECT_EQ(starts(rules.periods(kDevice)), kept);
+    EXPECT_EQ(listed(), kept);
+    settle();
+
+    // The next addition sends what the list shows, a period whose deletion
+    // was refused among them.
+    addPeriod(15 * 3600, 16 * 3600, {6});
+    ASSERT_EQ(sent("ADPeriod").size(), 2u);
+    EXPECT_EQ(body(sent("ADPeriod")[1]).find(mondays) != std::string::npos, c.refused) << body(sent("ADPeriod")[1]);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeTab, PeriodAddedWhileDeleting,
+                         ::testing::Values(DeletionAnswered{"OneTaken", false, false}, DeletionAnswered{"OneRefused", false, true},
+                                           DeletionAnswered{"AllTaken", true, false}, DeletionAnswered{"AllRefused", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeTab, ThePeriodSwitchShowsAndChangesTheChosenPCsOwnRule)
 {

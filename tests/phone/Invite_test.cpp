@@ -8,6 +8,7 @@
 #include "phone/PhoneMoreViewController.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/phone/PhoneFixture.h"
 
 using namespace phonetest;
@@ -227,6 +228,54 @@ TEST_F(InviteTest, APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLos
     EXPECT_EQ(shown.size(), 11u);
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(std::unique(shown.begin(), shown.end()), shown.end());
+}
+
+// The contacts picker slides up from the bottom of the screen over the
+// invitations and back down on its Cancel; the composer slides up once a
+// contact is picked and back down on its Cancel. Halfway each screen's top
+// lies well down the screen, and a tap then reaches nothing.
+TEST_F(InviteTest, ThePickerAndTheComposerSlideUpFromTheBottomAndBackDown)
+{
+    InviteFriendsViewController* list = openInvitations();
+    ASSERT_NE(list, nullptr);
+    UIViewController* nav = list->navigationController();
+    const CGFloat rest = UIScreen::mainScreen().applicationFrame().origin.y;
+    const CGFloat bottom = CGRectGetMaxY(UIScreen::mainScreen().bounds());
+    // The step presents a screen over the presenter (up) or dismisses the one
+    // it presented (down).
+    const auto slides = [&](UIViewController* presenter, const std::function<void()>& step) {
+        std::shared_ptr<UIViewController> screen = presenter->modalViewController();
+        const bool up = !screen;
+        step();
+        if (up) screen = presenter->modalViewController();
+        ASSERT_NE(screen, nullptr);
+        const auto top = [&] { return screen->view()->convertPoint(CGPointMake(0, 0), nullptr).y; };
+        driver.advanceClock(kNXTransitionSeconds / 2);
+        EXPECT_GT(top(), rest + 100) << "halfway";
+        EXPECT_LT(top(), bottom - 100) << "halfway";
+        EXPECT_FALSE(driver.tapAtWithoutWaiting(CGPointMake(160, 300)));
+        driver.advanceClock(kNXTransitionSeconds / 2);
+        if (up) EXPECT_EQ(top(), rest) << "in place";
+        else EXPECT_EQ(screen->view()->window(), nullptr) << "gone";
+    };
+    const auto cancel = [&](UIViewController* presenter) {
+        auto* shown = dynamic_cast<UINavigationController*>(presenter->modalViewController().get());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(driver.tapBarButtonItem(shown->topViewController()->navigationItem()->rightBarButtonItem.get()));
+    };
+    const auto byTelephone = [&] {
+        openPanel(list);
+        ASSERT_TRUE(driver.tap(list->btnByTelephone.get()));
+    };
+    slides(nav, byTelephone);
+    slides(nav, [&] { cancel(nav); });
+    byTelephone();
+    settle();
+    slides(list, [&] {
+        ASSERT_TRUE(driver.tapRow(picker(list)->list()->tableView(), NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(driver.pumpUntil([&] { return list->modalViewController() != nullptr; }));
+    });
+    slides(list, [&] { cancel(list); });
 }
 
 TEST_F(InviteTest, ThePlaceholderDrawnAgainWhileAPageIsOnItsWayAsksOnce)

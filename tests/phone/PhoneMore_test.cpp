@@ -596,6 +596,34 @@ TEST_F(PhoneMoreTest, TheSyncIntervalsMessagesAreReadAboveTheNumberPad)
     EXPECT_EQ(NXKeyboardView::of(*driver.window()), nullptr);
 }
 
+// The interval's loading box, still up when the parent taps the field, is
+// read whole above the number pad while it is up, and is back where the
+// screen placed it once a tap beside the field has put the pad away.
+TEST_F(PhoneMoreTest, TheIntervalsLoadingBoxIsReadAboveTheNumberPad)
+{
+    PhoneMoreViewController* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    service.hold("RQUserSetting");
+    ASSERT_TRUE(tapRow(menu->lblSysTimeSetting.get()));
+    ASSERT_TRUE(service.waitForHeld("RQUserSetting"));
+    driver.letSlidesEnd();
+    auto* sync = dynamic_cast<UserSettingController*>(topScreen());
+    ASSERT_NE(sync, nullptr);
+    LoadingBoxView& loading = *sync->loadingBox();
+    const CGRect placed = loading.convertRect(loading.box(), nullptr);
+    ASSERT_GT(CGRectGetMaxY(placed), CGRectGetMinY(NXKeyboardFrame())) << "the keys would not reach the box";
+    ASSERT_TRUE(driver.tap(sync->textTime.get()));
+    ASSERT_TRUE(tapKeys("15"));
+    expectShownAboveTheKeys(loading);
+    ASSERT_TRUE(driver.tapAt(sync->view()->convertPoint(CGPointMake(160, 20), nullptr)));
+    EXPECT_FALSE(sync->textTime->isFirstResponder());
+    driver.letSlidesEnd();
+    EXPECT_TRUE(CGRectEqualToRect(loading.convertRect(loading.box(), nullptr), placed));
+    service.release("RQUserSetting");
+    settle();
+    EXPECT_EQ(sync->textTime->text(), NSString("15"));
+}
+
 // The interval is whole minutes. The number pad has no letters: letters
 // typed at the desktop never reach the field, and a paste holding one is
 // refused whole. What the field holds that is no whole number (nothing, an
@@ -750,8 +778,11 @@ TEST_F(PhoneMoreTest, AReadAnsweredAfterASaveNeverPutsTheOldIntervalBack)
     ASSERT_NE(sync, nullptr);
     sync->textTime->setText("");
     driver.type(sync->textTime.get(), "42");
-    // The loading box covers the lower half of the Save button; its upper
-    // edge still takes a tap.
+    // The number pad put away by a tap beside the field, the loading box
+    // covers the lower half of the Save button; its upper edge still takes a
+    // tap.
+    ASSERT_TRUE(driver.tapAt(sync->view()->convertPoint(CGPointMake(160, 20), nullptr)));
+    driver.letSlidesEnd();
     const CGRect button = sync->btnSave->bounds();
     const CGPoint upper = sync->btnSave->convertPoint(CGPointMake(CGRectGetMidX(button), 6), nullptr);
     ASSERT_TRUE(driver.window()->hitTest(upper, nullptr)->isDescendantOfView(sync->btnSave.get()));

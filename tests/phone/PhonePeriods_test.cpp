@@ -8,6 +8,7 @@
 #include "phone/SwTimeHighSettingController.h"
 #include "ui/ProgressHUD.h"
 #include "tests/phone/PhoneFixture.h"
+#include "tools/service-double/TimeRules.h"
 
 using namespace phonetest;
 
@@ -312,6 +313,81 @@ TEST_F(PhonePeriodsTest, APeriodAddedIsListedWhenTheReadOnReturnOvertookTheAddit
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 1, 0}));
     EXPECT_FALSE(hudShown(tab));
 }
+
+// A school period added while a deletion is still on its way (a slow
+// service): the addition sends the list whole, but never the periods being
+// deleted, so the deletion the parent made first stands once both have
+// answered, also in the list read when the editor went. A deletion the
+// service refused leaves its periods listed, and the next addition sends
+// them again. A case per deletion (one period, all) and answer.
+namespace {
+struct DeletionAnswered {
+    const char* name;
+    bool all;      // delete all, else the afternoon period alone
+    bool refused;  // the service refuses the deletion
+};
+
+void PrintTo(const DeletionAnswered& c, std::ostream* out) { *out << c.name; }
+
+class SchoolPeriodAddedWhileDeleting : public PhonePeriodsTest, public ::testing::WithParamInterface<DeletionAnswered> {
+protected:
+    servicedouble::TimeRules rules;
+};
+}  // namespace
+
+TEST_P(SchoolPeriodAddedWhileDeleting, TheAdditionNeverBringsTheDeletedPeriodsBack)
+{
+    const DeletionAnswered& c = GetParam();
+    const std::string mornings = "<List><STTM>08:00</STTM><EDTM>12:00</EDTM><Week>1,2,3,4,5</Week><Type>1</Type></List>";
+    const std::string afternoons = "<List><STTM>13:00</STTM><EDTM>15:00</EDTM><Week>1,2</Week><Type>1</Type></List>";
+    const std::string saturdays = "<List><STTM>14:00</STTM><EDTM>16:30</EDTM><Week>6</Week><Type>1</Type></List>";
+    rules.serve(service);
+    records.serve(service);  // the phone's own records over the time rules' commands
+    rules.setPeriods(kPhone, {{"1,2,3,4,5", "08:00", "12:00", "1", "", "0"}, {"1,2", "13:00", "15:00", "1", "", "0"}});
+    SwTimeHighSettingController* tab = openSchoolSide();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{2, 2, 1, 1, 1, 0, 0}));
+    auto starts = [&] {
+        std::string out;
+        for (const auto& p : rules.periods(kPhone)) out += p.sttm + " ";
+        return out;
+    };
+
+    rules.refuse("DLPeriod", c.refused);
+    service.hold("DLPeriod");
+    if (c.all) {
+        ASSERT_TRUE(driver.tap(tab->toolBar->items()[2]->barView().get()));
+    } else {
+        EXPECT_TRUE(driver.tapRow(tab->tableView(), NSIndexPath::indexPathForRow(0, 1)));  // Tuesday opens
+        ASSERT_TRUE(driver.deleteRow(tab->tableView(), NSIndexPath::indexPathForRow(2, 1)));  // 13:00 to 15:00
+    }
+    ASSERT_TRUE(service.waitForHeld("DLPeriod"));
+    // (No settling while the deletion is held: its worker is still out.)
+    addPeriodAndReturn(tab, 14 * 3600, 16 * 3600 + 30 * 60, {5});
+    ASSERT_TRUE(driver.pumpUntil([&] { return exchangesOf("ADPeriod") == 1; }, 10));
+    const std::string added = lastMessage("ADPeriod");
+    EXPECT_EQ(added.find(afternoons), std::string::npos) << added;
+    EXPECT_EQ(added.find(mornings) == std::string::npos, c.all) << added;
+    EXPECT_NE(added.find(saturdays), std::string::npos) << added;
+
+    service.release("DLPeriod");
+    settle();
+    EXPECT_EQ(starts(), c.refused ? "08:00 13:00 14:00 " : c.all ? "14:00 " : "08:00 14:00 ");
+    EXPECT_EQ(rowsPerDay(tab), c.refused ? (std::vector<NSInteger>{2, 2, 1, 1, 1, 1, 0})
+                               : c.all   ? (std::vector<NSInteger>{0, 0, 0, 0, 0, 1, 0})
+                                         : (std::vector<NSInteger>{1, 1, 1, 1, 1, 1, 0}));
+
+    // The next addition sends what the list shows, a period whose deletion
+    // was refused among them.
+    addPeriod(tab, 9 * 3600, 10 * 3600, {6});
+    ASSERT_EQ(exchangesOf("ADPeriod"), 2u);
+    EXPECT_EQ(lastMessage("ADPeriod").find(afternoons) != std::string::npos, c.refused) << lastMessage("ADPeriod");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhonePeriods, SchoolPeriodAddedWhileDeleting,
+                         ::testing::Values(DeletionAnswered{"OneTaken", false, false}, DeletionAnswered{"OneRefused", false, true},
+                                           DeletionAnswered{"AllTaken", true, false}, DeletionAnswered{"AllRefused", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Periods put the table into editing mode; a finger on a day's title row
 // still opens its section and closes it again.

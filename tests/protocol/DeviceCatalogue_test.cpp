@@ -570,7 +570,9 @@ TEST_F(DeviceCatalogueTest, TheDemoAccountAnswersEveryRequest)
     }
     auto family = Family::init()->RQFamilyPhone("<BODY><UserID>1001</UserID><DataDate>2011-01-01</DataDate></BODY></MSG>");
     ASSERT_TRUE(family);
-    EXPECT_EQ(family->list().size(), 3u);
+    // The demo's three, less the one the catalogue deleted, which the double keeps.
+    ASSERT_EQ(family->list().size(), 2u);
+    for (const auto& number : family->list()) EXPECT_NE(number->phoneNo(), "13800138001");
     auto invitations = Invite::init()->RQShareFriend(
         "<BODY><BID>13800138000</BID><Valid>0</Valid><PageIndex>1</PageIndex><PageSize>10</PageSize></BODY></MSG>");
     ASSERT_TRUE(invitations);

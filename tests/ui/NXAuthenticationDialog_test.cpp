@@ -52,6 +52,7 @@ protected:
             auto d = NXAuthenticationDialog::currentDialog();
             return d && (d->request() == r || NXAuthenticationDialog::waitingRequests().size() == waitingAfter);
         }));
+        driver.letSlidesEnd();  // the dialog has come up
     }
 
     bool finished(std::initializer_list<std::shared_ptr<NXHTTPRequest>> requests)
@@ -80,6 +81,8 @@ protected:
         ASSERT_NE(d, nullptr);
         UINavigationItem* item = d->navigationBar()->topItem();
         EXPECT_TRUE(driver.tapBarButtonItem(login ? item->rightBarButtonItem.get() : item->leftBarButtonItem.get()));
+        // The dialog slides away; the next one comes once it has gone.
+        driver.letSlidesEnd();
     }
 
     NXUITestDriver driver;

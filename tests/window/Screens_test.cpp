@@ -406,3 +406,105 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// The login's Sign up button, over the sign-up form's Get code; the form's
+// Cancel, over the login's forgotten password. The invitations' way to
+// invite from the address book, in the panel its invite button opens.
+constexpr CGPoint kSignUp{232, 240};
+constexpr CGPoint kSignUpCancel{232, 290};
+constexpr Step kInvitations{{160, 194}, "InviteFriendsViewController"};
+constexpr CGPoint kInvite{260, 90};
+constexpr CGPoint kByTelephone{235, 133};
+
+class TransitionTest : public WindowTest {
+protected:
+    // A picture kept beside the test's program for a person to look at; its path.
+    static std::string keep(const Picture& shown, const std::string& what)
+    {
+        const std::string path = "Transition-" + what + ".png";
+        EXPECT_TRUE(writePicture(shown, path)) << path;
+        return path;
+    }
+};
+
+// The sign-up form comes over the login with a curl up and goes with a curl
+// down, each drawn frame by frame: the frames the server shows meanwhile
+// are neither screen, more and more of the screen coming (the form as the
+// login lifts away, the login as it comes back down over the form). The
+// second click of a double click, which comes while the page curls,
+// reaches nothing: neither the form's Get code under Sign up (a message
+// would show), nor the login's forgotten password under the form's Cancel
+// (its alert would ask for the account).
+TEST_F(TransitionTest, ACurlIsDrawnFrameByFrameAndHoldsClicksBackMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    const size_t since = client->tracedLines();
+    const struct {
+        const char* name;
+        CGPoint click;
+        const char* brings;
+    } curls[] = {{"up", kSignUp, "RegistViewController"}, {"down", kSignUpCancel, "LoginViewController"}};
+    for (const auto& curl : curls) {
+        SCOPED_TRACE(curl.name);
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        const Picture before = picture();
+        const std::vector<Picture> frames = framesOfTheSlide([&] { return client->clickAt(curl.click.x, curl.click.y, 2); });
+        ASSERT_TRUE(client->waitForFrameWith(curl.brings, kBound)) << client->lastFrame();
+        ASSERT_TRUE(resting()) << client->lastFrame();
+        const Picture after = picture();
+        const TwoPictures two(before, after, TwoPictures::Moving::After, {kStatusBar});
+        std::vector<double> coming;
+        for (const Picture& frame : frames)
+            if (two.between(frame)) coming.push_back(shareAlike(frame, after));
+        EXPECT_GE(coming.size(), 2u) << "frames of the curl among " << frames.size();
+        if (coming.size() >= 2) {
+            EXPECT_LT(coming.front(), coming.back()) << keep(frames.front(), curl.name);
+        }
+    }
+    EXPECT_EQ(client->lastFrame().find("RegistViewController"), std::string::npos) << client->lastFrame();
+    EXPECT_FALSE(client->everShowed("ProgressHUD", since)) << "the second click reached the form";
+    EXPECT_FALSE(client->everShowed("UIAlertView", since)) << "the second click reached the login";
+    EXPECT_EQ(service.exchangeCount("RQValidateCode"), 0u);
+}
+
+// The address book's people picker slides up from the bottom of the screen
+// over the invitations, drawn frame by frame: every frame the server shows
+// meanwhile is the invitations at rest with the picker at rest shifted
+// down over them, and at least one is caught on the way.
+TEST_F(TransitionTest, APresentedScreenSlidesUpFrameByFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    for (const Step& s : {kTomsPhoneStep, kPhoneMoreTab, kInvitations}) {
+        ASSERT_NO_FATAL_FAILURE(follow(s));
+    }
+    ASSERT_TRUE(client->waitForFrameWithout("transition", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->waitForFrameWithout("LoadingBoxView", kBound)) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kInvite.x, kInvite.y));
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    const Picture before = picture();
+    const std::vector<Picture> frames = framesOfTheSlide([&] { return client->clickAt(kByTelephone.x, kByTelephone.y); });
+    ASSERT_TRUE(client->waitForFrameWith("ABPeoplePickerNavigationController", kBound)) << client->lastFrame();
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    const Picture after = picture();
+    const TwoPictures two(before, after, TwoPictures::Moving::After, {kStatusBar}, TwoPictures::Edge::Bottom);
+    ASSERT_FALSE(frames.empty()) << "no frame was read while the screen slid";
+    bool caught = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1) + " of " + std::to_string(frames.size()));
+        const auto offset = two.split(frames[i]);
+        EXPECT_TRUE(offset) << "a frame is neither screen (" << two.misfit(frames[i]) << "): " << keep(frames[i], "frame" + std::to_string(i + 1));
+        caught = caught || (offset && two.between(frames[i]));
+    }
+    EXPECT_TRUE(caught) << "no frame was caught mid-slide of " << frames.size();
+    if (HasFailure()) {
+        keep(before, "before");
+        keep(after, "after");
+    }
+}
+
+}  // namespace
+}  // namespace windowtest

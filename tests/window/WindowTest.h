@@ -87,8 +87,10 @@ protected:
     // The program's window is up.
     void start(const char* program = NX_CLIENT_PROGRAM)
     {
-        environment.try_emplace("NX_SERVICE_HOST", "127.0.0.1");
-        environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+        if (!bundledService) {
+            environment.try_emplace("NX_SERVICE_HOST", "127.0.0.1");
+            environment["NX_SERVICE_PORT"] = std::to_string(service.port());
+        }
         environment.try_emplace("NX_APP_HOME", home.path().str());
         client = std::make_unique<ClientProcess>(x, environment, (home / "trace").str(), program);
         ASSERT_TRUE(client->waitForWindow(kStartBound)) << "the client shows no window on " << x.display();
@@ -308,6 +310,9 @@ protected:
     // tests that serve it; it outlives the service that answers from it).
     servicedouble::PCModel busyPC;
     servicedouble::ServiceDouble service;
+    // The demo client talks to the double it starts itself, as scripts/client
+    // opens it, rather than to `service`.
+    bool bundledService = false;
     // What the client starts with besides the service's port (and its host
     // and its home, unless it names them).
     std::map<std::string, std::string> environment;

@@ -10,6 +10,7 @@
 #include "tools/service-double/AccountBook.h"
 #include "tools/service-double/DeviceList.h"
 #include "tools/service-double/PCModel.h"
+#include "tools/service-double/PhoneRecords.h"
 #include "tools/service-double/TimeRules.h"
 
 namespace servicedouble {
@@ -81,9 +82,10 @@ std::shared_ptr<AccountBook> DemoAccount::serve(ServiceDouble& service) const
         service.on(type, [content](const Exchange& e) { return Reply{ServiceDouble::innerReply(e, fillDates(content))}; });
     }
     // What a user changes shows on the next read: the PC's time rules, status
-    // and black lists and the account's devices are kept, starting from the
-    // demo's replies. The one-key commands change the status, so the PC's
-    // model answers them.
+    // and black lists, the phones' records and the account's devices are
+    // kept, starting from the demo's replies. The one-key commands change the
+    // status, so the PCs' model answers them for the PCs and the phones'
+    // records for the phones.
     auto body = [this](const char* type) {
         auto at = replies.find(type);
         return at == replies.end() ? std::string() : at->second;
@@ -94,7 +96,13 @@ std::shared_ptr<AccountBook> DemoAccount::serve(ServiceDouble& service) const
     auto pcs = std::make_shared<PCModel>();
     pcs->startWith(body("RQHomePage"), body("RQUrlRuleSelf"), body("RQGameRuleSelf"));
     PCModel::serveState(service, pcs);
-    DeviceList::serve(service, std::make_shared<DeviceList>(body("RQManageUser")));
+    auto devices = std::make_shared<DeviceList>(body("RQManageUser"));
+    auto phones = std::make_shared<PhoneRecords>();
+    std::map<std::string, std::string> filled;
+    for (const auto& [type, content] : replies) filled[type] = fillDates(content);
+    phones->startWith(filled);
+    PhoneRecords::serve(service, phones, [devices](const std::string& bid) { return devices->isPhone(bid); });
+    DeviceList::serve(service, devices);
     // Accounts change with sign-ups and password changes.
     return AccountBook::serve(service, *this);
 }

@@ -107,6 +107,14 @@ std::optional<std::string> DeviceList::nick(const std::string& bid) const
     return std::nullopt;
 }
 
+bool DeviceList::isPhone(const std::string& bid) const
+{
+    std::lock_guard lock(mutex_);
+    const std::string written = XMLEscapedString(NSString(bid)).str();
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [&](const std::string& row) { return between(row, "BID") == written && between(row, "EquipType") == "Phone"; });
+}
+
 Reply DeviceList::answer(const Exchange& e)
 {
     std::lock_guard lock(mutex_);

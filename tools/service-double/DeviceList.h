@@ -29,6 +29,8 @@ public:
     static std::string morePhones(int count);
     // The Nick a device is listed with; nothing when it is not listed.
     std::optional<std::string> nick(const std::string& bid) const;
+    // Whether the device is listed as a phone.
+    bool isPhone(const std::string& bid) const;
 
 private:
     Reply answer(const Exchange& e);

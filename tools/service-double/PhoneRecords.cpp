@@ -1,6 +1,7 @@
 #include "tools/service-double/PhoneRecords.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "protocol/XMLEscape.h"
 #include "tools/service-double/DemoAccount.h"
@@ -35,6 +36,41 @@ bool hasElement(const Exchange& e, const char* name)
     return body && XMLTree::childElementNamed(name, body);
 }
 
+std::vector<const _XMLTreeElement*> lists(const _XMLTreeElement* body)
+{
+    std::vector<const _XMLTreeElement*> out;
+    for (const _XMLTreeElement* e = body ? XMLTree::childElementNamed("List", body) : nullptr; e; e = XMLTree::nextSiblingNamed("List", e))
+        out.push_back(e);
+    return out;
+}
+
+std::vector<Position> positionsIn(const _XMLTreeElement* body)
+{
+    std::vector<Position> positions;
+    for (const _XMLTreeElement* e : lists(body))
+        positions.push_back({field(e, "Longitude"), field(e, "Latitude"), field(e, "Address"), field(e, "UpdateTime")});
+    return positions;
+}
+
+// The protect mode ("UDTimeConfig" without Unlimited) is a time rule of the
+// device like a PC's: the script the phone's records replace keeps it, so
+// that the grid and the protect screen read back what was saved.
+bool keptHere(const Exchange& e) { return e.type != "UDTimeConfig" || hasElement(e, "Unlimited"); }
+
+// The device a message is about, for the TYPEs that name one (as BID, or
+// as UserID on the home page); nothing for the others (the family numbers
+// and invitations are the sender's).
+std::optional<std::string> deviceOf(const Exchange& e)
+{
+    const char* const named[] = {"RQHomePage", "ADCmd", "UDTimeConfig", "RQLocation", "RQCmdLocation"};
+    if (std::find(std::begin(named), std::end(named), e.type) == std::end(named)) return std::nullopt;
+    auto tree = XMLTree::initWithXMLString(NSString(e.message));
+    const _XMLTreeElement* root = tree->rootXMLElement();
+    const _XMLTreeElement* body = root ? XMLTree::childElementNamed("BODY", root) : nullptr;
+    const std::string bid = field(body, "BID");
+    return bid.empty() ? field(body, "UserID") : bid;
+}
+
 int number(const std::string& text, int fallback)
 {
     try {
@@ -46,17 +82,58 @@ int number(const std::string& text, int fallback)
 
 }  // namespace
 
+void PhoneRecords::script(ServiceDouble& service, const ServiceDouble::Script& answer,
+                          const std::function<bool(const Exchange&)>& isFor)
+{
+    for (const char* type : kTypes) {
+        ServiceDouble::Script others = service.script(type);
+        service.on(type, [answer, isFor, others](const Exchange& e) {
+            if (others && !isFor(e)) return others(e);
+            return answer(e);
+        });
+    }
+}
+
 void PhoneRecords::serve(ServiceDouble& service)
 {
-    // The protect mode ("UDTimeConfig" without Unlimited) is a time rule of
-    // the device like a PC's: the script the phone's records replace keeps it,
-    // so that the grid and the protect screen read back what was saved.
-    ServiceDouble::Script others = service.script("UDTimeConfig");
-    for (const char* type : kTypes) service.on(type, [this](const Exchange& e) { return answer(e); });
-    service.on("UDTimeConfig", [this, others](const Exchange& e) {
-        if (others && !hasElement(e, "Unlimited")) return others(e);
-        return answer(e);
+    script(service, [this](const Exchange& e) { return answer(e); }, keptHere);
+}
+
+void PhoneRecords::serve(ServiceDouble& service, std::shared_ptr<PhoneRecords> records,
+                         std::function<bool(const std::string& bid)> isPhone)
+{
+    // The positions are the phone's own, never a parent's change: the demo's
+    // day answers whichever day or moment is asked for, as it always has.
+    script(service, [records](const Exchange& e) { return records->answer(e); }, [isPhone](const Exchange& e) {
+        const std::optional<std::string> device = deviceOf(e);
+        return keptHere(e) && e.type != "RQLocation" && (!device || isPhone(*device));
     });
+}
+
+void PhoneRecords::startWith(const std::map<std::string, std::string>& replies)
+{
+    auto content = [&](const char* type) {
+        auto at = replies.find(type);
+        return XMLTree::initWithXMLString(NSString("<BODY>" + (at == replies.end() ? std::string() : at->second) + "</BODY>"));
+    };
+    auto home = content("RQHomePage"), numbers = content("RQFamilyPhone"), invited = content("RQSHF");
+    auto setting = content("RQUserSetting"), mode = content("RQCmdLocation");
+    std::lock_guard lock(mutex_);
+    const _XMLTreeElement* h = home->rootXMLElement();
+    auto set = [&](std::string& value, const char* name) {
+        if (XMLTree::childElementNamed(name, h)) value = field(h, name);
+    };
+    set(startStatus_.isOnline, "IsOnline"), set(startStatus_.networkStatus, "NetworkStatus");
+    set(startStatus_.screenStatus, "ScreenStatus"), set(startStatus_.unlimited, "Unlimited");
+    set(startStatus_.badUrls, "BadUrls"), set(startStatus_.limitUrls, "LimitUrls"), set(startStatus_.limitGames, "LimitGames");
+    for (const _XMLTreeElement* l : lists(numbers->rootXMLElement()))
+        startFamily_.push_back({field(l, "PhoneNo"), field(l, "PhoneName"), field(l, "PhoneType"), field(l, "IsDel"),
+                                field(l, "UpdateTime"), field(l, "Type")});
+    for (const _XMLTreeElement* l : lists(invited->rootXMLElement()))
+        startInvitations_.push_back({field(l, "FID"), field(l, "FNAME"), field(l, "AddTime"), true});
+    for (const _XMLTreeElement* l : lists(setting->rootXMLElement()))
+        if (field(l, "ParaName") == "SyncTime") startSyncTime_ = field(l, "ParaValue");
+    if (XMLTree::childElementNamed("Type", mode->rootXMLElement())) startLocationMode_ = field(mode->rootXMLElement(), "Type") != "5";
 }
 
 void PhoneRecords::refuse(const std::string& type, bool refused)
@@ -79,13 +156,13 @@ Reply PhoneRecords::answer(const Exchange& e)
     std::string content;
     if (e.type == "RQHomePage") {
         // The home page names its device as UserID.
-        const PhoneStatus& s = status_[field(body, "UserID")];
+        const PhoneStatus& s = statusOf(field(body, "UserID"));
         content = refused ? outcome(false) : tag("BadUrls", s.badUrls) + tag("LimitUrls", s.limitUrls) + tag("LimitGames", s.limitGames) +
                   tag("IsOnline", s.isOnline) + tag("NetworkStatus", s.networkStatus) +
                   tag("ScreenStatus", s.screenStatus) + tag("Unlimited", s.unlimited);
     } else if (e.type == "ADCmd" || e.type == "UDTimeConfig") {
         if (!refused) {
-            PhoneStatus& s = status_[field(body, "BID")];
+            PhoneStatus& s = statusOf(field(body, "BID"));
             const std::string type = field(body, "Type");
             if (e.type == "UDTimeConfig" && XMLTree::childElementNamed("Unlimited", body))
                 s.unlimited = field(body, "Unlimited");
@@ -98,7 +175,7 @@ Reply PhoneRecords::answer(const Exchange& e)
         }
         content = outcome(!refused);
     } else if (e.type == "RQFamilyPhone") {
-        const auto& rows = family_[e.sender];
+        const auto& rows = familyOf(e.sender);
         content = tag("TotalRecord", std::to_string(rows.size()));
         for (const auto& f : rows)
             content += "<List>" + tag("PhoneNo", f.phoneNo) + tag("PhoneName", f.phoneName) +
@@ -106,7 +183,7 @@ Reply PhoneRecords::answer(const Exchange& e)
                        tag("Type", f.type) + "</List>";
     } else if (e.type == "ADFamilyPhone" || e.type == "DLFamilyPhone") {
         if (!refused) {
-            auto& rows = family_[e.sender];
+            auto& rows = familyOf(e.sender);
             const std::string no = field(list, "PhoneNo");
             std::erase_if(rows, [&](const FamilyNumber& f) { return f.phoneNo == no && f.type == "0"; });
             if (e.type == "ADFamilyPhone")
@@ -115,7 +192,7 @@ Reply PhoneRecords::answer(const Exchange& e)
         content = outcome(!refused);
     } else if (e.type == "RQSHF") {
         std::vector<Invitation> chosen;
-        for (const auto& i : invitations_[e.sender])
+        for (const auto& i : invitationsOf(e.sender))
             if (field(body, "Valid") != "1" || i.succeeded) chosen.push_back(i);
         const size_t size = static_cast<size_t>(std::max(1, number(field(body, "PageSize"), 10)));
         const size_t page = static_cast<size_t>(std::max(1, number(field(body, "PageIndex"), 1)));
@@ -126,14 +203,14 @@ Reply PhoneRecords::answer(const Exchange& e)
     } else if (e.type == "ADSHF") {
         // The newest invitation comes first.
         if (!refused)
-            invitations_[e.sender].insert(invitations_[e.sender].begin(),
-                                          {field(list, "FID"), field(list, "FNAME"), now_.empty() ? ServiceDouble::now() : now_});
+            invitationsOf(e.sender).insert(invitationsOf(e.sender).begin(),
+                                           {field(list, "FID"), field(list, "FNAME"), now_.empty() ? ServiceDouble::now() : now_});
         content = outcome(!refused);
     } else if (e.type == "RQUserSetting") {
         const std::string bid = field(body, "Equipid");
         auto at = syncTimes_.find(bid);
         content = "<List>" + tag("Equipid", bid) + tag("ParaName", "SyncTime") +
-                  tag("ParaValue", at == syncTimes_.end() ? "30" : at->second) + "</List>";
+                  tag("ParaValue", at == syncTimes_.end() ? startSyncTime_ : at->second) + "</List>";
     } else if (e.type == "RQLocation") {
         // A day ("yyyy-MM-dd") or a moment of it ("yyyy-MM-dd HH:mm:ss").
         const std::string date = field(body, "DataDate");
@@ -144,12 +221,24 @@ Reply PhoneRecords::answer(const Exchange& e)
     } else if (e.type == "RQCmdLocation") {
         auto at = locationModes_.find(field(body, "BID"));
         content = tag("STTM", now_.empty() ? ServiceDouble::now() : now_) +
-                  tag("Type", at == locationModes_.end() || at->second ? "4" : "5");
+                  tag("Type", (at == locationModes_.end() ? startLocationMode_ : at->second) ? "4" : "5");
     } else {  // UDUserSetting
         if (!refused) syncTimes_[field(body, "Equipid")] = field(body, "ParaValue");
         content = outcome(!refused);
     }
     return Reply{ServiceDouble::innerReply(e, content)};
+}
+
+PhoneStatus& PhoneRecords::statusOf(const std::string& bid) { return status_.try_emplace(bid, startStatus_).first->second; }
+
+std::vector<FamilyNumber>& PhoneRecords::familyOf(const std::string& sender)
+{
+    return family_.try_emplace(sender, startFamily_).first->second;
+}
+
+std::vector<Invitation>& PhoneRecords::invitationsOf(const std::string& sender)
+{
+    return invitations_.try_emplace(sender, startInvitations_).first->second;
 }
 
 void PhoneRecords::setStatus(const std::string& bid, PhoneStatus status)
@@ -162,7 +251,7 @@ PhoneStatus PhoneRecords::status(const std::string& bid) const
 {
     std::lock_guard lock(mutex_);
     auto at = status_.find(bid);
-    return at == status_.end() ? PhoneStatus{} : at->second;
+    return at == status_.end() ? startStatus_ : at->second;
 }
 
 void PhoneRecords::setFamily(const std::string& sender, std::vector<FamilyNumber> numbers)
@@ -175,7 +264,7 @@ std::vector<FamilyNumber> PhoneRecords::family(const std::string& sender) const
 {
     std::lock_guard lock(mutex_);
     auto at = family_.find(sender);
-    return at == family_.end() ? std::vector<FamilyNumber>{} : at->second;
+    return at == family_.end() ? startFamily_ : at->second;
 }
 
 void PhoneRecords::setInvitations(const std::string& sender, std::vector<Invitation> invitations)
@@ -188,7 +277,7 @@ std::vector<Invitation> PhoneRecords::invitations(const std::string& sender) con
 {
     std::lock_guard lock(mutex_);
     auto at = invitations_.find(sender);
-    return at == invitations_.end() ? std::vector<Invitation>{} : at->second;
+    return at == invitations_.end() ? startInvitations_ : at->second;
 }
 
 void PhoneRecords::setSyncTime(const std::string& bid, std::string minutes)
@@ -201,7 +290,7 @@ std::string PhoneRecords::syncTime(const std::string& bid) const
 {
     std::lock_guard lock(mutex_);
     auto at = syncTimes_.find(bid);
-    return at == syncTimes_.end() ? "30" : at->second;
+    return at == syncTimes_.end() ? startSyncTime_ : at->second;
 }
 
 void PhoneRecords::setNow(std::string now)
@@ -226,7 +315,7 @@ bool PhoneRecords::locationMode(const std::string& bid) const
 {
     std::lock_guard lock(mutex_);
     auto at = locationModes_.find(bid);
-    return at == locationModes_.end() || at->second;
+    return at == locationModes_.end() ? startLocationMode_ : at->second;
 }
 
 std::vector<Position> PhoneRecords::demoDay(const std::string& day)
@@ -235,11 +324,7 @@ std::vector<Position> PhoneRecords::demoDay(const std::string& day)
     std::string lists = demo.replies.at("RQLocation");
     for (size_t at; (at = lists.find("{DATE-0}")) != std::string::npos;) lists.replace(at, 8, day);
     auto tree = XMLTree::initWithXMLString(NSString("<BODY>" + lists + "</BODY>"));
-    std::vector<Position> positions;
-    const _XMLTreeElement* root = tree->rootXMLElement();
-    for (const _XMLTreeElement* e = root ? root->firstChild : nullptr; e; e = e->nextSibling)
-        positions.push_back({field(e, "Longitude"), field(e, "Latitude"), field(e, "Address"), field(e, "UpdateTime")});
-    return positions;
+    return positionsIn(tree->rootXMLElement());
 }
 
 }  // namespace servicedouble

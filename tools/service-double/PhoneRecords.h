@@ -13,8 +13,12 @@
 // newest first) and location mode ("RQCmdLocation", switched by "ADCmd"
 // Types 4 and 5). Tests can make it refuse a TYPE: the reply then carries
 // code "1" and nothing changes (a refused "RQHomePage" carries no status).
+// The demo account (DemoAccount.h) serves it for its phones, beside the PCs'
+// model, starting from the demo's replies.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -48,6 +52,18 @@ class PhoneRecords {
 public:
     // Scripts the double for the TYPEs above, replacing their scripts.
     void serve(ServiceDouble& service);
+    // The same for the devices `isPhone` names, the scripts holding the
+    // records: a message about another device ("RQHomePage", "ADCmd",
+    // "UDTimeConfig", "RQCmdLocation" name theirs) and the positions
+    // ("RQLocation") go to the script served before.
+    static void serve(ServiceDouble& service, std::shared_ptr<PhoneRecords> records,
+                      std::function<bool(const std::string& bid)> isPhone);
+    // What every phone and sender not set otherwise starts with, read from
+    // the BODY contents the TYPEs answer with (TYPE -> content, dates filled
+    // in): the status of "RQHomePage", the numbers of "RQFamilyPhone", the
+    // invitations of "RQSHF" (each one a friend joined), the interval of
+    // "RQUserSetting" and the mode of "RQCmdLocation". A TYPE missing leaves that part as a new phone has it.
+    void startWith(const std::map<std::string, std::string>& replies);
     void refuse(const std::string& type, bool refused = true);
 
     void setStatus(const std::string& bid, PhoneStatus status);
@@ -56,7 +72,7 @@ public:
     std::vector<FamilyNumber> family(const std::string& sender) const;
     void setInvitations(const std::string& sender, std::vector<Invitation> invitations);
     std::vector<Invitation> invitations(const std::string& sender) const;
-    // "30" until a device's interval is set.
+    // "30" (or the start's) until a device's interval is set.
     void setSyncTime(const std::string& bid, std::string minutes);
     std::string syncTime(const std::string& bid) const;
     // The time new invitations are stamped with ("yyyy-MM-dd HH:mm:ss"); the
@@ -64,7 +80,7 @@ public:
     void setNow(std::string now);
     // Newest first, as the service lists them.
     void setPositions(const std::string& bid, std::vector<Position> positions);
-    // On until a device's mode is set.
+    // On (or the start's) until a device's mode is set.
     void setLocationMode(const std::string& bid, bool on);
     bool locationMode(const std::string& bid) const;
     // The demo phone's day of positions (the demo's "RQLocation" reply) on
@@ -72,7 +88,15 @@ public:
     static std::vector<Position> demoDay(const std::string& day);
 
 private:
+    // Scripts the TYPEs with the answer; a message it is not for goes to the
+    // script served before.
+    static void script(ServiceDouble& service, const ServiceDouble::Script& answer,
+                       const std::function<bool(const Exchange&)>& isFor);
     Reply answer(const Exchange& e);
+    // Each one's own, made from the start on first use; called under the lock.
+    PhoneStatus& statusOf(const std::string& bid);
+    std::vector<FamilyNumber>& familyOf(const std::string& sender);
+    std::vector<Invitation>& invitationsOf(const std::string& sender);
 
     mutable std::mutex mutex_;
     std::set<std::string> refused_;
@@ -83,6 +107,11 @@ private:
     std::map<std::string, std::vector<Position>> positions_;
     std::map<std::string, bool> locationModes_;
     std::string now_;
+    PhoneStatus startStatus_;
+    std::vector<FamilyNumber> startFamily_;
+    std::vector<Invitation> startInvitations_;
+    std::string startSyncTime_ = "30";
+    bool startLocationMode_ = true;
 };
 
 }  // namespace servicedouble

@@ -32,6 +32,11 @@ uint64_t NXStatusBarClockTextsBuilt();
 // this process: once for each picture and factor, not once a fill.
 uint64_t NXPatternTilesMade();
 
+// The corner radius the view's background colour and contents fill its
+// bounds with: its layer's, or the face's of a rounded text field, which
+// shows nothing past its rounded face.
+CGFloat NXBackgroundRadius(const UIView& view);
+
 // Whether a view's content is drawn as one layer laid over what lies under
 // it: a plain scroll view that clips square and draws nothing of its own, so
 // that its content is the whole of what it adds. A frame may keep such a

@@ -1,7 +1,11 @@
 #pragma once
 // How a view animation holds the views whose values change in its block and
-// moves what is drawn of them (UIView's presentation) on the frame clock.
+// moves what is drawn of them (UIView's presentation) on the frame clock,
+// and lays its transition's curl in place of its view.
 
+#include <memory>
+
+class NXPageCurl;
 class UIView;
 
 class NXViewAnimation {
@@ -17,4 +21,10 @@ public:
     static void end(UIView& view, unsigned long long by);
     // Whether the animation `by` moves the view.
     static bool holds(const UIView& view, unsigned long long by);
+    // The curl drawn in place of the view from now on; shown at a share of
+    // its way, and taken away, while it is still the view's (a later
+    // transition of the view may have taken its place).
+    static void beginCurl(UIView& view, std::shared_ptr<NXPageCurl> curl);
+    static void showCurl(UIView& view, NXPageCurl& curl, double share);
+    static void endCurl(UIView& view, const NXPageCurl* curl);
 };

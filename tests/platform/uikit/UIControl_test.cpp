@@ -79,6 +79,16 @@ TEST(UIControl, ButtonStatesFallBackToNormal)
     EXPECT_EQ(b->currentBackgroundImage()->name(), "bg.png");
     EXPECT_EQ(b->titleForState(UIControlStateHighlighted), "normal");
     EXPECT_EQ(UIImage::imageNamed(""), nullptr);
+    // A state given nil has no value of its own, as on the phone (a button
+    // made with `imageNamed` of a missing name for its pressed face keeps
+    // its normal face while pressed).
+    b->setSelected(false);
+    b->setBackgroundImage(UIImage::imageNamed(""), UIControlStateHighlighted);
+    b->setTitle(NSString(), UIControlStateSelected);
+    b->setHighlighted(true);
+    ASSERT_TRUE(b->currentBackgroundImage());
+    EXPECT_EQ(b->currentBackgroundImage()->name(), "bg.png");
+    EXPECT_EQ(b->titleForState(UIControlStateSelected), "normal");
 }
 
 TEST(UIControl, SegmentsSwitchAndPageControl)

@@ -22,6 +22,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStringDrawing.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/detail/NXDrawing.h"
 #include "platform/uikit/detail/NXPicture.h"
 #include "platform/uikit/detail/NXText.h"
@@ -743,6 +744,23 @@ TEST(UIDrawing, ButtonsAndImageViewsDrawTheirContent)
     EXPECT_GT(white, 10);  // the white title in the middle
     EXPECT_EQ(at(image, 30, 45), kRed);   // centred image
     EXPECT_EQ(at(image, 10, 45), kBlack);  // not stretched
+}
+
+// A rounded text field draws nothing past its rounded face: its white
+// background fills the face alone, and its corners show the dark view under it.
+TEST(UIDrawing, ARoundedTextFieldShowsWhatLiesUnderItsCorners)
+{
+    NXUITestDriver driver;
+    auto root = UIView::initWithFrame(CGRectMake(0, 0, 160, 50));
+    root->setBackgroundColor(UIColor::blackColor());
+    auto field = UITextField::initWithFrame(CGRectMake(10, 10, 140, 30));
+    field->borderStyle = UITextBorderStyleRoundedRect;
+    field->setBackgroundColor(UIColor::whiteColor());
+    root->addSubview(field);
+    auto image = NXSnapshotImage(root.get(), 2);
+    for (const CGPoint corner : {CGPointMake(10.25, 10.25), CGPointMake(149.75, 10.25), CGPointMake(10.25, 39.75), CGPointMake(149.75, 39.75)})
+        EXPECT_EQ(at(image, corner.x, corner.y), kBlack) << corner.x << ", " << corner.y;
+    EXPECT_EQ(at(image, 80, 25), kWhite);
 }
 
 TEST(UIDrawing, SwitchesSegmentsAndPageDotsDrawTheirState)

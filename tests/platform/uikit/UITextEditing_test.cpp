@@ -256,6 +256,7 @@ TEST(TextEditing, AScreenPresentedOverAnEditedFieldTakesTheKeysFromIt)
             presented = message;
         }
         screen->presentModalViewController(presented, true);
+        driver.letSlidesEnd();  // typed once the screen has come up
         driver.window()->sendText("3");
         driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
         driver.window()->sendText("45");

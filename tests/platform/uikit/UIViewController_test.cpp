@@ -168,12 +168,62 @@ TEST_F(NavigationAppearance, ModalPresentationCoversAndReturns)
     driver.show(a);
     lines.clear();
     a->presentModalViewController(m, true);
-    EXPECT_EQ(lines, (std::vector<std::string>{"M.load", "A.willDisappear", "M.willAppear", "M.didAppear", "A.didDisappear"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"M.load", "A.willDisappear", "M.willAppear"}));
+    driver.letTransitionsEnd();
+    EXPECT_EQ(lines, (std::vector<std::string>{"M.load", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear"}));
     EXPECT_EQ(m->view()->frame(), UIScreen::mainScreen().applicationFrame());  // below the status bar
     lines.clear();
     m->dismissModalViewControllerAnimated(true);  // asked of the presented one, as screens do
-    EXPECT_EQ(lines, (std::vector<std::string>{"A.willAppear", "M.willDisappear", "M.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.willAppear", "M.willDisappear"}));
     EXPECT_EQ(a->modalViewController(), nullptr);
+    EXPECT_EQ(m->view()->window(), driver.window()) << "held until it has slid away";
+    driver.letTransitionsEnd();
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.willAppear", "M.willDisappear", "M.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(m->view()->window(), nullptr);
+    lines.clear();
+    a->presentModalViewController(m, false);
+    m->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.willDisappear", "M.willAppear", "M.didAppear", "A.didDisappear", "A.willAppear",
+                                               "M.willDisappear", "M.didDisappear", "A.didAppear"}))
+        << "without animation, at once";
+}
+
+// An animated presentation slides the screen up from the bottom of the
+// screen over the one presenting it, and its dismissal slides it back down,
+// each step on the display's refresh, eased at both ends. The platform
+// documents the way (UIModalTransitionStyle.coverVertical: up from the
+// bottom, back down on dismissal) but no duration: it takes a push's time,
+// kNXTransitionSeconds, the 0.35 s measured on the phone.
+TEST_F(NavigationAppearance, APresentationSlidesUpFromTheBottomAndADismissalSlidesBackDown)
+{
+    NXUITestDriver driver;
+    auto a = screen("A"), m = screen("M");
+    driver.show(a);
+    const auto top = [&] { return m->view()->convertPoint(CGPointMake(0, 0), nullptr).y; };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<CGFloat> tops;  // the screen's top edge at 0, 1/3 and 2/3 of the slide
+        std::function<bool()> atRest;
+    } cases[] = {
+        // Eased as a push: a third of the time covers 0.232 of the way, two
+        // thirds 0.768; the way is the screen's height below the status bar.
+        {"presentation", [&] { a->presentModalViewController(m, true); }, {480, 373, 127}, [&] { return top() == 20; }},
+        {"dismissal", [&] { m->dismissModalViewControllerAnimated(true); }, {20, 127, 373}, [&] { return !m->view()->window(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        driver.advanceClock(0.001);
+        for (size_t third = 0; third < c.tops.size(); ++third) {
+            EXPECT_EQ(m->view()->window(), driver.window()) << "at third " << third;
+            EXPECT_NEAR(top(), c.tops[third], 1) << "at third " << third;
+            EXPECT_EQ(a->view()->window(), driver.window()) << "the screen under it shows";
+            driver.advanceClock(7.0 / 60);
+        }
+        EXPECT_TRUE(c.atRest()) << "in place, or gone, at the end";
+        EXPECT_FALSE(driver.window()->transitionRunning());
+    }
 }
 
 // While a screen slides in or out, a finger reaches nothing, not even the
