@@ -1,5 +1,7 @@
 #include "app/AppText.h"
 
+#include "ui/TurningSpinner.h"
+
 std::shared_ptr<UIAlertView> Constant_alert(const NSString& message, const std::shared_ptr<UIAlertViewDelegate>& delegate)
 {
     auto alert = UIAlertView::initWithTitle(localized("constant_prompt"), message, delegate, localized("constant_ok"), {});
@@ -7,14 +9,7 @@ std::shared_ptr<UIAlertView> Constant_alert(const NSString& message, const std::
     return alert;
 }
 
-std::shared_ptr<UIActivityIndicatorView> Constant_loadingView()
-{
-    auto indicator = UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleWhiteLarge);
-    indicator->setFrame(CGRectMake(0, 0, 44, 44));
-    indicator->startAnimating();
-    return indicator;
-}
-
+std::shared_ptr<UIActivityIndicatorView> Constant_loadingView() { return turningSpinner(CGRectMake(0, 0, 44, 44)); }
 
 NSString localizedForCount(const NSString& key, long long count)
 {

@@ -1,11 +1,11 @@
 #include "app/EquipListViewController.h"
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"

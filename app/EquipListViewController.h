@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UITextField.h"

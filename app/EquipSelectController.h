@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/EquipListViewController.h"
-#include "app/SendHold.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"

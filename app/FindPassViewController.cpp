@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"

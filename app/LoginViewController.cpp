@@ -4,7 +4,6 @@
 
 #include "app/AppText.h"
 #include "app/EquipSelectController.h"
-#include "app/Exchange.h"
 #include "app/FindPassViewController.h"
 #include "app/HelpViewController.h"
 #include "app/RegistViewController.h"
@@ -12,6 +11,7 @@
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"

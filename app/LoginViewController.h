@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/ScreenParts.h"
-#include "app/SendHold.h"
+#include "exchange/SendHold.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"

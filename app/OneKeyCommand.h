@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/SendHold.h"
+#include "exchange/SendHold.h"
 #include "protocol/HomeInfo.h"
 
 struct OneKeyCommand {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MainThreadCheck.h"
+#include "exchange/MainThreadCheck.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "app/ProtectSettingViewController.h"
 
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"

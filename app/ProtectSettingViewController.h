@@ -2,7 +2,7 @@
 // The protect mode of the supervised device: what its time configuration
 // does in forbidden time, cut the network, lock the screen, or both.
 
-#include "app/SendHold.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISwitch.h"

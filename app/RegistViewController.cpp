@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NXRandom.h"
 #include "platform/uikit/UIApplication.h"

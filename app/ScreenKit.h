@@ -1,5 +1,5 @@
 #pragma once
-// The screens' kit: texts, how the person is told (app/WaitingBox.h),
+// The screens' kit: texts, how the person is told (exchange/WaitingBox.h),
 // reply judgements, the time configuration's requests and bar buttons in
 // the application's style.
 
@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
-#include "app/ReplyGate.h"
-#include "app/WaitingBox.h"
+#include "exchange/Exchange.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/WaitingBox.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"

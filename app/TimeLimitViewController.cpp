@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIBarStyle.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
-#include "app/TimeHighSettingDataStruct.h"
 #include "app/CustomAlertView.h"
 #include "app/CustomButton.h"
+#include "app/TimeHighSettingDataStruct.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIView.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
 #include "app/ServiceSeniorController.h"
 #include "app/Ulvo.h"
 #include "app/UserPassWordEditController.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"

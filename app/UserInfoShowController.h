@@ -3,7 +3,7 @@
 // e-mail, QQ number, the package and the package's end date. From here the
 // parent opens the booked package page and the password change.
 
-#include "app/ReplyGate.h"
+#include "exchange/ReplyGate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"

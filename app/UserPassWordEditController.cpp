@@ -1,11 +1,11 @@
 #include "app/UserPassWordEditController.h"
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
+#include "exchange/Exchange.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"

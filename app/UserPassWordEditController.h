@@ -5,9 +5,9 @@
 // against the one kept since login, the new one typed twice, then sent to the
 // service; the kept password follows the change.
 
-#include "app/ReplyGate.h"
 #include "app/ScreenParts.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/LoadingBoxView.h"

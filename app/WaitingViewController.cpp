@@ -1,9 +1,9 @@
 #include "app/WaitingViewController.h"
 
 #include "app/ScreenParts.h"
-#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINib.h"
+#include "ui/TurningSpinner.h"
 
 namespace {
 
@@ -12,11 +12,7 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(WaitingView
                                             [](NSObject*) -> std::vector<id> {
                                                 auto view = UIView::initWithFrame(overlayFrame());
                                                 view->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
-                                                auto spinner = UIActivityIndicatorView::initWithActivityIndicatorStyle(
-                                                    UIActivityIndicatorViewStyleWhiteLarge);
-                                                spinner->setFrame(CGRectMake(141, 211, 37, 37));
-                                                spinner->startAnimating();
-                                                view->addSubview(spinner);
+                                                view->addSubview(turningSpinner(CGRectMake(141, 211, 37, 37)));
                                                 return {view};
                                             }),
                          true);

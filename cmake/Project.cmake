@@ -56,6 +56,15 @@ function(nx_library name)
   endif()
 endfunction()
 
+# nx_screen_library(NAME [DEPS <targets...>]): a library of screens, whose
+# sources read exchange/ScreenBoundary.h first, so that what only the exchange
+# does (workers, hops to the main thread, timers, a request's spinners and
+# boxes) does not compile in them.
+function(nx_screen_library name)
+  nx_library(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/exchange/ScreenBoundary.h)
+endfunction()
+
 # nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>])
 # One GoogleTest program from every *_test.cpp in the current folder (and the
 # helpers beside them); each test case becomes a CTest test, stopped after

@@ -1,10 +1,10 @@
 #include "pc/AddRuleViews.h"
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
+#include "exchange/Exchange.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "protocol/UserRule.h"

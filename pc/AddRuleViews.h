@@ -5,7 +5,7 @@
 // file and publisher (AddSoftViewController). SoftWareCell is a table cell
 // for a program.
 
-#include "app/SendHold.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"

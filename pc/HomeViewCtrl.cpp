@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/Exchange.h"
-#include "app/ScreenFacts.h"
-#include "app/ScreenParts.h"
 #include "app/HomeDetailAlertInfoView.h"
+#include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
+#include "app/ScreenParts.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"

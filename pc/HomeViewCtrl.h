@@ -5,8 +5,8 @@
 
 #include "app/EquipSelectController.h"
 #include "app/OneKeyCommand.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/HomeInfo.h"
 #include "ui/LoadingBoxView.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/NavigationBarImage.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSClassRegistry.h"

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "app/ListPaging.h"
-#include "app/ReplyGate.h"
+#include "exchange/ListPaging.h"
+#include "exchange/ReplyGate.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/GetCapture.h"
 #include "protocol/Property.h"

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/TimeLimitViewController.h"
+#include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"

@@ -18,9 +18,9 @@
 
 #include <vector>
 
-#include "app/ListPaging.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ListPaging.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UISegmentedControl.h"

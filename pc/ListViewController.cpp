@@ -1,10 +1,10 @@
 #include "pc/ListViewController.h"
 
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "pc/RecordDetailInfoView.h"
 #include "platform/foundation/NSLog.h"

@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "app/ListPaging.h"
-#include "app/ReplyGate.h"
+#include "exchange/ListPaging.h"
+#include "exchange/ReplyGate.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
+#include "exchange/Exchange.h"
 #include "pc/GameRankingViewController.h"
 #include "pc/UrlRankingViewController.h"
 #include "platform/cfnetwork/NSURL.h"

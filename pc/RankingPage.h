@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ReplyGate.h"
+#include "exchange/ReplyGate.h"
 #include "pc/RankEntry.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/NSIndexPath.h"

@@ -1,9 +1,9 @@
 #include "pc/RecordDetailInfoView.h"
 
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/foundation/NSLog.h"

@@ -3,8 +3,8 @@
 // time and count, and a button that puts the site or program on the PC's
 // black list.
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Property.h"
 #include "ui/PixImageView.h"

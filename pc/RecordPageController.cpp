@@ -1,8 +1,8 @@
 #include "pc/RecordPageController.h"
 
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
+#include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "protocol/Body.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/ListPaging.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ListPaging.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "protocol/ServiceReply.h"

@@ -1,9 +1,9 @@
 #include "pc/RecordViewController.h"
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/LoginViewController.h"
 #include "app/ScreenFacts.h"
+#include "exchange/Exchange.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"

@@ -3,8 +3,8 @@
 // records or screen captures and a day of the last three, then searches; a
 // link opens the black lists.
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIViewController.h"
 

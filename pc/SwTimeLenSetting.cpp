@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Exchange.h"
 #include "app/ScreenKit.h"
+#include "exchange/Exchange.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIToolbar.h"

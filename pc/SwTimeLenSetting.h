@@ -2,8 +2,8 @@
 // The daily allowance page of the time-settings tab: hours (0 ... 24) and
 // minutes on an endless picker, sent to the service as minutes.
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UISwitch.h"

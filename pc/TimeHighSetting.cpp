@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenKit.h"
+#include "exchange/Exchange.h"
 #include "platform/uikit/UIBarStyle.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"

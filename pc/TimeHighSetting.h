@@ -7,8 +7,8 @@
 
 #include "app/AddTimeViewCtrl.h"
 #include "app/PeriodDeletions.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Exchange.h"
 #include "app/ScreenKit.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyList.h"

@@ -4,8 +4,8 @@
 // count down once a minute, and the countdown is kept in
 // "curCountDownTime.plist" so that it survives the view.
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"

@@ -4,7 +4,7 @@
 // lock-screen countdown view when one is placed in it (tag 30001).
 
 #include "app/AddTimeViewCtrl.h"
-#include "app/ReplyGate.h"
+#include "exchange/ReplyGate.h"
 #include "pc/SwTimeLenSetting.h"
 #include "pc/TimeHighSetting.h"
 #include "pc/TimeHourSetting.h"

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/ScreenFacts.h"
+#include "exchange/Exchange.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/foundation/NSLog.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "pc/StatisticsCommon.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"

@@ -3,8 +3,8 @@
 // (marked, never deleted), added through an alert with two fields, deleted
 // after a long press and a confirmation.
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIGestureRecognizer.h"

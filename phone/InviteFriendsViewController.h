@@ -6,10 +6,10 @@
 
 #include <atomic>
 
-#include "app/Exchange.h"
-#include "app/ListPaging.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/Exchange.h"
+#include "exchange/ListPaging.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/NSIndexPath.h"

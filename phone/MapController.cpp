@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "mapsdk/VIZGeometry.h"
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZUserLocation.h"

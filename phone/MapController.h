@@ -6,16 +6,16 @@
 // type. MapController is pushed on a navigation stack; PCMapController is
 // the root of the PC tab set's map tab.
 //
-// Every exchange goes through the one exchange (app/Exchange.h); its reply,
+// Every exchange goes through the one exchange (exchange/Exchange.h); its reply,
 // and every change of the screen's state, is handled on the main thread.
 
 #include <map>
 #include <optional>
 #include <set>
 
-#include "app/Exchange.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/Exchange.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "mapsdk/VIZMapView.h"
 #include "mapsdk/VIZSearch.h"
 #include "phone/MapDatePickerView.h"

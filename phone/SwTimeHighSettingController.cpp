@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
+#include "exchange/Exchange.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"

@@ -10,9 +10,9 @@
 
 #include "app/AddTimeViewCtrl.h"
 #include "app/PeriodDeletions.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
 #include "app/TimeLimitViewController.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "app/Exchange.h"
 #include "app/MenuParts.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
+#include "exchange/Exchange.h"
 #include "phone/PhoneParts.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UINavigationController.h"

@@ -2,8 +2,8 @@
 // How often, in minutes, the supervised phone synchronises with the service
 // ("SyncTime"): read when the screen loads, saved with its button.
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"

@@ -2,7 +2,7 @@
 // How each request left for the service, as the program itself tells it.
 //
 // A screen's request leaves one way: on the worker of its exchange
-// (`Exchange`, app/Exchange.h), which marks the thread that sends for as
+// (`Exchange`, exchange/Exchange.h), which marks the thread that sends for as
 // long as the request runs (`Mark`); the transport reads the mark as a message leaves and tells the
 // listener, if one is set, on the sending thread. A request sent any other
 // way (a worker or thread of a screen's own, a step of its own on the main

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/AppText.h"
-#include "app/Exchange.h"
-#include "platform/uikit/UIWindow.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/uikit/UIWindow.h"
 #include "protocol/ServiceReply.h"
 #include "protocol/ServiceSOAP.h"
 #include "tools/testserver/BadAnswers.h"

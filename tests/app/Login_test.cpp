@@ -1,8 +1,8 @@
 // The login screen and the road from the splash to a tab set and back.
 
-#include "app/ReplyGate.h"
-#include "app/WaitingBox.h"
 #include "app/Ulvo.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/WaitingBox.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"

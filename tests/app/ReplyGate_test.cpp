@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "app/LoginViewController.h"
 #include "app/ScreenFacts.h"
-#include "app/SendHold.h"
 #include "app/WaitingViewController.h"
+#include "exchange/SendHold.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MFMailComposeViewController.h"
 #include "platform/uikit/MFMessageComposeViewController.h"

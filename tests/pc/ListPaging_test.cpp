@@ -7,16 +7,16 @@
 #include <functional>
 #include <set>
 
-#include "app/ListPaging.h"
 #include "app/ScreenKit.h"
-#include "platform/testing/NXTableScroll.h"
+#include "exchange/ListPaging.h"
 #include "pc/ImageViewListController.h"
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/RecordHomeViewController.h"
-#include "pc/RequestTimeSelect.h"
 #include "pc/RecordListView.h"
+#include "pc/RequestTimeSelect.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "platform/testing/NXTableScroll.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
 #include "tests/pc/PCRecordFixture.h"

@@ -2,8 +2,8 @@
 // contact picked from the address book or a number typed, the SMS composer,
 // and the invitation recorded once the SMS has gone.
 
-#include "app/ListPaging.h"
 #include "app/ScreenKit.h"
+#include "exchange/ListPaging.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
 #include "platform/uikit/UIActivityIndicatorView.h"

@@ -16,7 +16,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/MainThreadCheck.h"
+#include "exchange/MainThreadCheck.h"
 #include "platform/foundation/NSString.h"
 
 template <class Screen, class... Steps>
@@ -28,7 +28,7 @@ public:
     using Request = std::vector<NSString>;
 
 protected:
-    // Only the exchange (app/Exchange.h) takes a hold and lets it go: a
+    // Only the exchange (exchange/Exchange.h) takes a hold and lets it go: a
     // screen that did so by hand is how a control came to send twice or to
     // stay held after a failure. The hold's own tests reach them through a
     // class of theirs.

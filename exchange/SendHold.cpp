@@ -1,4 +1,4 @@
-#include "app/SendHold.h"
+#include "exchange/SendHold.h"
 
 #include <list>
 #include <mutex>

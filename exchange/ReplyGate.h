@@ -16,7 +16,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/MainThreadCheck.h"
+#include "exchange/MainThreadCheck.h"
 
 template <class Screen, class... Steps>
 class Exchange;
@@ -38,7 +38,7 @@ public:
     bool busy() const { return inFlight_ > 0; }
 
 protected:
-    // Only the exchange (app/Exchange.h) opens a gate and answers through it:
+    // Only the exchange (exchange/Exchange.h) opens a gate and answers through it:
     // a screen that did so by hand is how a spinner came to stay over a
     // screen. The gate's own tests reach them through a class of theirs.
 

@@ -1,4 +1,4 @@
-#include "app/WaitingBox.h"
+#include "exchange/WaitingBox.h"
 
 #include <algorithm>
 #include <functional>

@@ -31,7 +31,7 @@
 // while it is out (`waiting`), opened at the send and closed for every
 // reply, stale ones included, before anything else the reply does; and the
 // message its newest reply leaves (`saying`), flashed where the box was
-// (app/WaitingBox.h). A screen's own loading box (or a list's spinner) is
+// (exchange/WaitingBox.h). A screen's own loading box (or a list's spinner) is
 // declared the same way (`waiting(&Screen::loading)`): started at the send,
 // stopped once the last request showing it has answered, stale ones and
 // those of a screen gone included. A screen opens or closes no box itself,
@@ -61,10 +61,10 @@
 #include <typeinfo>
 #include <utility>
 
-#include "app/ListPaging.h"
-#include "app/ReplyGate.h"
-#include "app/SendHold.h"
-#include "app/WaitingBox.h"
+#include "exchange/ListPaging.h"
+#include "exchange/ReplyGate.h"
+#include "exchange/SendHold.h"
+#include "exchange/WaitingBox.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "protocol/RequestWay.h"

@@ -72,7 +72,7 @@ public:
         lastCame_ = page;
     }
     // How the page is asked again, set by the exchange that asks for it
-    // (app/Exchange.h, `retrying`), which holds the screen only weakly.
+    // (exchange/Exchange.h, `retrying`), which holds the screen only weakly.
     void askAgainWith(std::function<void()> askAgain) { askAgain_ = std::move(askAgain); }
     // No page came: it is asked again on the main thread after the back-off,
     // unless a page comes or the parent pulls first. The delay chosen.

@@ -1,4 +1,4 @@
-#include "app/ListPaging.h"
+#include "exchange/ListPaging.h"
 
 #include <algorithm>
 
