@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "phone/FamilyViewController.h"
+#include "phone/PhoneHomeViewCtrl.h"
+#include "phone/PhoneMoreViewController.h"
+#include "phone/UserSettingController.h"
 #include "tests/window/WindowTest.h"
 #include "tests/window/XSession.h"
 
@@ -16,9 +20,9 @@ namespace {
 
 // The phone's tab set: the home tab (the tab bar keeps the buttons of the
 // set it started with), the more menu's family numbers and sync interval.
-constexpr Step kPhoneHomeTab{{32, 455}, "PhoneHomeViewCtrl"};
-constexpr Step kFamilyNumbers{{160, 294}, "FamilyViewController"};
-constexpr Step kSyncInterval{{160, 394}, "UserSettingController"};
+const Step kPhoneHomeTab{{32, 455}, traced<PhoneHomeViewCtrl>()};
+const Step kFamilyNumbers{{160, 294}, traced<FamilyViewController>()};
+const Step kSyncInterval{{160, 394}, traced<UserSettingController>()};
 // The phone home page's restrict mode button.
 constexpr CGPoint kRestrictMode{87, 316};
 // The family numbers' add button, its dialog's number and name fields and OK.
@@ -128,9 +132,9 @@ TEST_P(SavesTest, AChangeSavedInTheWindowComesBackWhenReopened)
 INSTANTIATE_TEST_SUITE_P(
     Window, SavesTest,
     ::testing::Values(SavedChange{"FamilyNumber", {kTomsPhoneStep, kPhoneMoreTab, kFamilyNumbers}, &SavesTest::addFamilyNumber,
-                                  {{kBack, "PhoneMoreViewController"}, kFamilyNumbers}},
+                                  {{kBack, traced<PhoneMoreViewController>()}, kFamilyNumbers}},
                       SavedChange{"SyncInterval", {kTomsPhoneStep, kPhoneMoreTab, kSyncInterval}, &SavesTest::setSyncIntervalTo15,
-                                  {{kBack, "PhoneMoreViewController"}, kSyncInterval}},
+                                  {{kBack, traced<PhoneMoreViewController>()}, kSyncInterval}},
                       SavedChange{"RestrictMode", {kTomsPhoneStep}, &SavesTest::turnRestrictModeOff, {kPhoneMoreTab, kPhoneHomeTab}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -16,9 +16,11 @@
 #include "app/EquipSelectController.h"
 #include "app/HelpViewController.h"
 #include "app/LoginViewController.h"
+#include "app/RegistViewController.h"
 #include "pc/HomeViewCtrl.h"
 #include "pc/ListViewController.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "phone/InviteFriendsViewController.h"
 #include "tests/window/WindowTest.h"
 #include "tools/service-double/DeviceList.h"
 
@@ -415,7 +417,7 @@ namespace {
 // invite from the address book, in the panel its invite button opens.
 constexpr CGPoint kSignUp{232, 240};
 constexpr CGPoint kSignUpCancel{232, 290};
-constexpr Step kInvitations{{160, 194}, "InviteFriendsViewController"};
+const Step kInvitations{{160, 194}, traced<InviteFriendsViewController>()};
 constexpr CGPoint kInvite{260, 90};
 constexpr CGPoint kByTelephone{235, 133};
 
@@ -446,7 +448,7 @@ TEST_F(TransitionTest, ACurlIsDrawnFrameByFrameAndHoldsClicksBackMeanwhile)
         const char* name;
         CGPoint click;
         const char* brings;
-    } curls[] = {{"up", kSignUp, "RegistViewController"}, {"down", kSignUpCancel, "LoginViewController"}};
+    } curls[] = {{"up", kSignUp, traced<RegistViewController>()}, {"down", kSignUpCancel, traced<LoginViewController>()}};
     for (const auto& curl : curls) {
         SCOPED_TRACE(curl.name);
         ASSERT_TRUE(resting()) << client->lastFrame();
@@ -464,7 +466,7 @@ TEST_F(TransitionTest, ACurlIsDrawnFrameByFrameAndHoldsClicksBackMeanwhile)
             EXPECT_LT(coming.front(), coming.back()) << keep(frames.front(), curl.name);
         }
     }
-    EXPECT_EQ(client->lastFrame().find("RegistViewController"), std::string::npos) << client->lastFrame();
+    EXPECT_EQ(client->lastFrame().find(traced<RegistViewController>()), std::string::npos) << client->lastFrame();
     EXPECT_FALSE(client->everShowed("ProgressHUD", since)) << "the second click reached the form";
     EXPECT_FALSE(client->everShowed("UIAlertView", since)) << "the second click reached the login";
     EXPECT_EQ(service.exchangeCount("RQValidateCode"), 0u);
