@@ -253,6 +253,9 @@ NX_SCREEN_FACTS(TimeSetViewController, {
     .roundTrips = {{"PC daily allowance", "UDTimeConfig", "`TimeTab.DailyAllowanceIsSavedAndShownAgainOnReturn`"},
                    {"PC periods added, edited, deleted (home)", "ADPeriod, DLPeriod",
                     "`TimeTab.PeriodsAreAddedEditedAndDeletedAndARefusedAddLeavesTheList`"},
+                   {"PC period added while a deletion is on its way", "ADPeriod, DLPeriod",
+                    "`PeriodAddedWhileDeleting.TheAdditionNeverBringsTheDeletedPeriodsBack/*` (one or all deleted, "
+                    "the deletion taken or refused)"},
                    {"PC school periods", "DLPeriod",
                     "set by the school; the PC list refuses to swipe one away (same test); its delete-all sends them "
                     "with the rest, as it always did, and the list keeps what the service kept: "
