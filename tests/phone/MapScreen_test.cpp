@@ -93,6 +93,18 @@ protected:
         driver.advanceClock(1);
         return map->pickerView();
     }
+    // The day picker opened over the location map once the map has settled.
+    MapDatePickerView* openPickerOverTheMap()
+    {
+        MapController* map = openMap();
+        if (!map) return nullptr;
+        driver.advanceClock(2);
+        return openPicker(map);
+    }
+    static UIDatePicker* datePicker(MapDatePickerView* picker)
+    {
+        return static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag));
+    }
     UIButton* pickerButton(MapDatePickerView* picker, const NSString& title) const
     {
         return driver.find<UIButton>([&](UIButton& b) {
@@ -104,7 +116,7 @@ protected:
     {
         MapDatePickerView* picker = openPicker(map);
         ASSERT_NE(picker, nullptr);
-        if (day) static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag))->pick(*day);
+        if (day) datePicker(picker)->pick(*day);
         ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
         answered();
     }
@@ -297,12 +309,9 @@ TEST_F(MapScreenTest, TheTabBarStaysAwayOverTheMapAndComesBackWithBack)
 // The day chosen by touching the picker's day wheel is the day asked for.
 TEST_F(MapScreenTest, ADayTouchedOnTheWheelIsTheDayAskedFor)
 {
-    MapController* map = openMap();
-    ASSERT_NE(map, nullptr);
-    driver.advanceClock(2);
-    MapDatePickerView* picker = openPicker(map);
+    MapDatePickerView* picker = openPickerOverTheMap();
     ASSERT_NE(picker, nullptr);
-    UIPickerView* wheels = static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag))->wheels();
+    UIPickerView* wheels = datePicker(picker)->wheels();
     const CGRect day = wheels->rectForComponent(1);
     // One row above the band: the day before.
     ASSERT_TRUE(driver.tapAt(wheels->convertPoint(
@@ -320,12 +329,9 @@ TEST_F(MapScreenTest, ADayTouchedOnTheWheelIsTheDayAskedFor)
 // day asked for.
 TEST_F(MapScreenTest, ASlowDragHandledLateRestsOnTheDayTheLabelAndTheRequestRead)
 {
-    MapController* map = openMap();
-    ASSERT_NE(map, nullptr);
-    driver.advanceClock(2);
-    MapDatePickerView* picker = openPicker(map);
+    MapDatePickerView* picker = openPickerOverTheMap();
     ASSERT_NE(picker, nullptr);
-    UIPickerView* wheels = static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag))->wheels();
+    UIPickerView* wheels = datePicker(picker)->wheels();
     const CGRect year = wheels->rectForComponent(2);
     const CGPoint from = wheels->convertPoint(CGPointMake(CGRectGetMidX(year), CGRectGetMidY(year)), nullptr);
     ASSERT_TRUE(driver.flickHandledLate(from, CGPointMake(from.x, from.y + 75), 0.5, 0.15));
@@ -504,7 +510,7 @@ TEST_F(MapScreenTest, ADayAnsweredLateDoesNotReplaceTheDayChosenLast)
     ASSERT_TRUE(service.waitForHeld("RQLocation"));
     picker = openPicker(map);
     ASSERT_NE(picker, nullptr);
-    static_cast<UIDatePicker*>(picker->viewWithTag(MapDatePickerView::kDatePickerTag))->pick(kEvening - 86400);
+    datePicker(picker)->pick(kEvening - 86400);
     ASSERT_TRUE(driver.tap(pickerButton(picker, L("mapdatepickerview_ok"))));
     ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("mapctrl_nohis") != nullptr; }, 10)) << "the day before, which has no places";
     EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09</DataDate>"), std::string::npos);
