@@ -182,6 +182,11 @@ int COLPackageMan::StartNextCity() {
 }
 
 int COLPackageMan::StopUnfetchableCity() {
+  if (CVMsgMan* msgs = MessageRuntime()) {
+    msgs->KillTimer(kWatchdogTimer);
+  }
+  m_gridRisk.RemoveAll();
+  m_tilesTotal = 0;
   int id = m_current.local.cityId;
   m_records->DoCommand(kOLStopCity, &id, nullptr);
   m_current.local.status = kCityStatusStopped;
@@ -216,6 +221,13 @@ void COLPackageMan::ContinueDownload(int elementTilesDone, int sendFlag) {
     }
     m_tilesTotal = 0;
     StartNextCity();
+    return;
+  }
+  // Before the first batch of a grid its file must be there: one that could
+  // not be made when the city started is tried once more (its folder may
+  // have been freed since); its tiles could be fetched but never stored.
+  if (m_elementTilesDone == 0 && !OpenGridFile(m_gridRisk[0], nullptr)) {
+    StopUnfetchableCity();
     return;
   }
   if (LocateTilePosition(m_elementTilesDone)) {
@@ -385,6 +397,14 @@ int COLPackageMan::ParseGridName(const CVString& name, int* x, int* y) {
   return written.Compare(name) == 0 ? 1 : 0;
 }
 
+int COLPackageMan::OpenGridFile(const tag_GridRisk& grid, int* present) {
+  CVString name;
+  name.Format(VStr(u"%d_%d"), grid.gridX, grid.gridY);
+  return m_dataCache && m_dataCache->CreateOfflineDat(grid.baseLevel, name, grid.startLevel, grid.endLevel, present)
+             ? 1
+             : 0;
+}
+
 int COLPackageMan::BuildGridRiskList() {
   const COLUpdateElement& local = m_current.local;
   if (local.grids.GetSize() == 0) {
@@ -394,7 +414,12 @@ int COLPackageMan::BuildGridRiskList() {
   m_tilesDone = 0;
   m_tilesTotal = 0;
   bool first = true;
-  auto add = [&](const tag_GridRisk& grid, int present, int total) {
+  auto add = [&](const tag_GridRisk& grid, int total) {
+    // A file that cannot be made now (a folder in its way, a full disk, a
+    // read-only place) is a grid holding nothing: it stays in the list and
+    // in the total, and the download stops when it comes to it.
+    int present = 0;
+    OpenGridFile(grid, &present);
     if (present != total) {
       if (first) {
         m_gridX = grid.gridX;
@@ -408,25 +433,19 @@ int COLPackageMan::BuildGridRiskList() {
     m_tilesTotal += total;
   };
   for (int i = 0; i < local.grids.GetSize(); ++i) {
-    const CVString& name = local.grids[i];
     int x = 0;
     int y = 0;
-    if (!m_dataCache || !ParseGridName(name, &x, &y)) {
+    if (!m_dataCache || !ParseGridName(local.grids[i], &x, &y)) {
       continue;
     }
-    int present = 0;
     if (local.baseLevel == 11) {
-      if (m_dataCache->CreateOfflineDat(11, name, 11, 17, &present)) {
-        add(tag_GridRisk{11, 11, 17, x, y}, present, kMiddleLevelTiles);
-      }
-      if (local.endLevel == 18 && m_dataCache->CreateOfflineDat(11, name, 18, 18, &(present = 0))) {
-        add(tag_GridRisk{11, 18, 18, x, y}, present, kLevel18Tiles);
+      add(tag_GridRisk{11, 11, 17, x, y}, kMiddleLevelTiles);
+      if (local.endLevel == 18) {
+        add(tag_GridRisk{11, 18, 18, x, y}, kLevel18Tiles);
       }
     } else if (local.baseLevel == 3) {
       // The low-level file always holds levels 3..10, whatever the record says.
-      if (m_dataCache->CreateOfflineDat(3, name, 3, 10, &present)) {
-        add(tag_GridRisk{3, 3, 10, x, y}, present, kLowLevelTiles);
-      }
+      add(tag_GridRisk{3, 3, 10, x, y}, kLowLevelTiles);
     }
   }
   if (first) {

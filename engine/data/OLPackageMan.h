@@ -130,7 +130,8 @@ public:
 
   // --- Grid levels and risk list ----------------------------------------------
   // 1 when the current city has a grid to fetch (its tiles counted in the
-  // total); grids the offline data cannot hold are left out.
+  // total); grids the offline data cannot hold are left out. A grid whose
+  // file cannot be made is kept, counted with none of its tiles present.
   int BuildGridRiskList();
   int AdvanceGridRisk(int& elementTilesDone);
   int LocateTilePosition(int elementTilesDone);
@@ -175,11 +176,17 @@ public:
 
 private:
   int StartNextCity();
-  // A city none of whose grids can be fetched (no grid list, only grids the
-  // offline data cannot hold, grid files that cannot be made) would stand
-  // "downloading" for ever with the queue held up behind it: it is stopped
-  // (the interface hears of it) and the next city starts; that one's result.
+  // A city with nothing to fetch (no grid list, only grids the offline data
+  // cannot hold), or whose download has come to a grid whose file cannot be
+  // made, would stand "downloading" for ever with the queue held up behind
+  // it: it is stopped short of its end (the interface hears of it, with the
+  // ratio of what it holds) and the next city starts; that one's result.
+  // Started again, it makes the missing file anew and goes on from the tiles
+  // it holds.
   int StopUnfetchableCity();
+  // Makes or opens the file of a grid-risk entry: 1 when it is there, with
+  // the tiles it holds in present (when given; untouched on 0).
+  int OpenGridFile(const tag_GridRisk& grid, int* present);
   void Watchdog();
   // A batch failed (no connection, a bad pack): the connection is closed
   // and the batch waits for a later watchdog tick, the pause growing with

@@ -20,6 +20,7 @@ protected:
   void Current(const COLUpdateElement& local) { Held({local}); }
   // A store holding these cities, in this order.
   void Held(const std::vector<COLUpdateElement>& cities) {
+    store.reset();  // a store writes its records as it goes: the old one goes first
     std::vector<COLUpdateRecord> records;
     for (const COLUpdateElement& city : cities) records.push_back(Record(city, city));
     ASSERT_NO_FATAL_FAILURE(SaveRecords(records));
@@ -44,6 +45,23 @@ protected:
         ASSERT_EQ(cache.WriteGridData(11, GridName(gx * s + i / s, gy * s + i % s), 11, 17, level, tile, 3), 1);
       }
     }
+  }
+  // Stores every missing tile of the first grid-risk entry as the download
+  // does: batch by batch, through the manager.
+  void FetchFirstGrid() {
+    const unsigned char tile[] = {1, 2, 3};
+    while (packages.LocateTilePosition(packages.GetElementTilesDone())) {
+      packages.BuildTileBatch();
+      for (int i = 0; i < packages.GetBatchKeys().GetSize(); ++i) {
+        CVString key = packages.GetBatchKeys()[i];
+        ASSERT_EQ(packages.WriteGridData(tile, 3, key, packages.GetBatchTiles()[i].level), 1);
+      }
+    }
+  }
+  // The tiles a grid's file at levels 11..17 holds; -1 when it cannot be opened.
+  int TilesIn(int gx, int gy) {
+    int present = -1;
+    return cache.CreateOfflineDat(11, GridName(gx, gy), 11, 17, &present) ? present : -1;
   }
   static CVString GridName(int x, int y) {
     CVString name;
@@ -243,6 +261,107 @@ TEST_F(PackageManTest, GridsTheOfflineDataCannotHoldAreRefusedUpFront) {
   packages.OnMessage(kOLCodeStopped, 3);
   EXPECT_EQ(Stored(2).local.status, kCityStatusStopped);
   EXPECT_EQ(packages.GetCurrentCityId(), -1);
+}
+
+// A grid whose file cannot be made (its folder taken by a file, the file's
+// own name taken by a folder) holds nothing, so its city is never finished
+// without it: the download stops at that grid, the city stands stopped at
+// the share it holds (on disk too), the interface hears of it and the
+// queue goes on. Started again once the file can be made, the city fetches
+// only that grid and finishes.
+TEST_F(PackageManTest, AGridWhoseFileCannotBeMadeKeepsItsCityFromFinishing) {
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> grids;  // 5_7 is complete at levels 11..17
+    int endLevel;
+    const char* blocker;
+    bool blockerIsFolder;
+    int ratio;
+  };
+  const Case cases[] = {
+      {"the second grid's folder is a file", {u"5_7", u"16_7"}, 17, "data/1_0", false, 50},
+      {"the level-18 file's name is a folder", {u"5_7"}, 18, "data/0_0/5_7_18.dat", true, 5461 * 100 / (5461 + 16384)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("data"));
+    ASSERT_NO_FATAL_FAILURE(FillGrid(5, 7));
+    if (c.blockerIsFolder) {
+      // Not empty, so that nothing can remove it in passing.
+      WriteBytes(Path(c.blocker) + "/kept", "in the way");
+    } else {
+      WriteBytes(Path(c.blocker), "in the way");
+    }
+    COLUpdateElement a = Element(1, u"A", kCityStatusQueued, c.grids);
+    a.endLevel = c.endLevel;
+    Held({a, Element(2, u"B", kCityStatusQueued, {u"8_8"})});
+    Posted();
+    packages.OnMessage(kOLCodeStartNext, 0);
+
+    EXPECT_EQ(Stored(1).local.status, kCityStatusStopped) << "a city missing a grid is not finished";
+    EXPECT_EQ(Stored(1).local.ratio, c.ratio) << "its share counts the grid it lacks";
+    bool reported = false;
+    for (const tagEngineMsg& m : Posted()) {
+      reported |= m.message == kMsgOfflineProgress && m.wParam == kOLEventProgress && m.lParam == 1;
+    }
+    EXPECT_TRUE(reported) << "the interface hears of the stop";
+    EXPECT_EQ(packages.GetCurrentCityId(), 2) << "the queue goes on";
+    int id = 1;
+    {
+      COLRecordMan reread;
+      reread.LoadAll(Folder());
+      COLUpdateRecord onDisk;
+      ASSERT_EQ(reread.DoCommand(kOLGetUpdateRecord, &id, &onDisk), 1);
+      EXPECT_EQ(onDisk.local.status, kCityStatusStopped) << "so it reads back after a restart";
+      EXPECT_EQ(onDisk.local.ratio, c.ratio);
+    }
+
+    // The way is cleared; the user stops B and starts A again.
+    std::filesystem::remove_all(Path(c.blocker));
+    int b = 2;
+    ASSERT_EQ(store->DoCommand(kOLStopCity, &b, nullptr), 1);
+    ASSERT_EQ(store->DoCommand(kOLStartCity, &id, nullptr), 1);
+    packages.OnMessage(kOLCodeStopped, 2);
+    ASSERT_EQ(packages.GetCurrentCityId(), 1);
+    ASSERT_EQ(packages.GetGridRiskList().GetSize(), 1) << "only the missing grid is fetched";
+    ASSERT_NO_FATAL_FAILURE(FetchFirstGrid());
+    packages.ContinueDownload(packages.GetElementTilesDone(), 1);
+    EXPECT_EQ(Stored(1).local.status, kCityStatusFinished);
+    EXPECT_EQ(Stored(1).local.ratio, kCityRatioFinished);
+  }
+}
+
+// A grid whose file could not be made when its city started is tried again
+// when the download comes to it: with its folder freed meanwhile the
+// download goes on into it; still blocked, the city stops there, keeping
+// the grid fetched before it.
+TEST_F(PackageManTest, AGridFileIsTriedAgainWhenTheDownloadComesToIt) {
+  for (bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "freed meanwhile" : "still blocked");
+    std::filesystem::remove_all(Path("data"));
+    WriteBytes(Path("data/1_0"), "in the way");
+    Current(Element(1, u"A", kCityStatusQueued, {u"5_7", u"16_7"}));
+    packages.OnMessage(kOLCodeStartNext, 0);
+    ASSERT_EQ(packages.GetGridRiskList().GetSize(), 2);
+    EXPECT_EQ(packages.GetTilesTotal(), 2 * 5461);
+    if (freed) {
+      std::filesystem::remove(Path("data/1_0"));
+    }
+    ASSERT_NO_FATAL_FAILURE(FetchFirstGrid());
+    packages.ContinueDownload(packages.GetElementTilesDone(), 1);
+    EXPECT_EQ(TilesIn(5, 7), 5461);
+    if (freed) {
+      EXPECT_EQ(Stored(1).local.status, kCityStatusDownloading);
+      ASSERT_EQ(packages.GetGridRiskList().GetSize(), 1);
+      EXPECT_EQ(Risk(0).gridX, 16);
+      EXPECT_EQ(TilesIn(16, 7), 0);
+    } else {
+      EXPECT_EQ(Stored(1).local.status, kCityStatusStopped);
+      EXPECT_EQ(Stored(1).local.ratio, 50);
+      EXPECT_EQ(packages.GetCurrentCityId(), -1);
+      EXPECT_EQ(packages.GetGridRiskList().GetSize(), 0);
+    }
+  }
 }
 
 // A city without grids is stopped at once (nothing to fetch); a stop or a
