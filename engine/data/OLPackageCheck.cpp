@@ -115,6 +115,26 @@ bool IsOwnTileName(const COLUpdateRecord& record, const CVString& name) {
   return TileParts(name, folder, grid) && ListsGrid(record.local, grid);
 }
 
+// Whether the check file lists every grid file of the city: each grid's
+// file and, when a level-11 city goes down to level 18, its level-18 file.
+bool ListsEveryGridFile(const COLUpdateElement& city, const CVArray<tag_CheckInfo>& entries) {
+  auto listed = [&](const CVString& name) {
+    for (int i = 0; i < entries.GetSize(); ++i) {
+      if (entries[i].name.Compare(name.GetBuffer()) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const bool withTop = city.baseLevel == 11 && city.endLevel == 18;
+  for (int g = 0; g < city.grids.GetSize(); ++g) {
+    if (!listed(city.grids[g] + ".map") || (withTop && !listed(city.grids[g] + "_18.map"))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 CVString CheckFileName(const CVString& recordName) {
   int dot = recordName.ReverseFind('.');
   return (dot >= 0 ? recordName.Left(dot) : recordName) + CVString(".chk");
@@ -360,8 +380,10 @@ int COLPackageMan::CheckPackage(const CVString& recordFile) {
   int dot = recordFile.ReverseFind('.');
   CVString checkFile = (dot >= 0 ? recordFile.Left(dot) : recordFile) + CVString(".chk");
   CVArray<tag_CheckInfo> entries;
-  if (!ReadCheckFile(checkFile, entries)) {
-    // Files that cannot be verified are never merged as a finished city.
+  // Files that cannot be verified are never merged as a finished city, nor
+  // is one with a grid whose file the package does not carry.
+  const bool finished = record.local.status == kCityStatusFinished && record.server.status == kCityStatusFinished;
+  if (!ReadCheckFile(checkFile, entries) || (finished && !ListsEveryGridFile(record.local, entries))) {
     RemoveUnpackedCity(record, recordFile, entries);
     return 0;
   }

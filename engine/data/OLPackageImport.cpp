@@ -92,11 +92,13 @@ void COLPackageMan::RunImport() {
     }
     m_unpacked.Add(package);
   }
-  int taken = CheckPackages(m_sdkFolder);
+  CheckPackages(m_sdkFolder);
+  // A package unpacked but refused by the check keeps its zip, like one
+  // never unpacked: it is left, and the import did not succeed.
+  const int refused = m_unpacked.GetSize();
+  failed = failed || refused > 0;
+  left += refused;
   Post(2, kMsgOfflineProgress, kOLEventImportEnded, failed ? 1 : 0);
-  if (taken == 0 && total > 0) {
-    left = total;
-  }
   if (left > 0) {
     Post(2, kMsgOfflineProgress, kOLEventPackagesLeft, left);
   }

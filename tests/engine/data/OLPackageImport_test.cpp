@@ -91,12 +91,63 @@ TEST_F(PackageImportTest, RefusedPackagesKeepTheirZipAndLeaveNoResidue) {
     ASSERT_NO_FATAL_FAILURE(Zip("city.zip", City(150, 100, {"100_200"}), variant));
     std::vector<std::pair<int, int>> events = Events(Import());
     SCOPED_TRACE(static_cast<int>(variant));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], (std::pair<int, int>{5, 1})) << "the import did not succeed";
     EXPECT_EQ(events.back(), (std::pair<int, int>{3, 1}));
     EXPECT_TRUE(Exists(documents + "city.zip"));
     EXPECT_FALSE(Held(150));
     EXPECT_EQ(Unpacked(), 0u);
     EXPECT_FALSE(Exists(Path("data/10_20/100_200.dat")));
     EXPECT_FALSE(Exists(m_folder + "../100_200.map"));
+    std::filesystem::remove(documents + "city.zip");
+  }
+}
+
+// A package the check refuses beside one it takes: the import did not
+// succeed, and the refused package, its zip kept, is counted as left.
+TEST_F(PackageImportTest, APackageTheCheckRefusesIsCountedAsLeft) {
+  for (Variant variant : {Variant::WrongDigest, Variant::ShortFile}) {
+    SCOPED_TRACE(static_cast<int>(variant));
+    ASSERT_NO_FATAL_FAILURE(Zip("good.zip", City(100, 100, {"100_200"})));
+    ASSERT_NO_FATAL_FAILURE(Zip("bad.zip", City(300, 300, {"101_200"}), variant));
+    EXPECT_EQ(Events(Import()), (std::vector<std::pair<int, int>>{{2, 2}, {6, 1}, {5, 1}, {3, 1}}));
+    EXPECT_TRUE(Held(100));
+    EXPECT_FALSE(Held(300));
+    EXPECT_FALSE(Exists(documents + "good.zip"));
+    EXPECT_TRUE(Exists(documents + "bad.zip"));
+    std::filesystem::remove(documents + "bad.zip");
+  }
+}
+
+// A package whose record calls its city finished but which carries no file
+// for one of the grids it lists (a second grid, a level-18 file) would make
+// a finished city with that grid empty: it is refused, its zip kept.
+TEST_F(PackageImportTest, APackageWithoutAFileForOneOfItsGridsIsRefused) {
+  offlinepack::City two = City(150, 100, {"100_200", "101_200"});
+  offlinepack::City down18 = City(150, 100, {"100_200"});
+  down18.endLevel = 18;
+  struct Case {
+    const char* what;
+    offlinepack::City listed;  // what the record lists
+  } cases[] = {{"a second grid", two}, {"the level-18 file", down18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The files and check file of the city's first grid down to level 17,
+    // under the record of the whole city.
+    std::vector<offlinepack::Entry> entries = offlinepack::packageEntries(City(150, 100, {"100_200"}));
+    for (const offlinepack::Entry& e : offlinepack::packageEntries(c.listed)) {
+      if (e.name.ends_with(".cfg")) {
+        std::erase_if(entries, [](const offlinepack::Entry& own) { return own.name.ends_with(".cfg"); });
+        entries.push_back(e);
+      }
+    }
+    ASSERT_TRUE(offlinepack::writeZip(documents + "city.zip", entries));
+    std::vector<std::pair<int, int>> events = Events(Import());
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{2, 1}, {6, 0}, {5, 1}, {3, 1}}));
+    EXPECT_FALSE(Held(150)) << "not finished without its grid";
+    EXPECT_TRUE(Exists(documents + "city.zip"));
+    EXPECT_EQ(Unpacked(), 0u);
+    EXPECT_FALSE(Exists(Path("data/10_20/100_200.dat")));
     std::filesystem::remove(documents + "city.zip");
   }
 }
