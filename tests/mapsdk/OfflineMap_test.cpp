@@ -371,6 +371,32 @@ TEST_F(OfflineMapTest, AQueuedCityStartsWhenTheMapViewComesLater)
     EXPECT_EQ(offline->getUpdateInfo(kBeijing)->status, kCityStatusDownloading);
 }
 
+// A grid whose file cannot be made (its name taken by a folder) keeps the
+// city from being shown finished: the other grid comes down, then the city
+// stands stopped at half in the list, and so it reads after a restart.
+TEST_F(OfflineMapTest, ACityWithAGridThatCannotBeStoredIsNotShownFinished)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseBeijing());
+    WriteBytes(SdkFolder() + "data/253_94/2531_942.dat/kept", "in the way");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(AfterTicks(
+        [&] {
+            auto city = offline->getUpdateInfo(kBeijing);
+            return city && city->status != kCityStatusQueued && city->status != kCityStatusDownloading;
+        },
+        100));
+    auto city = offline->getUpdateInfo(kBeijing);
+    EXPECT_EQ(city->status, kCityStatusStopped) << "a city with a grid it cannot store is not finished";
+    EXPECT_EQ(city->ratio, 50) << "it holds one grid of two";
+    EXPECT_EQ(TilesIn(u"2530_942"), kGridTiles);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    auto listed = offline->getAllUpdateInfo();
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0]->status, kCityStatusStopped);
+    EXPECT_EQ((*listed)[0]->ratio, 50);
+}
+
 // The relay answers every tile pack with a redirect to the same pack under
 // another of the service's URLs.
 class RedirectedTilesTest : public OfflineMapTest, public ::testing::WithParamInterface<int> {};
