@@ -1,8 +1,9 @@
 // Our code and its reference timed in alternating rounds within one
 // benchmark, on one CPU, so that whatever else the machine runs meanwhile
 // (other builds, a loaded cache, a lower clock) falls on both sides alike.
-// Each round times one pass of each side in the thread's own CPU time, the
-// side that goes first alternating from round to round; the figure that
+// Each round times one pass of each side in the thread's own CPU time (or,
+// where waiting is part of the work, in wall time), the side that goes first
+// alternating from round to round; the figure that
 // counts is the median of the rounds' ratios (ours / reference), reported
 // as the counter "ratio" beside the median pass of each side.
 #pragma once
@@ -49,6 +50,12 @@ inline double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+inline double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 inline double Median(std::vector<double> values) {
   if (values.empty()) {
     return 0;
@@ -59,16 +66,18 @@ inline double Median(std::vector<double> values) {
 }
 
 // One round per benchmark iteration: a pass of `ours` and a pass of
-// `reference`, each run once untimed first so neither pays for a cold start.
+// `reference`, each run once untimed first so neither pays for a cold start;
+// `clock` reads the time they are measured in.
 template <class Ours, class Reference>
-void RunInterleaved(benchmark::State& state, Ours&& ours, Reference&& reference) {
+void RunInterleaved(benchmark::State& state, Ours&& ours, Reference&& reference,
+                    double (*clock)() = ThreadCpuSeconds) {
   PinnedToCurrentCpu pin;
   ours();
   reference();
-  auto timed = [](auto& work) {
-    const double start = ThreadCpuSeconds();
+  auto timed = [clock](auto& work) {
+    const double start = clock();
     work();
-    return ThreadCpuSeconds() - start;
+    return clock() - start;
   };
   std::vector<double> oursSeconds, referenceSeconds, ratios;
   bool oursFirst = true;

@@ -1,7 +1,8 @@
 // Sequential synchronous 2 KB POSTs with 2 KB replies over a loopback
 // keep-alive connection, through NXHTTPRequest and through a plain libcurl
 // easy loop, against a server answering from a prepared buffer (so the client
-// is what is measured); and the peak memory of a 50 MB download to a file.
+// is what is measured), apart and in alternating rounds (goal 1.3x); and the
+// peak memory of a 50 MB download to a file.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/Interleaved.h"
 #include "bench/PreparedReplyServer.h"
 #include "http/NXHTTPRequest.h"
 #include "tools/testserver/TestServer.h"
@@ -29,19 +31,25 @@ std::string postURL()
     return server.url("/post");
 }
 
+// One pass of our POSTs: false when a request failed or its reply came back short.
+bool postThroughRequests(const std::shared_ptr<NSURL>& url, const NSData& body, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto r = NXHTTPRequest::requestWithURL(url);
+        r->setRequestMethod("POST");
+        r->setPostBody(body);
+        r->startSynchronous();
+        if (r->error() || r->response().rawData()->size() != kReply.size()) return false;
+    }
+    return true;
+}
+
 void BM_NXHTTPRequestPosts(benchmark::State& state)
 {
     auto url = NSURL::URLWithString(NSString(postURL()));
     NSData body(kBody.begin(), kBody.end());
-    for (auto _ : state) {
-        for (int i = 0; i < kPosts; ++i) {
-            auto r = NXHTTPRequest::requestWithURL(url);
-            r->setRequestMethod("POST");
-            r->setPostBody(body);
-            r->startSynchronous();
-            if (r->error() || r->response().rawData()->size() != kReply.size()) state.SkipWithError("request failed");
-        }
-    }
+    for (auto _ : state)
+        if (!postThroughRequests(url, body, kPosts)) state.SkipWithError("request failed");
     state.SetItemsProcessed(state.iterations() * kPosts);
 }
 BENCHMARK(BM_NXHTTPRequestPosts)->Unit(benchmark::kMillisecond);
@@ -52,27 +60,63 @@ size_t sink(char*, size_t size, size_t n, void* p)
     return size * n;
 }
 
+// The reference: one easy handle, set up once and performed again and again.
+class PlainCurlLoop {
+public:
+    PlainCurlLoop() : url_(postURL()), easy_(curl_easy_init())
+    {
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, kBody.c_str());
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &sink);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply_);
+        curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    }
+    ~PlainCurlLoop() { curl_easy_cleanup(easy_); }
+    PlainCurlLoop(const PlainCurlLoop&) = delete;
+    PlainCurlLoop& operator=(const PlainCurlLoop&) = delete;
+
+    bool post(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            reply_.clear();
+            if (curl_easy_perform(easy_) != CURLE_OK || reply_.size() != kReply.size()) return false;
+        }
+        return true;
+    }
+
+private:
+    std::string url_;
+    CURL* easy_;
+    std::string reply_;
+};
+
 void BM_PlainCurlPosts(benchmark::State& state)
 {
-    std::string url = postURL();
-    CURL* easy = curl_easy_init();
-    std::string reply;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    for (auto _ : state) {
-        for (int i = 0; i < kPosts; ++i) {
-            reply.clear();
-            if (curl_easy_perform(easy) != CURLE_OK || reply.size() != kReply.size()) state.SkipWithError("curl failed");
-        }
-    }
-    curl_easy_cleanup(easy);
+    PlainCurlLoop loop;
+    for (auto _ : state)
+        if (!loop.post(kPosts)) state.SkipWithError("curl failed");
     state.SetItemsProcessed(state.iterations() * kPosts);
 }
 BENCHMARK(BM_PlainCurlPosts)->Unit(benchmark::kMillisecond);
+
+// Both loops in alternating rounds of 200 POSTs each, so that a busy machine
+// falls on both alike: "ratio" is the median of the rounds' ours / reference,
+// in wall time (state.range(0) == 1, what a caller waits) or in the client
+// thread's CPU time (0, the client's own work without the server's).
+void BM_PostsVsPlainCurl(benchmark::State& state)
+{
+    constexpr int kRoundPosts = 200;
+    auto url = NSURL::URLWithString(NSString(postURL()));
+    NSData body(kBody.begin(), kBody.end());
+    PlainCurlLoop loop;
+    bool failed = false;
+    bench::RunInterleaved(
+        state, [&] { failed |= !postThroughRequests(url, body, kRoundPosts); },
+        [&] { failed |= !loop.post(kRoundPosts); }, state.range(0) ? bench::WallSeconds : bench::ThreadCpuSeconds);
+    if (failed) state.SkipWithError("a POST failed");
+}
+BENCHMARK(BM_PostsVsPlainCurl)->ArgName("wall")->Arg(1)->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 long peakRSSKiB()
 {

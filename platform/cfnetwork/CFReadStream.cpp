@@ -171,7 +171,8 @@ public:
     long streamID_ = 0;
     std::shared_ptr<ConnectionShare> share_;  // outlives the transfer: it holds the kept-alive connection
     unsigned eventMask_ = 0;
-    CFReadStreamClientCallBack client_;
+    // Shared, so that an event holds the client it calls without copying it.
+    std::shared_ptr<const CFReadStreamClientCallBack> client_;
 
     std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> schedules_;
     std::map<curl_socket_t, std::shared_ptr<NSFileDescriptorSource>> sockets_;
@@ -181,9 +182,10 @@ public:
 
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
-    // The request's header lines and the list curl reads them from: nodes of
-    // our own over our own strings, so that no list of curl's is made per request.
-    std::vector<std::string> headerLines_;
+    // The request's header lines, each ended by a NUL, in one string, and the
+    // list curl reads them from: nodes of our own over that string, so that
+    // neither a list of curl's nor a string per line is made per request.
+    std::string headerText_;
     std::vector<curl_slist> headerList_;
     bool opened_ = false, openReported_ = false, closed_ = false, done_ = false, endReported_ = false;
     bool paused_ = false, headersReported_ = false, delivering_ = false, timeoutDue_ = false;
@@ -450,19 +452,28 @@ public:
         }
 
         // Exactly the message's headers: curl adds none of its own but Host.
+        const auto& fields = request_->headers.fields();
+        std::vector<size_t> starts;
+        starts.reserve(fields.size() + 4);
+        size_t size = 64;  // the lines added below the message's
+        for (const auto& [name, value] : fields) size += name.str().size() + value.str().size() + 3;
+        headerText_.reserve(size);
+        auto addLine = [&](std::string_view name, std::string_view separator, std::string_view value) {
+            starts.push_back(headerText_.size());
+            headerText_.append(name).append(separator).append(value).push_back('\0');
+        };
         bool hasAccept = false;
-        headerLines_.reserve(request_->headers.fields().size() + 4);
-        for (const auto& [name, value] : request_->headers.fields()) {
+        for (const auto& [name, value] : fields) {
             if (strcasecmp(name.str().c_str(), "Accept") == 0) hasAccept = true;
-            headerLines_.push_back(name.str() + (value.str().empty() ? ";" : ": " + value.str()));
+            addLine(name.view(), value.view().empty() ? ";" : ": ", value.view());
         }
-        if (!hasAccept) headerLines_.emplace_back("Accept:");
-        if (!request_->headers.contains("Content-Type")) headerLines_.emplace_back("Content-Type:");
-        headerLines_.emplace_back("Expect:");
-        if (body_ && !request_->headers.contains("Content-Length")) headerLines_.emplace_back("Transfer-Encoding: chunked");
-        headerList_.resize(headerLines_.size());
-        for (size_t i = 0; i < headerLines_.size(); ++i)
-            headerList_[i] = {headerLines_[i].data(), i + 1 < headerLines_.size() ? &headerList_[i + 1] : nullptr};
+        if (!hasAccept) addLine("Accept:", "", "");
+        if (!request_->headers.contains("Content-Type")) addLine("Content-Type:", "", "");
+        addLine("Expect:", "", "");
+        if (body_ && !request_->headers.contains("Content-Length")) addLine("Transfer-Encoding: chunked", "", "");
+        headerList_.resize(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i)
+            headerList_[i] = {headerText_.data() + starts[i], i + 1 < starts.size() ? &headerList_[i + 1] : nullptr};
         setOption<CURLOPT_HTTPHEADER>(easy_, headerList_.data());
 
         setOption<CURLMOPT_SOCKETFUNCTION>(multi_, &onSocket);
@@ -536,7 +547,7 @@ public:
     {
         if (client_ && (eventMask_ & event) && !closed_) {
             auto cb = client_;  // the client may replace itself
-            cb(event);
+            (*cb)(event);
         }
     }
 
@@ -616,7 +627,7 @@ public:
         easy_ = nullptr;
         multi_ = nullptr;
         headerList_.clear();
-        headerLines_.clear();
+        headerText_.clear();
         schedules_.clear();
     }
 };
@@ -643,7 +654,7 @@ void CFReadStreamSetClient(const CFReadStreamRef& s, unsigned eventMask, CFReadS
 {
     if (!s) return;
     s->eventMask_ = callback ? eventMask : 0;
-    s->client_ = std::move(callback);
+    s->client_ = callback ? std::make_shared<const CFReadStreamClientCallBack>(std::move(callback)) : nullptr;
 }
 
 void CFReadStreamScheduleWithRunLoop(const CFReadStreamRef& s, const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)

@@ -201,8 +201,8 @@ TEST(NXHTTPRequestRun, ChunkedHeadAndErrorStatuses)
 TEST(NXHTTPRequestRun, AReplyOpeningWithAFoldedLineAfterAnEarlierRequest)
 {
     // A continuation line right after the status line has no field of its
-    // reply to join: nothing of the earlier request's header lines may be
-    // reached for it.
+    // reply to join: nothing of an earlier request's header lines may be
+    // reached for it, whether the requests share a kept-alive connection or not.
     Server server([](const Request& req, Connection& c) {
         c.write(req.path == "/folded"
                     ? "HTTP/1.1 401 Unauthorized\r\x0bWWW-Authenticate: Digest realm=\"d\", nonce=\r\n UConte\t-T pet:\r\n"
@@ -210,17 +210,19 @@ TEST(NXHTTPRequestRun, AReplyOpeningWithAFoldedLineAfterAnEarlierRequest)
                     : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nSet-Cookie: a=1\r\n\r\nok");
         c.flush();
     });
-    for (const char* path : {"/plain", "/folded", "/plain"}) {
-        SCOPED_TRACE(path);
-        auto r = requestFor(server.url(path));
-        r->connection().setShouldAttemptPersistentConnection(false);
-        r->authentication().setUsername("user");
-        r->authentication().setPassword("secret");
-        r->setTimeOutSeconds(5);
-        r->startSynchronous();
-        if (std::string(path) == "/folded") continue;  // refused or read: either is sound
-        ASSERT_FALSE(r->error());
-        EXPECT_EQ(bodyOf(*r), "ok");
+    for (bool persistent : {false, true}) {
+        for (const char* path : {"/plain", "/folded", "/plain"}) {
+            SCOPED_TRACE(std::string(path) + (persistent ? " kept alive" : " on its own connection"));
+            auto r = requestFor(server.url(path));
+            r->connection().setShouldAttemptPersistentConnection(persistent);
+            r->authentication().setUsername("user");
+            r->authentication().setPassword("secret");
+            r->setTimeOutSeconds(5);
+            r->startSynchronous();
+            if (std::string(path) == "/folded") continue;  // refused or read: either is sound
+            ASSERT_FALSE(r->error());
+            EXPECT_EQ(bodyOf(*r), "ok");
+        }
     }
 }
 
