@@ -257,12 +257,11 @@ bool clip_blt_rects(int x, int y, int w, int h, int sx, int sy, int dstW, int ds
 constexpr int kRowsAhead = 2;
 constexpr size_t kCacheLine = 64;
 
-void ask_ahead(const uint32_t* out, const uint32_t* in, size_t count) {
-  const auto* o = reinterpret_cast<const char*>(out);
-  const auto* s = reinterpret_cast<const char*>(in);
+void ask_ahead(const uint32_t* out, const uint8_t* in, size_t count) {
+  const auto* o = reinterpret_cast<const uint8_t*>(out);
   for (size_t i = 0; i < count * sizeof(uint32_t); i += kCacheLine) {
     __builtin_prefetch(o + i, 1);
-    __builtin_prefetch(s + i);
+    __builtin_prefetch(in + i);
   }
 }
 
@@ -275,7 +274,8 @@ void copy_rows(tagBitmapObj* dst, const BltRect& r, const uint8_t* src, size_t s
     const auto* s = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(r.sy + j) * srcStride) + r.sx;
     if (!alpha) {
       if (j + kRowsAhead < r.h) {
-        ask_ahead(d + kRowsAhead * (dst->stride / sizeof(uint32_t)), s + kRowsAhead * (srcStride / sizeof(uint32_t)),
+        const uint8_t* sourceAhead = src + static_cast<size_t>(r.sy + j + kRowsAhead) * srcStride;
+        ask_ahead(row32(dst, r.y + j + kRowsAhead) + r.x, sourceAhead + static_cast<size_t>(r.sx) * sizeof(uint32_t),
                   static_cast<size_t>(r.w));
       }
       copy_row(d, s, static_cast<size_t>(r.w));
