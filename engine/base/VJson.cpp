@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/base/VMem.h"
 
 namespace mapengine {
@@ -31,6 +35,10 @@ constexpr size_t kRunCapacity = CVMem::kRunSize - sizeof(ChunkHeader);
 // a first chunk of its own size instead of a whole run.
 constexpr size_t kTreeBytesPerTextByte = 6;
 constexpr size_t kMinChunk = 2 * sizeof(VJson);
+// A large text's tree is several times the core's cache, and it is written in
+// order: each node asks for the memory this far ahead of it, to be written,
+// so that the tree's writes do not wait on that memory one line at a time.
+constexpr ptrdiff_t kWriteAhead = 1024;
 
 void FreeChunks(ChunkHeader* chunk) {
   while (chunk) {
@@ -59,6 +67,9 @@ public:
     m_cur += (alignof(VJson) - reinterpret_cast<uintptr_t>(m_cur) % alignof(VJson)) % alignof(VJson);
     if (m_limit - m_cur < static_cast<ptrdiff_t>(sizeof(VJson)) && !AddChunk(sizeof(VJson), nullptr, 0)) {
       return nullptr;
+    }
+    if (m_limit - m_cur > kWriteAhead) {
+      __builtin_prefetch(m_cur + kWriteAhead, 1);
     }
     auto* node = new (m_cur) VJson{};
     m_cur += sizeof(VJson);
@@ -143,16 +154,62 @@ double ScaleByPow10(double m, long e) {
   return m * std::pow(10.0, static_cast<double>(e));
 }
 
-// Eight text bytes at once (the first in the low byte): how many of them come
-// before the first quote, backslash or byte of 0x80 or more, the bytes a
-// string does not simply copy. 8 when there is none.
-inline int PlainPrefix(uint64_t w) {
+// A block of text bytes read at once: kBlock of them, the SSE2 registers'
+// width where there are such registers, else a 64-bit word's.
+#if defined(__SSE2__)
+constexpr int kBlock = 16;
+#else
+constexpr int kBlock = 8;
+#endif
+
+// The block at p copied to out, with one bit a byte (the first byte's the
+// lowest): the quotes, backslashes and zero bytes, and the bytes of 0x80 or
+// more.
+struct BlockMarks {
+  uint32_t special;
+  uint32_t high;
+};
+
+BlockMarks CopyBlock(unsigned char* out, const unsigned char* p) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                       _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+  return {static_cast<uint32_t>(_mm_movemask_epi8(special)), static_cast<uint32_t>(_mm_movemask_epi8(bytes))};
+#else
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  std::memcpy(out, &w, 8);
   // Marks a zero byte exactly up to the first one, which is all that is asked.
   auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v; };
-  uint64_t special = (zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\')) | w) & kHighs;
-  return special ? std::countr_zero(special) / 8 : 8;
+  // The top bit of each byte gathered into the top byte, in byte order.
+  auto gather = [](uint64_t marks) { return static_cast<uint32_t>(((marks >> 7) * 0x0102040810204080u) >> 56); };
+  const uint64_t special = (zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\')) | zeroByte(w)) & kHighs;
+  // Bits past the first special byte may be wrong; only the first is read.
+  return {gather(special & (~special + 1)), gather(w & kHighs)};
+#endif
+}
+
+// How many bytes of a block a string copies as they are before its next step
+// that needs care: a quote, a backslash or a zero byte standing as a
+// character of its own. A byte of 0x80 or more leads a two-byte character
+// whose second byte may be anything but zero, so such a byte is a second byte
+// exactly when it ends a run of bytes of 0x80 or more of odd length (the run
+// starts a character, as the block does). The count stops before a lead byte
+// whose second byte is one of those three or lies past the block; kBlock when
+// the whole block is copied.
+int WholeRun(const BlockMarks& marks) {
+  const int stop = marks.special ? std::countr_zero(marks.special) : kBlock;
+  if (stop == 0) {
+    return 0;
+  }
+  // The run of bytes of 0x80 or more that ends just before the stop.
+  const int run = std::countl_one(marks.high << (32 - stop));
+  return stop - (run & 1);
 }
 
 class Parser {
@@ -205,7 +262,7 @@ private:
   // A string after its opening quote, copied into the tree as it is read
   // after the byte that keeps its length (see VJson.h); null when the text
   // ends before the closing quote or memory ran out.
-  char* ParseString(const unsigned char*& p) {
+  [[gnu::always_inline]] char* ParseString(const unsigned char*& p) {
     unsigned char* start = m_arena.StringStart();
     unsigned char* out = start;
     // The length byte is written once the string is read, so its place is
@@ -215,29 +272,27 @@ private:
     }
     ++out;
     for (;;) {
-      // Room for eight bytes of a plain run, or the longest other step (3
+      // Room for a block of whole characters, or the longest other step (3
       // bytes of a \u escape) and the terminator.
-      if (!m_arena.Room(start, out, 8)) {
+      if (!m_arena.Room(start, out, kBlock)) {
         return nullptr;
       }
-      // Plain bytes go eight at a time while the text has eight more; all
-      // eight are stored, and the bytes past the plain ones are written over
-      // by what follows. The step after a plain run gets room of its own,
-      // unless it is the closing quote, which needs only the terminator's.
-      if (m_end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        std::memcpy(out, &w, 8);
-        int plain = PlainPrefix(w);
-        out += plain;
-        p += plain;
-        if (plain == 8) {
+      // Whole characters go a block at a time while the text has a block
+      // more; the whole block is stored, and the bytes past the whole
+      // characters are written over by what follows. The step after them
+      // gets room of its own, unless it is the closing quote, which needs
+      // only the terminator's.
+      if (m_end - p >= kBlock) {
+        const int whole = WholeRun(CopyBlock(out, p));
+        out += whole;
+        p += whole;
+        if (whole == kBlock) {
           continue;
         }
-        if (static_cast<unsigned char>(w >> (8 * plain)) == '"') {
+        if (*p == '"') {
           break;
         }
-        if (plain > 0) {
+        if (whole > 0) {
           continue;
         }
       }
@@ -249,10 +304,9 @@ private:
         return nullptr;
       }
       if (c >= 0x80) {
-        // A run of two-byte characters (a name or an address in Chinese)
-        // goes pair by pair within the eight bytes of room, without trying
-        // a plain run before each: a second byte may be a backslash or a
-        // quote's neighbour, never a character of its own.
+        // A lead byte whose second byte is a quote, a backslash or zero, or
+        // pairs near the end of the text: they go pair by pair within the
+        // eight bytes of room, a second byte never a character of its own.
         unsigned char* room = out + 8;
         do {
           if (p[1] == 0) {

@@ -1,6 +1,7 @@
 // Helpers shared by the reply parsers.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/base/VArray.h"
@@ -20,11 +21,29 @@ inline int Flag(const VJson* object, const char* key) {
   return value == 1 ? 1 : 0;
 }
 
+// Asks for the memory of an element of a parsed tree, if any, before it is
+// read: a tree lays each element's nodes and strings one after another, and
+// a long list's tree is larger than the core's cache.
+inline void AskForElement(const VJson* element) {
+  constexpr uintptr_t kElementBytes = 1024;
+  constexpr uintptr_t kCacheLine = 64;
+  if (!element) {
+    return;
+  }
+  // Past the element's own memory an address may lie outside the tree,
+  // which a prefetch does not mind.
+  const auto at = reinterpret_cast<uintptr_t>(element);
+  for (uintptr_t b = 0; b < kElementBytes; b += kCacheLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(at + b));
+  }
+}
+
 // Parses every element of an array into a fresh element and appends those
 // that parse; 0 when the node is not an array. Each element is parsed in the
 // place it takes at the end of the array and given up again when it does not
 // parse, and the array grows at most once for the whole list (size: the
-// array's size when the caller knows it).
+// array's size when the caller knows it). The next element's memory is asked
+// for while one is parsed.
 template <class T, class Parse>
 int ParseEach(const VJson* array, CVArray<T>* out, Parse parse, int size = -1) {
   if (!IsArray(array)) {
@@ -36,6 +55,7 @@ int ParseEach(const VJson* array, CVArray<T>* out, Parse parse, int size = -1) {
     if (!out->SetSize(index + 1)) {
       break;
     }
+    AskForElement(item->next);
     if (!parse(item, &(*out)[index])) {
       out->SetSize(index);
     }

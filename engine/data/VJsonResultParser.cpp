@@ -1,6 +1,7 @@
 // The readers and text operations every reply parser shares.
 #include "engine/data/VJsonResultParser.h"
 
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -114,30 +115,29 @@ namespace {
 
 // How many bytes of text's first `length` make whole GBK characters that fit
 // `room` bytes: a byte of 0x80 or more leads a two-byte character, and a lead
-// byte without its second byte is left out. Eight bytes all below 0x80, or
-// all of 0x80 or more (four whole pairs), are taken at once.
+// byte without its second byte is left out. Characters start at the text's
+// start and after every byte below 0x80, so the last byte that fits is such a
+// lead exactly when it ends a run of bytes of 0x80 or more of odd length:
+// only that run is counted, from the end, eight bytes at a time.
 size_t WholeCharacterBytes(const char* text, size_t length, size_t room) {
   constexpr uint64_t kHighs = 0x8080808080808080u;
   auto* s = reinterpret_cast<const unsigned char*>(text);
   const size_t limit = length < room ? length : room;
-  size_t n = 0;
-  while (n + 8 <= limit) {
+  size_t run = 0;
+  while (limit - run >= 8) {
     uint64_t word;
-    std::memcpy(&word, s + n, 8);
-    const uint64_t highs = word & kHighs;
-    if (highs != 0 && highs != kHighs) {
-      break;
+    std::memcpy(&word, s + limit - run - 8, 8);
+    // 0xFF for each byte of 0x80 or more; the last byte is the top one.
+    const int high = std::countl_one(((word & kHighs) >> 7) * 0xFF) / 8;
+    run += static_cast<size_t>(high);
+    if (high < 8) {
+      return limit - (run & 1);
     }
-    n += 8;
   }
-  while (n < limit) {
-    const size_t size = s[n] >= 0x80 ? 2 : 1;
-    if (n + size > limit) {
-      break;
-    }
-    n += size;
+  while (run < limit && s[limit - run - 1] >= 0x80) {
+    ++run;
   }
-  return n;
+  return limit - (run & 1);
 }
 
 // Copies whole GBK characters of text (length bytes) into a field of width
