@@ -128,7 +128,9 @@ void NXHTTPTransfer::run()
         request_.buildRequestHeaders();
         if (request_.error()) return;
         if (applyCachePolicyBeforeSending()) return;
-        request_.authentication().applyAuthorizationHeader(request_);
+        NSString authorization = request_.authentication().applyCredentialsBeforeChallenge(
+            place(), response_.statusCode() != 0, request_.requestHeaders().contains("Authorization"), message_);
+        if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
         for (const auto& [name, value] : request_.requestHeaders().fields())
             CFHTTPMessageSetHeaderFieldValue(message_, name, value);
         startRequest();
@@ -545,7 +547,7 @@ void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
         performThrottling();
     }
     if (downloadComplete_ && request_.redirects().hopPending()) performRedirect();
-    else if (downloadComplete_ && request_.authentication().authenticationNeeded()) request_.authentication().answerChallenge(request_);
+    else if (downloadComplete_ && request_.authentication().authenticationNeeded()) answerChallenge();
 }
 
 void NXHTTPTransfer::readResponseHeaders()
@@ -556,7 +558,7 @@ void NXHTTPTransfer::readResponseHeaders()
     response_.readHead(message);
     if (request_.cache().cachePolicy() == NXCachePolicyRevalidate && request_.cache().downloadCache() && useDataFromCache()) return;
     request_.authentication().noteStatus(response_.statusCode());
-    request_.authentication().recordAcceptedCredentials(request_);
+    request_.authentication().recordAcceptedCredentials(request_.url());
     response_.learnFromHead(request_.url());
     request_.cookies().keepResponseCookies(response_.cookies(), request_.url());
 

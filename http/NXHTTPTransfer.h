@@ -4,8 +4,9 @@
 // sleep while bandwidth is overdrawn), the status timer with the idle and
 // whole-transfer time-outs and the retries after them, reading the answer's
 // head and body (into memory, a file or a data delegate), following a
-// redirect, handing a challenge to the request's authentication, and the
-// progress it reports. It owns what it changes: the response it fills as the
+// redirect, acting on what the request's authentication makes of a challenge
+// (sending again, asking the delegate or the dialog and waiting, failing), and
+// the progress it reports. It owns what it changes: the response it fills as the
 // answer arrives, whether it is over, the run loop it runs on. It belongs to
 // its request, which starts it (main) and ends it, and reaches the request
 // and its other parts only through their public methods; its connection is
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "http/NXHTTPAuthentication.h"
 #include "http/NXHTTPResponse.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
@@ -79,10 +81,27 @@ public:
     void leaveOutWait(double seconds);
     // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
     void performThrottling();
+    // Whether it waits for someone to supply credentials; one whose request
+    // failed (cancelled) meanwhile stops waiting.
+    bool stillAwaitingCredentials();
+    // Ends the wait on the request's own thread, then answers the challenge
+    // with the credentials supplied, or (none) fails the request.
+    void resumeAfterCredentials(bool supplied);
     // Sets the fraction progress / total (1 when total is 0) on a progress
     // delegate, on the main thread.
     static void updateProgressIndicator(const std::shared_ptr<NSObject>& indicator, unsigned long long progress,
                                         unsigned long long total);
+
+    // ---- The authentication dialog --------------------------------------------------
+    // Who shows the credentials form lies above this library and installs
+    // itself here. canPresent tells whether anyone could answer a form now;
+    // present shows the form for the request on the main thread.
+    struct DialogPresenter {
+        bool (*canPresent)() = nullptr;
+        void (*present)(const std::shared_ptr<NXHTTPRequest>& request) = nullptr;
+    };
+    // Without one, a challenge left to the dialog fails at once.
+    static void setDialogPresenter(DialogPresenter presenter);
 
 private:
     // The cache work of run() before the request is sent; YES when the cache answered.
@@ -103,6 +122,18 @@ private:
     void handleStreamComplete();
     void handleStreamError();
     bool retryUsingNewConnection();
+    // Where the request goes, as its authentication keeps credentials for it.
+    NXHTTPAuthentication::Place place() const;
+    // Acts on what the authentication makes of the last challenge: sends the
+    // request again, hands it to someone who can supply credentials, or fails it.
+    void answerChallenge();
+    bool delegateAnswersCredentials(bool proxy) const;
+    void askDelegateForCredentials(bool proxy);
+    // The wait for someone to supply credentials: the run loop waits on a
+    // source in the request's mode meanwhile, and the time it takes is left
+    // out of the transfer's.
+    void waitForCredentials();
+    void endCredentialsWait();
     void performRedirect();
     void rebuildOriginHeaders(const std::shared_ptr<NSURL>& from);
 
@@ -142,4 +173,7 @@ private:
     unsigned long long lastBytesSent_ = 0;
     unsigned long long uploadBufferSize_ = 0;
     bool updatedProgress_ = false;
+    std::atomic<bool> awaitingCredentials_{false};
+    std::shared_ptr<NSRunLoopSource> credentialsWait_;
+    double credentialsWaitStartTime_ = 0;
 };
