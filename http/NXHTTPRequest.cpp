@@ -453,6 +453,12 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (inProgress_) markAsFinished();
 }
 
+std::shared_ptr<NXHTTPTransfer> NXHTTPRequest::mainTransfer()
+{
+    auto main = mainRequest();
+    return main ? std::shared_ptr<NXHTTPTransfer>(main, &main->transfer_) : nullptr;
+}
+
 void NXHTTPRequest::retryUsingSuppliedCredentials() { transfer_.resumeAfterCredentials(true); }
 
 void NXHTTPRequest::cancelAuthentication() { transfer_.resumeAfterCredentials(false); }

@@ -103,12 +103,12 @@ void NXHTTPTransfer::runOnCurrentThread()
 
 void NXHTTPTransfer::run()
 {
-    std::lock_guard lock(request_.cancelledLock());
+    std::lock_guard lock(owner_.cancelledLock());
     try {
         complete_ = false;
         response_.expect(request_.maxResponseSize(), request_.defaultResponseEncoding());
         if (!request_.url()) {
-            request_.failWithError(
+            owner_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
             return;
         }
@@ -120,7 +120,7 @@ void NXHTTPTransfer::run()
         message_ = CFHTTPMessageCreateRequest(request_.requestMethod(), request_.url(),
                                               request_.useHTTPVersionOne() ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
         if (!message_) {
-            request_.failWithError(
+            owner_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
             return;
         }
@@ -138,7 +138,7 @@ void NXHTTPTransfer::run()
         auto err = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError,
                                             {{NSLocalizedDescriptionKey, e.name()}, {"NSLocalizedFailureReason", e.reason()}});
         err->underlyingError = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError, e.userInfo());
-        request_.failWithError(err);
+        owner_.failWithError(err);
     }
 }
 
@@ -146,7 +146,7 @@ void NXHTTPTransfer::run()
 // its direction; on the main thread.
 void NXHTTPTransfer::reportBytes(bool upload, long long amount)
 {
-    auto me = request_.self();
+    auto me = owner_.self();
     for (auto target : {request_.queue(), upload ? request_.uploadProgressDelegate() : request_.downloadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -185,7 +185,7 @@ void NXHTTPTransfer::updateProgressIndicator(const std::shared_ptr<NSObject>& ta
 
 void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 {
-    auto me = request_.self();
+    auto me = owner_.self();
     for (auto target : {request_.queue(), request_.uploadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -200,7 +200,7 @@ void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 
 void NXHTTPTransfer::incrementDownloadSizeBy(long long amount)
 {
-    auto me = request_.self();
+    auto me = owner_.self();
     for (auto target : {request_.queue(), request_.downloadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -267,9 +267,9 @@ void NXHTTPTransfer::updateDownloadProgress()
 
 void NXHTTPTransfer::startRequest()
 {
-    std::unique_lock lock(request_.cancelledLock());
+    std::unique_lock lock(owner_.cancelledLock());
     if (request_.isCancelled()) return;
-    request_.requestStarted();
+    owner_.requestStarted();
     downloadComplete_ = false;
     complete_ = false;
     lastBytesRead_ = 0;
@@ -280,23 +280,28 @@ void NXHTTPTransfer::startRequest()
     response_.begin(request_.downloadDestinationPath().isNil());
     readStreamIsScheduled_ = false;
 
-    auto me = request_.self();
+    auto me = owner_.self();
+    std::weak_ptr<NXHTTPRequest> weak = me;
+    // The body stream may outlive the request: it reaches this transfer only while the request lives.
+    auto throttle = [weak, this] {
+        if (auto r = weak.lock()) performThrottling();
+    };
     postBodyReadStream_.reset();
     if (request_.shouldStreamPostDataFromDisk() && !request_.postBodyFilePath().isNil() &&
         access(request_.postBodyFilePath().str().c_str(), F_OK) == 0) {
         bool compressed = !request_.compressedPostBodyFilePath().isNil() &&
                           access(request_.compressedPostBodyFilePath().str().c_str(), F_OK) == 0;
         postBodyReadStream_ = NXInputStream::inputStreamWithFileAtPath(
-            compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), me);
+            compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), throttle);
     } else if (request_.postBody() && !request_.postBody()->empty() && request_.postLength() > 0) {
         const auto& body = request_.shouldCompressRequestBody() && request_.compressedPostBody() ? *request_.compressedPostBody()
                                                                                                : *request_.postBody();
-        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, me);
+        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, throttle);
     }
     readStream_ = postBodyReadStream_ ? CFReadStreamCreateForStreamedHTTPRequest(message_, postBodyReadStream_)
                                       : CFReadStreamCreateForHTTPRequest(message_);
     if (!readStream_) {
-        request_.failWithError(
+        owner_.failWithError(
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
         return;
     }
@@ -310,7 +315,7 @@ void NXHTTPTransfer::startRequest()
             request_.PACurl() ? proxiesFromScript(request_.url(), request_.PACurl()) : CFNetworkCopyProxiesForURL(request_.url());
         if (!proxies) {
             readStream_.reset();
-            request_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
+            owner_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
                                         "Unable to obtain information on proxy servers needed for request"));
             return;
         }
@@ -337,16 +342,15 @@ void NXHTTPTransfer::startRequest()
     auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
     if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
         scheduleReadStream();
-    std::weak_ptr<NXHTTPRequest> weak = me;
     CFReadStreamSetClient(readStream_,
                           kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
                               kCFStreamEventOpenCompleted,
-                          [weak](CFStreamEventType type) {
-                              if (auto r = weak.lock()) r->transfer().handleNetworkEvent(type);
+                          [weak, this](CFStreamEventType type) {
+                              if (auto r = weak.lock()) handleNetworkEvent(type);
                           });
     if (!CFReadStreamOpen(readStream_)) {
         destroyReadStream();
-        request_.failWithError(
+        owner_.failWithError(
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
         return;
     }
@@ -361,10 +365,10 @@ void NXHTTPTransfer::startRequest()
     }
     lastActivityTime_ = NSClock::monotonic();
     if (statusTimer_) statusTimer_->invalidate();
-    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak](NSTimer& t) {
+    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak, this](NSTimer& t) {
         auto r = weak.lock();
         if (!r) return t.invalidate();
-        r->transfer().checkRequestStatus();
+        checkRequestStatus();
         if (!r->inProgress()) {
             t.invalidate();
         }
@@ -434,7 +438,7 @@ void NXHTTPTransfer::updatePartialDownloadSize()
         partialDownloadSize_ = *size;
         return;
     }
-    request_.failWithError(NXHTTPRequest::errorWithCode(
+    owner_.failWithError(NXHTTPRequest::errorWithCode(
         NXFileManagementError, NSString::stringWithFormat("Failed to get attributes for file at path '%@'", path), posixError()));
 }
 
@@ -455,7 +459,7 @@ bool NXHTTPTransfer::shouldTimeOut() const
 
 void NXHTTPTransfer::checkRequestStatus()
 {
-    std::unique_lock lock(request_.cancelledLock());
+    std::unique_lock lock(owner_.cancelledLock());
     if (request_.isCancelled() || complete_) return;
     performThrottling();
     const bool transferTimeIsUp = this->transferTimeIsUp();
@@ -477,7 +481,7 @@ void NXHTTPTransfer::checkRequestStatus()
             startRequest();
             return;
         }
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
         cancelLoad();
         complete_ = true;
         return;
@@ -505,7 +509,7 @@ std::shared_ptr<NSError> NXHTTPTransfer::responseTooLargeError() const
 void NXHTTPTransfer::failResponseTooLarge()
 {
     cancelLoad();
-    request_.failWithError(responseTooLargeError());
+    owner_.failWithError(responseTooLargeError());
 }
 
 void NXHTTPTransfer::cancelLoad()
@@ -518,7 +522,7 @@ void NXHTTPTransfer::cancelLoad()
         fileDownloadOutputStream_.reset();
         if (!request_.allowResumeForFileDownloads()) removeTemporaryDownloadFile();
     }
-    if (request_.authentication().authenticationNeeded() == 0) request_.removePostDataFile();
+    if (request_.authentication().authenticationNeeded() == 0) owner_.removePostDataFile();
     response_.dropHeaders();
 }
 
@@ -528,15 +532,15 @@ void NXHTTPTransfer::removeTemporaryDownloadFile()
     request_.setTemporaryFileDownloadPath(NSString());
     if (path.isNil() || access(path.str().c_str(), F_OK) != 0) return;
     if (unlink(path.str().c_str()) != 0)
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
                                     NSString::stringWithFormat("Failed to delete file at path '%@'", path), posixError()));
 }
 
 void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 {
-    auto keep = request_.self();
+    auto keep = owner_.self();
     {
-        std::lock_guard lock(request_.cancelledLock());
+        std::lock_guard lock(owner_.cancelledLock());
         if (complete_ || request_.isCancelled()) return;
         switch (type) {
         case kCFStreamEventEndEncountered: handleStreamComplete(); break;
@@ -567,7 +571,7 @@ void NXHTTPTransfer::readResponseHeaders()
         auto from = request_.url();
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
-            if (!keepsRequest) request_.dropBodyForRedirect();
+            if (!keepsRequest) owner_.dropBodyForRedirect();
             request_.setURL(hop->url);
             request_.redirects().awaitHop();
             rebuildOriginHeaders(from);
@@ -575,39 +579,38 @@ void NXHTTPTransfer::readResponseHeaders()
             // those the redirect just set included, each once.
             request_.cookies().setRequestCookies({});
             removeRequestHeader(request_, "Cookie");
-            if (keepsRequest) request_.applyCookieHeader();  // the others rebuild all their headers
+            if (keepsRequest) owner_.applyCookieHeader();  // the others rebuild all their headers
         }
     } else {
-        auto main = request_.mainRequest();
-        NXHTTPRequest* target = main ? main.get() : &request_;
+        // A HEAD request tells the size it learns to its main request's transfer.
+        auto main = owner_.mainTransfer();
+        NXHTTPTransfer& target = main ? *main : *this;
         NSString lengthText = response_.headers()->objectForKey("Content-Length");
         auto length = NXHTTPResponse::parseContentLength(lengthText);
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown
         // size: the figure says nothing of the body that will arrive.
         const bool untrustedSize = length && *length == 20 && main && request_.requestMethod() == "HEAD" &&
-                                   main->allowCompressedResponse() && request_.showAccurateProgress() &&
+                                   target.request_.allowCompressedResponse() && request_.showAccurateProgress() &&
                                    request_.shouldResetDownloadProgress();
         if (untrustedSize) {
-            main->setShowAccurateProgress(false);
-            main->transfer().incrementDownloadSizeBy(1);
+            target.request_.setShowAccurateProgress(false);
+            target.incrementDownloadSizeBy(1);
         } else if (length && request_.maxResponseSize() && *length > request_.maxResponseSize() &&
                    request_.requestMethod() != "HEAD") {
             // Announced too long: refused before a byte of it is read.
             return failResponseTooLarge();
         } else if (length) {
-            target->transfer().response_.setContentLength(*length);
             // The flags of this request decide: a queue clears them on a
             // request whose HEAD request reports its size.
-            if (request_.showAccurateProgress() && request_.shouldResetDownloadProgress())
-                target->transfer().incrementDownloadSizeBy(static_cast<long long>(*length + target->partialDownloadSize()));
+            target.expectContentLength(*length, request_.showAccurateProgress() && request_.shouldResetDownloadProgress());
         } else if (request_.showAccurateProgress() && request_.shouldResetDownloadProgress()) {
-            target->setShowAccurateProgress(false);
-            target->transfer().incrementDownloadSizeBy(1);
+            target.request_.setShowAccurateProgress(false);
+            target.incrementDownloadSizeBy(1);
         }
     }
     request_.connection().learnKeepAlive(*response_.headers(), message);
-    request_.requestReceivedResponseHeaders();
+    owner_.requestReceivedResponseHeaders();
 }
 
 // A redirect that leaves the origin, or goes from https to http, must not carry
@@ -617,6 +620,12 @@ void NXHTTPTransfer::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
     if (from && NXHTTPRedirects::sameOrigin(*from, *request_.url())) return;
     request_.authentication().forgetServer();
     removeRequestHeader(request_, "Authorization");
+}
+
+void NXHTTPTransfer::expectContentLength(unsigned long long length, bool counted)
+{
+    response_.setContentLength(length);
+    if (counted) incrementDownloadSizeBy(static_cast<long long>(length + partialDownloadSize()));
 }
 
 void NXHTTPTransfer::handleBytesAvailable()
@@ -641,7 +650,7 @@ void NXHTTPTransfer::handleBytesAvailable()
     auto d = request_.delegate();
     if (d && request_.didReceiveDataSelector().imp && request_.didReceiveDataSelector().respondsTo &&
         request_.didReceiveDataSelector().respondsTo(d.get())) {
-        auto me = request_.self();
+        auto me = owner_.self();
         std::weak_ptr<NSObject> weak = d;
         auto sel = request_.didReceiveDataSelector();
         NSThread::performBlockOnMainThread(
@@ -663,7 +672,7 @@ void NXHTTPTransfer::handleBytesAvailable()
                     // other part would leave a file that is not the resource.
                     if (contentRangeStart(response_.headers()->objectForKey("Content-Range")) !=
                         partialDownloadSize()) {
-                        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType,
+                        owner_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType,
                                                     "The server answered with another part of the file than the one asked for"));
                         return;
                     }
@@ -678,7 +687,7 @@ void NXHTTPTransfer::handleBytesAvailable()
         }
         if (!fileDownloadOutputStream_ ||
             fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
-            request_.failWithError(NXHTTPRequest::errorWithCode(
+            owner_.failWithError(NXHTTPRequest::errorWithCode(
                 NXFileManagementError,
                 NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath()),
                 posixError()));
@@ -696,7 +705,7 @@ void NXHTTPTransfer::handleStreamComplete()
     if (!response_.headers()) {
         // The connection ended before the response's head was whole: nothing was answered.
         cancelLoad();
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
         return;
     }
     std::shared_ptr<NSError> fileError;
@@ -708,7 +717,7 @@ void NXHTTPTransfer::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (request_.authentication().authenticationNeeded() == 0 && !request_.redirects().hopPending()) request_.removePostDataFile();
+        if (request_.authentication().authenticationNeeded() == 0 && !request_.redirects().hopPending()) owner_.removePostDataFile();
         if (!request_.temporaryFileDownloadPath().isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -775,9 +784,9 @@ void NXHTTPTransfer::handleStreamComplete()
     }
     destroyReadStream();
     if (!request_.redirects().hopPending() && !request_.authentication().authenticationNeeded()) {
-        if (fileError) request_.failWithError(fileError);
-        else request_.requestFinished();
-        request_.markAsFinished();
+        if (fileError) owner_.failWithError(fileError);
+        else owner_.requestFinished();
+        owner_.markAsFinished();
     }
 }
 
@@ -812,7 +821,7 @@ void NXHTTPTransfer::handleStreamError()
         NSString text = "A connection failure occurred";
         if (ssl)
             text = NSString::stringWithFormat("%@: SSL problem (possibly a bad/expired/self-signed certificate)", text);
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, text, underlying));
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, text, underlying));
     }
     checkRequestStatus();
 }
@@ -821,10 +830,10 @@ void NXHTTPTransfer::performRedirect()
 {
     complete_ = true;
     if (!request_.redirects().countHop()) {
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
                                                             "The request failed because it redirected too many times"));
         complete_ = true;
-        request_.removePostDataFile();
+        owner_.removePostDataFile();
         return;
     }
     request_.main();

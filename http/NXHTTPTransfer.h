@@ -8,8 +8,9 @@
 // (sending again, asking the delegate or the dialog and waiting, failing), and
 // the progress it reports. It owns what it changes: the response it fills as the
 // answer arrives, whether it is over, the run loop it runs on. It belongs to
-// its request, which starts it (main) and ends it, and reaches the request
-// and its other parts only through their public methods; its connection is
+// its request, which starts it (main) and ends it; it reaches the request
+// and its other parts through their public methods, and the steps of the
+// request's life through the Owner the request gives it; its connection is
 // the request's connection().
 
 #include <atomic>
@@ -31,7 +32,38 @@ class NXInputStream;
 
 class NXHTTPTransfer {
 public:
-    explicit NXHTTPTransfer(NXHTTPRequest& request) : request_(request) {}
+    // What a transfer does to the request that runs it beyond what any caller
+    // may: the steps of the request's life it reaches as it runs. The request
+    // implements it privately, so no caller reaches them.
+    class Owner {
+    public:
+        virtual std::shared_ptr<NXHTTPRequest> self() = 0;
+        // Held while the request starts, ends or handles an event.
+        virtual std::recursive_mutex& cancelledLock() const = 0;
+        // Its listeners are told, on the main thread.
+        virtual void requestStarted() = 0;
+        virtual void requestReceivedResponseHeaders() = 0;
+        virtual void requestFinished() = 0;
+        virtual void markAsFinished() = 0;
+        // Ends the request with an error (the first error is kept).
+        virtual void failWithError(const std::shared_ptr<NSError>& error) = 0;
+        // The Cookie header from the cookie policy, again for every hop.
+        virtual void applyCookieHeader() = 0;
+        // A redirect that goes on as GET: no body, and the headers but
+        // User-Agent and Accept built again for the next hop (a HEAD request
+        // stays one).
+        virtual void dropBodyForRedirect() = 0;
+        // Deletes the body files the request made itself.
+        virtual void removePostDataFile() = 0;
+        // A HEAD request's main request's transfer, which the pointer keeps
+        // alive with its request; nil for any other request.
+        virtual std::shared_ptr<NXHTTPTransfer> mainTransfer() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    NXHTTPTransfer(NXHTTPRequest& request, Owner& owner) : request_(request), owner_(owner) {}
     NXHTTPTransfer(const NXHTTPTransfer&) = delete;
     NXHTTPTransfer& operator=(const NXHTTPTransfer&) = delete;
 
@@ -57,6 +89,7 @@ public:
     const CFHTTPMessageRef& message() const { return message_; }
 
     // ---- As its request runs it, on the thread that runs it ----------------------
+    // Only the request reaches these: callers see the transfer as const.
     // Takes the current thread's run loop as the one the request runs on.
     void runOnCurrentThread();
     // Makes the message from the request and starts its first stream.
@@ -75,12 +108,6 @@ public:
     void updatePartialDownloadSize();
     // Completes the request from its download cache; NO when the cache has no usable copy.
     bool useDataFromCache();
-    // No time-out runs while no byte is expected (someone is asked for credentials).
-    void forgetActivity() { lastActivityTime_ = 0; }
-    // Leaves a wait for credentials of `seconds` out of the whole transfer's time.
-    void leaveOutWait(double seconds);
-    // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
-    void performThrottling();
     // Whether it waits for someone to supply credentials; one whose request
     // failed (cancelled) meanwhile stops waiting.
     bool stillAwaitingCredentials();
@@ -108,6 +135,12 @@ private:
     bool applyCachePolicyBeforeSending();
     // Ends this transfer with a stored answer the cache served for it.
     void serveStored(const CFHTTPHeaderFields& headers, const NSData& body);
+    // No time-out runs while no byte is expected (someone is asked for credentials).
+    void forgetActivity() { lastActivityTime_ = 0; }
+    // Leaves a wait for credentials of `seconds` out of the whole transfer's time.
+    void leaveOutWait(double seconds);
+    // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
+    void performThrottling();
     void checkRequestStatus();
     bool shouldTimeOut() const;
     bool transferTimeIsUp() const;
@@ -136,6 +169,9 @@ private:
     void endCredentialsWait();
     void performRedirect();
     void rebuildOriginHeaders(const std::shared_ptr<NSURL>& from);
+    // The length its answer announced, told by this transfer or by its HEAD
+    // request's; `counted` adds it to the download progress's total.
+    void expectContentLength(unsigned long long length, bool counted);
 
     // Progress, reported to the queue and the progress delegates on the main thread.
     void updateProgressIndicators();
@@ -147,7 +183,9 @@ private:
     void reportBytes(bool upload, long long amount);
     void updateProgressIndicator(bool upload, unsigned long long progress, unsigned long long total);
 
+    // What it reads and sets as any caller may, and what only it may do.
     NXHTTPRequest& request_;
+    Owner& owner_;
     // Under its own lock, never the request's: a cancel from another thread
     // must not wait for a request that is busy telling that thread something.
     std::shared_ptr<NSRunLoop> runLoop_;

@@ -40,7 +40,7 @@ void NXHTTPTransfer::answerChallenge()
 {
     // Held until the answer is acted on: the request neither fails nor is
     // cancelled meanwhile.
-    std::lock_guard lock(request_.cancelledLock());
+    std::lock_guard lock(owner_.cancelledLock());
     if (request_.error() || request_.isCancelled()) return;
     NXHTTPAuthentication& authentication = request_.authentication();
     const bool proxy = authentication.authenticationNeeded() == 2;
@@ -60,7 +60,7 @@ void NXHTTPTransfer::answerChallenge()
         return startRequest();
     case Answer::Fail:
         cancelLoad();
-        return request_.failWithError(errorOf(answer));
+        return owner_.failWithError(errorOf(answer));
     case Answer::AskDelegate:
     case Answer::ShowDialog:
         // No time-out runs while nobody is expected to answer; a refusal
@@ -69,7 +69,7 @@ void NXHTTPTransfer::answerChallenge()
         else cancelLoad();
         waitForCredentials();
         if (answer.next == Answer::AskDelegate) return askDelegateForCredentials(proxy);
-        NSThread::performBlockOnMainThread([me = request_.self(), present = presenter.present] { present(me); },
+        NSThread::performBlockOnMainThread([me = owner_.self(), present = presenter.present] { present(me); },
                                            NSThread::isMainThread());
         return;
     }
@@ -95,7 +95,7 @@ void NXHTTPTransfer::askDelegateForCredentials(bool proxy)
     if (!target) target = request_.queue();
     std::weak_ptr<NSObject> weak = target;
     NSThread::performBlockOnMainThread(
-        [me = request_.self(), weak, proxy] {
+        [me = owner_.self(), weak, proxy] {
             auto t = weak.lock();
             if (!t) return me->cancelAuthentication();  // nobody is left to answer
             if (proxy)
@@ -130,7 +130,7 @@ void NXHTTPTransfer::endCredentialsWait()
 
 bool NXHTTPTransfer::stillAwaitingCredentials()
 {
-    std::lock_guard lock(request_.cancelledLock());
+    std::lock_guard lock(owner_.cancelledLock());
     if (awaitingCredentials_ && (request_.error() || request_.isCancelled())) endCredentialsWait();
     return awaitingCredentials_;
 }
@@ -141,10 +141,10 @@ void NXHTTPTransfer::resumeAfterCredentials(bool supplied)
     if (!loop) return;
     // The request is kept alive, and with it this transfer, until the block has run.
     loop->performBlock(
-        [me = request_.self(), this, supplied] {
+        [me = owner_.self(), this, supplied] {
             endCredentialsWait();
             if (supplied) answerChallenge();
-            else request_.failWithError(errorOf({}));
+            else owner_.failWithError(errorOf({}));
         },
         {request_.runLoopMode()});
 }
