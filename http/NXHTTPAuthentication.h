@@ -84,35 +84,13 @@ public:
     static void removeCredentialsForHost(const NSString& host, int port, const NSString& protocol, const NSString& realm);
     static void removeCredentialsForProxy(const NSString& host, int port, const NSString& realm);
 
-    // ---- As the transfer sends and answers ------------------------------------------
+    // ---- What the transfer gives and gets ------------------------------------------
     // Where a request goes: what credentials are kept and looked up for.
     struct Place {
         std::shared_ptr<NSURL> url;
         NSString proxyHost;
         int proxyPort = 0;
     };
-    // The Authorization value that sends a user name and password in Basic.
-    static NSString basicAuthorization(const NSString& username, const NSString& password);
-    // What a copy of the request, or its HEAD request, carries over.
-    void copySettingsTo(NXHTTPAuthentication& copy) const;
-    // What an answer's status asks for: credentials for the server (401), for
-    // the proxy (407), or none.
-    void noteStatus(int statusCode) { needed_ = statusCode == 401 ? 1 : statusCode == 407 ? 2 : 0; }
-    // Credentials known before any challenge, for a message to `place`
-    // (`answered`: after a redirect, so the session store's must be of the
-    // last challenge's realm): applies the session store's to `message`, and
-    // returns the Basic Authorization value to send (nil for none), the
-    // caller's own, else the session store's unless the request already
-    // sends one (`hasAuthorization`).
-    NSString applyCredentialsBeforeChallenge(const Place& place, bool answered, bool hasAuthorization,
-                                             const CFHTTPMessageRef& message);
-    // After an answer that needed none: the caller's user name and password
-    // worked, and later requests to `url`'s place send them at once.
-    void recordAcceptedCredentials(const std::shared_ptr<NSURL>& url) const;
-    // Keeps the answer that asked for credentials, and lets an authentication
-    // object already in use follow it.
-    void noteChallenge(CFHTTPMessageRef challenge);
-
     // What answering the kept challenge is decided from, besides the caller's
     // settings and the stores.
     struct Given {
@@ -144,6 +122,32 @@ public:
         // it look in the session store for what this one obtains.
         std::unique_lock<std::recursive_mutex> prompt;
     };
+    // The Authorization value that sends a user name and password in Basic.
+    static NSString basicAuthorization(const NSString& username, const NSString& password);
+    // What a copy of the request, or its HEAD request, carries over.
+    void copySettingsTo(NXHTTPAuthentication& copy) const;
+
+protected:
+    // ---- As the transfer sends and answers ------------------------------------------
+    // Only the transfer takes these (NXHTTPTransfer::Authentication); callers
+    // reach the part itself.
+    // What an answer's status asks for: credentials for the server (401), for
+    // the proxy (407), or none.
+    void noteStatus(int statusCode) { needed_ = statusCode == 401 ? 1 : statusCode == 407 ? 2 : 0; }
+    // Credentials known before any challenge, for a message to `place`
+    // (`answered`: after a redirect, so the session store's must be of the
+    // last challenge's realm): applies the session store's to `message`, and
+    // returns the Basic Authorization value to send (nil for none), the
+    // caller's own, else the session store's unless the request already
+    // sends one (`hasAuthorization`).
+    NSString applyCredentialsBeforeChallenge(const Place& place, bool answered, bool hasAuthorization,
+                                             const CFHTTPMessageRef& message);
+    // After an answer that needed none: the caller's user name and password
+    // worked, and later requests to `url`'s place send them at once.
+    void recordAcceptedCredentials(const std::shared_ptr<NSURL>& url) const;
+    // Keeps the answer that asked for credentials, and lets an authentication
+    // object already in use follow it.
+    void noteChallenge(CFHTTPMessageRef challenge);
     // Answers the kept challenge of the side that asked.
     Answer answerChallenge(const Given& given);
     // A hop to another origin: nothing meant for the first server goes on.

@@ -257,12 +257,12 @@ private:
     NXHTTPRequestBody body_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    NXHTTPRedirects redirects_;
+    NXHTTPTransfer::Redirects redirects_;
     NXHTTPCachePolicy cache_;
-    NXHTTPCookiePolicy cookies_;
-    NXHTTPAuthentication authentication_;
-    NXHTTPConnection connection_;
-    NXHTTPTransfer transfer_{*this, *this};
+    NXHTTPTransfer::Cookies cookies_;
+    NXHTTPTransfer::Authentication authentication_;
+    NXHTTPTransfer::Connection connection_;
+    NXHTTPTransfer transfer_{*this, *this, {redirects_, connection_, cookies_, authentication_}};
     bool allowCompressedResponse_ = true;
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;

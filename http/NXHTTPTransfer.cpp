@@ -128,7 +128,7 @@ void NXHTTPTransfer::run()
         request_.buildRequestHeaders();
         if (request_.error()) return;
         if (applyCachePolicyBeforeSending()) return;
-        NSString authorization = request_.authentication().applyCredentialsBeforeChallenge(
+        NSString authorization = parts_.authentication.applyCredentialsBeforeChallenge(
             place(), response_.statusCode() != 0, request_.requestHeaders().contains("Authorization"), message_);
         if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
         for (const auto& [name, value] : request_.requestHeaders().fields())
@@ -338,7 +338,7 @@ void NXHTTPTransfer::startRequest()
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
     NXHTTPConnection::expirePersistentConnections();
-    CFReadStreamRef previous = request_.connection().take(*request_.url(), readStream_);
+    CFReadStreamRef previous = parts_.connection.take(*request_.url(), readStream_);
     auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
     if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
         scheduleReadStream();
@@ -556,15 +556,15 @@ void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 
 void NXHTTPTransfer::readResponseHeaders()
 {
-    request_.authentication().noteStatus(0);
+    parts_.authentication.noteStatus(0);
     CFHTTPMessageRef message = CFReadStreamCopyResponseHeader(readStream_);
     if (!message || !CFHTTPMessageIsHeaderComplete(message)) return;
     response_.readHead(message);
     if (request_.cache().cachePolicy() == NXCachePolicyRevalidate && request_.cache().downloadCache() && useDataFromCache()) return;
-    request_.authentication().noteStatus(response_.statusCode());
-    request_.authentication().recordAcceptedCredentials(request_.url());
+    parts_.authentication.noteStatus(response_.statusCode());
+    parts_.authentication.recordAcceptedCredentials(request_.url());
     response_.learnFromHead(request_.url());
-    request_.cookies().keepResponseCookies(response_.cookies(), request_.url());
+    parts_.cookies.keepResponseCookies(response_.cookies(), request_.url());
 
     if (auto hop = request_.redirects().hopFor(response_.statusCode(),
                                               response_.headers()->objectForKey("Location"), request_.url())) {
@@ -573,7 +573,7 @@ void NXHTTPTransfer::readResponseHeaders()
         if (hop->url) {
             if (!keepsRequest) owner_.dropBodyForRedirect();
             request_.setURL(hop->url);
-            request_.redirects().awaitHop();
+            parts_.redirects.awaitHop();
             rebuildOriginHeaders(from);
             // Every hop carries the cookies the store holds for its own URL,
             // those the redirect just set included, each once.
@@ -609,7 +609,7 @@ void NXHTTPTransfer::readResponseHeaders()
             target.incrementDownloadSizeBy(1);
         }
     }
-    request_.connection().learnKeepAlive(*response_.headers(), message);
+    parts_.connection.learnKeepAlive(*response_.headers(), message);
     owner_.requestReceivedResponseHeaders();
 }
 
@@ -618,7 +618,7 @@ void NXHTTPTransfer::readResponseHeaders()
 void NXHTTPTransfer::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
     if (from && NXHTTPRedirects::sameOrigin(*from, *request_.url())) return;
-    request_.authentication().forgetServer();
+    parts_.authentication.forgetServer();
     removeRequestHeader(request_, "Authorization");
 }
 
@@ -776,10 +776,10 @@ void NXHTTPTransfer::handleStreamComplete()
         if (auto cache = request_.cache().downloadCache(); cache && !fileError)
             cache->storeResponseForRequest(request_, request_.cache().secondsToCache());
     }
-    request_.connection().release(false);
+    parts_.connection.release(false);
     if (request_.authentication().authenticationNeeded()) {
         // Answered once the event is handled.
-        request_.authentication().noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
+        parts_.authentication.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
         stopStatusTimer();
     }
     destroyReadStream();
@@ -798,7 +798,7 @@ bool NXHTTPTransfer::retryUsingNewConnection()
         CFReadStreamResponseBytesReceived(readStream_) != 0)
         return false;
     ++retryCount_;
-    request_.connection().release(true);
+    parts_.connection.release(true);
     destroyReadStream();
     request_.connection().setShouldAttemptPersistentConnection(false);
     startRequest();
@@ -829,7 +829,7 @@ void NXHTTPTransfer::handleStreamError()
 void NXHTTPTransfer::performRedirect()
 {
     complete_ = true;
-    if (!request_.redirects().countHop()) {
+    if (!parts_.redirects.countHop()) {
         owner_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
                                                             "The request failed because it redirected too many times"));
         complete_ = true;

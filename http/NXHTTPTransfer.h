@@ -19,6 +19,9 @@
 #include <mutex>
 
 #include "http/NXHTTPAuthentication.h"
+#include "http/NXHTTPConnection.h"
+#include "http/NXHTTPCookiePolicy.h"
+#include "http/NXHTTPRedirects.h"
 #include "http/NXHTTPResponse.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
@@ -63,7 +66,38 @@ public:
         ~Owner() = default;
     };
 
-    NXHTTPTransfer(NXHTTPRequest& request, Owner& owner) : request_(request), owner_(owner) {}
+    // The request's parts as the transfer drives them. Each part keeps the
+    // steps only the transfer takes protected: the request holds its parts as
+    // these, hands callers the parts themselves, and its transfer these.
+    struct Redirects : NXHTTPRedirects {
+        using NXHTTPRedirects::awaitHop;
+        using NXHTTPRedirects::countHop;
+    };
+    struct Connection : NXHTTPConnection {
+        using NXHTTPConnection::learnKeepAlive;
+        using NXHTTPConnection::release;
+        using NXHTTPConnection::take;
+    };
+    struct Cookies : NXHTTPCookiePolicy {
+        using NXHTTPCookiePolicy::cookieHeaderFor;
+        using NXHTTPCookiePolicy::keepResponseCookies;
+    };
+    struct Authentication : NXHTTPAuthentication {
+        using NXHTTPAuthentication::answerChallenge;
+        using NXHTTPAuthentication::applyCredentialsBeforeChallenge;
+        using NXHTTPAuthentication::forgetServer;
+        using NXHTTPAuthentication::noteChallenge;
+        using NXHTTPAuthentication::noteStatus;
+        using NXHTTPAuthentication::recordAcceptedCredentials;
+    };
+    struct Parts {
+        Redirects& redirects;
+        Connection& connection;
+        Cookies& cookies;
+        Authentication& authentication;
+    };
+
+    NXHTTPTransfer(NXHTTPRequest& request, Owner& owner, Parts parts) : request_(request), owner_(owner), parts_(parts) {}
     NXHTTPTransfer(const NXHTTPTransfer&) = delete;
     NXHTTPTransfer& operator=(const NXHTTPTransfer&) = delete;
 
@@ -186,6 +220,9 @@ private:
     // What it reads and sets as any caller may, and what only it may do.
     NXHTTPRequest& request_;
     Owner& owner_;
+    // The parts' steps only the transfer takes; what any caller may read or
+    // set of them it reaches through the request.
+    Parts parts_;
     // Under its own lock, never the request's: a cancel from another thread
     // must not wait for a request that is busy telling that thread something.
     std::shared_ptr<NSRunLoop> runLoop_;

@@ -53,7 +53,7 @@ bool NXHTTPTransfer::useDataFromCache()
 
     // Whatever the server is still sending is not wanted any more.
     if (readStream_) {
-        request_.connection().release(true);
+        parts_.connection.release(true);
         destroyReadStream();
     }
     response_.setFromCache(true);

@@ -42,12 +42,11 @@ void NXHTTPTransfer::answerChallenge()
     // cancelled meanwhile.
     std::lock_guard lock(owner_.cancelledLock());
     if (request_.error() || request_.isCancelled()) return;
-    NXHTTPAuthentication& authentication = request_.authentication();
-    const bool proxy = authentication.authenticationNeeded() == 2;
+    const bool proxy = parts_.authentication.authenticationNeeded() == 2;
     const auto presenter = dialogPresenter();
     auto main = request_.mainRequest();
     using Answer = NXHTTPAuthentication::Answer;
-    Answer answer = authentication.answerChallenge({
+    Answer answer = parts_.authentication.answerChallenge({
         .place = place(),
         .message = message_,
         .main = main ? &main->authentication() : nullptr,
