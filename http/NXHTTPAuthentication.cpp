@@ -1,7 +1,7 @@
 // Answering a server's (401) or a proxy's (407) challenge: the authentication
-// object, credentials from the request, its URL, the session store and the
-// credential store, the delegate who supplies them, retries and their limits;
-// credentials sent before a challenge; the authentication dialog.
+// object, credentials from the caller, the URL, the session store and the
+// credential store, whether the delegate or the dialog is to be asked,
+// retries and their limits; credentials sent before a challenge.
 
 #include "http/NXHTTPAuthentication.h"
 
