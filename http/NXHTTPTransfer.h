@@ -40,6 +40,7 @@ public:
     // implements it privately, so no caller reaches them.
     class Owner {
     public:
+        // The request, for what is carried to another thread and must keep it alive.
         virtual std::shared_ptr<NXHTTPRequest> self() = 0;
         // Held while the request starts, ends or handles an event.
         virtual std::recursive_mutex& cancelledLock() const = 0;
