@@ -1,14 +1,12 @@
 // Answering a server's (401) or a proxy's (407) challenge: the authentication
-// object, credentials from the request, its URL, the session store and the
-// credential store, the delegate who supplies them, retries and their limits;
-// credentials sent before a challenge; the authentication dialog.
+// object, credentials from the caller, the URL, the session store and the
+// credential store, whether the delegate or the dialog is to be asked,
+// retries and their limits; credentials sent before a challenge.
 
 #include "http/NXHTTPAuthentication.h"
 
-#include "http/NXHTTPRequest.h"
 #include "http/NXHTTPSession.h"
-#include "platform/foundation/NSClock.h"
-#include "platform/foundation/NSThread.h"
+#include "http/NXHTTPUtilities.h"
 
 namespace {
 
@@ -23,9 +21,22 @@ std::recursive_mutex gAuthenticationPromptLock;
 // failure however often a delegate supplies it again.
 constexpr int kMaxCredentialApplications = 5;
 
-void failAuthentication(NXHTTPRequest& request)
+// The request ends with code 3, "Authentication needed" (the answer's defaults).
+NXHTTPAuthentication::Answer failAuthentication() { return {}; }
+
+NXHTTPAuthentication::Answer failWith(NXNetworkErrorType error, NSString description)
 {
-    request.failWithError(NXHTTPRequest::errorWithCode(NXAuthenticationErrorType, "Authentication needed"));
+    NXHTTPAuthentication::Answer answer;
+    answer.error = error;
+    answer.description = std::move(description);
+    return answer;
+}
+
+NXHTTPAuthentication::Answer retry()
+{
+    NXHTTPAuthentication::Answer answer;
+    answer.next = NXHTTPAuthentication::Answer::Retry;
+    return answer;
 }
 
 std::shared_ptr<NSURLCredentialStorage> store() { return NSURLCredentialStorage::sharedCredentialStorage(); }
@@ -35,15 +46,6 @@ NSString credential(const CFHTTPCredentials& c, const NSString& key)
     if (!c) return NSString();
     auto it = c->find(key);
     return it == c->end() ? NSString() : it->second;
-}
-
-std::mutex gPresenterLock;
-NXHTTPAuthentication::DialogPresenter gPresenter;
-
-NXHTTPAuthentication::DialogPresenter dialogPresenter()
-{
-    std::lock_guard<std::mutex> lock(gPresenterLock);
-    return gPresenter;
 }
 
 }  // namespace
@@ -117,72 +119,79 @@ void NXHTTPAuthentication::removeCredentialsForProxy(const NSString& host, int p
     store()->removeCredential(store()->defaultCredentialForProtectionSpace(*space), *space);
 }
 
-void NXHTTPAuthentication::saveCredentialsToKeychain(const NXHTTPRequest& r, bool proxy, const CFHTTPCredentials& c) const
+void NXHTTPAuthentication::saveCredentialsToKeychain(const Place& place, bool proxy, const CFHTTPCredentials& c) const
 {
     NSString user = credential(c, kCFHTTPAuthenticationUsername), password = credential(c, kCFHTTPAuthenticationPassword);
     if (user.isNil() || password.isNil()) return;
     auto saved = NSURLCredential::credentialWithUser(user, password, NSURLCredentialPersistencePermanent);
-    if (proxy) saveCredentialsForProxy(saved, r.proxyHost(), r.proxyPort(), proxy_.realm);
-    else saveCredentials(saved, r.url()->host(), static_cast<int>(r.url()->port()), r.url()->scheme(), server_.realm);
+    if (proxy) saveCredentialsForProxy(saved, place.proxyHost, place.proxyPort, proxy_.realm);
+    else saveCredentials(saved, place.url->host(), static_cast<int>(place.url->port()), place.url->scheme(), server_.realm);
 }
 
 // ---- Credentials before a challenge ----------------------------------------------------
 
-// Before a response any realm will do; after a challenge, the challenge's.
-NXSessionCredentialsRef NXHTTPAuthentication::sessionCredentials(const NXHTTPRequest& r, bool proxy) const
+NSString NXHTTPAuthentication::basicAuthorization(const NSString& username, const NSString& password)
 {
-    if (proxy) return NXHTTPSession::findProxyAuthenticationCredentials(r.proxyHost(), r.proxyPort());
-    return NXHTTPSession::findAuthenticationCredentials(
-        r.url(), r.response().statusCode() == 0 ? std::nullopt : std::optional<NSString>(server_.realm));
+    std::string pair = username.str() + ":" + password.str();
+    return "Basic " + nxhttp::base64forData(NSData(pair.begin(), pair.end())).str();
 }
 
-void NXHTTPAuthentication::applyAuthorizationHeader(NXHTTPRequest& r)
+// Before a response any realm will do; after a challenge, the challenge's.
+NXSessionCredentialsRef NXHTTPAuthentication::sessionCredentials(const Place& place, bool proxy, bool answered) const
 {
-    if (!shouldPresentCredentialsBeforeChallenge_) return;
-    auto stored = useSessionPersistence_ ? sessionCredentials(r, false) : nullptr;
+    if (proxy) return NXHTTPSession::findProxyAuthenticationCredentials(place.proxyHost, place.proxyPort);
+    return NXHTTPSession::findAuthenticationCredentials(place.url, answered ? std::optional<NSString>(server_.realm) : std::nullopt);
+}
+
+NSString NXHTTPAuthentication::applyCredentialsBeforeChallenge(const Place& place, bool answered, bool hasAuthorization,
+                                                               const CFHTTPMessageRef& message)
+{
+    if (!shouldPresentCredentialsBeforeChallenge_) return NSString();
+    NSString authorization;
+    auto stored = useSessionPersistence_ ? sessionCredentials(place, false, answered) : nullptr;
     if (!username_.isNil() && !password_.isNil() && domain_.isNil() &&
         (!stored || stored->authenticationScheme == kCFHTTPAuthenticationSchemeBasic))
-        r.addBasicAuthenticationHeaderWithUsername(username_, password_);
-    if (stored && !r.requestHeaders().contains("Authorization")) {
+        authorization = basicAuthorization(username_, password_);
+    if (stored && authorization.isNil() && !hasAuthorization) {
         if (stored->authentication) {
-            if (!CFHTTPMessageApplyCredentialDictionary(r.transfer().message(), stored->authentication, stored->credentials,
-                                                        nullptr))
+            if (!CFHTTPMessageApplyCredentialDictionary(message, stored->authentication, stored->credentials, nullptr))
                 NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(stored->credentials);
         } else {
-            r.addBasicAuthenticationHeaderWithUsername(credential(stored->credentials, kCFHTTPAuthenticationUsername),
-                                                       credential(stored->credentials, kCFHTTPAuthenticationPassword));
+            authorization = basicAuthorization(credential(stored->credentials, kCFHTTPAuthenticationUsername),
+                                               credential(stored->credentials, kCFHTTPAuthenticationPassword));
         }
     }
-    if (!useSessionPersistence_) return;
-    if (auto proxy = sessionCredentials(r, true))
-        if (!CFHTTPMessageApplyCredentialDictionary(r.transfer().message(), proxy->authentication, proxy->credentials, nullptr))
+    if (!useSessionPersistence_) return authorization;
+    if (auto proxy = sessionCredentials(place, true, answered))
+        if (!CFHTTPMessageApplyCredentialDictionary(message, proxy->authentication, proxy->credentials, nullptr))
             NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(proxy->credentials);
+    return authorization;
 }
 
-void NXHTTPAuthentication::recordAcceptedCredentials(const NXHTTPRequest& r) const
+void NXHTTPAuthentication::recordAcceptedCredentials(const std::shared_ptr<NSURL>& url) const
 {
     if (needed_ || server_.authentication || username_.isNil() || password_.isNil() || !useSessionPersistence_) return;
     auto entry = std::make_shared<NXSessionCredentials>();
     entry->credentials = CFHTTPCredentialsCreate(username_, password_);
-    entry->url = r.url();
+    entry->url = url;
     entry->authenticationScheme = kCFHTTPAuthenticationSchemeBasic;
     NXHTTPSession::storeAuthenticationCredentialsInSessionStore(entry);
 }
 
 // ---- Finding and applying credentials --------------------------------------------------
 
-CFHTTPCredentials NXHTTPAuthentication::findCredentials(const NXHTTPRequest& r, bool proxy) const
+CFHTTPCredentials NXHTTPAuthentication::findCredentials(const Given& given, bool proxy) const
 {
     const Side& s = side(proxy);
+    const Place& place = given.place;
     NSString domain = proxy ? proxyDomain_ : domain_;
     bool needsDomain = CFHTTPAuthenticationRequiresAccountDomain(s.authentication);
     if (needsDomain && domain.isNil()) domain = "";
     NSString user, password;
-    auto main = r.mainRequest();
-    const NXHTTPAuthentication& owner = main ? main->authentication() : *this;
-    if (!proxy && r.url()) {
-        user = r.url()->user();
-        password = r.url()->password();
+    const NXHTTPAuthentication& owner = given.main ? *given.main : *this;
+    if (!proxy && place.url) {
+        user = place.url->user();
+        password = place.url->password();
     }
     if (user.isNil() || password.isNil()) {
         NSString u = proxy ? owner.proxyUsername_ : owner.username_, p = proxy ? owner.proxyPassword_ : owner.password_;
@@ -194,8 +203,9 @@ CFHTTPCredentials NXHTTPAuthentication::findCredentials(const NXHTTPRequest& r, 
     // The proxy's saved credentials are always consulted; the server's only
     // when the request keeps credentials.
     if ((user.isNil() || password.isNil()) && (proxy || useKeychainPersistence_)) {
-        auto saved = proxy ? savedCredentialsForProxy(r.proxyHost(), r.proxyPort(), s.realm)
-                           : savedCredentialsForHost(r.url()->host(), static_cast<int>(r.url()->port()), r.url()->scheme(), s.realm);
+        auto saved = proxy ? savedCredentialsForProxy(place.proxyHost, place.proxyPort, s.realm)
+                           : savedCredentialsForHost(place.url->host(), static_cast<int>(place.url->port()),
+                                                     place.url->scheme(), s.realm);
         if (saved) {
             user = saved->user();
             password = saved->password();
@@ -205,28 +215,28 @@ CFHTTPCredentials NXHTTPAuthentication::findCredentials(const NXHTTPRequest& r, 
     return CFHTTPCredentialsCreate(user, password, needsDomain ? domain : NSString());
 }
 
-bool NXHTTPAuthentication::applyCredentials(NXHTTPRequest& r, bool proxy, const CFHTTPCredentials& credentials)
+bool NXHTTPAuthentication::applyCredentials(const Given& given, bool proxy, const CFHTTPCredentials& credentials)
 {
     Side& s = side(proxy);
     ++s.retryCount;
-    if (!credentials || !s.authentication || !r.transfer().message()) return false;
-    if (!CFHTTPMessageApplyCredentialDictionary(r.transfer().message(), s.authentication, credentials, nullptr)) {
+    if (!credentials || !s.authentication || !given.message) return false;
+    if (!CFHTTPMessageApplyCredentialDictionary(given.message, s.authentication, credentials, nullptr)) {
         if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(credentials);
         else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(credentials);
         return false;
     }
-    if (useKeychainPersistence_) saveCredentialsToKeychain(r, proxy, credentials);
+    if (useKeychainPersistence_) saveCredentialsToKeychain(given.place, proxy, credentials);
     if (useSessionPersistence_) {
         auto entry = std::make_shared<NXSessionCredentials>();
         entry->authentication = s.authentication;
         entry->credentials = credentials;
         entry->authenticationScheme = s.scheme;
         if (proxy) {
-            entry->host = r.proxyHost();
-            entry->port = r.proxyPort();
+            entry->host = given.place.proxyHost;
+            entry->port = given.place.proxyPort;
             NXHTTPSession::storeProxyAuthenticationCredentialsInSessionStore(entry);
         } else {
-            entry->url = r.url();
+            entry->url = given.place.url;
             entry->authenticationRealm = s.realm;
             NXHTTPSession::storeAuthenticationCredentialsInSessionStore(entry);
         }
@@ -244,26 +254,19 @@ void NXHTTPAuthentication::noteChallenge(CFHTTPMessageRef challenge)
     if (s.authentication && challenge_) CFHTTPAuthenticationUpdateFromResponse(s.authentication, challenge_);
 }
 
-void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r)
+// The transfer holds its request's lock while this decides and while it acts
+// on the answer, so the request cannot fail or be cancelled in between.
+NXHTTPAuthentication::Answer NXHTTPAuthentication::answerChallenge(const Given& given)
 {
-    std::lock_guard lock(r.cancelledLock());
-    if (r.error() || r.isCancelled()) return;
     const bool proxy = needed_ == 2;
     Side& s = side(proxy);
     const NSString applyFailed =
         proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
-    auto failToApply = [&] {
-        r.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileApplyingCredentialsType, applyFailed));
-    };
 
     if (!s.authentication) {
         s.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);
-        if (!s.authentication) {
-            r.transfer().cancelLoad();
-            r.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileApplyingCredentialsType,
-                                                         "Failed to get authentication object from response headers"));
-            return;
-        }
+        if (!s.authentication)
+            return failWith(NXInternalErrorWhileApplyingCredentialsType, "Failed to get authentication object from response headers");
         s.scheme = CFHTTPAuthenticationCopyMethod(s.authentication);
     }
     s.realm = CFHTTPAuthenticationRequiresAccountDomain(s.authentication) ? NSString()
@@ -271,25 +274,23 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r)
 
     CFStreamError why;
     if (CFHTTPAuthenticationIsValid(s.authentication, &why)) {
-        r.transfer().cancelLoad();
         if (s.credentials) {
             // The server had these already: once more at most, for every scheme.
-            if (s.retryCount > 1) return failAuthentication(r);
-            if (applyCredentials(r, proxy, s.credentials)) return r.transfer().startRequest();
-            return failToApply();
+            if (s.retryCount > 1) return failAuthentication();
+            if (applyCredentials(given, proxy, s.credentials)) return retry();
+            return failWith(NXInternalErrorWhileApplyingCredentialsType, applyFailed);
         }
-        std::lock_guard prompt(gAuthenticationPromptLock);
-        if (r.error() || r.isCancelled()) return;
-        if (s.retryCount >= kMaxCredentialApplications) return failAuthentication(r);
+        std::unique_lock prompt(gAuthenticationPromptLock);
+        if (s.retryCount >= kMaxCredentialApplications) return failAuthentication();
         if (useSessionPersistence_)
-            if (auto entry = sessionCredentials(r, proxy); entry && applyCredentials(r, proxy, entry->credentials))
-                return r.transfer().startRequest();
-        if (auto found = findCredentials(r, proxy)) {
-            if (applyCredentials(r, proxy, found)) return r.transfer().startRequest();
-            return failToApply();
+            if (auto entry = sessionCredentials(given.place, proxy, true);
+                entry && applyCredentials(given, proxy, entry->credentials))
+                return retry();
+        if (auto found = findCredentials(given, proxy)) {
+            if (applyCredentials(given, proxy, found)) return retry();
+            return failWith(NXInternalErrorWhileApplyingCredentialsType, applyFailed);
         }
-        if (askDelegateForCredentials(r, proxy) || showAuthenticationDialog(r, proxy)) return;
-        return failAuthentication(r);
+        return ask(given, proxy, false, std::move(prompt));
     }
 
     // Refused: forget the credentials and start a new exchange with whatever
@@ -297,115 +298,32 @@ void NXHTTPAuthentication::answerChallenge(NXHTTPRequest& r)
     s.authentication = nullptr;
     if (why.domain == kCFStreamErrorDomainHTTP &&
         (why.error == kCFStreamErrorHTTPAuthenticationBadUserName || why.error == kCFStreamErrorHTTPAuthenticationBadPassword)) {
-        std::lock_guard prompt(gAuthenticationPromptLock);
+        std::unique_lock prompt(gAuthenticationPromptLock);
         if (proxy) NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(s.credentials);
         else NXHTTPSession::removeAuthenticationCredentialsFromSessionStore(s.credentials);
         s.credentials = nullptr;
-        if (r.error() || r.isCancelled()) return;
         s.authentication = CFHTTPAuthenticationCreateFromResponse(challenge_);
         if (s.authentication && s.retryCount < kMaxCredentialApplications) {
             if (useSessionPersistence_)
-                if (auto entry = sessionCredentials(r, proxy); entry && applyCredentials(r, proxy, entry->credentials)) {
-                    r.transfer().cancelLoad();
-                    return r.transfer().startRequest();
-                }
-            r.transfer().forgetActivity();
-            if (askDelegateForCredentials(r, proxy) || showAuthenticationDialog(r, proxy)) return;
+                if (auto entry = sessionCredentials(given.place, proxy, true);
+                    entry && applyCredentials(given, proxy, entry->credentials))
+                    return retry();
+            return ask(given, proxy, true, std::move(prompt));
         }
     }
-    r.transfer().cancelLoad();
-    failAuthentication(r);
+    return failAuthentication();
 }
 
-// ---- Handing the request to someone who can supply credentials --------------------------
-
-bool NXHTTPAuthentication::askDelegateForCredentials(NXHTTPRequest& r, bool proxy)
+NXHTTPAuthentication::Answer NXHTTPAuthentication::ask(const Given& given, bool proxy, bool refused,
+                                                       std::unique_lock<std::recursive_mutex> prompt) const
 {
-    auto target = r.delegate();
-    if (!target) target = r.queue();
-    auto answers = [proxy](NSObject* t) {
-        if (proxy) {
-            auto* d = dynamic_cast<NXHTTPRequestProxyAuthenticationDelegate*>(t);
-            return d && d->answersProxyAuthenticationNeeded();
-        }
-        auto* d = dynamic_cast<NXHTTPRequestAuthenticationDelegate*>(t);
-        return d && d->answersAuthenticationNeeded();
-    };
-    if (!target || !answers(target.get())) return false;
-    waitForCredentials(r);
-    auto me = r.self();
-    std::weak_ptr<NSObject> weak = target;
-    NSThread::performBlockOnMainThread(
-        [me, weak, proxy] {
-            auto t = weak.lock();
-            if (!t) return me->cancelAuthentication();  // nobody is left to answer
-            if (proxy)
-                dynamic_cast<NXHTTPRequestProxyAuthenticationDelegate*>(t.get())->proxyAuthenticationNeededForRequest(me.get());
-            else dynamic_cast<NXHTTPRequestAuthenticationDelegate*>(t.get())->authenticationNeededForRequest(me.get());
-        },
-        NSThread::isMainThread());
-    return true;
-}
-
-void NXHTTPAuthentication::setDialogPresenter(DialogPresenter presenter)
-{
-    std::lock_guard<std::mutex> lock(gPresenterLock);
-    gPresenter = presenter;
-}
-
-bool NXHTTPAuthentication::showAuthenticationDialog(NXHTTPRequest& r, bool proxy)
-{
-    if (!(proxy ? shouldPresentProxyAuthenticationDialog_ : shouldPresentAuthenticationDialog_)) return false;
-    // Nobody could ever answer (headless, or no dialog at all): fail at once
-    // instead of waiting.
-    const auto presenter = dialogPresenter();
-    if (!presenter.present || !presenter.canPresent || !presenter.canPresent()) return false;
-    waitForCredentials(r);
-    auto me = r.self();
-    NSThread::performBlockOnMainThread([me, present = presenter.present] { present(me); }, NSThread::isMainThread());
-    return true;
-}
-
-// The request runs on while it waits (so it can still be cancelled); its run
-// loop waits on this source until retryUsingSuppliedCredentials or
-// cancelAuthentication comes back.
-void NXHTTPAuthentication::waitForCredentials(NXHTTPRequest& r)
-{
-    r.transfer().setComplete(false);
-    awaitingCredentials_ = true;
-    credentialsWaitStartTime_ = NSClock::monotonic();
-    credentialsWait_ = NSRunLoopSource::sourceWithHandler([] {});
-    r.transfer().runLoop()->addSource(credentialsWait_, r.runLoopMode());
-}
-
-void NXHTTPAuthentication::endCredentialsWait(NXHTTPRequest& r)
-{
-    awaitingCredentials_ = false;
-    const double waited = credentialsWaitStartTime_ > 0 ? NSClock::monotonic() - credentialsWaitStartTime_ : 0;
-    credentialsWaitStartTime_ = 0;
-    if (credentialsWait_) credentialsWait_->invalidate();
-    credentialsWait_.reset();
-    // Someone's time to answer is not the transfer's.
-    r.transfer().leaveOutWait(waited);
-}
-
-bool NXHTTPAuthentication::stillAwaitingCredentials(NXHTTPRequest& r)
-{
-    std::lock_guard lock(r.cancelledLock());
-    if (awaitingCredentials_ && (r.error() || r.isCancelled())) endCredentialsWait(r);
-    return awaitingCredentials_;
-}
-
-void NXHTTPAuthentication::resume(NXHTTPRequest& r, bool supplied)
-{
-    auto loop = r.transfer().runLoop();
-    if (!loop) return;
-    loop->performBlock(
-        [me = r.self(), supplied] {
-            NXHTTPAuthentication& authentication = me->authentication();
-            authentication.endCredentialsWait(*me);
-            if (supplied) authentication.answerChallenge(*me);
-            else failAuthentication(*me);
-        },
-        {r.runLoopMode()});
+    const bool dialog = proxy ? shouldPresentProxyAuthenticationDialog_ : shouldPresentAuthenticationDialog_;
+    // Nobody could ever answer the dialog (headless, or no dialog at all):
+    // the request fails at once instead of waiting.
+    if (!given.delegateAnswers && !(dialog && given.dialogCanPresent)) return failAuthentication();
+    Answer answer;
+    answer.next = given.delegateAnswers ? Answer::AskDelegate : Answer::ShowDialog;
+    answer.refused = refused;
+    answer.prompt = std::move(prompt);
+    return answer;
 }

@@ -4,17 +4,21 @@
 // the platform credential store, a delegate, the dialog), and what each side's
 // last challenge asked (401 from the server, 407 from the proxy): its scheme,
 // realm, the authentication object that follows the exchange, the credentials
-// applied and how often. A request reaches it through authentication().
+// applied and how often. It decides from what it is given (the challenge,
+// where the request goes, the stores and who could supply credentials) and
+// tells the transfer what to do next; it holds nothing of the request. A
+// request reaches it through authentication().
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
+#include "http/NXHTTPRequestError.h"
 #include "platform/cfnetwork/CFHTTPAuthentication.h"
+#include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/NSURL.h"
 #include "platform/cfnetwork/NSURLCredentialStorage.h"
-#include "platform/foundation/NSRunLoop.h"
 
-class NXHTTPRequest;
 struct NXSessionCredentials;
 using NXSessionCredentialsRef = std::shared_ptr<const NXSessionCredentials>;
 
@@ -50,7 +54,7 @@ public:
     bool shouldPresentCredentialsBeforeChallenge() const { return shouldPresentCredentialsBeforeChallenge_; }
     void setShouldPresentCredentialsBeforeChallenge(bool v) { shouldPresentCredentialsBeforeChallenge_ = v; }
     // Whether a challenge nothing else answers opens the authentication
-    // dialog (see setDialogPresenter): off for servers, on for proxies. It is
+    // dialog (see NXHTTPTransfer::setDialogPresenter): off for servers, on for proxies. It is
     // only shown while its presenter can show one.
     bool shouldPresentAuthenticationDialog() const { return shouldPresentAuthenticationDialog_; }
     void setShouldPresentAuthenticationDialog(bool v) { shouldPresentAuthenticationDialog_ = v; }
@@ -80,44 +84,74 @@ public:
     static void removeCredentialsForHost(const NSString& host, int port, const NSString& protocol, const NSString& realm);
     static void removeCredentialsForProxy(const NSString& host, int port, const NSString& realm);
 
-    // ---- The authentication dialog --------------------------------------------------
-    // Who shows the credentials form lies above this library and installs
-    // itself here. canPresent tells whether anyone could answer a form now;
-    // present shows the form for the request on the main thread.
-    struct DialogPresenter {
-        bool (*canPresent)() = nullptr;
-        void (*present)(const std::shared_ptr<NXHTTPRequest>& request) = nullptr;
+    // ---- What the transfer gives and gets ------------------------------------------
+    // Where a request goes: what credentials are kept and looked up for.
+    struct Place {
+        std::shared_ptr<NSURL> url;
+        NSString proxyHost;
+        int proxyPort = 0;
     };
-    // Without one, a challenge left to the dialog fails at once.
-    static void setDialogPresenter(DialogPresenter presenter);
-
-    // ---- As the request is sent and answered ----------------------------------------
+    // What answering the kept challenge is decided from, besides the caller's
+    // settings and the stores.
+    struct Given {
+        Place place;
+        // The message sent again, to which credentials are applied.
+        CFHTTPMessageRef message;
+        // A HEAD request's main request's, whose caller's credentials come first.
+        const NXHTTPAuthentication* main = nullptr;
+        // Whether the request's delegate (or queue) answers the side's question.
+        bool delegateAnswers = false;
+        // Whether the authentication dialog could be shown now.
+        bool dialogCanPresent = false;
+    };
+    // What the transfer does next.
+    struct Answer {
+        enum Next {
+            Retry,        // send the message again: credentials are applied to it
+            AskDelegate,  // hand the request to its delegate (or queue), and wait
+            ShowDialog,   // hand it to the authentication dialog, and wait
+            Fail,         // end the request with `error`
+        };
+        Next next = Fail;
+        // Asking after the credentials sent were refused: the refusal read
+        // stays while someone is asked (else the load is dropped first).
+        bool refused = false;
+        NXNetworkErrorType error = NXAuthenticationErrorType;
+        NSString description = "Authentication needed";
+        // Held while the request is handed over, so that requests waiting for
+        // it look in the session store for what this one obtains.
+        std::unique_lock<std::recursive_mutex> prompt;
+    };
+    // The Authorization value that sends a user name and password in Basic.
+    static NSString basicAuthorization(const NSString& username, const NSString& password);
     // What a copy of the request, or its HEAD request, carries over.
     void copySettingsTo(NXHTTPAuthentication& copy) const;
+
+protected:
+    // ---- As the transfer sends and answers ------------------------------------------
+    // Only the transfer takes these (NXHTTPTransfer::Authentication); callers
+    // reach the part itself.
     // What an answer's status asks for: credentials for the server (401), for
     // the proxy (407), or none.
     void noteStatus(int statusCode) { needed_ = statusCode == 401 ? 1 : statusCode == 407 ? 2 : 0; }
-    // Sets the Authorization headers of credentials known before any
-    // challenge: the request's own (Basic) and the session store's.
-    void applyAuthorizationHeader(NXHTTPRequest& request);
-    // After an answer that needed none: the request's own user name and
-    // password worked, and later requests to the same place send them at once.
-    void recordAcceptedCredentials(const NXHTTPRequest& request) const;
+    // Credentials known before any challenge, for a message to `place`
+    // (`answered`: after a redirect, so the session store's must be of the
+    // last challenge's realm): applies the session store's to `message`, and
+    // returns the Basic Authorization value to send (nil for none), the
+    // caller's own, else the session store's unless the request already
+    // sends one (`hasAuthorization`).
+    NSString applyCredentialsBeforeChallenge(const Place& place, bool answered, bool hasAuthorization,
+                                             const CFHTTPMessageRef& message);
+    // After an answer that needed none: the caller's user name and password
+    // worked, and later requests to `url`'s place send them at once.
+    void recordAcceptedCredentials(const std::shared_ptr<NSURL>& url) const;
     // Keeps the answer that asked for credentials, and lets an authentication
     // object already in use follow it.
     void noteChallenge(CFHTTPMessageRef challenge);
-    // Answers the kept challenge of the side that asked: sends the request
-    // again with credentials, hands it to someone who can supply them, or fails it.
-    void answerChallenge(NXHTTPRequest& request);
+    // Answers the kept challenge of the side that asked.
+    Answer answerChallenge(const Given& given);
     // A hop to another origin: nothing meant for the first server goes on.
     void forgetServer();
-
-    // ---- The wait for someone to supply credentials ------------------------------------
-    // Whether the request still waits; one that failed (cancelled) meanwhile stops waiting.
-    bool stillAwaitingCredentials(NXHTTPRequest& request);
-    // Ends the wait on the request's own thread, then answers the challenge
-    // with the credentials supplied, or (none) fails the request.
-    void resume(NXHTTPRequest& request, bool supplied);
 
 private:
     // One side's challenge: the authentication object that follows its
@@ -131,19 +165,14 @@ private:
     Side& side(bool proxy) { return proxy ? proxy_ : server_; }
     const Side& side(bool proxy) const { return proxy ? proxy_ : server_; }
 
-    // The session store's entry for the request's server, or its proxy.
-    NXSessionCredentialsRef sessionCredentials(const NXHTTPRequest& request, bool proxy) const;
-    CFHTTPCredentials findCredentials(const NXHTTPRequest& request, bool proxy) const;
-    bool applyCredentials(NXHTTPRequest& request, bool proxy, const CFHTTPCredentials& credentials);
-    void saveCredentialsToKeychain(const NXHTTPRequest& request, bool proxy, const CFHTTPCredentials& credentials) const;
-    bool askDelegateForCredentials(NXHTTPRequest& request, bool proxy);
-    bool showAuthenticationDialog(NXHTTPRequest& request, bool proxy);
-
-    // The wait for someone to supply credentials: the request's run loop waits
-    // on a source in the request's mode meanwhile.
-    void waitForCredentials(NXHTTPRequest& request);
-    // Ends it, its time left out of the transfer's.
-    void endCredentialsWait(NXHTTPRequest& request);
+    // The session store's entry for the place's server, or its proxy; after
+    // a challenge the server's must be of the challenge's realm.
+    NXSessionCredentialsRef sessionCredentials(const Place& place, bool proxy, bool answered) const;
+    CFHTTPCredentials findCredentials(const Given& given, bool proxy) const;
+    bool applyCredentials(const Given& given, bool proxy, const CFHTTPCredentials& credentials);
+    void saveCredentialsToKeychain(const Place& place, bool proxy, const CFHTTPCredentials& credentials) const;
+    // Asks whoever can supply credentials: the delegate, else the dialog, else nobody.
+    Answer ask(const Given& given, bool proxy, bool refused, std::unique_lock<std::recursive_mutex> prompt) const;
 
     NSString username_, password_, domain_;
     NSString proxyUsername_, proxyPassword_, proxyDomain_;
@@ -157,7 +186,4 @@ private:
     Side server_, proxy_;
     // The response that carried the latest challenge.
     CFHTTPMessageRef challenge_;
-    std::atomic<bool> awaitingCredentials_{false};
-    std::shared_ptr<NSRunLoopSource> credentialsWait_;
-    double credentialsWaitStartTime_ = 0;
 };

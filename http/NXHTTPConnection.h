@@ -47,7 +47,10 @@ public:
     // Copies of the records in the pool, in creation order.
     static std::vector<NXConnectionRecord> connectionPool();
 
+protected:
     // ---- As the transfer uses it --------------------------------------------------
+    // Only the transfer takes these (NXHTTPTransfer::Connection); callers
+    // reach the part itself.
     // Picks or makes the record for a new stream to `url` and marks the
     // stream to reuse its connection; nothing of a former answer lets it be
     // kept meanwhile. Returns the stream of the record's previous request,

@@ -20,7 +20,10 @@ public:
     const std::vector<std::shared_ptr<NSHTTPCookie>>& requestCookies() const { return requestCookies_; }
     void setRequestCookies(std::vector<std::shared_ptr<NSHTTPCookie>> c) { requestCookies_ = std::move(c); }
 
+protected:
     // ---- As the request is sent and answered ------------------------------------
+    // Only the request and its transfer take these (NXHTTPTransfer::Cookies);
+    // callers reach the part itself.
     // The Cookie header for a request to `url` (nil when there is nothing to
     // send), after taking in the store's cookies for it. A HEAD request made
     // for another sends that one's cookies (`main`).

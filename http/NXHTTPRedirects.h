@@ -34,9 +34,13 @@ public:
     // credentials meant for the first server.
     static bool sameOrigin(const NSURL& a, const NSURL& b);
 
-    // ---- As the transfer follows them -------------------------------------------
     // Whether an answer read asked for a hop that is made once its body is done.
     bool hopPending() const { return pending_; }
+
+protected:
+    // ---- As the transfer follows them -------------------------------------------
+    // Only the transfer takes these (NXHTTPTransfer::Redirects); callers reach
+    // the part itself.
     void awaitHop() { pending_ = true; }
     // Counts the pending hop as it is made; NO when it is one too many.
     bool countHop();

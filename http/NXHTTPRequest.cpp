@@ -246,8 +246,7 @@ void NXHTTPRequest::removePostDataFile()
 
 void NXHTTPRequest::addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password)
 {
-    std::string pair = username.str() + ":" + password.str();
-    addRequestHeader("Authorization", "Basic " + base64forData(NSData(pair.begin(), pair.end())).str());
+    addRequestHeader("Authorization", NXHTTPAuthentication::basicAuthorization(username, password));
 }
 
 // ---- Copies ---------------------------------------------------------------------
@@ -371,7 +370,7 @@ void NXHTTPRequest::startSynchronous()
         main();
         auto loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
-        while ((!complete() || authentication_.stillAwaitingCredentials(*this)) && !loop->ended())
+        while ((!complete() || transfer_.stillAwaitingCredentials()) && !loop->ended())
             loop->runMode(runLoopMode_, NSClock::distantFuture);
         // The thread's owner is ending (the application closes): its wait
         // must not hold the end back until a reply or the time-out.
@@ -454,6 +453,12 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (inProgress_) markAsFinished();
 }
 
-void NXHTTPRequest::retryUsingSuppliedCredentials() { authentication_.resume(*this, true); }
+std::shared_ptr<NXHTTPTransfer> NXHTTPRequest::mainTransfer()
+{
+    auto main = mainRequest();
+    return main ? std::shared_ptr<NXHTTPTransfer>(main, &main->transfer_) : nullptr;
+}
 
-void NXHTTPRequest::cancelAuthentication() { authentication_.resume(*this, false); }
+void NXHTTPRequest::retryUsingSuppliedCredentials() { transfer_.resumeAfterCredentials(true); }
+
+void NXHTTPRequest::cancelAuthentication() { transfer_.resumeAfterCredentials(false); }

@@ -33,7 +33,7 @@ class NXCacheDelegate;
 
 extern const NSString NXHTTPRequestRunLoopMode;
 
-class NXHTTPRequest : public NSOperation {
+class NXHTTPRequest : public NSOperation, private NXHTTPTransfer::Owner {
 public:
     explicit NXHTTPRequest(std::shared_ptr<NSURL> url);
     ~NXHTTPRequest() override;
@@ -110,7 +110,6 @@ public:
     NXHTTPConnection& connection() { return connection_; }
     const NXHTTPConnection& connection() const { return connection_; }
     // The transfer that runs it: its stream, retries, progress and bytes sent.
-    NXHTTPTransfer& transfer() { return transfer_; }
     const NXHTTPTransfer& transfer() const { return transfer_; }
 
     // Whether the transfer is over (done, failed or cancelled).
@@ -189,13 +188,6 @@ public:
     virtual void buildPostBody();
     bool haveBuiltPostBody() const { return body_.built(); }
     void buildRequestHeaders();
-    // The Cookie header from the cookie policy, again for every hop.
-    void applyCookieHeader();
-    // A redirect that goes on as GET: no body, and the headers but User-Agent
-    // and Accept built again for the next hop (a HEAD request stays one).
-    void dropBodyForRedirect();
-    // Deletes the body files the request made itself.
-    void removePostDataFile();
     void addBasicAuthenticationHeaderWithUsername(const NSString& username, const NSString& password);
 
     // ---- Copies -----------------------------------------------------------------
@@ -212,21 +204,9 @@ public:
     // Builds the message and starts the transfer on the current thread's run loop.
     void main() override;
 
-    // Ends the request with an error (the first error is kept).
-    void failWithError(const std::shared_ptr<NSError>& theError);
     // The error every request of the engine makes: its domain, code and text.
     static std::shared_ptr<NSError> errorWithCode(NXNetworkErrorType code, const NSString& description,
                                                   std::shared_ptr<NSError> underlying = nullptr);
-
-    // ---- What its transfer tells it, on the thread that runs it ----------------------
-    void requestStarted();
-    void requestReceivedResponseHeaders();
-    void requestFinished();
-    void markAsFinished();
-    // Held while the request starts, ends or handles an event, and by the
-    // accessors of its listeners.
-    std::recursive_mutex& cancelledLock() const { return cancelledLock_; }
-    std::shared_ptr<NXHTTPRequest> self() { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
 
     // ---- Authentication -----------------------------------------------------------
     // Called by whoever supplied credentials after a challenge, on any thread:
@@ -240,8 +220,24 @@ public:
 protected:
     // What a copy carries over; subclasses add their own fields.
     void copySettingsTo(NXHTTPRequest& copy) const;
+    // Ends the request with an error (the first error is kept).
+    void failWithError(const std::shared_ptr<NSError>& theError) override;
 
 private:
+    // ---- What its transfer does to it, on the thread that runs it ---------------------
+    std::shared_ptr<NXHTTPRequest> self() override { return std::static_pointer_cast<NXHTTPRequest>(shared_from_this()); }
+    // Held while the request starts, ends or handles an event, and by the
+    // accessors of its listeners.
+    std::recursive_mutex& cancelledLock() const override { return cancelledLock_; }
+    void requestStarted() override;
+    void requestReceivedResponseHeaders() override;
+    void requestFinished() override;
+    void markAsFinished() override;
+    void applyCookieHeader() override;
+    void dropBodyForRedirect() override;
+    void removePostDataFile() override;
+    std::shared_ptr<NXHTTPTransfer> mainTransfer() override;
+
     void copyConnectionSettingsTo(NXHTTPRequest& copy) const;
     void cancelOnRequestThread();
 
@@ -261,12 +257,12 @@ private:
     NXHTTPRequestBody body_;
     CFHTTPHeaderFields requestHeaders_;
     bool haveBuiltRequestHeaders_ = false;
-    NXHTTPRedirects redirects_;
+    NXHTTPTransfer::Redirects redirects_;
     NXHTTPCachePolicy cache_;
-    NXHTTPCookiePolicy cookies_;
-    NXHTTPAuthentication authentication_;
-    NXHTTPConnection connection_;
-    NXHTTPTransfer transfer_{*this};
+    NXHTTPTransfer::Cookies cookies_;
+    NXHTTPTransfer::Authentication authentication_;
+    NXHTTPTransfer::Connection connection_;
+    NXHTTPTransfer transfer_{*this, *this, {redirects_, connection_, cookies_, authentication_}};
     bool allowCompressedResponse_ = true;
     bool shouldCompressRequestBody_ = false;
     NSString downloadDestinationPath_;

@@ -103,12 +103,12 @@ void NXHTTPTransfer::runOnCurrentThread()
 
 void NXHTTPTransfer::run()
 {
-    std::lock_guard lock(request_.cancelledLock());
+    std::lock_guard lock(owner_.cancelledLock());
     try {
         complete_ = false;
         response_.expect(request_.maxResponseSize(), request_.defaultResponseEncoding());
         if (!request_.url()) {
-            request_.failWithError(
+            owner_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
             return;
         }
@@ -120,7 +120,7 @@ void NXHTTPTransfer::run()
         message_ = CFHTTPMessageCreateRequest(request_.requestMethod(), request_.url(),
                                               request_.useHTTPVersionOne() ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
         if (!message_) {
-            request_.failWithError(
+            owner_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
             return;
         }
@@ -128,7 +128,9 @@ void NXHTTPTransfer::run()
         request_.buildRequestHeaders();
         if (request_.error()) return;
         if (applyCachePolicyBeforeSending()) return;
-        request_.authentication().applyAuthorizationHeader(request_);
+        NSString authorization = parts_.authentication.applyCredentialsBeforeChallenge(
+            place(), response_.statusCode() != 0, request_.requestHeaders().contains("Authorization"), message_);
+        if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
         for (const auto& [name, value] : request_.requestHeaders().fields())
             CFHTTPMessageSetHeaderFieldValue(message_, name, value);
         startRequest();
@@ -136,7 +138,7 @@ void NXHTTPTransfer::run()
         auto err = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError,
                                             {{NSLocalizedDescriptionKey, e.name()}, {"NSLocalizedFailureReason", e.reason()}});
         err->underlyingError = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError, e.userInfo());
-        request_.failWithError(err);
+        owner_.failWithError(err);
     }
 }
 
@@ -144,7 +146,7 @@ void NXHTTPTransfer::run()
 // its direction; on the main thread.
 void NXHTTPTransfer::reportBytes(bool upload, long long amount)
 {
-    auto me = request_.self();
+    auto me = owner_.self();
     for (auto target : {request_.queue(), upload ? request_.uploadProgressDelegate() : request_.downloadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -183,7 +185,7 @@ void NXHTTPTransfer::updateProgressIndicator(const std::shared_ptr<NSObject>& ta
 
 void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 {
-    auto me = request_.self();
+    auto me = owner_.self();
     for (auto target : {request_.queue(), request_.uploadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -198,7 +200,7 @@ void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 
 void NXHTTPTransfer::incrementDownloadSizeBy(long long amount)
 {
-    auto me = request_.self();
+    auto me = owner_.self();
     for (auto target : {request_.queue(), request_.downloadProgressDelegate()}) {
         if (!target) continue;
         std::weak_ptr<NSObject> weak = target;
@@ -265,9 +267,9 @@ void NXHTTPTransfer::updateDownloadProgress()
 
 void NXHTTPTransfer::startRequest()
 {
-    std::unique_lock lock(request_.cancelledLock());
+    std::unique_lock lock(owner_.cancelledLock());
     if (request_.isCancelled()) return;
-    request_.requestStarted();
+    owner_.requestStarted();
     downloadComplete_ = false;
     complete_ = false;
     lastBytesRead_ = 0;
@@ -278,23 +280,28 @@ void NXHTTPTransfer::startRequest()
     response_.begin(request_.downloadDestinationPath().isNil());
     readStreamIsScheduled_ = false;
 
-    auto me = request_.self();
+    auto me = owner_.self();
+    std::weak_ptr<NXHTTPRequest> weak = me;
+    // The body stream may outlive the request: it reaches this transfer only while the request lives.
+    auto throttle = [weak, this] {
+        if (auto r = weak.lock()) performThrottling();
+    };
     postBodyReadStream_.reset();
     if (request_.shouldStreamPostDataFromDisk() && !request_.postBodyFilePath().isNil() &&
         access(request_.postBodyFilePath().str().c_str(), F_OK) == 0) {
         bool compressed = !request_.compressedPostBodyFilePath().isNil() &&
                           access(request_.compressedPostBodyFilePath().str().c_str(), F_OK) == 0;
         postBodyReadStream_ = NXInputStream::inputStreamWithFileAtPath(
-            compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), me);
+            compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), throttle);
     } else if (request_.postBody() && !request_.postBody()->empty() && request_.postLength() > 0) {
         const auto& body = request_.shouldCompressRequestBody() && request_.compressedPostBody() ? *request_.compressedPostBody()
                                                                                                : *request_.postBody();
-        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, me);
+        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, throttle);
     }
     readStream_ = postBodyReadStream_ ? CFReadStreamCreateForStreamedHTTPRequest(message_, postBodyReadStream_)
                                       : CFReadStreamCreateForHTTPRequest(message_);
     if (!readStream_) {
-        request_.failWithError(
+        owner_.failWithError(
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
         return;
     }
@@ -308,7 +315,7 @@ void NXHTTPTransfer::startRequest()
             request_.PACurl() ? proxiesFromScript(request_.url(), request_.PACurl()) : CFNetworkCopyProxiesForURL(request_.url());
         if (!proxies) {
             readStream_.reset();
-            request_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
+            owner_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
                                         "Unable to obtain information on proxy servers needed for request"));
             return;
         }
@@ -331,20 +338,19 @@ void NXHTTPTransfer::startRequest()
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
     NXHTTPConnection::expirePersistentConnections();
-    CFReadStreamRef previous = request_.connection().take(*request_.url(), readStream_);
+    CFReadStreamRef previous = parts_.connection.take(*request_.url(), readStream_);
     auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
     if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
         scheduleReadStream();
-    std::weak_ptr<NXHTTPRequest> weak = me;
     CFReadStreamSetClient(readStream_,
                           kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
                               kCFStreamEventOpenCompleted,
-                          [weak](CFStreamEventType type) {
-                              if (auto r = weak.lock()) r->transfer().handleNetworkEvent(type);
+                          [weak, this](CFStreamEventType type) {
+                              if (auto r = weak.lock()) handleNetworkEvent(type);
                           });
     if (!CFReadStreamOpen(readStream_)) {
         destroyReadStream();
-        request_.failWithError(
+        owner_.failWithError(
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
         return;
     }
@@ -359,10 +365,10 @@ void NXHTTPTransfer::startRequest()
     }
     lastActivityTime_ = NSClock::monotonic();
     if (statusTimer_) statusTimer_->invalidate();
-    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak](NSTimer& t) {
+    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak, this](NSTimer& t) {
         auto r = weak.lock();
         if (!r) return t.invalidate();
-        r->transfer().checkRequestStatus();
+        checkRequestStatus();
         if (!r->inProgress()) {
             t.invalidate();
         }
@@ -432,7 +438,7 @@ void NXHTTPTransfer::updatePartialDownloadSize()
         partialDownloadSize_ = *size;
         return;
     }
-    request_.failWithError(NXHTTPRequest::errorWithCode(
+    owner_.failWithError(NXHTTPRequest::errorWithCode(
         NXFileManagementError, NSString::stringWithFormat("Failed to get attributes for file at path '%@'", path), posixError()));
 }
 
@@ -453,7 +459,7 @@ bool NXHTTPTransfer::shouldTimeOut() const
 
 void NXHTTPTransfer::checkRequestStatus()
 {
-    std::unique_lock lock(request_.cancelledLock());
+    std::unique_lock lock(owner_.cancelledLock());
     if (request_.isCancelled() || complete_) return;
     performThrottling();
     const bool transferTimeIsUp = this->transferTimeIsUp();
@@ -475,7 +481,7 @@ void NXHTTPTransfer::checkRequestStatus()
             startRequest();
             return;
         }
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
         cancelLoad();
         complete_ = true;
         return;
@@ -503,7 +509,7 @@ std::shared_ptr<NSError> NXHTTPTransfer::responseTooLargeError() const
 void NXHTTPTransfer::failResponseTooLarge()
 {
     cancelLoad();
-    request_.failWithError(responseTooLargeError());
+    owner_.failWithError(responseTooLargeError());
 }
 
 void NXHTTPTransfer::cancelLoad()
@@ -516,7 +522,7 @@ void NXHTTPTransfer::cancelLoad()
         fileDownloadOutputStream_.reset();
         if (!request_.allowResumeForFileDownloads()) removeTemporaryDownloadFile();
     }
-    if (request_.authentication().authenticationNeeded() == 0) request_.removePostDataFile();
+    if (request_.authentication().authenticationNeeded() == 0) owner_.removePostDataFile();
     response_.dropHeaders();
 }
 
@@ -526,15 +532,15 @@ void NXHTTPTransfer::removeTemporaryDownloadFile()
     request_.setTemporaryFileDownloadPath(NSString());
     if (path.isNil() || access(path.str().c_str(), F_OK) != 0) return;
     if (unlink(path.str().c_str()) != 0)
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXFileManagementError,
                                     NSString::stringWithFormat("Failed to delete file at path '%@'", path), posixError()));
 }
 
 void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 {
-    auto keep = request_.self();
+    auto keep = owner_.self();
     {
-        std::lock_guard lock(request_.cancelledLock());
+        std::lock_guard lock(owner_.cancelledLock());
         if (complete_ || request_.isCancelled()) return;
         switch (type) {
         case kCFStreamEventEndEncountered: handleStreamComplete(); break;
@@ -545,67 +551,66 @@ void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
         performThrottling();
     }
     if (downloadComplete_ && request_.redirects().hopPending()) performRedirect();
-    else if (downloadComplete_ && request_.authentication().authenticationNeeded()) request_.authentication().answerChallenge(request_);
+    else if (downloadComplete_ && request_.authentication().authenticationNeeded()) answerChallenge();
 }
 
 void NXHTTPTransfer::readResponseHeaders()
 {
-    request_.authentication().noteStatus(0);
+    parts_.authentication.noteStatus(0);
     CFHTTPMessageRef message = CFReadStreamCopyResponseHeader(readStream_);
     if (!message || !CFHTTPMessageIsHeaderComplete(message)) return;
     response_.readHead(message);
     if (request_.cache().cachePolicy() == NXCachePolicyRevalidate && request_.cache().downloadCache() && useDataFromCache()) return;
-    request_.authentication().noteStatus(response_.statusCode());
-    request_.authentication().recordAcceptedCredentials(request_);
+    parts_.authentication.noteStatus(response_.statusCode());
+    parts_.authentication.recordAcceptedCredentials(request_.url());
     response_.learnFromHead(request_.url());
-    request_.cookies().keepResponseCookies(response_.cookies(), request_.url());
+    parts_.cookies.keepResponseCookies(response_.cookies(), request_.url());
 
     if (auto hop = request_.redirects().hopFor(response_.statusCode(),
                                               response_.headers()->objectForKey("Location"), request_.url())) {
         auto from = request_.url();
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
-            if (!keepsRequest) request_.dropBodyForRedirect();
+            if (!keepsRequest) owner_.dropBodyForRedirect();
             request_.setURL(hop->url);
-            request_.redirects().awaitHop();
+            parts_.redirects.awaitHop();
             rebuildOriginHeaders(from);
             // Every hop carries the cookies the store holds for its own URL,
             // those the redirect just set included, each once.
             request_.cookies().setRequestCookies({});
             removeRequestHeader(request_, "Cookie");
-            if (keepsRequest) request_.applyCookieHeader();  // the others rebuild all their headers
+            if (keepsRequest) owner_.applyCookieHeader();  // the others rebuild all their headers
         }
     } else {
-        auto main = request_.mainRequest();
-        NXHTTPRequest* target = main ? main.get() : &request_;
+        // A HEAD request tells the size it learns to its main request's transfer.
+        auto main = owner_.mainTransfer();
+        NXHTTPTransfer& target = main ? *main : *this;
         NSString lengthText = response_.headers()->objectForKey("Content-Length");
         auto length = NXHTTPResponse::parseContentLength(lengthText);
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown
         // size: the figure says nothing of the body that will arrive.
         const bool untrustedSize = length && *length == 20 && main && request_.requestMethod() == "HEAD" &&
-                                   main->allowCompressedResponse() && request_.showAccurateProgress() &&
+                                   target.request_.allowCompressedResponse() && request_.showAccurateProgress() &&
                                    request_.shouldResetDownloadProgress();
         if (untrustedSize) {
-            main->setShowAccurateProgress(false);
-            main->transfer().incrementDownloadSizeBy(1);
+            target.request_.setShowAccurateProgress(false);
+            target.incrementDownloadSizeBy(1);
         } else if (length && request_.maxResponseSize() && *length > request_.maxResponseSize() &&
                    request_.requestMethod() != "HEAD") {
             // Announced too long: refused before a byte of it is read.
             return failResponseTooLarge();
         } else if (length) {
-            target->transfer().response_.setContentLength(*length);
             // The flags of this request decide: a queue clears them on a
             // request whose HEAD request reports its size.
-            if (request_.showAccurateProgress() && request_.shouldResetDownloadProgress())
-                target->transfer().incrementDownloadSizeBy(static_cast<long long>(*length + target->partialDownloadSize()));
+            target.expectContentLength(*length, request_.showAccurateProgress() && request_.shouldResetDownloadProgress());
         } else if (request_.showAccurateProgress() && request_.shouldResetDownloadProgress()) {
-            target->setShowAccurateProgress(false);
-            target->transfer().incrementDownloadSizeBy(1);
+            target.request_.setShowAccurateProgress(false);
+            target.incrementDownloadSizeBy(1);
         }
     }
-    request_.connection().learnKeepAlive(*response_.headers(), message);
-    request_.requestReceivedResponseHeaders();
+    parts_.connection.learnKeepAlive(*response_.headers(), message);
+    owner_.requestReceivedResponseHeaders();
 }
 
 // A redirect that leaves the origin, or goes from https to http, must not carry
@@ -613,8 +618,14 @@ void NXHTTPTransfer::readResponseHeaders()
 void NXHTTPTransfer::rebuildOriginHeaders(const std::shared_ptr<NSURL>& from)
 {
     if (from && NXHTTPRedirects::sameOrigin(*from, *request_.url())) return;
-    request_.authentication().forgetServer();
+    parts_.authentication.forgetServer();
     removeRequestHeader(request_, "Authorization");
+}
+
+void NXHTTPTransfer::expectContentLength(unsigned long long length, bool counted)
+{
+    response_.setContentLength(length);
+    if (counted) incrementDownloadSizeBy(static_cast<long long>(length + partialDownloadSize()));
 }
 
 void NXHTTPTransfer::handleBytesAvailable()
@@ -639,7 +650,7 @@ void NXHTTPTransfer::handleBytesAvailable()
     auto d = request_.delegate();
     if (d && request_.didReceiveDataSelector().imp && request_.didReceiveDataSelector().respondsTo &&
         request_.didReceiveDataSelector().respondsTo(d.get())) {
-        auto me = request_.self();
+        auto me = owner_.self();
         std::weak_ptr<NSObject> weak = d;
         auto sel = request_.didReceiveDataSelector();
         NSThread::performBlockOnMainThread(
@@ -661,7 +672,7 @@ void NXHTTPTransfer::handleBytesAvailable()
                     // other part would leave a file that is not the resource.
                     if (contentRangeStart(response_.headers()->objectForKey("Content-Range")) !=
                         partialDownloadSize()) {
-                        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType,
+                        owner_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType,
                                                     "The server answered with another part of the file than the one asked for"));
                         return;
                     }
@@ -676,7 +687,7 @@ void NXHTTPTransfer::handleBytesAvailable()
         }
         if (!fileDownloadOutputStream_ ||
             fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
-            request_.failWithError(NXHTTPRequest::errorWithCode(
+            owner_.failWithError(NXHTTPRequest::errorWithCode(
                 NXFileManagementError,
                 NSString::stringWithFormat("Failed to write to file at path '%@'", request_.temporaryFileDownloadPath()),
                 posixError()));
@@ -694,7 +705,7 @@ void NXHTTPTransfer::handleStreamComplete()
     if (!response_.headers()) {
         // The connection ended before the response's head was whole: nothing was answered.
         cancelLoad();
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, "A connection failure occurred"));
         return;
     }
     std::shared_ptr<NSError> fileError;
@@ -706,7 +717,7 @@ void NXHTTPTransfer::handleStreamComplete()
         updateProgressIndicators();
         if (postBodyReadStream_) postBodyReadStream_->close();
         // A redirect may send the body again (307, 308): it lasts until the request ends.
-        if (request_.authentication().authenticationNeeded() == 0 && !request_.redirects().hopPending()) request_.removePostDataFile();
+        if (request_.authentication().authenticationNeeded() == 0 && !request_.redirects().hopPending()) owner_.removePostDataFile();
         if (!request_.temporaryFileDownloadPath().isNil()) {
             bool flushed = !fileDownloadOutputStream_ || fflush(fileDownloadOutputStream_.get()) == 0;
             fileDownloadOutputStream_.reset();
@@ -765,17 +776,17 @@ void NXHTTPTransfer::handleStreamComplete()
         if (auto cache = request_.cache().downloadCache(); cache && !fileError)
             cache->storeResponseForRequest(request_, request_.cache().secondsToCache());
     }
-    request_.connection().release(false);
+    parts_.connection.release(false);
     if (request_.authentication().authenticationNeeded()) {
         // Answered once the event is handled.
-        request_.authentication().noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
+        parts_.authentication.noteChallenge(CFReadStreamCopyResponseHeader(readStream_));
         stopStatusTimer();
     }
     destroyReadStream();
     if (!request_.redirects().hopPending() && !request_.authentication().authenticationNeeded()) {
-        if (fileError) request_.failWithError(fileError);
-        else request_.requestFinished();
-        request_.markAsFinished();
+        if (fileError) owner_.failWithError(fileError);
+        else owner_.requestFinished();
+        owner_.markAsFinished();
     }
 }
 
@@ -787,7 +798,7 @@ bool NXHTTPTransfer::retryUsingNewConnection()
         CFReadStreamResponseBytesReceived(readStream_) != 0)
         return false;
     ++retryCount_;
-    request_.connection().release(true);
+    parts_.connection.release(true);
     destroyReadStream();
     request_.connection().setShouldAttemptPersistentConnection(false);
     startRequest();
@@ -810,7 +821,7 @@ void NXHTTPTransfer::handleStreamError()
         NSString text = "A connection failure occurred";
         if (ssl)
             text = NSString::stringWithFormat("%@: SSL problem (possibly a bad/expired/self-signed certificate)", text);
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, text, underlying));
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXConnectionFailureErrorType, text, underlying));
     }
     checkRequestStatus();
 }
@@ -818,11 +829,11 @@ void NXHTTPTransfer::handleStreamError()
 void NXHTTPTransfer::performRedirect()
 {
     complete_ = true;
-    if (!request_.redirects().countHop()) {
-        request_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
+    if (!parts_.redirects.countHop()) {
+        owner_.failWithError(NXHTTPRequest::errorWithCode(NXTooMuchRedirectionErrorType,
                                                             "The request failed because it redirected too many times"));
         complete_ = true;
-        request_.removePostDataFile();
+        owner_.removePostDataFile();
         return;
     }
     request_.main();

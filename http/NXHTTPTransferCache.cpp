@@ -26,7 +26,7 @@ bool NXHTTPTransfer::applyCachePolicyBeforeSending()
 
 bool NXHTTPTransfer::useDataFromCache()
 {
-    std::lock_guard lock(request_.cancelledLock());
+    std::lock_guard lock(owner_.cancelledLock());
     auto cache = request_.cache().downloadCache();
     if (!cache || !cache->cachedHeadersForRequest(request_) || cache->pathToCachedResponseDataForRequest(request_).isNil())
         return false;
@@ -43,21 +43,22 @@ bool NXHTTPTransfer::useDataFromCache()
     NSString dataPath = cache->pathToCachedResponseDataForRequest(request_);
     auto body = dataPath.isNil() ? std::nullopt : NSDataWithContentsOfFile(dataPath);
     if (!headers || !body) return false;
-    auto main = request_.mainRequest();
-    NXHTTPRequest& target = main ? *main : request_;
-    std::lock_guard targetLock(target.cancelledLock());
+    // A HEAD request's cache look-up serves its main request.
+    auto main = owner_.mainTransfer();
+    NXHTTPTransfer& target = main ? *main : *this;
+    std::lock_guard targetLock(target.owner_.cancelledLock());
     // The caller's file gets a copy: the cached one stays the cache's.
-    const NSString destination = target.downloadDestinationPath();
+    const NSString destination = target.request_.downloadDestinationPath();
     if (!destination.isNil() && !NSDataWriteToFile(*body, destination, true)) return false;
 
     // Whatever the server is still sending is not wanted any more.
     if (readStream_) {
-        request_.connection().release(true);
+        parts_.connection.release(true);
         destroyReadStream();
     }
     response_.setFromCache(true);
-    target.transfer().serveStored(*headers, *body);
-    if (main) request_.markAsFinished();
+    target.serveStored(*headers, *body);
+    if (main) owner_.markAsFinished();
     return true;
 }
 
@@ -68,6 +69,6 @@ void NXHTTPTransfer::serveStored(const CFHTTPHeaderFields& headers, const NSData
     complete_ = true;
     downloadComplete_ = true;
     updateProgressIndicators();
-    request_.requestFinished();
-    request_.markAsFinished();
+    owner_.requestFinished();
+    owner_.markAsFinished();
 }

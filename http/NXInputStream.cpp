@@ -4,26 +4,24 @@
 #include <cstring>
 
 #include "http/NXHTTPBandwidth.h"
-#include "http/NXHTTPRequest.h"
 
 std::mutex NXInputStream::inputStreamReadLock;
 
-std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithFileAtPath(const NSString& path,
-                                                                       const std::shared_ptr<NXHTTPRequest>& request)
+std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithFileAtPath(const NSString& path, Throttle throttle)
 {
     FILE* f = fopen(path.str().c_str(), "rb");
     if (!f) return nullptr;
     auto s = std::make_shared<NXInputStream>();
     s->file_ = f;
-    s->request_ = request;
+    s->throttle_ = std::move(throttle);
     return s;
 }
 
-std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(NSData data, const std::shared_ptr<NXHTTPRequest>& request)
+std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(NSData data, Throttle throttle)
 {
     auto s = std::make_shared<NXInputStream>();
     s->data_ = std::move(data);
-    s->request_ = request;
+    s->throttle_ = std::move(throttle);
     return s;
 }
 
@@ -34,7 +32,7 @@ long NXInputStream::read(uint8_t* buffer, size_t maxLength)
         if (NXHTTPBandwidth::isBandwidthThrottled()) {
             unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
             maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
-            if (auto r = request_.lock()) r->transfer().performThrottling();
+            if (throttle_) throttle_();
         }
         NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
     }

@@ -3,19 +3,20 @@
 // bytes, each read counted as bandwidth used (and limited while throttling is on).
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "platform/cfnetwork/CFReadStream.h"
 
-class NXHTTPRequest;
-
 class NXInputStream : public CFBodyStream {
 public:
+    // What a read does while bandwidth is throttled, besides reading less:
+    // the transfer puts its stream to sleep or wakes it.
+    using Throttle = std::function<void()>;
     // nil when the file cannot be opened.
-    static std::shared_ptr<NXInputStream> inputStreamWithFileAtPath(const NSString& path,
-                                                                    const std::shared_ptr<NXHTTPRequest>& request);
-    static std::shared_ptr<NXInputStream> inputStreamWithData(NSData data, const std::shared_ptr<NXHTTPRequest>& request);
+    static std::shared_ptr<NXInputStream> inputStreamWithFileAtPath(const NSString& path, Throttle throttle);
+    static std::shared_ptr<NXInputStream> inputStreamWithData(NSData data, Throttle throttle);
 
     long read(uint8_t* buffer, size_t maxLength) override;
     bool rewind() override;
@@ -26,7 +27,7 @@ public:
 private:
     long readWrapped(uint8_t* buffer, size_t length);
 
-    std::weak_ptr<NXHTTPRequest> request_;
+    Throttle throttle_;
     FILE* file_ = nullptr;
     NSData data_;
     size_t offset_ = 0;

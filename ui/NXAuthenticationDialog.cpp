@@ -61,7 +61,7 @@ std::shared_ptr<NXAuthenticationDialog> NXAuthenticationDialog::make()
 
 void NXAuthenticationDialog::install()
 {
-    NXHTTPAuthentication::setDialogPresenter(
+    NXHTTPTransfer::setDialogPresenter(
         {[] { return UIApplication::sharedApplication().hasKeyWindow(); }, &presentAuthenticationDialogForRequest});
 }
 

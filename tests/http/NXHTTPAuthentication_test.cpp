@@ -590,3 +590,115 @@ TEST_F(NXHTTPAuthenticationTest, CancelWhileWaitingForCredentialsEndsTheWait)
     ASSERT_NE(r->error(), nullptr);
     EXPECT_EQ(r->error()->code(), NXRequestCancelledErrorType);
 }
+
+namespace {
+
+// Supplies "alice"/"secret" when the first server asks, and cancels when
+// anyone else does: what a person types for one site is for that site alone.
+class OneSiteDelegate : public NSObject, public NXHTTPRequestAuthenticationDelegate {
+public:
+    explicit OneSiteDelegate(uint16_t port) : port_(port) {}
+    std::atomic<int> calls{0}, elsewhere{0};
+
+    void authenticationNeededForRequest(NXHTTPRequest* r) override
+    {
+        ++calls;
+        if (r->url()->port() != port_) {
+            ++elsewhere;
+            return r->cancelAuthentication();
+        }
+        r->authentication().setUsername("alice");
+        r->authentication().setPassword("secret");
+        r->retryUsingSuppliedCredentials();
+    }
+
+private:
+    uint16_t port_;
+};
+
+}  // namespace
+
+// A 307 or 308 keeps the method, the body and the request's headers for the
+// next hop; when that hop leaves for another host, the credentials meant for
+// the first (the caller's, or those supplied after its challenge) stay behind,
+// however the other host asks, while the proxy's go on to the proxy.
+TEST_F(NXHTTPAuthenticationTest, CredentialsStayBehindWhenA307Or308LeavesForAnotherHost)
+{
+    const std::string alice = "Basic " + b64("alice:secret");
+    for (int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        // Asks for credentials of its own, so whatever the request still holds would be offered.
+        Server other([](const Request&, Connection& c) { c.send(401, "", {{"WWW-Authenticate", "Basic realm=\"elsewhere\""}}); });
+        // Every path wants alice; /start sends on to /inside on the same host, /inside to the other.
+        Server first([&](const Request& r, Connection& c) {
+            if (r.headers.get("Authorization") != alice)
+                return void(c.send(401, "", {{"WWW-Authenticate", "Basic realm=\"staff\""}}));
+            c.send(status, "", {{"Location", r.path == "/start" ? "/inside" : other.url("/landing")}});
+        });
+        struct Case {
+            const char* name;
+            bool callerGives;  // else a delegate supplies them after the first challenge
+        };
+        for (const Case c : {Case{"the caller's credentials", true}, Case{"credentials supplied after a challenge", false}}) {
+            SCOPED_TRACE(c.name);
+            forgetCredentials();
+            const size_t servedBefore = other.requestsServed();
+            auto r = NXHTTPRequest::requestWithURL(U(first.url("/start")));
+            r->appendPostData(NSData{'f', 'o', 'r', 'm'});
+            auto d = std::make_shared<OneSiteDelegate>(first.port());
+            if (c.callerGives) {
+                r->authentication().setUsername("alice");
+                r->authentication().setPassword("secret");
+            } else {
+                r->setDelegate(d);
+            }
+            r->startSynchronous();
+            EXPECT_EQ(r->redirects().redirectCount(), 2);
+            EXPECT_EQ(r->response().statusCode(), 401);
+            ASSERT_NE(r->error(), nullptr);
+            EXPECT_EQ(r->error()->code(), NXAuthenticationErrorType);
+            // The other host was asked, with the kept body, and never given alice's credentials.
+            auto seen = other.requests();
+            ASSERT_GT(seen.size(), servedBefore);
+            for (size_t i = servedBefore; i < seen.size(); ++i) {
+                EXPECT_EQ(seen[i].method, "POST");
+                EXPECT_EQ(seen[i].body, "form");
+                EXPECT_FALSE(seen[i].headers.has("Authorization")) << *seen[i].headers.get("Authorization");
+            }
+            // Whoever supplies credentials is asked anew for the other host.
+            EXPECT_EQ(d->elsewhere, c.callerGives ? 0 : 1);
+            EXPECT_EQ(first.requests().back().path, "/inside");
+            EXPECT_EQ(first.requests().back().headers.get("Authorization"), alice);
+        }
+
+        // Through a proxy that wants its own credentials: they go on with the
+        // request to the new host, the server's do not. The proxy answers for
+        // both hosts itself.
+        forgetCredentials();
+        const std::string from = "127.0.0.1:" + std::to_string(first.port()), to = "127.0.0.1:" + std::to_string(other.port());
+        Server proxy([&](const Request& r, Connection& c) {
+            if (r.headers.get("Proxy-Authorization") != "Basic " + b64("proxyuser:pw"))
+                return void(c.send(407, "", {{"Proxy-Authenticate", "Basic realm=\"gateway\""}}));
+            if (r.authority == from) return void(c.send(status, "", {{"Location", "http://" + to + "/landing"}}));
+            c.send(200, r.headers.get("Authorization").value_or("none"));
+        });
+        auto r = NXHTTPRequest::requestWithURL(U("http://" + from + "/start"));
+        r->appendPostData(NSData{'f', 'o', 'r', 'm'});
+        r->setProxyHost("127.0.0.1");
+        r->setProxyPort(proxy.port());
+        r->authentication().setUsername("alice");
+        r->authentication().setPassword("secret");
+        r->authentication().setProxyUsername("proxyuser");
+        r->authentication().setProxyPassword("pw");
+        r->startSynchronous();
+        EXPECT_EQ(r->error(), nullptr);
+        EXPECT_EQ(r->response().string(), "none");
+        // One 407, then the request to the first host and the one to the other, both with the proxy's credentials.
+        auto seen = proxy.requests();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[1].headers.get("Authorization"), alice);
+        EXPECT_EQ(seen[2].authority, to);
+        EXPECT_EQ(seen[2].body, "form");
+        EXPECT_EQ(seen[2].headers.get("Proxy-Authorization"), "Basic " + b64("proxyuser:pw"));
+    }
+}
