@@ -248,7 +248,7 @@ NX_SCREEN_FACTS(TimeSetViewController, {
     .stops = {"pc-time-hours", "pc-time-quarters", "pc-time-daily", "pc-time-periods"},
     .sends = {sentBy<TimeLenSetting>({"ADCmd", "DLCmd"}),
               sentBy<TimeSetViewController>({"RQPeriod"}),
-              sentBy<TimeHighSetting>({"ADPeriod", "DLPeriod", "RQTimeConfig"}),
+              sentBy<TimeHighSetting>({"ADPeriod", "DLPeriod", "RQTimeConfig", "UDTimeConfig"}),
               sentBy<SwTimeLenSetting>({"RQTimeConfig", "UDTimeConfig"})},
     .roundTrips = {{"PC daily allowance", "UDTimeConfig", "`TimeTab.DailyAllowanceIsSavedAndShownAgainOnReturn`"},
                    {"PC periods added, edited, deleted (home)", "ADPeriod, DLPeriod",
