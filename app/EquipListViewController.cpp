@@ -363,6 +363,8 @@ NX_SCREEN_FACTS(EquipListViewController, {
     .stops = {"chooser"},
     .reached = "its list",
     .sends = {sentBy<EquipListViewController>({"RQManageUser", "UDManageUser", "DLManageUser", "UDEquip"})},
+    .sendingControls = {sendingControl<EquipListViewController>("rename", "UDManageUser", "updating_"),
+                        sendingControl<EquipListViewController>("device removal", "DLManageUser", "updating_")},
     .roundTrips = {{"device renamed, removed", "UDManageUser, DLManageUser",
                     "`DevicesTest.ARenamedAndARemovedDeviceStaySoAfterARefreshAndANewLogin`"},
                    {"a device's number", "UDEquip",

@@ -278,6 +278,7 @@ std::optional<bool> EquipSelectController::textField_shouldChangeCharactersInRan
 NX_SCREEN_FACTS(EquipSelectController, {
     .stops = {"chooser", "rename-sheet", "rename-dialog", "logout-question"},
     .sends = {sentBy<EquipSelectController>({"ADCmd"})},
+    .sendingControls = {sendingControl<EquipSelectController>("add device", "ADCmd", "adding_")},
     .roundTrips = {{"device bound", "ADCmd (Type 6)", "`DevicesTest.ABoundDeviceIsListedAfterTheBindAndAfterANewLogin`"},
                    {"device bound, during refresh", "ADCmd (Type 6)",
                     "`DevicesTest.ADeviceBoundWhileARefreshIsOnItsWayStaysListed`"}},

@@ -88,6 +88,7 @@ void FindPassViewController::viewWillDisappear(bool animated)
 NX_SCREEN_FACTS(FindPassViewController, {
     .stops = {"forgot-password", "forgot-password-sent"},
     .sends = {sentBy<FindPassViewController>({"RQPassword"})},
+    .sendingControls = {sendingControl<FindPassViewController>("forgotten password", "RQPassword", "sending_")},
     .keeps = "the account typed",
     .notWarned = "the login lays it inside its own view, which it leaves only by its own buttons",
     .leftBy = "Back",

@@ -374,6 +374,7 @@ NX_SCREEN_FACTS(LoginViewController, {
     .stops = {"login", "help-offer", "login-bad-name", "login-short-password", "login-wrong-password", "login-after-logout",
               "switch-account"},
     .sends = {sentBy<LoginViewController>({"Login", "keepAlive"})},
+    .sendingControls = {sendingControl<LoginViewController>("login", "Login", "sending_")},
     .keeps = "nothing typed: it fills its fields from the stored account each time it shows",
     .comesBackOtherwiseAt = {"login-wrong-password"},
     .leftBy = "a login, which lays the device chooser over it",

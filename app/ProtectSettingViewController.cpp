@@ -127,6 +127,7 @@ void ProtectSettingViewController::goBack()
 NX_SCREEN_FACTS(ProtectSettingViewController, {
     .stops = {"pc-protect"},
     .sends = {sentBy<ProtectSettingViewController>({"RQTimeConfig", "UDTimeConfig"})},
+    .sendingControls = {sendingControl<ProtectSettingViewController>("protect mode", "UDTimeConfig", "saving_")},
     .roundTrips = {{"protect mode", "UDTimeConfig", "`ProtectMode.LockingTheScreenIsWhatTheServiceKeeps`"}},
     .keeps = "the mode chosen and not yet saved",
     .leftBy = "Back",

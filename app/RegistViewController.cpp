@@ -311,6 +311,8 @@ std::optional<bool> RegistViewController::textField_shouldChangeCharactersInRang
 NX_SCREEN_FACTS(RegistViewController, {
     .stops = {"sign-up", "sign-up-done"},
     .sends = {sentBy<RegistViewController>({"RQValidateCode", "UDPassword", "ADUserInfo"})},
+    .sendingControls = {sendingControl<RegistViewController>("sign-up", "ADUserInfo", "sending_"),
+                        sendingControl<RegistViewController>("sign-up code", "RQValidateCode", "askingCode_")},
     .roundTrips = {{"sign-up", "ADUserInfo", "`AccountTest.SignUpWithTheCodeFromTheSmsThenLogInWithTheNewAccount`"},
                    {"forgotten password reset", "(authentication endpoint)", "`AccountTest.ResetThePasswordThenLogInWithIt`"}},
     .keeps = "the fields typed and the code's countdown",

@@ -67,6 +67,25 @@ SentBy sentBy(std::vector<const char*> types)
     return {&typeid(Sender), std::move(types)};
 }
 
+// A control of a screen that sends when a parent taps it, listed once: its
+// name (the road's tests name their cases by it), the class whose exchange
+// sends it (the screen, or a view laid inside it that keeps an exchange of
+// its own), the TYPE its tap sends, which the facts give that class, and
+// the hold that keeps a second tap back while the request is on its way
+// (the `SendHold` member's name), none where every tap goes and the newest
+// answer counts (a switch).
+struct SendingControl {
+    const char* name;
+    const std::type_info* sender;
+    const char* type;
+    const char* hold;
+};
+template <class Sender>
+SendingControl sendingControl(const char* name, const char* type, const char* hold = nullptr)
+{
+    return {name, &typeid(Sender), type, hold};
+}
+
 // The device whose tab set holds a screen as one of its tabs.
 enum class TabOf { None, PC, Phone };
 
@@ -76,6 +95,8 @@ struct ScreenFacts {
     std::vector<const char*> stops = {};
     const char* reached = nullptr;  // how a parent comes to it, where the stops do not tell
     std::vector<SentBy> sends = {};
+    // Its controls that send: the road's tests tap each of them.
+    std::vector<SendingControl> sendingControls = {};
     std::vector<RoundTrip> roundTrips = {};
     const char* keeps = nullptr;  // what a memory warning, coming while the screen is left, must not lose
     // The stops whose screen shows what it does not keep, as `keeps` says:

@@ -11,21 +11,14 @@ bool timeConfigSucceeded(const Replied<MessageInfo>& reply)
     return commandSucceeded(reply) && reply->desc() == "成功";
 }
 
-void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
-                        NSInteger switchOfSetting, bool on, std::function<void(UIView&)> putSwitchBack)
+TimeTypeTurn::TimeTypeTurn(NSInteger switchOfSetting, bool on) : before_(TimeSettingConstant::timeType())
 {
-    const NSString before = TimeSettingConstant::timeType();
-    NSString type = TimeSettingConstant::nextTimeType(before, switchOfSetting);
-    if (type.isNil() || type.length() == 0 || type == "(null)") type = on ? NSString::stringWithFormat("%d", int(switchOfSetting)) : NSString("-1");
-    TimeSettingConstant::setTimeType(type);
-    Exchange<UIView> exchange(view);
-    sendTimeConfig<UIView>(exchange.through(gate), ProtectSetting::timeTypeBody(type),
-                           [before, putSwitchBack = std::move(putSwitchBack)](UIView& view, bool taken) {
-                               if (taken) return;
-                               TimeSettingConstant::setTimeType(before);
-                               putSwitchBack(view);
-                           });
+    type_ = TimeSettingConstant::nextTimeType(before_, switchOfSetting);
+    if (type_.isNil() || type_.length() == 0 || type_ == "(null)") type_ = on ? NSString::stringWithFormat("%d", int(switchOfSetting)) : NSString("-1");
+    TimeSettingConstant::setTimeType(type_);
 }
+
+void TimeTypeTurn::undo() const { TimeSettingConstant::setTimeType(before_); }
 
 std::shared_ptr<UIBarButtonItem> tintedBarItem(std::shared_ptr<UIColor> tint, const NSString& title, const id& target,
                                                SEL action, CGFloat width)

@@ -79,19 +79,36 @@ bool sendTimeConfig(Exchange<Screen>& exchange, const NSString& body, std::funct
               });
 }
 
-// A switch that turns the device's time rule ("TimeType") on or off: the rule
-// it turns to is stored at once, so a second tap while the first is on its
-// way builds on what the switch shows; a refusal of the newest tap puts the
-// rule and the switch back as they were before it (`putSwitchBack`, while
-// the page is there).
-void sendTimeTypeSwitch(const std::shared_ptr<UIView>& view, const std::shared_ptr<ReplyGate>& gate,
-                        NSInteger switchOfSetting, bool on, std::function<void(UIView&)> putSwitchBack);
+// A switch's turn of the device's time rule ("TimeType"): the rule it turns
+// to is stored at once, so a second tap while the first is on its way builds
+// on what the switch shows.
+class TimeTypeTurn {
+public:
+    TimeTypeTurn(NSInteger switchOfSetting, bool on);
+    const NSString& type() const { return type_; }
+    // The rule the turn replaced, stored again.
+    void undo() const;
+
+private:
+    NSString before_, type_;
+};
+
+// A switch that turns the device's time rule on or off, sent through the
+// page's own exchange, so that the request is the page's; a refusal of the
+// newest tap puts the rule and the switch back as they were before it
+// (`putSwitchBack`, while the page is there).
 template <class Page>
 void sendTimeTypeSwitch(const std::shared_ptr<Page>& page, const std::shared_ptr<ReplyGate>& gate,
                         NSInteger switchOfSetting, bool on, std::function<void(Page&)> putSwitchBack)
 {
-    sendTimeTypeSwitch(std::static_pointer_cast<UIView>(page), gate, switchOfSetting, on,
-                       [putSwitchBack = std::move(putSwitchBack)](UIView& view) { putSwitchBack(static_cast<Page&>(view)); });
+    const TimeTypeTurn turn(switchOfSetting, on);
+    Exchange<Page> exchange(page);
+    sendTimeConfig<Page>(exchange.through(gate), ProtectSetting::timeTypeBody(turn.type()),
+                         [turn, putSwitchBack = std::move(putSwitchBack)](Page& page, bool taken) {
+                             if (taken) return;
+                             turn.undo();
+                             putSwitchBack(page);
+                         });
 }
 
 // A tinted bar button (UIBarButtonItem(Tint)), bordered, of the given width.

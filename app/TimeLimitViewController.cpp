@@ -550,6 +550,8 @@ NX_SCREEN_FACTS(TimeLimitViewController, {
     .reached = "the PC time tab's and the phone's grids",
     .sends = {sentBy<TimeLimitViewController>({"RQGamePeriod", "UDGamePeriod", "UDUrlPeriod",
                                                "RQPeriod", "UDTimeConfig", "RQTimeConfig"})},
+    .sendingControls = {sendingControl<TimeLimitViewController>("PC hour grid", "UDGamePeriod", "saving_"),
+                        sendingControl<TimeLimitViewController>("phone hour grid", "UDGamePeriod", "saving_")},
     .roundTrips = {{"PC weekly grid, no sync", "UDGamePeriod", "`TimeTab.PaintedHoursAreSavedAndComeBackOnReload`"},
                    {"PC weekly grid, sync on (tab)", "UDGamePeriod + UDUrlPeriod",
                     "`TimeTab.TheSyncControlsInTheBarSendASavedWeekToTheWebGridToo`"}},

@@ -148,6 +148,7 @@ NX_SCREEN_FACTS(UserPassWordEditController, {
     .stops = {"account", "password-changed"},
     .reached = "its bar button",
     .sends = {sentBy<UserPassWordEditController>({"UDPassword"})},
+    .sendingControls = {sendingControl<UserPassWordEditController>("password change", "UDPassword", "sending_")},
     .roundTrips = {{"password change", "UDPassword",
                     "`AccountMenusTest.AccountShowsThePackageThenANewPasswordIsTheOneTheNextLoginNeeds`"}},
     .keeps = "the passwords typed",

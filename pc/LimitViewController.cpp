@@ -538,6 +538,8 @@ NX_SCREEN_FACTS(LimitViewController, {
     .stops = {"pc-black-list", "pc-add-rule", "pc-black-list-added", "pc-black-list-delete", "pc-black-list-deleted"},
     .sends = {sentBy<LimitViewController>({"RQUrlRuleSelf", "RQGameRuleSelf",
                                            "ADUrlRuleSelf", "DLUrlRuleSelf", "DLGameRuleSelf"})},
+    .sendingControls = {sendingControl<LimitViewController>("black list add", "ADUrlRuleSelf", "adding_"),
+                        sendingControl<LimitViewController>("black list delete all", "DLUrlRuleSelf", "deleting_")},
     .roundTrips = {{"PC weekly grid, sync on (black list)", "UDGamePeriod + UDUrlPeriod",
                     "`BlackList.TheTimeRulesGridOffersItsSyncControlsUnderTheToolbar`"},
                    {"black-list rule added, deleted, during refresh", "ADUrlRuleSelf, DLUrlRuleSelf",

@@ -128,6 +128,7 @@ void RecordDetailInfoView::backBtnCallBack(const id&)
 NX_SCREEN_FACTS(RecordDetailInfoView, {
     .stops = {"pc-record-detail", "pc-record-added"},
     .sends = {sentBy<RecordDetailInfoView>({"ADUrlRuleSelf", "ADGameRuleSelf"})},
+    .sendingControls = {sendingControl<RecordDetailInfoView>("record detail to black list", "ADUrlRuleSelf", "adding_")},
     .keeps = "the record shown",
     .leftBy = "Back",
     .noSignalStop = ScreenFacts::kOverATab

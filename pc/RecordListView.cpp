@@ -6,6 +6,7 @@
 #include "app/ScreenKit.h"
 #include "app/Ulvo.h"
 #include "pc/PCRecordCommon.h"
+#include "pc/RecordPageController.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -146,6 +147,7 @@ void RecordListView::scrollViewDidScroll(UIScrollView* sv)
 
 NX_SCREEN_FACTS(RecordListView, {
     .stops = {"pc-day-records", "pc-day-programs", "pc-day-sheet"},
+    .sendingControls = {sendingControl<RecordPageController>("record to black list", "ADUrlRuleSelf ", "blackListing_")},
     .keeps = "the page chosen (sites, programs) and the pages loaded",
     .leftBy = "Back or another tab",
     .noSignalStop = ScreenFacts::kOverATab

@@ -3,6 +3,7 @@
 #include "app/AppText.h"
 #include "app/ScreenFacts.h"
 #include "app/Ulvo.h"
+#include "pc/TypeStatisticsPage.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -110,6 +111,7 @@ void RequestTimeSelect::sureBtnCallBack(const id&)
 
 NX_SCREEN_FACTS(RequestTimeSelect, {
     .stops = {"range-picker"},
+    .sendingControls = {sendingControl<TypeStatisticsPage>("category records search", "RQUrlAccess", "searching_")},
     .keeps = "the day picked",
     .leftBy = "Back",
     .noSignalStop = ScreenFacts::kOverATab

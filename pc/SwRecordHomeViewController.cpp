@@ -214,6 +214,7 @@ void SwRecordHomeViewController::viewWillDisappear(bool animated)
 NX_SCREEN_FACTS(SwRecordHomeViewController, {
     .stops = {"pc-records"},
     .sends = {sentBy<SwRecordHomeViewController>({"RQUrlAccess", "RQGameAccess"})},
+    .sendingControls = {sendingControl<SwRecordHomeViewController>("records search", "RQUrlAccess", "searching_")},
     .keeps = "the day picked and the kind of records chosen",
     .leftBy = "another tab",
     .noSignalStop = ScreenFacts::kATab,

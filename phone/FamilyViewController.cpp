@@ -277,6 +277,8 @@ void FamilyViewController::cellLongPress(const id& recognizer)
 NX_SCREEN_FACTS(FamilyViewController, {
     .stops = {"family-numbers", "family-add", "family-added"},
     .sends = {sentBy<FamilyViewController>({"RQFamilyPhone", "ADFamilyPhone", "DLFamilyPhone"})},
+    .sendingControls = {sendingControl<FamilyViewController>("family number add", "ADFamilyPhone", "changing_"),
+                        sendingControl<FamilyViewController>("family number delete", "DLFamilyPhone", "changing_")},
     .roundTrips = {{"family numbers added, deleted", "ADFamilyPhone, DLFamilyPhone",
                     "`PhoneMoreTest.FamilyNumbersAddedAndDeletedStaySoWhenTheScreenIsOpenedAgain`; also "
                     "`PhoneMoreTest.FamilyNumbersListAddAndRefuse`, "

@@ -478,6 +478,8 @@ void InviteFriendByManualController::goBack()
 NX_SCREEN_FACTS(InviteFriendsViewController, {
     .stops = {"invitations", "invite-contacts", "invite-composer"},
     .sends = {sentBy<InviteFriendsViewController>({"ADSHF", "RQSHF"})},
+    .sendingControls = {sendingControl<InviteFriendsViewController>("invitation from contacts", "ADSHF", "inviting_"),
+                        sendingControl<InviteFriendsViewController>("contact picked again", "ADSHF", "inviting_")},
     .roundTrips = {{"invitations", "ADSHF", "`InviteTest.APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLost`"}},
     .keeps = "the page chosen (all, succeeded) and the pages loaded",
     .leftBy = "Back",
@@ -488,6 +490,7 @@ NX_SCREEN_FACTS(InviteFriendByManualController, {
     .stops = {"invite-panel"},
     .reached = "its by-number button",
     .sends = {sentBy<InviteFriendByManualController>({"ADSHF"})},
+    .sendingControls = {sendingControl<InviteFriendByManualController>("invitation by number", "ADSHF", "sending_")},
     .keeps = "the number typed",
     .leftBy = "Back, or an invitation sent",
     .noSignalStop = ScreenFacts::kOverATab

@@ -666,6 +666,8 @@ NX_SCREEN_FACTS(MapController, {
     .stops = {"map-latest", "map-callout", "map-callout-pressed", "map-day-places", "map-time", "map-places", "map-own",
               "map-satellite", "map-region"},
     .sends = {sentBy<MapController>({"RQCmdLocation", "ADCmd", "RQHomePage", "RQLocation"})},
+    .sendingControls = {sendingControl<MapController>("positioning mode", "ADCmd", "commanding_"),
+                        sendingControl<MapController>("device position", "RQLocation", "pressing_")},
     .keeps = "the day chosen, its places and the map's region",
     .leftBy = "Back",
     .signalStops = {SignalStop::LocationMap}

@@ -592,6 +592,10 @@ void PhoneHomeViewCtrl::clearAll()
 NX_SCREEN_FACTS(PhoneHomeViewCtrl, {
     .stops = {"phone-home", "phone-alerts"},
     .sends = {sentBy<PhoneHomeViewCtrl>({"RQHomePage", "UDTimeConfig", "ADCmd", "RQCurLimit"})},
+    .sendingControls = {sendingControl<PhoneHomeViewCtrl>("phone one-key lock", "ADCmd", "commanding_"),
+                        sendingControl<PhoneHomeViewCtrl>("phone one-key cut", "ADCmd", "commanding_"),
+                        sendingControl<PhoneHomeViewCtrl>("phone alert list", "RQCurLimit", "listing_"),
+                        sendingControl<PhoneHomeViewCtrl>("phone restrict mode", "UDTimeConfig")},
     .roundTrips = {{"phone one-key commands", "ADCmd, UDTimeConfig",
                     "`PhoneHomeTest.RestrictLockAndCutSendTheirCommandsAndShowTheNewState`; the restrict mode "
                     "in the window scripts/client opens, against the double it brings: "

@@ -514,6 +514,8 @@ void SwTimeHighSettingController::tableView_commitEditingStyle_forRowAtIndexPath
 NX_SCREEN_FACTS(SwTimeHighSettingController, {
     .stops = {"phone-periods", "phone-school-monday", "phone-period-deleted"},
     .sends = {sentBy<SwTimeHighSettingController>({"RQPeriod", "ADPeriod", "DLPeriod", "RQTimeConfig"})},
+    .sendingControls = {sendingControl<SwTimeHighSettingController>("school periods deleted", "DLPeriod", "deleting_"),
+                        sendingControl<SwTimeHighSettingController>("school period add", "ADPeriod", "adding_")},
     .roundTrips = {{"phone weekly grid (home side)", "UDGamePeriod",
                     "`PhonePeriodsTest.AnHourForbiddenOnTheHomeSideIsSavedAndShownOnReturn`"},
                    {"phone school period added, deleted", "ADPeriod, DLPeriod",

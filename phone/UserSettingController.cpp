@@ -144,6 +144,7 @@ void UserSettingController::backgroundTap(const id&) { textTime->resignFirstResp
 NX_SCREEN_FACTS(UserSettingController, {
     .stops = {"sync-interval", "sync-zero"},
     .sends = {sentBy<UserSettingController>({"RQUserSetting", "UDUserSetting"})},
+    .sendingControls = {sendingControl<UserSettingController>("sync interval", "UDUserSetting", "saving_")},
     .roundTrips = {{"sync interval", "UDUserSetting",
                     "`PhoneMoreTest.TheSyncIntervalSavedIsShownWhenOpenedAgain`; "
                     "in the window scripts/client opens, against the double it brings: "

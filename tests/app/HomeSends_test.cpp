@@ -4,43 +4,52 @@
 // reply, once it comes, leaves the page as a prompt service would; a page
 // left before it shows nothing of it.
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/HomeDetailAlertInfoView.h"
-#include "tests/app/Road.h"
+#include "tests/app/ScreenCatalogue.h"
 
 using roadtest::Road;
 
 namespace {
 
-struct HomeSend {
-    const char* name;
-    const char* held;               // the request the service holds
-    UIView* (Road::*reach)();        // the page, loaded, and the control
-    const std::type_info* page;     // the page's class
-    const char* message = nullptr;  // the key of the message the answer shows
-    const char* title = nullptr;    // the key of the control's title after it
-    const std::type_info* pushed = nullptr;  // the class of the screen the answer pushes
+using roadtest::Sender;
+using roadtest::caseName;
+
+// What the answer to each of the home pages' controls that hold a second tap
+// shows, by the control's name in its page's facts: the key of the message,
+// the key of the control's title after it, the class of the screen it
+// pushes. The road's PC reads as locked and cut, so its commands undo both;
+// the road's phone is unlocked with its network on. The first alert row
+// lists harmful sites, of which there are some.
+struct Answer {
+    const char* message = nullptr;
+    const char* title = nullptr;
+    const std::type_info* pushed = nullptr;
+};
+const std::map<std::string, Answer> kAnswers = {
+    {"PC one-key lock", {"homeviewctrl_setsuccesstounlock", "homeviewctrl_lockscreen"}},
+    {"PC one-key cut", {"homeviewctrl_setsuccesstounrecovernet", "homeviewctrl_cutnet"}},
+    {"PC alert list", {nullptr, nullptr, &typeid(HomeDetailAlertInfoView)}},
+    {"phone one-key lock", {"phomeviewctrl_setsuccesstolock", "homeviewctrl_unlockscreen"}},
+    {"phone one-key cut", {"phomeviewctrl_setsuccesstouncutnet", "homeviewctrl_recovernet"}},
+    {"phone alert list", {nullptr, nullptr, &typeid(HomeDetailAlertInfoView)}},
 };
 
-// The road's PC reads as locked and cut, so its commands undo both; the
-// road's phone is unlocked with its network on. The first alert row lists
-// harmful sites, of which there are some.
-const HomeSend kSends[] = {
-    {"PC_lock", "ADCmd", &Road::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>, &typeid(HomeViewCtrl), "homeviewctrl_setsuccesstounlock",
-     "homeviewctrl_lockscreen"},
-    {"PC_cut", "ADCmd", &Road::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>, &typeid(HomeViewCtrl), "homeviewctrl_setsuccesstounrecovernet",
-     "homeviewctrl_cutnet"},
-    {"PC_alert_list", "RQCurLimit", &Road::pcAlertRow, &typeid(HomeViewCtrl), nullptr, nullptr, &typeid(HomeDetailAlertInfoView)},
-    {"phone_lock", "ADCmd", &Road::phoneOneKey<&PhoneHomeViewCtrl::lockButton>, &typeid(PhoneHomeViewCtrl),
-     "phomeviewctrl_setsuccesstolock", "homeviewctrl_unlockscreen"},
-    {"phone_cut", "ADCmd", &Road::phoneOneKey<&PhoneHomeViewCtrl::netButton>, &typeid(PhoneHomeViewCtrl),
-     "phomeviewctrl_setsuccesstouncutnet", "homeviewctrl_recovernet"},
-    {"phone_alert_list", "RQCurLimit", &Road::phoneAlertRow, &typeid(PhoneHomeViewCtrl), nullptr, nullptr, &typeid(HomeDetailAlertInfoView)},
-};
+// The home pages' controls that wait for the device, as their facts list
+// them: those that hold a second tap while the page's loading box shows.
+std::vector<Sender> homeSends()
+{
+    std::vector<Sender> sends;
+    for (const Sender& s : roadtest::allSenders())
+        if ((*s.screen == typeid(HomeViewCtrl) || *s.screen == typeid(PhoneHomeViewCtrl)) && s.hold.screen) sends.push_back(s);
+    return sends;
+}
 
 std::string titleOf(UIView* control)
 {
@@ -50,11 +59,9 @@ std::string titleOf(UIView* control)
 
 std::string className(const std::type_info& type) { return NSStringFromClass(type).str(); }
 
-void PrintTo(const HomeSend& s, std::ostream* out) { *out << s.name; }
-
 }  // namespace
 
-class HomeSends : public Road, public ::testing::WithParamInterface<HomeSend> {
+class HomeSends : public Road, public ::testing::WithParamInterface<Sender> {
 protected:
     // What the person sees of the answer: the message, the screen in front
     // and the control's title.
@@ -63,22 +70,25 @@ protected:
         return "message '" + hudText() + "', in front " + (front() ? NSStringFromClass(*front()).str() : "nothing") +
                ", title '" + titleOf(control) + "'";
     }
-    std::string expected(const HomeSend& s, const std::string& titleBefore) const
+    std::string expected(const Sender& s, const std::string& titleBefore) const
     {
-        const std::string message = s.message ? L(s.message).str() + " over " + className(*s.page) : "";
-        return "message '" + message + "', in front " + className(s.pushed ? *s.pushed : *s.page) + ", title '" +
-               (s.title ? L(s.title).str() : titleBefore) + "'";
+        const auto found = kAnswers.find(s.name);
+        if (found == kAnswers.end()) return "an answer written for " + std::string(s.name);
+        const Answer& a = found->second;
+        const std::string message = a.message ? L(a.message).str() + " over " + className(*s.screen) : "";
+        return "message '" + message + "', in front " + className(a.pushed ? *a.pushed : *s.screen) + ", title '" +
+               (a.title ? L(a.title).str() : titleBefore) + "'";
     }
     // The control tapped with the service holding the reply, which is on its way.
-    UIView* tapHeld(const HomeSend& s)
+    UIView* tapHeld(const Sender& s)
     {
         UIView* control = (this->*s.reach)();
         if (!control) return nullptr;
         letExchangesEnd();
         driver.advanceClock(1);
-        service.hold(s.held);
+        service.hold(s.type);
         EXPECT_TRUE(driver.tap(control));
-        EXPECT_TRUE(driver.pumpUntil([&] { return service.waitForHeld(s.held, testserver::Millis{0}); }));
+        EXPECT_TRUE(driver.pumpUntil([&] { return service.waitForHeld(s.type, testserver::Millis{0}); }));
         return control;
     }
     // The reply's steps run, the page's read after a command among them.
@@ -92,25 +102,25 @@ protected:
 
 TEST_P(HomeSends, WhileTheReplyIsHeldTheClientGoesOnAndItsAnswerIsAPromptOnes)
 {
-    const HomeSend& s = GetParam();
+    const Sender& s = GetParam();
     UIView* control = tapHeld(s);
     ASSERT_NE(control, nullptr);
     const std::string title = titleOf(control);
-    const std::string before = "message '', in front " + className(*s.page) + ", title '" + title + "'";
+    const std::string before = "message '', in front " + className(*s.screen) + ", title '" + title + "'";
     bool ticked = false;
     auto timer = NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer&) { ticked = true; });
     driver.advanceClock(3);
     EXPECT_TRUE(ticked) << "the main loop waits for the reply";
     EXPECT_EQ(shown(control), before) << "the answer's steps ran before it came";
 
-    service.release(s.held);
+    service.release(s.type);
     answerCame();
     EXPECT_EQ(shown(control), expected(s, title));
 }
 
 TEST_P(HomeSends, APromptReplyShowsTheSameAnswer)
 {
-    const HomeSend& s = GetParam();
+    const Sender& s = GetParam();
     UIView* control = (this->*s.reach)();
     ASSERT_NE(control, nullptr);
     letExchangesEnd();
@@ -125,7 +135,7 @@ TEST_P(HomeSends, APromptReplyShowsTheSameAnswer)
 // nothing in front of the login.
 TEST_P(HomeSends, APageLeftBeforeTheReplyShowsNothingOfIt)
 {
-    const HomeSend& s = GetParam();
+    const Sender& s = GetParam();
     UIView* control = tapHeld(s);
     ASSERT_NE(control, nullptr);
     std::weak_ptr<NSObject> page = top<UIViewController>()->shared_from_this();
@@ -133,7 +143,7 @@ TEST_P(HomeSends, APageLeftBeforeTheReplyShowsNothingOfIt)
     driver.advanceClock(1);
     UIViewController* shownBefore = front();
 
-    service.release(s.held);
+    service.release(s.type);
     answerCame();
     driver.advanceClock(1);
     EXPECT_TRUE(page.expired()) << "the page outlived its leaving";
@@ -142,4 +152,4 @@ TEST_P(HomeSends, APageLeftBeforeTheReplyShowsNothingOfIt)
     EXPECT_EQ(top<HomeDetailAlertInfoView>(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Road, HomeSends, ::testing::ValuesIn(kSends), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Road, HomeSends, ::testing::ValuesIn(homeSends()), [](const auto& info) { return caseName(info.param.name); });

@@ -28,6 +28,7 @@
 #include "pc/RecordListView.h"
 #include "pc/RecordViewController.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "pc/TimeHighSetting.h"
 #include "pc/TimeHourSetting.h"
 #include "pc/TimeLenSetting.h"
 #include "pc/TimeSetViewController.h"
@@ -195,6 +196,12 @@ public:
         EXPECT_TRUE(driver.tap(driver.buttonWithTitle(L("timeselectviewctrl_submit"))));
     }
     void tapOn(UIView* control) { driver.tap(control); }
+    // The step to a control the road has no steps to: none, and the case fails.
+    UIView* unreached()
+    {
+        ADD_FAILURE() << "the road has no steps to this control: add them to its screen in tests/app/ScreenCatalogue.cpp";
+        return nullptr;
+    }
     UIView* categorySearchButton()
     {
         categoryDayPicker();
@@ -481,6 +488,14 @@ public:
         if (!bar) return nullptr;
         driver.tap(bar->items().at(3)->barView().get());
         return fillPeriodEditor(frontStack(), 8 * 3600, 9 * 3600 + 30 * 60, {0, 1, 2, 3, 4});
+    }
+    // The switch of the PC time tab's periods, which turns the device's time rule.
+    UIView* periodSwitch()
+    {
+        pcPeriods();
+        if (HasFatalFailure()) return nullptr;
+        auto* page = dynamic_cast<TimeHighSetting*>(top<TimeSetViewController>()->view()->viewWithTag(TimeSetViewController::kPeriodTag));
+        return page ? page->switchBtn() : nullptr;
     }
     // The delete-all of the PC time tab's periods' toolbar.
     UIView* pcPeriodsDeleteAllButton()

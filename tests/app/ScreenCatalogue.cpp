@@ -1,7 +1,10 @@
 #include "tests/app/ScreenCatalogue.h"
 
+#include <cctype>
 #include <ostream>
+#include <string>
 
+#include "app/ScreenFacts.h"
 #include "pc/AddRuleViews.h"
 #include "pc/TypeStatisticsPage.h"
 #include "phone/InviteFriendsViewController.h"
@@ -19,31 +22,23 @@ const std::vector<ScreenRoad> kRoads = {
     // ---- The login and its forms ----
     {.screen = &typeid(LoginViewController),
      .senders = {{.name = "login",
-                  .type = "Login",
                   .reach = &R::loginButton,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<LoginViewController>("sending_")}},
+                  .stays = SenderSteps::AfterAFailure}},
      .dialogButtons = {{"help offer accepted", &R::helpOfferYes}}},
     {.screen = &typeid(RegistViewController),
      .senders = {{.name = "sign-up",
-                  .type = "ADUserInfo",
                   .reach = &R::signUpButton,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<RegistViewController>("sending_")},
+                  .stays = SenderSteps::AfterAFailure},
                  {.name = "sign-up code",
-                  .type = "RQValidateCode",
-                  .reach = &R::signUpCodeButton,
-                  .hold = heldBy<RegistViewController>("askingCode_")}},
+                  .reach = &R::signUpCodeButton}},
      .leavings = {{"sign-up cancelled", "ADUserInfo", &R::reachControl<&R::signUpButton>, &R::tapControl, &R::cancelSignUp},
                   {"sign-up code cancelled", "RQValidateCode", &R::reachControl<&R::signUpCodeButton>, &R::tapControl,
                    &R::cancelSignUp}}},
     {.screen = &typeid(FindPassViewController),
      .senders = {{.name = "forgotten password",
-                  .type = "RQPassword",
                   .reach = &R::findPasswordButton,
                   .answers = 1,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<FindPassViewController>("sending_")}},
+                  .stays = SenderSteps::AfterAFailure}},
      .leavings = {{"forgotten password left", "RQPassword", &R::reachControl<&R::findPasswordButton>, &R::tapControl,
                    &R::backFromFindPassword}}},
 
@@ -52,24 +47,18 @@ const std::vector<ScreenRoad> kRoads = {
      .openers = {{"PC device chooser", &R::chooserButton<HomeViewCtrl>},
                  {"phone device chooser", &R::chooserButton<PhoneHomeViewCtrl>}},
      .senders = {{.name = "add device",
-                  .type = "ADCmd",
                   .reach = &R::opened<&R::chooserOfPC, &R::addDeviceDialog>,
-                  .again = &R::addDeviceDialog,
-                  .hold = heldBy<EquipSelectController>("adding_")}}},
+                  .again = &R::addDeviceDialog}}},
     {.screen = &typeid(EquipListViewController),
      // Buttons that go with their tap. A device removed leaves nothing the
      // same to send after a success.
      .senders = {{.name = "rename",
-                  .type = "UDManageUser",
                   .reach = &R::opened<&R::chooserOfPC, &R::renameDialog>,
-                  .again = &R::renameDialog,
-                  .hold = heldBy<EquipListViewController>("updating_")},
+                  .again = &R::renameDialog},
                  {.name = "device removal",
-                  .type = "DLManageUser",
                   .reach = &R::opened<&R::chooserOfPC, &R::removeButton>,
-                  .stays = Sender::AfterAFailure,
-                  .again = &R::removeButton,
-                  .hold = heldBy<EquipListViewController>("updating_")}},
+                  .stays = SenderSteps::AfterAFailure,
+                  .again = &R::removeButton}},
      .leavings = {{"device chooser after the login left by logging out", "RQManageUser", &R::reachControl<&R::loginButton>,
                    &R::tapControl, &R::logOutFromChooser},
                   {"PC's device chooser left by switching account", "RQManageUser", &R::onPC, &R::openChooser<HomeViewCtrl>,
@@ -82,54 +71,38 @@ const std::vector<ScreenRoad> kRoads = {
      // A one-key command's next tap asks the opposite. A list found pushes
      // it over the page.
      .senders = {{.name = "PC one-key lock",
-                  .type = "ADCmd",
-                  .reach = &R::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>,
-                  .hold = heldBy<HomeViewCtrl>("commanding_")},
+                  .reach = &R::pcOneKey<&HomeViewCtrl::oneKeyLockScreen>},
                  {.name = "PC one-key cut",
-                  .type = "ADCmd",
-                  .reach = &R::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>,
-                  .hold = heldBy<HomeViewCtrl>("commanding_")},
+                  .reach = &R::pcOneKey<&HomeViewCtrl::oneKeyCloseNet>},
                  {.name = "PC alert list",
-                  .type = "RQCurLimit",
                   .reach = &R::pcAlertRow,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<HomeViewCtrl>("listing_")}},
+                  .stays = SenderSteps::AfterAFailure}},
      .leavings = {{"PC home's first load left by logging out", "RQHomePage", &R::chooserOfPC, &R::choosePC, &R::logOut},
                   {"PC home refreshed and left for another tab", "RQHomePage", &R::onPC, &R::refreshTop,
                    &R::toTab<TimeSetViewController>}}},
     {.screen = &typeid(TimeSetViewController),
      .senders = {{.name = "daily allowance",
-                  .type = "UDTimeConfig",
-                  .reach = &R::allowanceSaveButton,
-                  .hold = heldBy<SwTimeLenSetting>("saving_")},
+                  .reach = &R::allowanceSaveButton},
                  {.name = "timed lock",
-                  .type = "ADCmd",
                   .reach = &R::countDownRow,
-                  .send = &R::grantCountDown,
-                  .hold = heldBy<TimeLenSetting>("sending_")},
+                  .send = &R::grantCountDown},
                  {.name = "PC period add",
-                  .type = "ADPeriod",
                   .reach = &R::opened<&R::pcPeriods, &R::pcPeriodEditor>,
-                  .stays = Sender::AfterAFailure,
-                  .again = &R::pcPeriodEditor,
-                  .hold = heldBy<TimeHighSetting>("adding_")},
+                  .stays = SenderSteps::AfterAFailure,
+                  .again = &R::pcPeriodEditor},
                  // Its swipe-delete of one period takes the same hold.
                  {.name = "PC periods deleted",
-                  .type = "DLPeriod",
                   .reach = &R::pcPeriodsDeleteAllButton,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<TimeHighSetting>("deleting_")}},
+                  .stays = SenderSteps::AfterAFailure},
+                 // The switch turns the rule on or off at each tap.
+                 {.name = "PC period switch", .reach = &R::periodSwitch}},
      .dialogButtons = {{"quarter chooser OK", &R::quarterChooserOk}},
      .leavings = {{"daily allowance left by logging out", "RQTimeConfig", &R::onPCTimeTab, &R::timeSegment<1>, &R::logOut}}},
     {.screen = &typeid(TimeLimitViewController),
      .senders = {{.name = "PC hour grid",
-                  .type = "UDGamePeriod",
-                  .reach = &R::pcGridSubmit,
-                  .hold = heldBy<TimeLimitViewController>("saving_")},
+                  .reach = &R::pcGridSubmit},
           {.name = "phone hour grid",
-           .type = "UDGamePeriod",
-           .reach = &R::phoneGridSubmit,
-           .hold = heldBy<TimeLimitViewController>("saving_")}},
+           .reach = &R::phoneGridSubmit}},
      .leavings = {{"hour grid left for another tab", "RQGamePeriod", &R::onPCAllowance, &R::timeSegment<0>,
                    &R::toTab<HomeViewCtrl>},
                   {"phone periods left for another tab", "RQGamePeriod", &R::onPhone, &R::toTab<SwTimeHighSettingController>,
@@ -140,9 +113,7 @@ const std::vector<ScreenRoad> kRoads = {
      .openers = {{"PC protect mode", &R::pcMenuRow<&MoreViewVESKController::lblProtectSetting>},
                  {"phone protect mode", &R::phoneMenuRow<&PhoneMoreViewController::lblProtectSetting>}},
      .senders = {{.name = "protect mode",
-                  .type = "UDTimeConfig",
-                  .reach = &R::protectModeButton,
-                  .hold = heldBy<ProtectSettingViewController>("saving_")}},
+                  .reach = &R::protectModeButton}},
      .leavings = {{"protect mode left", "UDTimeConfig", &R::reachControl<&R::protectModeButton>, &R::tapControl, &R::backFromTop},
                   {"PC protect mode's read left", "RQTimeConfig", &R::onTab<MoreViewVESKController, D::PC>,
                    &R::openRow<&MoreViewVESKController::lblProtectSetting>, &R::backFromTop},
@@ -151,10 +122,8 @@ const std::vector<ScreenRoad> kRoads = {
     {.screen = &typeid(SwRecordHomeViewController),
      // Whatever comes, the day's list opens over the tab.
      .senders = {{.name = "records search",
-                  .type = "RQUrlAccess",
                   .reach = &R::recordsSearchButton,
-                  .stays = Sender::Never,
-                  .hold = heldBy<SwRecordHomeViewController>("searching_")}},
+                  .stays = SenderSteps::Never}},
      .dialogButtons = {{"records days message OK", &R::recordDaysMessageOk}},
      .leavings = {{"records search left for another tab", "RQUrlAccess", &R::onTab<SwRecordHomeViewController, D::PC>,
                    &R::searchRecords, &R::toTab<TimeSetViewController>}}},
@@ -164,25 +133,19 @@ const std::vector<ScreenRoad> kRoads = {
     {.screen = &typeid(RecordDetailInfoView),
      .openers = {{"record row", &R::recordRow}},
      .senders = {{.name = "record detail to black list",
-                  .type = "ADUrlRuleSelf",
-                  .reach = &R::recordDetailAddButton,
-                  .hold = heldBy<RecordDetailInfoView>("adding_")}},
+                  .reach = &R::recordDetailAddButton}},
      .leavings = {{"record detail's addition left", "ADUrlRuleSelf", &R::reachControl<&R::recordDetailAddButton>,
                    &R::tapControl, &R::backFromTop}}},
     {.screen = &typeid(LimitViewController),
      .openers = {{"black list link", &R::blackListLink}},
      .senders = {{.name = "black list add",
-                  .type = "ADUrlRuleSelf",
                   .reach = &R::opened<&R::blackLists, &R::blackListAddDialog>,
-                  .again = &R::blackListAddDialog,
-                  .hold = heldBy<LimitViewController>("adding_")},
+                  .again = &R::blackListAddDialog},
                  // A rule's swipe-delete takes the same hold.
                  {.name = "black list delete all",
-                  .type = "DLUrlRuleSelf",
                   .reach = &R::opened<&R::blackLists, &R::blackListDeleteAllDialog>,
-                  .stays = Sender::AfterAFailure,
-                  .again = &R::blackListDeleteAllDialog,
-                  .hold = heldBy<LimitViewController>("deleting_")}},
+                  .stays = SenderSteps::AfterAFailure,
+                  .again = &R::blackListDeleteAllDialog}},
      .leavings = {{"black lists left", "RQUrlRuleSelf", &R::onTab<SwRecordHomeViewController, D::PC>, &R::openBlackLists,
                    &R::backFromTop}}},
     {.screen = &typeid(ImageViewListController),
@@ -191,10 +154,8 @@ const std::vector<ScreenRoad> kRoads = {
                    &R::toTab<HomeViewCtrl>}}},
     {.screen = &typeid(RecordListView),
      .senders = {{.name = "record to black list",
-                  .type = "ADUrlRuleSelf",
                   .reach = &R::opened<&R::daysRecords, &R::recordBlackListQuestion>,
-                  .again = &R::recordBlackListQuestion,
-                  .hold = heldBy<RecordPageController>("blackListing_")}},
+                  .again = &R::recordBlackListQuestion}},
      .leavings = {{"day's records left for another tab", "RQUrlAccess", &R::onTab<SwRecordHomeViewController, D::PC>,
                    &R::pushDaysRecords, &R::toTab<TimeSetViewController>}}},
 
@@ -204,10 +165,8 @@ const std::vector<ScreenRoad> kRoads = {
     {.screen = &typeid(RequestTimeSelect),
      // Whatever comes, the category's list opens over the picker.
      .senders = {{.name = "category records search",
-                  .type = "RQUrlAccess",
                   .reach = &R::categorySearchButton,
-                  .stays = Sender::Never,
-                  .hold = heldBy<TypeStatisticsPage>("searching_")}},
+                  .stays = SenderSteps::Never}},
      .leavings = {{"category's records of a day left", "RQUrlAccess", &R::categoryDayPicker, &R::searchCategory,
                    &R::backFromTop}}},
     {.screen = &typeid(UrlRankingViewController),
@@ -218,43 +177,30 @@ const std::vector<ScreenRoad> kRoads = {
     // ---- The phone's tab set ----
     {.screen = &typeid(PhoneHomeViewCtrl),
      .senders = {{.name = "phone one-key lock",
-                  .type = "ADCmd",
-                  .reach = &R::phoneOneKey<&PhoneHomeViewCtrl::lockButton>,
-                  .hold = heldBy<PhoneHomeViewCtrl>("commanding_")},
+                  .reach = &R::phoneOneKey<&PhoneHomeViewCtrl::lockButton>},
                  {.name = "phone one-key cut",
-                  .type = "ADCmd",
-                  .reach = &R::phoneOneKey<&PhoneHomeViewCtrl::netButton>,
-                  .hold = heldBy<PhoneHomeViewCtrl>("commanding_")},
+                  .reach = &R::phoneOneKey<&PhoneHomeViewCtrl::netButton>},
                  {.name = "phone alert list",
-                  .type = "RQCurLimit",
                   .reach = &R::phoneAlertRow,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<PhoneHomeViewCtrl>("listing_")}},
+                  .stays = SenderSteps::AfterAFailure},
+                 {.name = "phone restrict mode", .reach = &R::phoneOneKey<&PhoneHomeViewCtrl::restrictButton>}},
      .leavings = {{"phone home refreshed and left for another tab", "RQHomePage", &R::onPhone, &R::refreshTop,
                    &R::toTab<SwTimeHighSettingController>}}},
     {.screen = &typeid(MapController),
      .senders = {{.name = "positioning mode",
-                  .type = "ADCmd",
-                  .reach = &R::positioningModeButton,
-                  .hold = heldBy<MapController>("commanding_")},
+                  .reach = &R::positioningModeButton},
                  // The online check goes with every tap; the position is asked once.
                  {.name = "device position",
-                  .type = "RQLocation",
-                  .reach = &R::devicePositionButton,
-                  .hold = heldBy<MapController>("pressing_")}},
+                  .reach = &R::devicePositionButton}},
      .leavings = {{"phone map left", "RQLocation", &R::onPhone, &R::openLocationMap, &R::backFromTop}}},
     {.screen = &typeid(SwTimeHighSettingController),
      .senders = {{.name = "school periods deleted",
-                  .type = "DLPeriod",
                   .reach = &R::deleteAllButton,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<SwTimeHighSettingController>("deleting_")},
+                  .stays = SenderSteps::AfterAFailure},
                  {.name = "school period add",
-                  .type = "ADPeriod",
                   .reach = &R::opened<&R::schoolPeriods, &R::schoolPeriodEditor>,
-                  .stays = Sender::AfterAFailure,
-                  .again = &R::schoolPeriodEditor,
-                  .hold = heldBy<SwTimeHighSettingController>("adding_")}},
+                  .stays = SenderSteps::AfterAFailure,
+                  .again = &R::schoolPeriodEditor}},
      .leavings = {{"phone school periods left for another tab", "RQPeriod", &R::onSchoolPhoneTimeTab, &R::schoolSide,
                    &R::toTab<PhoneMoreViewController>}}},
 
@@ -266,10 +212,8 @@ const std::vector<ScreenRoad> kRoads = {
                    &R::openRow<&MoreViewVESKController::lblName>, &R::backFromTop}}},
     {.screen = &typeid(UserPassWordEditController),
      .senders = {{.name = "password change",
-                  .type = "UDPassword",
                   .reach = &R::passwordChangeButton,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<UserPassWordEditController>("sending_")}},
+                  .stays = SenderSteps::AfterAFailure}},
      .leavings = {{"password change left for another tab", "UDPassword", &R::reachControl<&R::passwordChangeButton>,
                    &R::tapControl, &R::toTab<TimeSetViewController>}}},
     {.screen = &typeid(About),
@@ -282,25 +226,19 @@ const std::vector<ScreenRoad> kRoads = {
      .openers = {{"family numbers", &R::phoneMenuRow<&PhoneMoreViewController::lblRelatives>}},
      // A number added or deleted leaves nothing the same to send after a success.
      .senders = {{.name = "family number add",
-                  .type = "ADFamilyPhone",
                   .reach = &R::opened<&R::familyNumbers, &R::familyNumberAddDialog>,
-                  .stays = Sender::AfterAFailure,
-                  .again = &R::familyNumberAddDialog,
-                  .hold = heldBy<FamilyViewController>("changing_")},
+                  .stays = SenderSteps::AfterAFailure,
+                  .again = &R::familyNumberAddDialog},
                  {.name = "family number delete",
-                  .type = "DLFamilyPhone",
                   .reach = &R::opened<&R::familyNumbers, &R::familyNumberDeleteDialog>,
-                  .stays = Sender::AfterAFailure,
-                  .again = &R::familyNumberDeleteDialog,
-                  .hold = heldBy<FamilyViewController>("changing_")}},
+                  .stays = SenderSteps::AfterAFailure,
+                  .again = &R::familyNumberDeleteDialog}},
      .leavings = {{"family numbers left", "RQFamilyPhone", &R::onTab<PhoneMoreViewController, D::Phone>,
                    &R::openRow<&PhoneMoreViewController::lblRelatives>, &R::backFromTop}}},
     {.screen = &typeid(UserSettingController),
      .openers = {{"sync interval", &R::phoneMenuRow<&PhoneMoreViewController::lblSysTimeSetting>}},
      .senders = {{.name = "sync interval",
-                  .type = "UDUserSetting",
-                  .reach = &R::syncIntervalButton,
-                  .hold = heldBy<UserSettingController>("saving_")}},
+                  .reach = &R::syncIntervalButton}},
      .leavings = {{"sync interval left by logging out", "UDUserSetting", &R::reachControl<&R::syncIntervalButton>, &R::tapControl,
                    &R::logOut},
                   {"sync interval's read left by logging out", "RQUserSetting", &R::onTab<PhoneMoreViewController, D::Phone>,
@@ -310,34 +248,28 @@ const std::vector<ScreenRoad> kRoads = {
                  {"invitations", &R::phoneMenuRow<&PhoneMoreViewController::lblInvite>}},
      // The composer comes for the contact picked; its SMS sent, the invitation is recorded.
      .senders = {{.name = "invitation from contacts",
-                  .type = "ADSHF",
                   .reach = &R::opened<&R::invitations, &R::contactRow>,
                   .composes = true,
-                  .again = &R::contactRow,
-                  .hold = heldBy<InviteFriendsViewController>("inviting_")},
+                  .again = &R::contactRow},
                  // A contact picked again while the invitation's record is
                  // held brings no composer (picked again after an answer:
                  // the row above).
                  {.name = "contact picked again",
-                  .type = "ADSHF",
                   .reach = &R::opened<&R::invitations, &R::contactsButton>,
                   .composes = true,
                   .answers = 1,
-                  .stays = Sender::Never,
-                  .send = &R::pickContact,
-                  .hold = heldBy<InviteFriendsViewController>("inviting_")}},
+                  .stays = SenderSteps::Never,
+                  .send = &R::pickContact}},
      .leavings = {{"PC invitations left by logging out", "RQSHF", &R::onTab<MoreViewVESKController, D::PC>,
                    &R::openRow<&MoreViewVESKController::lblInvite>, &R::logOut},
                   {"invitations left", "RQSHF", &R::onTab<PhoneMoreViewController, D::Phone>,
                    &R::openRow<&PhoneMoreViewController::lblInvite>, &R::backFromTop}}},
     {.screen = &typeid(InviteFriendByManualController),
      .senders = {{.name = "invitation by number",
-                  .type = "ADSHF",
                   .reach = &R::inviteButton,
                   .composes = true,
                   .answers = 1,
-                  .stays = Sender::AfterAFailure,
-                  .hold = heldBy<InviteFriendByManualController>("sending_")}},
+                  .stays = SenderSteps::AfterAFailure}},
      .leavings = {{"invitation left", "ADSHF", &R::reachControl<&R::inviteButton>, &R::tapControlAndSendTheSms, &R::backFromTop}}},
 
     // ---- Screens no control of the client opens ----
@@ -359,15 +291,49 @@ std::vector<Entry> all(std::vector<Entry> ScreenRoad::*entries)
     return out;
 }
 
+// The TYPE as the service double reads it from a message: without the
+// trailing blank some TYPEs are sent with.
+std::string asTheDoubleReadsIt(std::string type)
+{
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    return type;
+}
+
 }  // namespace
 
 const std::vector<ScreenRoad>& screenRoads() { return kRoads; }
 const std::vector<std::pair<Hold, const char*>>& holdsWithoutSender() { return kHoldsWithoutSender; }
 
-std::vector<Sender> allSenders() { return all(&ScreenRoad::senders); }
+const SenderSteps* stepsTo(const std::type_info& screen, const std::string& control)
+{
+    for (const ScreenRoad& road : kRoads)
+        if (*road.screen == screen)
+            for (const SenderSteps& steps : road.senders)
+                if (control == steps.name) return &steps;
+    return nullptr;
+}
+
+std::vector<Sender> allSenders()
+{
+    std::vector<Sender> out;
+    for (const CataloguedScreen& screen : ScreenCatalogue::screens())
+        for (const SendingControl& control : screen.facts.sendingControls) {
+            const SenderSteps* steps = stepsTo(*screen.type, control.name);
+            out.push_back({steps ? *steps : SenderSteps{.name = control.name, .reach = &Road::unreached}, screen.type,
+                           asTheDoubleReadsIt(control.type), control.hold ? Hold{control.sender, control.hold} : Hold{}});
+        }
+    return out;
+}
 std::vector<DialogButton> allDialogButtons() { return all(&ScreenRoad::dialogButtons); }
 std::vector<Opener> allOpeners() { return all(&ScreenRoad::openers); }
 std::vector<Leaving> allLeavings() { return all(&ScreenRoad::leavings); }
+
+std::string caseName(std::string words)
+{
+    for (char& c : words)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return words;
+}
 
 std::ostream& operator<<(std::ostream& out, const Sender& s) { return out << s.name; }
 std::ostream& operator<<(std::ostream& out, const DialogButton& b) { return out << b.name; }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "app/ScreenFacts.h"
 #include "app/WaitingViewController.h"
 #include "exchange/SendHold.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/SwTimeLenSetting.h"
+#include "pc/TimeHighSetting.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MFMailComposeViewController.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
@@ -30,7 +34,9 @@
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UIView.h"
+#include "protocol/RequestWay.h"
 #include "tests/app/ScreenCatalogue.h"
+#include "tools/tour/SentRequests.h"
 #include "ui/NXAuthenticationDialog.h"
 #include "ui/PixPhotoViewController.h"
 
@@ -95,6 +101,67 @@ TEST(ScreenCatalogue, EveryScreenOfTheRoadHasFactsAndIsListedOnce)
         const std::string name = className(*road.screen);
         EXPECT_TRUE(roads.insert(name).second) << name << " has its controls listed twice";
         EXPECT_TRUE(ScreenCatalogue::named(name)) << name << ": controls of a screen with no facts";
+    }
+}
+
+// Each control that sends is listed once, in its screen's facts, with a TYPE
+// the facts give the class that sends it; the road has steps to each, and
+// none to a control the facts do not list.
+TEST(ScreenCatalogue, EveryControlThatSendsIsListedOnceAndTheRoadReachesIt)
+{
+    std::set<std::string> names;
+    for (const CataloguedScreen& screen : ScreenCatalogue::screens())
+        for (const SendingControl& control : screen.facts.sendingControls) {
+            EXPECT_TRUE(names.insert(control.name).second) << control.name << " is listed twice";
+            EXPECT_TRUE(ScreenCatalogue::sends(className(*control.sender), control.type))
+                << screen.name << "'s " << control.name << " sends " << control.type << ", which the facts do not give "
+                << className(*control.sender);
+            EXPECT_NE(roadtest::stepsTo(*screen.type, control.name), nullptr)
+                << screen.name << "'s " << control.name << ": the road has no steps to it";
+        }
+    ASSERT_TRUE(names.count("login")) << "the login's control is not listed";
+    for (const roadtest::ScreenRoad& road : roadtest::screenRoads()) {
+        const auto facts = ScreenCatalogue::named(className(*road.screen));
+        for (const roadtest::SenderSteps& steps : road.senders)
+            EXPECT_TRUE(facts && std::any_of(facts->facts.sendingControls.begin(), facts->facts.sendingControls.end(),
+                                             [&](const SendingControl& c) { return std::string(c.name) == steps.name; }))
+                << className(*road.screen) << ": steps to " << steps.name << ", which its facts do not list";
+    }
+}
+
+// What a screen sends is held to its facts where it is sent: a TYPE the
+// facts give the class an exchange marks passes; one they do not give it,
+// though they give it another class, is listed off the catalogue with the
+// class and the TYPE, as is any TYPE sent by a class that is no screen's (a
+// shared helper's own type).
+TEST(ScreenCatalogue, ARequestOfATypeTheSendersFactsDoNotGiveItIsOffTheCatalogue)
+{
+    struct Sent {
+        const std::type_info* sender;
+        const char* type;
+        bool given;
+    };
+    const Sent cases[] = {
+        {&typeid(HomeViewCtrl), "ADCmd", true},          {&typeid(HomeViewCtrl), "UDTimeConfig", false},
+        {&typeid(TimeHighSetting), "UDTimeConfig", true}, {&typeid(TimeHighSetting), "UDUserSetting", false},
+        {&typeid(SwTimeLenSetting), "ADPeriod", false},   {&typeid(UIView), "UDTimeConfig", false},
+    };
+    tour::SentRequests sent;
+    sent.listen();
+    // Sent as an exchange sends, from a worker with its mark.
+    std::thread([&] {
+        for (const Sent& c : cases) {
+            RequestWays::Mark mark(RequestWay::Exchange, *c.sender);
+            RequestWays::sending(c.type);
+        }
+    }).join();
+    sent.endStep("sends");
+    EXPECT_TRUE(sent.outside().empty());
+    for (const Sent& c : cases) {
+        const std::string line = className(*c.sender) + " sent " + c.type + " from ";
+        const bool off = std::any_of(sent.offCatalogue().begin(), sent.offCatalogue().end(),
+                                     [&](const std::string& l) { return l.starts_with(line); });
+        EXPECT_EQ(off, !c.given) << className(*c.sender) << " sending " << c.type;
     }
 }
 

@@ -1,11 +1,14 @@
-// A parent who does not wait: every control of the road that sends, tapped
-// again and again while the service holds its reply, sends once and answers
-// once, and sends again once its reply came, whatever it was; a double click
+// A parent who does not wait: every control that sends, tapped once, sends
+// what its screen's facts give it, through the exchange of the class they
+// name; every control of the road that holds a second tap, tapped again and
+// again while the service holds its reply, sends once and answers once; every
+// control sends again once its reply came, whatever it was; a double click
 // on a dialog's, a sheet's or an editor's button that sends sends once; a
 // double click on any dialog's button answers it once and chooses nothing
 // under it; every screen of the road left while its reply is held stays
-// left when the reply comes. The cases come from the road's part of the
-// screen catalogue.
+// left when the reply comes. The controls that send are those the screens'
+// facts list, reached by the road's part of the screen catalogue, which
+// gives the other cases.
 
 #include <sstream>
 #include <tuple>
@@ -20,25 +23,19 @@ using roadtest::Leaving;
 using roadtest::Opener;
 using roadtest::Road;
 using roadtest::Sender;
+using roadtest::caseName;
 
 namespace {
 
-// The controls tapped again while their request is on its way, held by the
-// service (the rest is answered before the tap returns), or the buttons
-// that go with their tap.
+// The controls that hold a second tap, tapped again while their request is
+// on its way, held by the service (the rest is answered before the tap
+// returns), or the buttons that go with their tap.
 std::vector<Sender> senders(bool goWithTheTap)
 {
     std::vector<Sender> out;
     for (const Sender& s : roadtest::allSenders())
-        if (goWithTheTap ? s.again != nullptr : s.again == nullptr && !s.waits) out.push_back(s);
+        if (goWithTheTap ? s.again != nullptr : s.again == nullptr && !s.waits && s.hold.screen) out.push_back(s);
     return out;
-}
-
-std::string caseName(std::string name)
-{
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
 }
 
 // "<case>_<n>_taps" for a case tapped n times.
@@ -141,6 +138,53 @@ TEST_P(DoubleClicks, ADoubleClickOnADialogsButtonAnswersOnceAndChoosesNothingUnd
 INSTANTIATE_TEST_SUITE_P(Road, DoubleClicks, ::testing::ValuesIn(roadtest::allDialogButtons()),
                          [](const auto& info) { return caseName(info.param.name); });
 
+// ---- Every control that sends, tapped once ----------------------------------------
+
+// A control tapped as a parent taps it, its request answered.
+class Answered : public Road {
+protected:
+    // One tap, the request answered and whatever it brought closed.
+    void tapAndAnswer(const Sender& sender, UIView* control)
+    {
+        (this->*sender.send)(control);
+        if (sender.composes) {
+            ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
+            closeAlertsAndComposers();
+        }
+        // A screen the tap slid back to hears did-appear at the slide's end
+        // and may read its list then: that exchange ends too.
+        driver.letTransitionsEnd();
+        letExchangesEnd();
+        closeAlertsAndComposers();
+        // The outcome shown (the map's two seconds late) and gone from over the control.
+        driver.advanceClock(2.5);
+        for (int i = 0; i < 40 && driver.find<ProgressHUD>([](ProgressHUD& h) { return h.window() && h.alpha() > 0; }); ++i)
+            driver.advanceClock(0.5);
+    }
+};
+
+class Sends : public Answered, public ::testing::WithParamInterface<Sender> {};
+
+// Each control the screens' facts list, tapped once: its request goes, and
+// leaves through the exchange of the class the facts give it, marked with
+// that class. The fixture's end fails on a request whose TYPE the sending
+// screen's facts do not give it, so a control that sends through a shared
+// helper must send as the screen that taps it.
+TEST_P(Sends, AControlTappedOnceSendsWhatItsScreensFactsGiveIt)
+{
+    const Sender& sender = GetParam();
+    UIView* control = (this->*sender.reach)();
+    ASSERT_NE(control, nullptr);
+    letExchangesEnd();
+    const size_t before = exchangesOf(sender.type);
+    tapAndAnswer(sender, control);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(exchangesOf(sender.type) - before, 1u) << "one request";
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, Sends, ::testing::ValuesIn(roadtest::allSenders()),
+                         [](const auto& info) { return caseName(info.param.name); });
+
 // ---- Free again after every answer ----------------------------------------------
 
 namespace {
@@ -168,7 +212,7 @@ std::vector<std::tuple<Sender, Answer>> afterAnswers()
 
 }  // namespace
 
-class AfterAnswer : public Road, public ::testing::WithParamInterface<std::tuple<Sender, Answer>> {
+class AfterAnswer : public Answered, public ::testing::WithParamInterface<std::tuple<Sender, Answer>> {
 protected:
     // The next exchange of the TYPE answered as the case says.
     void answerNext(const Sender& sender, Answer answer)
@@ -184,24 +228,6 @@ protected:
         case Answer::Failure: service.failNext(sender.type, servicedouble::Fault::Http500, 1); break;
         case Answer::NoReply: service.failNext(sender.type, servicedouble::Fault::CloseConnection, 1); break;
         }
-    }
-    // One tap, the request answered and whatever it brought closed.
-    void tapAndAnswer(const Sender& sender, UIView* control)
-    {
-        (this->*sender.send)(control);
-        if (sender.composes) {
-            ASSERT_TRUE(driver.pumpUntil([] { return NXComposeViewController::visibleComposer() != nullptr; }));
-            closeAlertsAndComposers();
-        }
-        // A screen the tap slid back to hears did-appear at the slide's end
-        // and may read its list then: that exchange ends too.
-        driver.letTransitionsEnd();
-        letExchangesEnd();
-        closeAlertsAndComposers();
-        // The outcome shown (the map's two seconds late) and gone from over the control.
-        driver.advanceClock(2.5);
-        for (int i = 0; i < 40 && driver.find<ProgressHUD>([](ProgressHUD& h) { return h.window() && h.alpha() > 0; }); ++i)
-            driver.advanceClock(0.5);
     }
 };
 
