@@ -23,11 +23,8 @@ NX_REGISTER_CLASS(InviteFriendsViewController, [] { return UIViewController::ini
 
 namespace {
 
-// The count line: the texts carry the spaces that join them to the number.
-NSString countText(long long total)
-{
-    return NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), total, L("inviteviewctrl_one"));
-}
+// The count line.
+NSString countText(long long total) { return textAroundCount("inviteviewctrl_totalfriend", total, "inviteviewctrl_one"); }
 
 std::shared_ptr<UILabel> heading(CGRect frame)
 {
