@@ -4,9 +4,10 @@
 // walk from 天安门 to 王府井, or the script NX_LOCATION_SCRIPT names), played
 // from its start each time positioning starts. The location map takes one
 // fix per "My position" and stops, so a walk played once would leave every
-// later "My position" locating with nothing to come.
+// "My position" after its end locating with nothing to come.
 
 #include <string>
+#include <utility>
 
 #include "platform/corelocation/CoreLocation.h"
 
