@@ -21,6 +21,17 @@ NSString localizedForCount(const NSString& key, long long count)
     return localized(key);
 }
 
+NSString textAroundCount(const NSString& beforeKey, long long count, const NSString& afterKey)
+{
+    return textAroundCount(beforeKey, NSString::stringWithFormat("%lld", count), afterKey);
+}
+
+NSString textAroundCount(const NSString& beforeKey, const NSString& count, const NSString& afterKey)
+{
+    const NSString shown = count.isNil() ? NSString("") : count;
+    return NSString::stringWithFormat("%@%@%@", localized(beforeKey), shown, localizedForCount(afterKey, shown.longLongValue()));
+}
+
 NSString bundleVersion()
 {
     const PlistValue version = NSBundle::mainBundle()->infoDictionary().objectForKey("CFBundleVersion");

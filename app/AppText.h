@@ -14,6 +14,12 @@ inline NSString localized(const NSString& key) { return NSLocalizedString(key, "
 // The text that follows a count: for exactly 1 the table's singular under
 // "<key>_one" when it has one ("time" beside "times"), else the key's text.
 NSString localizedForCount(const NSString& key, long long count);
+// A count between two texts of the table, "<before><count><after>", the text
+// after it agreeing with the count; the texts carry the spaces that join
+// them. A count the service or the login sent is shown as it came and read
+// for its number (nil shows nothing and counts as none).
+NSString textAroundCount(const NSString& beforeKey, long long count, const NSString& afterKey);
+NSString textAroundCount(const NSString& beforeKey, const NSString& count, const NSString& afterKey);
 // The bundle's "CFBundleVersion"; nil when it has none.
 NSString bundleVersion();
 // The text key of a request that did not succeed: the screen's own, unless

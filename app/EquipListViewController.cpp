@@ -1,5 +1,7 @@
 #include "app/EquipListViewController.h"
 
+#include <algorithm>
+
 #include "app/AppText.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenKit.h"
@@ -19,12 +21,26 @@
 
 namespace {
 
+// A row's line follows the width of the row's content, which the table
+// narrows in edit mode for its delete control: a line as wide as the whole
+// row would run past the row's rounded end.
 std::shared_ptr<UILabel> rowLabel(NSInteger tag)
 {
     auto l = UILabel::initWithFrame(CGRectZero);
     l->setTag(tag);
     l->setBackgroundColor(UIColor::clearColor());
+    l->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     return l;
+}
+
+// The row's two lines from x 5, or 40 in edit mode (clear of the delete
+// control), each ending 5 points short of the row's content.
+void placeLines(UITableViewCell& cell, bool editing)
+{
+    UIView* content = cell.contentView();
+    const CGFloat x = editing ? 40 : 5, width = std::max<CGFloat>(0, content->bounds().size.width - x - 5);
+    content->viewWithTag(EquipListViewController::kLine1Tag)->setFrame(CGRectMake(x, 0, width, editing ? 20 : 21));
+    content->viewWithTag(EquipListViewController::kLine2Tag)->setFrame(CGRectMake(x, 21, width, 20));
 }
 
 std::shared_ptr<UIButton> sheetButton(CGFloat y, const NSString& title, const id& target, SEL action)
@@ -121,9 +137,7 @@ std::shared_ptr<UITableViewCell> EquipListViewController::tableView_cellForRowAt
     line2->setHidden(!item);
     if (!item) return cell;
 
-    const CGFloat x = isEditing_ ? 40 : 5, width = tv->bounds().size.width - (isEditing_ ? 45 : 10);
-    line1->setFrame(CGRectMake(x, 0, width, isEditing_ ? 20 : 21));
-    line2->setFrame(CGRectMake(x, 21, width, 20));
+    placeLines(*cell, isEditing_);
     const NSString nick = item->typeNick();
     const bool hasNick = !nick.isNil() && nick.length() > 0 && nick != "(null)";
     const bool online = item->isOnline() == "1";
@@ -174,7 +188,7 @@ void EquipListViewController::tableView_didSelectRowAtIndexPath(UITableView* tv,
             if (days.intValue() <= 10 && !days.isEqualToString(localized("equiplist_monthpay")) && Constant::isShowTaocanAlert()) {
                 auto alert = UIAlertView::initWithTitle(
                     localized("equiplist_alertinfo"),
-                    NSString::stringWithFormat("%@%@%@", localized("equiplist_daysleft"), days, localized("equiplist_day")),
+                    textAroundCount("equiplist_daysleft", days, "equiplist_day"),
                     std::dynamic_pointer_cast<UIAlertViewDelegate>(shared_from_this()), localized("equiplist_alertknow"),
                     {localized("equiplist_alertnever")});
                 alert->setTag(kPackageAlertTag);
@@ -326,18 +340,14 @@ void EquipListViewController::setTableViewEdit(bool editing)
 {
     isEditing_ = editing;
     UITableView* tv = tableView();
-    const CGFloat x = editing ? 40 : 5, width = tv->bounds().size.width - (editing ? 45 : 10);
     for (NSInteger row = 0; row < static_cast<NSInteger>(list_.size()); ++row) {
         auto cell = tv->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
         if (!cell) continue;
         UIView::beginAnimations(NSString(), nullptr);
         UIView::setAnimationDuration(0.3);
         UIView::setAnimationDelegate(shared_from_this());
-        auto* line1 = cell->contentView()->viewWithTag(kLine1Tag);
-        auto* line2 = cell->contentView()->viewWithTag(kLine2Tag);
-        line1->setFrame(CGRectMake(x, 0, width, 20));
-        line2->setFrame(CGRectMake(x, 21, width, 20));
-        line2->setNeedsDisplay();
+        placeLines(*cell, editing);
+        cell->contentView()->viewWithTag(kLine2Tag)->setNeedsDisplay();
         UIView::commitAnimations();
         NX_LOG("indexPath %d:", static_cast<int>(row));
     }

@@ -173,9 +173,7 @@ void EquipSelectController::addEquip(const id& sender)
         for (const auto& item : gameView_->list()) homeDevices += item->managerType() == "Home";
     const NSString allowed = Constant::mobileCount();
     if (homeDevices >= (allowed.isNil() ? 0 : allowed.intValue())) {
-        Constant_alert(NSString::stringWithFormat("%@%@%@", localized("equipselect_devicecounttoaddonly"),
-                                                  allowed.isNil() ? NSString("") : allowed, localized("equipselect_homedevice")),
-                       nullptr);
+        Constant_alert(textAroundCount("equipselect_devicecounttoaddonly", allowed, "equipselect_homedevice"), nullptr);
         return;
     }
     if (gameView_) gameView_->tableView()->resignFirstResponder();

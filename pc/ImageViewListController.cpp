@@ -329,8 +329,7 @@ void ImageTimeSelectView::sureBtnCallBack(const id&)
     const NSString day = calendar->getCurSelectData();
     NX_LOG("[Constant serverTime]:%@", Constant::serverTime());
     if (!inRecordDayWindow(day)) {
-        Constant_alert(NSString::stringWithFormat("%@%d%@", L("imagetimeselectview_youcanview"), 3, L("imagetimeselectview_dayrecord")),
-                       nullptr);
+        Constant_alert(textAroundCount("imagetimeselectview_youcanview", 3, "imagetimeselectview_dayrecord"), nullptr);
         return;
     }
     auto list = ImageViewListController::init();

@@ -100,9 +100,7 @@ void RequestTimeSelect::sureBtnCallBack(const id&)
     const NSString day = calendar->getCurSelectData();
     const auto days = daysBefore(day, Constant::serverDay());
     if (!days || *days < 0 || *days > kWindowDays - 1) {
-        Constant_alert(NSString::stringWithFormat("%@%d%@", localized("requestTimeselect_infostart"), kWindowDays,
-                                                  localized("requestTimeselect_infoend")),
-                       nullptr);
+        Constant_alert(textAroundCount("requestTimeselect_infostart", kWindowDays, "requestTimeselect_infoend"), nullptr);
         return;
     }
     if (auto d = delegate())

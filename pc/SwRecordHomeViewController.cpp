@@ -23,8 +23,8 @@ NX_REGISTER_CLASS(SwRecordHomeViewController, [] { return UIViewController::init
 namespace {
 
 // The days that can be searched, said on the screen and when another day is
-// searched: the texts carry the spaces that join them to the number.
-NSString searchWindowText() { return NSString::stringWithFormat("%@%d%@", L("swrechomeviewctrl_ucansearch"), 3, L("swrechomeviewctrl_dayrec")); }
+// searched.
+NSString searchWindowText() { return textAroundCount("swrechomeviewctrl_ucansearch", 3, "swrechomeviewctrl_dayrec"); }
 
 NSString dayText(NSTimeInterval since1970)
 {

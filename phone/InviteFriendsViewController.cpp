@@ -23,11 +23,8 @@ NX_REGISTER_CLASS(InviteFriendsViewController, [] { return UIViewController::ini
 
 namespace {
 
-// The count line: the texts carry the spaces that join them to the number.
-NSString countText(long long total)
-{
-    return NSString::stringWithFormat("%@%lld%@", L("inviteviewctrl_totalfriend"), total, L("inviteviewctrl_one"));
-}
+// The count line.
+NSString countText(long long total) { return textAroundCount("inviteviewctrl_totalfriend", total, "inviteviewctrl_one"); }
 
 std::shared_ptr<UILabel> heading(CGRect frame)
 {
@@ -95,10 +92,9 @@ const bool kManualNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFrien
     screen->textNumber = UITextField::initWithFrame(CGRectMake(20, 62, 280, 32));
     screen->textNumber->borderStyle = UITextBorderStyleRoundedRect;
     screen->textNumber->setBackgroundColor(UIColor::whiteColor());
-    // A number may be typed in groups, "137 1234 5678", which the number pad
-    // has no key for: the keyboard of digits and signs has the blank, and the
-    // screen takes nothing else from it.
-    screen->textNumber->keyboardType = UIKeyboardTypeNumbersAndPunctuation;
+    // The number is digits alone: the number pad, which takes nothing else,
+    // typed or pasted.
+    screen->textNumber->keyboardType = UIKeyboardTypeNumberPad;
     screen->textNumber->delegate = std::dynamic_pointer_cast<UITextFieldDelegate>(owner->shared_from_this());
     screen->btn = veskButton(CGRectMake(85, 120, 150, 36));
     screen->btn->addTarget(self, NX_SEL(InviteFriendByManualController, add), UIControlEventTouchUpInside);
@@ -448,15 +444,6 @@ Exchange<InviteFriendByManualController> InviteFriendByManualController::invitat
 void InviteFriendByManualController::showInfo(const NSString& text) { flash(view().get(), text); }
 
 void InviteFriendByManualController::backgroundTap(const id&) { textNumber->resignFirstResponder(); }
-
-std::optional<bool> InviteFriendByManualController::textField_shouldChangeCharactersInRange_replacementString(UITextField*, NSRange,
-                                                                                                             const NSString& string)
-{
-    if (string.isNil()) return true;
-    for (const char16_t c : string.utf16())
-        if (c != u' ' && (c < u'0' || c > u'9')) return false;
-    return true;
-}
 
 std::optional<bool> InviteFriendByManualController::textFieldShouldReturn(UITextField* tf)
 {

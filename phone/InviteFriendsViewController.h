@@ -138,10 +138,8 @@ public:
     void showInfo(const NSString& text);
     void backgroundTap(const id& sender);
     void goBack();
-    // The number takes digits and the blanks that group them, typed or pasted.
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
-    // The return key puts the keyboard away.
+    // A return (the desktop's key: the number pad has none) puts the keyboard
+    // away, as a tap beside the field does.
     std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
 
 private:

@@ -52,6 +52,30 @@ TEST_F(AppSnapshot, ChooserAndRenameSheet)
     expectScreen("rename-sheet");
 }
 
+// In edit mode each row's two lines stand aside for its delete control and
+// end within the row's rounded face: a longer one is cut inside it.
+TEST_F(AppSnapshot, ChooserInEditMode)
+{
+    launchToLogin();
+    driver.pressAlertButton(1);
+    EquipSelectController* chooser = logIn();
+    ASSERT_TRUE(driver.tap(chooser->btnEdit.get()));
+    driver.advanceClock(0.5);
+    UITableView* table = chooser->gameView()->tableView();
+    ASSERT_TRUE(table->editing());
+    for (NSInteger row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_NE(cell, nullptr);
+        for (const NSInteger tag : {EquipListViewController::kLine1Tag, EquipListViewController::kLine2Tag}) {
+            UIView* line = cell->contentView()->viewWithTag(tag);
+            const CGRect inRow = line->convertRect(line->bounds(), cell.get());
+            EXPECT_TRUE(CGRectContainsRect(cell->bounds(), inRow))
+                << "row " << row << " line " << tag << " ends at " << CGRectGetMaxX(inRow) << " of " << cell->bounds().size.width;
+        }
+    }
+    expectScreen("chooser-editing");
+}
+
 TEST_F(AppSnapshot, TabBarWithIconsHighlightAndBadge)
 {
     launchToLogin();

@@ -2,10 +2,13 @@
 // contact picked from the address book or a number typed, the SMS composer,
 // and the invitation recorded once the SMS has gone.
 
+#include <set>
+
 #include "app/ScreenKit.h"
 #include "exchange/ListPaging.h"
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneMoreViewController.h"
+#include "platform/uikit/NXKeyboardView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
@@ -362,7 +365,7 @@ TEST_F(InviteTest, TheContactsLastNumberWithoutHyphensAndTheComposersEndings)
     EXPECT_EQ(picker(list), nullptr);
 }
 
-TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
+TEST_F(InviteTest, ATypedNumberOfElevenDigitsIsSent)
 {
     InviteFriendByManualController* manual = openNumberPage();
     ASSERT_NE(manual, nullptr);
@@ -373,16 +376,16 @@ TEST_F(InviteTest, ATypedNumberOfElevenCharactersIsSentAsTyped)
     EXPECT_EQ(composer(), nullptr);
 
     manual->textNumber->setText("");
-    driver.type(manual->textNumber.get(), "137 1234 5678");
+    driver.type(manual->textNumber.get(), "13712345678");
     ASSERT_TRUE(driver.tap(manual->btn.get()));
     settle();
     ASSERT_NE(composer(), nullptr);
-    EXPECT_EQ(composer()->recipients(), (std::vector<NSString>{"137 1234 5678"}));
+    EXPECT_EQ(composer()->recipients(), (std::vector<NSString>{"13712345678"}));
     ASSERT_TRUE(driver.finishComposer(NXComposeSent));
     NSThread::joinDetachedThreads(10);
     driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 5);
     EXPECT_TRUE(hudSaying("serviceBackMessage_ok"));
-    EXPECT_NE(lastMessage("ADSHF").find("<FID>137 1234 5678</FID><FNAME></FNAME>"), std::string::npos);
+    EXPECT_NE(lastMessage("ADSHF").find("<FID>13712345678</FID><FNAME></FNAME>"), std::string::npos);
 }
 
 // A refusal of the typed number, while the keyboard is still up, is read
@@ -407,31 +410,43 @@ TEST_F(InviteTest, ATypedNumbersRefusalIsReadAboveTheKeyboard)
     EXPECT_EQ(composer(), nullptr);
 }
 
-// The typed number holds digits and the blanks that group them: letters and
-// signs, typed on the keyboard or at the desktop or pasted, never reach it
-// (a paste holding one is refused whole); the return key puts the keyboard
-// away.
-TEST_F(InviteTest, TheTypedNumberTakesDigitsAndBlanksOnly)
+// The typed number is digits alone, on the number pad: its keys are the ten
+// digits and Delete, nothing typed at the desktop but a digit reaches the
+// field, and a paste holding anything else is refused whole, a number
+// grouped with blanks ("137 1234 5678") too; the digits typed are the number
+// invited. The desktop's Return puts the pad away.
+TEST_F(InviteTest, TheTypedNumberIsDigitsOnTheNumberPad)
 {
     InviteFriendByManualController* manual = openNumberPage();
     ASSERT_NE(manual, nullptr);
     UITextField* number = manual->textNumber.get();
     ASSERT_TRUE(driver.tap(number));
-    ASSERT_TRUE(tapKeys("137-"));
-    EXPECT_EQ(number->text(), NSString("137"));
-    driver.window()->sendText(" 12a34");
-    EXPECT_EQ(number->text(), NSString("137 1234"));
-    for (const auto& [pasted, shows] : {std::pair{"x5678", "137 1234"}, std::pair{"+5678", "137 1234"}, std::pair{" 5678", "137 1234 5678"}}) {
+    NXKeyboardView* keyboard = NXKeyboardView::of(*driver.window());
+    ASSERT_NE(keyboard, nullptr);
+    std::set<std::string> keys;
+    for (NXKeyboardKey* key : keyboard->keys()) keys.insert(key->label().str());
+    EXPECT_EQ(keys, (std::set<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\u232B"}));
+    ASSERT_TRUE(tapKeys("137"));
+    driver.window()->sendText(" 12a3-4");
+    EXPECT_EQ(number->text(), NSString("1371234"));
+    for (const auto& [pasted, shows] : {std::pair{"x5678", "1371234"}, std::pair{" 5678", "1371234"}, std::pair{"5678", "13712345678"}}) {
         UIPasteboard::generalPasteboard().setString(pasted);
         driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
         EXPECT_EQ(number->text(), NSString(shows)) << pasted;
     }
+    ASSERT_TRUE(driver.retype(number, ""));
+    UIPasteboard::generalPasteboard().setString("137 1234 5678");
+    driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+    EXPECT_EQ(number->text(), NSString(""));
+    UIPasteboard::generalPasteboard().setString("13712345678");
+    driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+    EXPECT_EQ(number->text(), NSString("13712345678"));
     ASSERT_TRUE(driver.pressReturn(number));
     EXPECT_FALSE(number->isFirstResponder());
     ASSERT_TRUE(driver.tap(manual->btn.get()));
     settle();
     ASSERT_NE(composer(), nullptr);
-    EXPECT_EQ(composer()->recipients(), (std::vector<NSString>{"137 1234 5678"}));
+    EXPECT_EQ(composer()->recipients(), (std::vector<NSString>{"13712345678"}));
 }
 
 // The composer that comes over the typed number takes the keyboard for its
@@ -538,6 +553,24 @@ TEST_F(InviteSnapshot, ComposerAndInvitations)
     ASSERT_TRUE(driver.tap(list->btnAdd.get()));  // the invite panel goes
     settle();
     EXPECT_TRUE(snapshot::viewMatchesExpected(app()->window.get(), "tests/phone/snapshots/invitations"));
+}
+
+// The page where a number is typed, its field edited: its title fits its
+// bar beside Back, whole, and its number is typed on the number pad.
+TEST_F(InviteSnapshot, TheNumberPageShowsItsTitleWholeAndThePad)
+{
+    InviteFriendByManualController* manual = openNumberPage();
+    ASSERT_NE(manual, nullptr);
+    ASSERT_TRUE(driver.tap(manual->textNumber.get()));
+    ASSERT_TRUE(tapKeys("137"));
+    driver.advanceClock(0.5);
+    UINavigationBar* bar = manual->navigationController()->navigationBar();
+    const UIView* title = driver.viewWithText(L("inviteByManual_add"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isDescendantOfView(bar));
+    for (const auto& finding : NXLintViewTree(driver.window()))
+        EXPECT_NE(finding.rule, "cut text") << NXLintDescription(finding);
+    EXPECT_TRUE(snapshot::viewMatchesExpected(app()->window.get(), "tests/phone/snapshots/invite-by-number"));
 }
 
 // With no one in the address book the contacts picker says so.

@@ -312,10 +312,9 @@ TEST_F(EditingTest, AMessageShownWhileTheKeyboardIsUpIsReadWhole)
     EXPECT_NE(client->lastFrame().find(" keyboard"), std::string::npos) << client->lastFrame();
 }
 
-// Each field that takes a phone number or a code takes digits alone (the
-// typed invitation's number its blanks too): letters typed at the desktop
-// show none of them, and a paste holding one is refused whole while a paste
-// of digits is taken.
+// Each field that takes a phone number or a code takes digits alone: letters
+// typed at the desktop show none of them, and a paste holding one is refused
+// whole while a paste of digits is taken.
 struct NumberField {
     const char* name;
     std::vector<Step> road;  // from the login, or from Tom's phone's more menu

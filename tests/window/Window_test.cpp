@@ -182,6 +182,51 @@ TEST_F(WindowTest, AMapDraggedStaysWhereThePointerLeftIt)
     EXPECT_TRUE(movedByTheWay(dragged)) << "the map went back: " << client->lastFrame();
 }
 
+// The location map's Options, which opens its panel, and the panel's "My
+// position"; where the map's own pins stand, their points at its middle.
+constexpr CGPoint kMapOptions{282, 42};
+constexpr CGPoint kMyPosition{256, 83};
+constexpr CGRect kPinsAtTheMiddle{{140, 225}, {40, 50}};
+
+// The pixels of the pins' box that are the red of the own position's pin,
+// as the server shows them now.
+long ownPinRedPixels(const ClientProcess& client)
+{
+    int width = 0, height = 0;
+    const std::vector<uint32_t> shown = client.screenPixels(width, height);
+    if (width == 0) return 0;
+    const double scale = width / 320.0;
+    long red = 0;
+    for (int y = static_cast<int>(CGRectGetMinY(kPinsAtTheMiddle) * scale); y < static_cast<int>(CGRectGetMaxY(kPinsAtTheMiddle) * scale); ++y)
+        for (int x = static_cast<int>(CGRectGetMinX(kPinsAtTheMiddle) * scale); x < static_cast<int>(CGRectGetMaxX(kPinsAtTheMiddle) * scale); ++x) {
+            const uint32_t p = shown[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            red += r > 150 && g < 90 && b < 90;
+        }
+    return red;
+}
+
+// "My position" on the phone's location map in the window of the client
+// scripts/client opens: the desktop has no position of its own, so the
+// client walks the demo's walk, and the parent's red pin comes at the map's
+// middle, where the server shows it within the bound.
+TEST_F(WindowTest, MyPositionShowsTheParentsRedPin)
+{
+    ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(follow(kTomsPhoneStep));
+    ASSERT_NO_FATAL_FAILURE(openLocationMap());
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    // A pin of a red as large as the head of the own position's pin.
+    constexpr long kPinHead = 300;
+    ASSERT_LT(ownPinRedPixels(*client), kPinHead) << "a red pin shows before the parent asked";
+    ASSERT_TRUE(client->clickAt(kMapOptions.x, kMapOptions.y));
+    ASSERT_TRUE(resting()) << client->lastFrame();
+    ASSERT_TRUE(client->clickAt(kMyPosition.x, kMyPosition.y));
+    EXPECT_TRUE(waitUntil([&] { return ownPinRedPixels(*client) >= kPinHead; }, kBound))
+        << ownPinRedPixels(*client) << " red pixels where the pin belongs: " << client->lastFrame();
+}
+
 // The day's web records of a busy PC are a list longer than the screen. The
 // wheel moves the list under the pointer 40 points a notch (towards the
 // person it shows what lies below), and nothing where no list is; a drag

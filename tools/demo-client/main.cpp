@@ -1,9 +1,10 @@
 // demo-client: the client in its window against doubles on free loopback
 // ports: the service double with the demo account (unless NX_SERVICE_HOST
 // names a service) and the map doubles, which the map engine is pointed at
-// once the launch has started it. The map double's geography is read on a
-// thread of its own while the window opens and the splash runs: only a map
-// needs it, and a window closed before it is read ends the program at once.
+// once the launch has started it; the parent's own position comes from a
+// demo walk (DemoWalk.h). The map double's geography is read on a thread of
+// its own while the window opens and the splash runs: only a map needs it,
+// and a window closed before it is read ends the program at once.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "tools/map-double/Geography.h"
 #include "tools/map-double/LocationService.h"
 #include "tools/map-double/MapDouble.h"
+#include "tools/demo-client/DemoWalk.h"
 #include "tools/service-double/DemoAccount.h"
 #include "tools/tour/MapRoad.h"
 
@@ -39,6 +41,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "demo-client: the geography packages are missing (scripts/setup); the map shows test patterns\n");
     }).detach();
     mapdouble::LocationService locations;
+    const std::string walkPath = DemoWalk::scriptPath();
+    auto walk = std::make_shared<DemoWalk>(walkPath);
+    if (walk->read())
+        CLLocationSetProvider(walk);
+    else
+        std::fprintf(stderr, "demo-client: the walk %s cannot be read; no position comes\n", walkPath.c_str());
     // Runs in the first pass of the main run loop, after the launch started the engine.
     NSRunLoop::mainRunLoop()->performBlock([&] {
         try {
