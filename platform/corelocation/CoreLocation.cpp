@@ -188,15 +188,16 @@ void CLScriptedLocationProvider::locationUpdatesStarted()
     }
     if (played_) return;
     played_ = true;
+    for (const auto& timer : playing_) timer->invalidate();
+    playing_.clear();
     auto loop = NSRunLoop::mainRunLoop();
     for (const Step& step : *script_) {
         std::weak_ptr<CLLocationProvider> self = weak_from_this();
-        loop->addTimer(NSTimer::timerWithTimeInterval(step.at, false,
-                                                      [self, step](NSTimer&) {
-                                                          if (auto provider = self.lock())
-                                                              static_cast<CLScriptedLocationProvider&>(*provider).play(step);
-                                                      }),
-                       NSRunLoopCommonModes);
+        auto timer = NSTimer::timerWithTimeInterval(step.at, false, [self, step](NSTimer&) {
+            if (auto provider = self.lock()) static_cast<CLScriptedLocationProvider&>(*provider).play(step);
+        });
+        loop->addTimer(timer, NSRunLoopCommonModes);
+        playing_.push_back(std::move(timer));
     }
 }
 

@@ -17,6 +17,8 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
 
+class NSTimer;
+
 using CLLocationDegrees = double;
 using CLLocationAccuracy = double;
 using CLLocationDistance = double;
@@ -161,6 +163,8 @@ public:
     // Reads a script; false (nothing kept) when a line cannot be read.
     bool loadScript(const std::string& path);
     // Plays the script kept (from NX_LOCATION_SCRIPT when none was loaded).
+    // A script loaded again plays from its start, and what was still to come
+    // of its earlier play is dropped.
     void locationUpdatesStarted() override;
 
 private:
@@ -173,6 +177,7 @@ private:
 
     std::optional<std::vector<Step>> script_;
     bool played_ = false;
+    std::vector<std::shared_ptr<NSTimer>> playing_;
 };
 
 class CLLocationManager : public NSObject {

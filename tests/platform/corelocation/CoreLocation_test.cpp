@@ -146,6 +146,23 @@ TEST_F(CoreLocationTest, AScriptPlaysAWalkOnTheVirtualClock)
     EXPECT_EQ(delegate->errors[0]->code(), kCLErrorDenied);
 }
 
+TEST_F(CoreLocationTest, AScriptLoadedAgainPlaysFromItsStartAndDropsWhatItsEarlierPlayHadToCome)
+{
+    const std::string walk = writeScript("1 fix 39.9087 116.3975 20\n"
+                                         "3 error 1\n");
+    ASSERT_TRUE(provider->loadScript(walk));
+    manager->startUpdatingLocation();
+    NSClock::advance(2.0);
+    manager->stopUpdatingLocation();
+    ASSERT_TRUE(provider->loadScript(walk));
+    manager->startUpdatingLocation();
+    NSClock::advance(2.0);
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"fix", "fix"}))
+        << "the first play's error, due 1 s after the second began, is not the second play's";
+    NSClock::advance(1.0);
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"fix", "fix", "error"}));
+}
+
 TEST_F(CoreLocationTest, TheScriptNamedByTheEnvironmentPlaysForTheDefaultProvider)
 {
     setenv("NX_LOCATION_SCRIPT", writeScript("0.5 fix 39.9 116.4 50\n").c_str(), 1);
