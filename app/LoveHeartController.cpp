@@ -5,11 +5,8 @@
 #include "app/ScreenFacts.h"
 #include "app/ServiceFreeController.h"
 #include "app/ServiceSeniorController.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
-
-NX_REGISTER_CLASS(LoveHeartController, [] { return UIViewController::init<LoveHeartController>(); });
 
 namespace {
 
@@ -43,15 +40,15 @@ void LoveHeartController::viewDidLoad()
 // The day chooser of the captures keeps the custom tab bar.
 void LoveHeartController::showCapPicture()
 {
-    auto screen = screenNamed("ImageTimeSelectView");
+    auto screen = ScreenCatalogue::openedFrom(MenuEntry::CareCapturedPictures);
     if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }
 
-void LoveHeartController::showBlackList() { pushHidingTabBar(this, screenNamed("LimitViewController")); }
+void LoveHeartController::showBlackList() { pushHidingTabBar(this, ScreenCatalogue::openedFrom(MenuEntry::CareBlacklist)); }
 
 void LoveHeartController::showServiceSon()
 {
-    auto map = screenNamed("MapController");
+    auto map = ScreenCatalogue::openedFrom(MenuEntry::CareRelativesPosition);
     if (map) map->setTitle(localized("mapctrl_relativeloc"));
     pushHidingTabBar(this, map);
 }
@@ -69,5 +66,7 @@ NX_SCREEN_FACTS(LoveHeartController, {
     .stops = {"care-tab"},
     .keeps = "nothing of its own: a menu",
     .leftBy = "another tab",
-    .noSignalStop = ScreenFacts::kATab
+    .noSignalStop = ScreenFacts::kATab,
+    .tab = Tab{.sets = {TabSet::Start}, .place = 3, .image = "axkh_g_vesk", .itemTitle = "tabbar_loveheart",
+               .navigationTitle = "tabbar_love"}
 });

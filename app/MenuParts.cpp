@@ -4,7 +4,6 @@
 
 #include "app/ScreenParts.h"
 #include "app/Ulvo.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -26,12 +25,6 @@ void bringTabBarBackWhenLeft(UIViewController* screen)
         if (auto top = nav->topViewController(); top && top->hidesBottomBarWhenPushed()) return;
     }
     NSNotificationCenter::defaultCenter()->postNotificationName("bringCustomTabBarToFront", nullptr);
-}
-
-std::shared_ptr<UIViewController> screenNamed(const char* className)
-{
-    auto make = NSClassFromString(className);
-    return make ? std::dynamic_pointer_cast<UIViewController>(make()) : nullptr;
 }
 
 std::shared_ptr<UIBarButtonItem> veskBarItem(const NSString& title, const id& target, SEL action)

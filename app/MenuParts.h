@@ -1,7 +1,6 @@
 #pragma once
 // What the menu screens and the account screens share: opening a screen from
-// a menu, finding a screen of another library by name, the bar button in the
-// application's style and the menus' rows.
+// a menu, the bar button in the application's style and the menus' rows.
 
 #include <memory>
 
@@ -19,9 +18,6 @@ void pushHidingTabBar(UIViewController* opener, const std::shared_ptr<UIViewCont
 // further push, the screen is still on the stack and the bar stays away;
 // so it does when the screen uncovered hides the bottom bar as well.
 void bringTabBarBackWhenLeft(UIViewController* screen);
-// A new screen of the class registered under the name; nullptr while the
-// program holds no such class.
-std::shared_ptr<UIViewController> screenNamed(const char* className);
 // A bar item holding Ulvo's custom back button with the title on
 // "button_vesk"; a touch up inside sends the action to the target.
 std::shared_ptr<UIBarButtonItem> veskBarItem(const NSString& title, const id& target, SEL action);

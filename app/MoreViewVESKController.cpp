@@ -6,10 +6,7 @@
 #include "app/ProtectSettingViewController.h"
 #include "app/ScreenFacts.h"
 #include "app/UserInfoShowController.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UINib.h"
-
-NX_REGISTER_CLASS(MoreViewVESKController, [] { return UIViewController::init<MoreViewVESKController>(); });
 
 namespace {
 
@@ -42,8 +39,8 @@ void MoreViewVESKController::showUserInfo() { pushHidingTabBar(this, UIViewContr
 
 void MoreViewVESKController::showAboutUs() { pushHidingTabBar(this, UIViewController::init<About>()); }
 
-// The invitation belongs to the phone's screens, found by name.
-void MoreViewVESKController::sendToFriends() { pushHidingTabBar(this, screenNamed("InviteFriendsViewController")); }
+// The invitation belongs to the phone's screens, whose facts name the row.
+void MoreViewVESKController::sendToFriends() { pushHidingTabBar(this, ScreenCatalogue::openedFrom(MenuEntry::MoreInvitation)); }
 
 void MoreViewVESKController::protectSetting() { pushHidingTabBar(this, UIViewController::init<ProtectSettingViewController>()); }
 
@@ -52,5 +49,6 @@ NX_SCREEN_FACTS(MoreViewVESKController, {
     .keeps = "nothing of its own: a menu",
     .leftBy = "another tab",
     .noSignalStop = ScreenFacts::kATab,
-    .tabOf = TabOf::PC
+    .tab = Tab{.sets = {TabSet::Start, TabSet::PC}, .place = 4, .image = "more_g_vesk", .itemTitle = "tabbar_moredetail",
+               .navigationTitle = "tabbar_more", .navigationTitleLast = true}
 });

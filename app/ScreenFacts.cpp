@@ -30,11 +30,11 @@ bool CataloguedScreen::sends(const std::string& sender, const std::string& type)
     });
 }
 
-bool ScreenCatalogue::add(const std::type_info& screen, ScreenFacts facts)
+bool ScreenCatalogue::add(const std::type_info& screen, ScreenFacts facts, ScreenMaker make)
 {
     Registered& all = registered();
     std::lock_guard hold(all.lock);
-    all.screens.push_back({&screen, NSStringFromClass(screen).str(), std::move(facts)});
+    all.screens.push_back({&screen, NSStringFromClass(screen).str(), std::move(facts), make});
     return true;
 }
 
@@ -57,6 +57,23 @@ std::optional<CataloguedScreen> ScreenCatalogue::named(const std::string& name)
     const auto found = std::find_if(all.screens.begin(), all.screens.end(), [&](const auto& s) { return s.name == name; });
     if (found == all.screens.end()) return std::nullopt;
     return *found;
+}
+
+std::vector<CataloguedScreen> ScreenCatalogue::tabsOf(TabSet set)
+{
+    std::vector<CataloguedScreen> tabs;
+    for (CataloguedScreen& screen : screens())
+        if (const auto& tab = screen.facts.tab; tab && std::find(tab->sets.begin(), tab->sets.end(), set) != tab->sets.end())
+            tabs.push_back(std::move(screen));
+    std::stable_sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.facts.tab->place < b.facts.tab->place; });
+    return tabs;
+}
+
+std::shared_ptr<UIViewController> ScreenCatalogue::openedFrom(MenuEntry entry)
+{
+    for (const CataloguedScreen& screen : screens())
+        if (entry != MenuEntry::None && screen.facts.menuEntry == entry) return screen.make();
+    return nullptr;
 }
 
 std::vector<CataloguedScreen> ScreenCatalogue::atStop(const std::string& name)

@@ -3,24 +3,30 @@
 // reaches it and the tour's stops that picture it, what it asks the
 // service, its round trips, what it keeps over a memory warning, how it is
 // left, the window's stops at which a signal ends the client on it and
-// whose tab set holds it. A screen registers its facts with its class in
-// its own source file (NX_SCREEN_FACTS), and the class's name comes from
-// its type. The tour finds the screens of each stop it makes and takes what
-// each keeps from here, the window's signal cases run at the stops named
+// where the shell or a menu opens it (its tab, its menu row). A screen
+// registers its facts with its class in its own source file
+// (NX_SCREEN_FACTS), and the class's name comes from its type. The tour
+// finds the screens of each stop it makes and takes what each keeps from
+// here, the window's signal cases run at the stops named
 // here, the requests an exchange sends are held to the sending screen's
 // facts as the exchange records them (protocol/RequestWay.h), and the round
 // trips' table of tests/app/ROUND-TRIPS.md is written from here.
 //
-// Plain data: reading it makes no view and sends nothing. A program that
-// reads the facts of screens it references nowhere links their libraries
-// whole, as it does to find classes by name.
+// Plain data: reading it makes no view and sends nothing. Each screen's
+// maker is kept with its facts, by its type: the shell builds its tab sets
+// and app/'s menus make the PC's and the phone's screens from here, so
+// neither includes them. A program that reads the facts of screens it
+// references nowhere, or starts the shell, links their libraries whole.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
-#include "platform/foundation/NSClassRegistry.h"
+#include "platform/uikit/UIViewController.h"
 
 // The window's stops at which a signal ends the client, in the road's
 // order: before the login, on the device chooser (with the log out question
@@ -86,8 +92,25 @@ SendingControl sendingControl(const char* name, const char* type, const char* ho
     return {name, &typeid(Sender), type, hold};
 }
 
-// The device whose tab set holds a screen as one of its tabs.
-enum class TabOf { None, PC, Phone };
+// The tab sets the shell builds: the start set, under the login, and the
+// PC's or the phone's once a device is chosen.
+enum class TabSet { Start, PC, Phone };
+
+// A screen the shell makes a tab of: the sets holding it, its place in each
+// and what its tab shows.
+struct Tab {
+    std::vector<TabSet> sets;
+    size_t place;  // from the left, the same in each of its sets
+    const char* image;
+    const char* itemTitle;
+    const char* navigationTitle = nullptr;  // its navigation controller's title; none where null
+    bool navigationTitleLast = false;       // given after the item's image and title
+};
+
+// The rows of the menus in app/ that open a screen of a library app/ does
+// not include (the PC's, the phone's): the screen's facts name its row, and
+// the menu makes whichever screen names it.
+enum class MenuEntry { None, CareCapturedPictures, CareBlacklist, CareRelativesPosition, MoreInvitation };
 
 struct ScreenFacts {
     // The tour's stops that picture it, as the screen the parent is on or
@@ -114,9 +137,12 @@ struct ScreenFacts {
     std::vector<SignalStop> signalStops = {};
     // Why no window stop takes a signal at it, where none does.
     const char* noSignalStop = nullptr;
-    // The tab set it is a tab of: the phone's memory-warning test leaves
-    // and chooses again each tab of the screens that say so.
-    TabOf tabOf = TabOf::None;
+    // The tab sets it is a tab of, where and how: the shell builds each set
+    // from the screens that say so, and the phone's memory-warning test
+    // leaves and chooses again each tab of the PC's and the phone's sets.
+    std::optional<Tab> tab = std::nullopt;
+    // The row of a menu of app/ that opens it.
+    MenuEntry menuEntry = MenuEntry::None;
 
     // Why no window stop takes a signal at a screen. The signal's stops take
     // a screen of each kind the client can be ended on; the end reads nothing
@@ -129,23 +155,43 @@ struct ScreenFacts {
     static constexpr const char* kNoScreenOpensIt = "no screen of the client opens it: the window never shows it";
 };
 
-// A screen of the catalogue: its class, by type and by name, and its facts.
+// Makes a new screen of one class, as the shell and the menus do.
+using ScreenMaker = std::shared_ptr<UIViewController> (*)();
+
+// A screen of the catalogue: its class, by type and by name, its facts and
+// its maker, where it has one.
 struct CataloguedScreen {
     const std::type_info* type;
     std::string name;
     ScreenFacts facts;
+    ScreenMaker make = nullptr;
 
     bool sends(const std::string& sender, const std::string& type) const;
 };
 
 class ScreenCatalogue {
 public:
-    // Registers the class's facts; NX_SCREEN_FACTS does, at start.
-    static bool add(const std::type_info& screen, ScreenFacts facts);
+    // Registers the class's facts, with its maker where it is a view
+    // controller that can be made alone (not a view laid inside a screen,
+    // nor the base of other screens); NX_SCREEN_FACTS does, at start.
+    template <class Screen>
+    static bool add(ScreenFacts facts)
+    {
+        ScreenMaker make = nullptr;
+        if constexpr (std::is_base_of_v<UIViewController, Screen> && std::is_default_constructible_v<Screen>)
+            make = [] { return std::shared_ptr<UIViewController>(UIViewController::init<Screen>()); };
+        return add(typeid(Screen), std::move(facts), make);
+    }
+    static bool add(const std::type_info& screen, ScreenFacts facts, ScreenMaker make);
     // Every screen registered in the program, by name.
     static std::vector<CataloguedScreen> screens();
     // The screen of the class named, if registered.
     static std::optional<CataloguedScreen> named(const std::string& name);
+    // The tabs of the set, by their places.
+    static std::vector<CataloguedScreen> tabsOf(TabSet set);
+    // A new screen of the class whose facts name the menu's row; nullptr
+    // while the program holds none.
+    static std::shared_ptr<UIViewController> openedFrom(MenuEntry entry);
     // The screens pictured at the tour's stop `name`, by name.
     static std::vector<CataloguedScreen> atStop(const std::string& name);
     // Whether a screen's facts say that the class (a screen or a view laid
@@ -157,6 +203,5 @@ public:
 };
 
 // NX_SCREEN_FACTS(FindPassViewController, {.stops = {"forgot-password"}, ...});
-#define NX_SCREEN_FACTS(Class, ...)                                                       \
-    static const bool NX_REGISTER_CLASS_CONCAT(nxScreenFacts_, Class) =                     \
-        ScreenCatalogue::add(typeid(Class), ScreenFacts __VA_ARGS__)
+#define NX_SCREEN_FACTS(Class, ...) \
+    static const bool nxScreenFacts_##Class = ScreenCatalogue::add<Class>(ScreenFacts __VA_ARGS__)

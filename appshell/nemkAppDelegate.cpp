@@ -10,7 +10,6 @@
 #include "http/NXHTTPRequest.h"
 #include "http/NXNetworkActivity.h"
 #include "mapsdk/VIZMapManager.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -79,39 +78,6 @@ nemkAppDelegate::~nemkAppDelegate()
     if (hostReach_) hostReach_->stopNotifier();
 }
 
-const std::vector<nemkAppDelegate::Tab>& nemkAppDelegate::startTabs()
-{
-    static const std::vector<Tab> tabs = {
-        {"HomeViewCtrl", "home_vesk", "tabbar_homepage", nullptr, false},
-        {"TimeSetViewController", "sjsz_g_vesk", "tabbar_timeset", "tabbar_record", false},
-        {"SwRecordHomeViewController", "record_g_vesk", "tabbar_recordseach", "tabbar_recordseach", false},
-        {"LoveHeartController", "axkh_g_vesk", "tabbar_loveheart", "tabbar_love", false},
-        {"MoreViewVESKController", "more_g_vesk", "tabbar_moredetail", "tabbar_more", true},
-    };
-    return tabs;
-}
-
-const std::vector<nemkAppDelegate::Tab>& nemkAppDelegate::pcTabs()
-{
-    // The start set with the location in place of the care tab.
-    static const std::vector<Tab> tabs = [] {
-        std::vector<Tab> pc = startTabs();
-        pc[3] = {"PCMapController", "axkh_g_vesk", "tabbar_location", "tabbar_location", true};
-        return pc;
-    }();
-    return tabs;
-}
-
-const std::vector<nemkAppDelegate::Tab>& nemkAppDelegate::phoneTabs()
-{
-    static const std::vector<Tab> tabs = {
-        {"PhoneHomeViewCtrl", "home_vesk", "tabbar_homepage", nullptr, false},
-        {"SwTimeHighSettingController", "sjsz_g_vesk", "tabbar_timeset", "tabbar_record", false},
-        {"PhoneMoreViewController", "more_g_vesk", "tabbar_moredetail", "tabbar_more", true},
-    };
-    return tabs;
-}
-
 bool nemkAppDelegate::application_didFinishLaunchingWithOptions(UIApplication* application, const id& options)
 {
     UINavigationBar::setDrawHook(UINavigationBar_CustomImage_drawRect);
@@ -160,14 +126,14 @@ void nemkAppDelegate::observeTabNotifications()
     center->addObserver(this, NX_SEL0(nemkAppDelegate, reloadTabs), "reloadTabs", nullptr);
 }
 
-void nemkAppDelegate::installTabs(const std::vector<Tab>& tabs)
+void nemkAppDelegate::installTabs(TabSet set)
 {
+    const std::vector<CataloguedScreen> tabs = ScreenCatalogue::tabsOf(set);
     std::vector<std::shared_ptr<UIViewController>> controllers;
     controllers.reserve(tabs.size());
-    for (const Tab& tab : tabs) {
-        auto make = NSClassFromString(tab.screen);
-        auto screen = make ? std::dynamic_pointer_cast<UIViewController>(make()) : nullptr;
-        if (!screen) continue;
+    for (const CataloguedScreen& tabScreen : tabs) {
+        const Tab& tab = *tabScreen.facts.tab;
+        auto screen = tabScreen.make();
         auto nav = UINavigationController::initWithRootViewController(screen);
         auto setNavigationTitle = [&] {
             if (tab.navigationTitle) nav->setTitle(localized(tab.navigationTitle));
@@ -229,7 +195,7 @@ void nemkAppDelegate::watchReachability()
 void nemkAppDelegate::loadData()
 {
     observeTabNotifications();
-    installTabs(startTabs());
+    installTabs(TabSet::Start);
     selectHomeTab();
     auto pushLogin = [this] {
         auto login = UIViewController::init<LoginViewController>();
@@ -258,7 +224,7 @@ void nemkAppDelegate::loadTab()
     observeTabNotifications();
     const PlistValue kind = NSUserDefaults::standardUserDefaults()->objectForKey("DeviceType");
     const bool pc = kind.string() && *kind.string() == "PC";
-    installTabs(pc ? pcTabs() : phoneTabs());
+    installTabs(pc ? TabSet::PC : TabSet::Phone);
     showTabs();
     watchReachability();
 }

@@ -4,12 +4,14 @@
 // chosen ("reloadTabs"), the start set again on "initView"; and tells the
 // parent when the network is gone.
 //
-// The tab screens live in other libraries and are made by class name; a tab
-// whose screen class is not in the program is left out of its set.
+// The tab screens live in other libraries: a set is built from the screens
+// whose facts place them in it (app/ScreenFacts.h), each made by its maker
+// kept there, so a screen not in the program leaves no tab.
 
 #include <memory>
 #include <vector>
 
+#include "app/ScreenFacts.h"
 #include "app/Ulvo_UITabBar.h"
 #include "appshell/SplashViewController.h"
 #include "http/Reachability.h"
@@ -45,21 +47,9 @@ public:
     VIZMapManager* mapManager() const { return mapManager_.get(); }
     bool reachabilityReported() const { return reachabilityReported_; }
 
-    // One tab of a set: the screen's class, its tab item and navigation title.
-    struct Tab {
-        const char* screen;
-        const char* image;
-        const char* itemTitle;
-        const char* navigationTitle;  // nullptr: none
-        bool navigationTitleLast;     // set after the item's image and title
-    };
-    static const std::vector<Tab>& startTabs();
-    static const std::vector<Tab>& pcTabs();
-    static const std::vector<Tab>& phoneTabs();
-
 private:
     void observeTabNotifications();
-    void installTabs(const std::vector<Tab>& tabs);
+    void installTabs(TabSet set);
     void selectHomeTab();
     void showTabs();
     void watchReachability();

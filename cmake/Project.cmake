@@ -126,8 +126,9 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # nx_link_whole(TARGET <libraries...>)
-# Links libraries whole, so the classes they register by name (NX_REGISTER_CLASS)
-# are found even when the program references none of their symbols. The
+# Links libraries whole, so what their files register as the program starts
+# (the screens' facts and makers, NX_SCREEN_FACTS; interface files) is there
+# even when the program references none of their symbols. The
 # archive is named between --whole-archive flags rather than through a link
 # feature, so a library may also reach the program through another one's
 # dependencies (pc and phone depend on app).

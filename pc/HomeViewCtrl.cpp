@@ -10,15 +10,12 @@
 #include "app/Ulvo.h"
 #include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
-
-NX_REGISTER_CLASS(HomeViewCtrl, [] { return UIViewController::init<HomeViewCtrl>(); });
 
 namespace {
 
@@ -443,5 +440,5 @@ NX_SCREEN_FACTS(HomeViewCtrl, {
     .keeps = "the day's figures and the alert line opened",
     .leftBy = "another tab",
     .signalStops = {SignalStop::PCHomeLoading},
-    .tabOf = TabOf::PC
+    .tab = Tab{.sets = {TabSet::Start, TabSet::PC}, .place = 0, .image = "home_vesk", .itemTitle = "tabbar_homepage"}
 });

@@ -11,16 +11,12 @@
 #include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
 #include "platform/cfnetwork/NSURL.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
 #include "ui/MonthCalendarView.h"
-
-// The care tab opens this screen by its class name.
-NX_REGISTER_CLASS(ImageTimeSelectView, [] { return ImageTimeSelectView::init(); });
 
 namespace {
 
@@ -346,7 +342,8 @@ NX_SCREEN_FACTS(ImageTimeSelectView, {
     .stops = {"pc-capture-day"},
     .keeps = "the day picked",
     .leftBy = "Back",
-    .noSignalStop = ScreenFacts::kOverATab
+    .noSignalStop = ScreenFacts::kOverATab,
+    .menuEntry = MenuEntry::CareCapturedPictures
 });
 
 NX_SCREEN_FACTS(ImageViewListController, {

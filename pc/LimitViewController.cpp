@@ -12,7 +12,6 @@
 #include "app/TimeLimitViewController.h"
 #include "exchange/Exchange.h"
 #include "pc/PCRecordCommon.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -21,9 +20,6 @@
 #include "protocol/MessageExchange.h"
 #include "ui/NetworkActivity.h"
 #include "ui/StringRegex.h"
-
-// The care tab opens this screen by its class name.
-NX_REGISTER_CLASS(LimitViewController, [] { return UIViewController::init<LimitViewController>(); });
 
 namespace {
 
@@ -548,5 +544,6 @@ NX_SCREEN_FACTS(LimitViewController, {
                     "`BlackList.DeletingEveryProgramRuleLeavesNoneOnReopening`"}},
     .keeps = "the list chosen, its pages loaded",
     .leftBy = "Back",
-    .noSignalStop = ScreenFacts::kOverATab
+    .noSignalStop = ScreenFacts::kOverATab,
+    .menuEntry = MenuEntry::CareBlacklist
 });

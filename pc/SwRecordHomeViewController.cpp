@@ -8,7 +8,6 @@
 #include "pc/LimitViewController.h"
 #include "pc/ListViewController.h"
 #include "pc/PCRecordCommon.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -17,8 +16,6 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
-
-NX_REGISTER_CLASS(SwRecordHomeViewController, [] { return UIViewController::init<SwRecordHomeViewController>(); });
 
 namespace {
 
@@ -218,5 +215,6 @@ NX_SCREEN_FACTS(SwRecordHomeViewController, {
     .keeps = "the day picked and the kind of records chosen",
     .leftBy = "another tab",
     .noSignalStop = ScreenFacts::kATab,
-    .tabOf = TabOf::PC
+    .tab = Tab{.sets = {TabSet::Start, TabSet::PC}, .place = 2, .image = "record_g_vesk", .itemTitle = "tabbar_recordseach",
+               .navigationTitle = "tabbar_recordseach"}
 });

@@ -4,13 +4,10 @@
 #include "app/ScreenKit.h"
 #include "app/ScreenParts.h"
 #include "exchange/Exchange.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/TimeInfo.h"
-
-NX_REGISTER_CLASS(TimeSetViewController, [] { return UIViewController::init<TimeSetViewController>(); });
 
 namespace {
 
@@ -272,5 +269,6 @@ NX_SCREEN_FACTS(TimeSetViewController, {
     .keeps = "the page chosen (hours, daily, periods) and what each shows",
     .leftBy = "another tab",
     .noSignalStop = ScreenFacts::kATab,
-    .tabOf = TabOf::PC
+    .tab = Tab{.sets = {TabSet::Start, TabSet::PC}, .place = 1, .image = "sjsz_g_vesk", .itemTitle = "tabbar_timeset",
+               .navigationTitle = "tabbar_record"}
 });

@@ -11,15 +11,12 @@
 #include "app/Ulvo.h"
 #include "exchange/Exchange.h"
 #include "phone/PhoneParts.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "protocol/Constant.h"
-
-NX_REGISTER_CLASS(InviteFriendsViewController, [] { return UIViewController::init<InviteFriendsViewController>(); });
 
 namespace {
 
@@ -470,7 +467,8 @@ NX_SCREEN_FACTS(InviteFriendsViewController, {
     .roundTrips = {{"invitations", "ADSHF", "`InviteTest.APickedContactIsInvitedRecordedAndListedOnPageOneWithNoRowLost`"}},
     .keeps = "the page chosen (all, succeeded) and the pages loaded",
     .leftBy = "Back",
-    .noSignalStop = ScreenFacts::kOverATab
+    .noSignalStop = ScreenFacts::kOverATab,
+    .menuEntry = MenuEntry::MoreInvitation
 });
 
 NX_SCREEN_FACTS(InviteFriendByManualController, {

@@ -11,7 +11,6 @@
 #include "mapsdk/VIZPinAnnotationView.h"
 #include "mapsdk/VIZUserLocation.h"
 #include "phone/PhoneParts.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -19,9 +18,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "protocol/Constant.h"
-
-NX_REGISTER_CLASS(MapController, [] { return UIViewController::init<MapController>(); });
-NX_REGISTER_CLASS(PCMapController, [] { return UIViewController::init<PCMapController>(); });
 
 namespace {
 
@@ -659,7 +655,8 @@ NX_SCREEN_FACTS(PCMapController, {
     .keeps = "the place shown",
     .leftBy = "another tab",
     .signalStops = {SignalStop::PCMap},
-    .tabOf = TabOf::PC
+    .tab = Tab{.sets = {TabSet::PC}, .place = 3, .image = "axkh_g_vesk", .itemTitle = "tabbar_location",
+               .navigationTitle = "tabbar_location", .navigationTitleLast = true}
 });
 
 NX_SCREEN_FACTS(MapController, {
@@ -670,5 +667,6 @@ NX_SCREEN_FACTS(MapController, {
                         sendingControl<MapController>("device position", "RQLocation", "pressing_")},
     .keeps = "the day chosen, its places and the map's region",
     .leftBy = "Back",
-    .signalStops = {SignalStop::LocationMap}
+    .signalStops = {SignalStop::LocationMap},
+    .menuEntry = MenuEntry::CareRelativesPosition
 });

@@ -12,7 +12,6 @@
 #include "exchange/Exchange.h"
 #include "phone/MapController.h"
 #include "phone/PhoneParts.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -21,8 +20,6 @@
 #include "platform/uikit/UIView.h"
 #include "protocol/ProtectSetting.h"
 #include "ui/UIImageCategories.h"
-
-NX_REGISTER_CLASS(PhoneHomeViewCtrl, [] { return PhoneHomeViewCtrl::init(); });
 
 namespace {
 
@@ -603,5 +600,5 @@ NX_SCREEN_FACTS(PhoneHomeViewCtrl, {
     .keeps = "the phone's state and the alert line opened",
     .leftBy = "another tab",
     .signalStops = {SignalStop::PhoneHome},
-    .tabOf = TabOf::Phone
+    .tab = Tab{.sets = {TabSet::Phone}, .place = 0, .image = "home_vesk", .itemTitle = "tabbar_homepage"}
 });

@@ -11,10 +11,7 @@
 #include "phone/InviteFriendsViewController.h"
 #include "phone/PhoneParts.h"
 #include "phone/UserSettingController.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UINib.h"
-
-NX_REGISTER_CLASS(PhoneMoreViewController, [] { return UIViewController::init<PhoneMoreViewController>(); });
 
 const char* const DisclaimerViewController::kWebAddress = "www.tavrel-family.example";
 const char* const DisclaimerViewController::kHotline = "400-820-6688";
@@ -140,7 +137,8 @@ NX_SCREEN_FACTS(PhoneMoreViewController, {
     .keeps = "nothing of its own: a menu",
     .leftBy = "another tab",
     .noSignalStop = ScreenFacts::kATab,
-    .tabOf = TabOf::Phone
+    .tab = Tab{.sets = {TabSet::Phone}, .place = 2, .image = "more_g_vesk", .itemTitle = "tabbar_moredetail",
+               .navigationTitle = "tabbar_more", .navigationTitleLast = true}
 });
 
 NX_SCREEN_FACTS(DisclaimerViewController, {

@@ -9,15 +9,12 @@
 #include "app/ScreenParts.h"
 #include "exchange/Exchange.h"
 #include "phone/PhoneParts.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "ui/UIBarButtonItemTint.h"
-
-NX_REGISTER_CLASS(SwTimeHighSettingController, [] { return UIViewController::init<SwTimeHighSettingController>(); });
 
 namespace {
 
@@ -530,5 +527,6 @@ NX_SCREEN_FACTS(SwTimeHighSettingController, {
     .keeps = "the side chosen (home, school) and the day's periods",
     .leftBy = "another tab",
     .signalStops = {SignalStop::PhoneTime},
-    .tabOf = TabOf::Phone
+    .tab = Tab{.sets = {TabSet::Phone}, .place = 1, .image = "sjsz_g_vesk", .itemTitle = "tabbar_timeset",
+               .navigationTitle = "tabbar_record"}
 });

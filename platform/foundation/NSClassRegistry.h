@@ -1,10 +1,10 @@
 #pragma once
-// Classes found by name, as `NSClassFromString` finds them: the application
-// delegate builds the tab screens of the PC and phone libraries by class name,
-// so the shell never includes them. A class registers itself once with
-// NX_REGISTER_CLASS in its own source file; a program that must find classes
-// of a library it does not reference links that library whole
-// (nx_link_whole in cmake/Project.cmake), so the registrations are kept.
+// Classes found by name, as `NSClassFromString` finds them (UIApplicationMain
+// makes its delegate of the class named so, when one is named). A class
+// registers itself once with NX_REGISTER_CLASS in its own source file; a
+// program that must find classes of a library it does not reference links
+// that library whole (nx_link_whole in cmake/Project.cmake), so the
+// registrations are kept.
 
 #include <functional>
 

@@ -191,6 +191,29 @@ TEST(ScreenCatalogue, EveryScreenIsWarnedSomewhereOrSaysWhyNot)
             << screen.name << ": no stop and no test leaves it for a memory warning, and its facts say not why";
 }
 
+// The shell builds each tab set, and app/'s menus open the screens of the
+// libraries they do not include, from the screens' facts: a set's places
+// are taken once each from the left, a menu's row opens one screen, and
+// each screen they open is one the catalogue can make.
+TEST(ScreenCatalogue, EachTabPlaceAndMenuRowOpensOneScreenItCanMake)
+{
+    for (const TabSet set : {TabSet::Start, TabSet::PC, TabSet::Phone}) {
+        SCOPED_TRACE(static_cast<int>(set));
+        const std::vector<CataloguedScreen> tabs = ScreenCatalogue::tabsOf(set);
+        EXPECT_FALSE(tabs.empty());
+        for (size_t place = 0; place < tabs.size(); ++place)
+            EXPECT_EQ(tabs[place].facts.tab->place, place) << tabs[place].name << " is not in the place after the one before";
+    }
+    std::set<MenuEntry> rows;
+    for (const CataloguedScreen& screen : ScreenCatalogue::screens()) {
+        const bool opened = screen.facts.tab || screen.facts.menuEntry != MenuEntry::None;
+        EXPECT_TRUE(!opened || screen.make) << screen.name << " is opened from a tab or a menu but cannot be made";
+        if (screen.facts.menuEntry != MenuEntry::None) {
+            EXPECT_TRUE(rows.insert(screen.facts.menuEntry).second) << screen.name << ": its menu row opens another screen";
+        }
+    }
+}
+
 // The file readers keep holds the catalogue's round trips as they stand.
 TEST(ScreenCatalogue, TheRoundTripsFileShowsTheCataloguesRoundTrips)
 {

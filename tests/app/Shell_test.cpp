@@ -1,14 +1,24 @@
 // Start-up, the tab sets, reachability reports and the custom tab bar.
 
-#include <set>
+#include <atomic>
 #include <string>
+#include <typeinfo>
 
+#include "app/FindPassViewController.h"
+#include "app/LoveHeartController.h"
+#include "app/MoreViewVESKController.h"
 #include "engine/root/EngineRoot.h"
-#include "platform/foundation/NSClassRegistry.h"
+#include "pc/HomeViewCtrl.h"
+#include "pc/SwRecordHomeViewController.h"
+#include "pc/TimeSetViewController.h"
+#include "phone/MapController.h"
+#include "phone/PhoneHomeViewCtrl.h"
+#include "phone/PhoneMoreViewController.h"
+#include "phone/SwTimeHighSettingController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/systemconfiguration/SCNetworkReachability.h"
-#include "app/FindPassViewController.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/app/AppFixture.h"
@@ -17,25 +27,32 @@ namespace {
 
 using apptest::AppTest;
 
-int screensMade = 0;
+// Counts the reachability monitors the main thread makes: the shell makes
+// one with each tab set it builds.
+class MonitorsMade final : public SCFakeReachabilityProvider {
+public:
+    bool canWatch(const SCNetworkReachabilityTarget& target) override
+    {
+        if (NSThread::isMainThread()) ++made;
+        return SCFakeReachabilityProvider::canWatch(target);
+    }
+    std::atomic<int> made{0};
+};
 
-// Counts every tab screen made from here on, whichever library registered
-// its class (once per process).
-void countScreensMade()
+// The classes of the tabs' first screens, in the tab bar's order.
+std::vector<std::string> tabScreens(Ulvo_UITabBar* tabs)
 {
-    static const bool counting = [] {
-        std::set<std::string> names;
-        for (const auto* tabs : {&nemkAppDelegate::startTabs(), &nemkAppDelegate::pcTabs(), &nemkAppDelegate::phoneTabs()})
-            for (const auto& tab : *tabs) names.insert(tab.screen);
-        for (const std::string& name : names)
-            if (auto make = NSClassFromString(name))
-                NXRegisterClass(name, [make] {
-                    ++screensMade;
-                    return make();
-                });
-        return true;
-    }();
-    (void)counting;
+    std::vector<std::string> screens;
+    for (const auto& vc : tabs->viewControllers())
+        screens.push_back(NSStringFromClass(*static_cast<UINavigationController*>(vc.get())->viewControllers().front()).str());
+    return screens;
+}
+
+std::vector<std::string> classNames(std::initializer_list<const std::type_info*> types)
+{
+    std::vector<std::string> names;
+    for (const std::type_info* type : types) names.push_back(NSStringFromClass(*type).str());
+    return names;
 }
 
 std::vector<NSString> itemTitles(Ulvo_UITabBar* tabs)
@@ -91,15 +108,41 @@ TEST_F(AppTest, StartSetCarriesTheLoginOnTheHomeTabAndInitViewTwiceBuildsOneSet)
     center->postNotificationName("initView", nullptr);
     driver.advanceClock(1);  // the set slides in over the picture of the one left
     EXPECT_EQ(screensInWindow(), 1u);
-    // One registration each: a single post builds a single set of screens.
-    countScreensMade();
-    screensMade = 0;
+    // One observer each: a single post builds a single set, and so makes a
+    // single monitor.
+    auto monitors = std::make_shared<MonitorsMade>();
+    SCNetworkReachabilitySetProvider(monitors);
     center->postNotificationName("initView", nullptr);
-    EXPECT_EQ(screensMade, 5);
+    EXPECT_EQ(monitors->made, 1);
+    EXPECT_EQ(app->tabBarController->viewControllers().size(), 5u);
     NSUserDefaults::standardUserDefaults()->setValue(NSString("Phone"), "DeviceType");
-    screensMade = 0;
+    monitors->made = 0;
     center->postNotificationName("reloadTabs", nullptr);
-    EXPECT_EQ(screensMade, 3);
+    EXPECT_EQ(monitors->made, 1);
+    EXPECT_EQ(app->tabBarController->viewControllers().size(), 3u);
+    SCNetworkReachabilitySetProvider(nullptr);
+}
+
+// The start set under the login, then the PC's and the phone's as a device
+// of each kind is chosen: each screen in its place.
+TEST_F(AppTest, EachTabSetHoldsItsScreensInTheirPlaces)
+{
+    launchToLogin();
+    Ulvo_UITabBar* tabs = app()->tabBarController.get();
+    EXPECT_EQ(tabScreens(tabs), classNames({&typeid(HomeViewCtrl), &typeid(TimeSetViewController), &typeid(SwRecordHomeViewController),
+                                            &typeid(LoveHeartController), &typeid(MoreViewVESKController)}));
+    struct Case {
+        const char* kind;
+        std::vector<std::string> screens;
+    };
+    for (const Case& c : {Case{"PC", classNames({&typeid(HomeViewCtrl), &typeid(TimeSetViewController), &typeid(SwRecordHomeViewController),
+                                                 &typeid(PCMapController), &typeid(MoreViewVESKController)})},
+                          Case{"Phone", classNames({&typeid(PhoneHomeViewCtrl), &typeid(SwTimeHighSettingController),
+                                                    &typeid(PhoneMoreViewController)})}}) {
+        NSUserDefaults::standardUserDefaults()->setValue(NSString(c.kind), "DeviceType");
+        NSNotificationCenter::defaultCenter()->postNotificationName("reloadTabs", nullptr);
+        EXPECT_EQ(tabScreens(tabs), c.screens) << c.kind;
+    }
 }
 
 TEST_F(AppTest, DeviceKindChoosesTheTabSet)
@@ -230,11 +273,12 @@ TEST_F(AppTest, CustomTabBarButtonsShowTheImagesAndTitlesTheTabSetGives)
     // The title last given to each tab's item: the navigation title of the
     // more tab comes after the item's, the others' before it.
     const char* titles[] = {"tabbar_homepage", "tabbar_timeset", "tabbar_recordseach", "tabbar_loveheart", "tabbar_more"};
+    const char* images[] = {"home_vesk", "sjsz_g_vesk", "record_g_vesk", "axkh_g_vesk", "more_g_vesk"};
     for (size_t i = 0; i < 5; ++i) {
         UIButton* button = tabs->buttons()[i].get();
         auto image = button->imageForState(UIControlStateNormal);
         ASSERT_TRUE(image) << "button " << i;
-        EXPECT_EQ(image->name(), UIImage::imageNamed(nemkAppDelegate::startTabs()[i].image)->name()) << "button " << i;
+        EXPECT_EQ(image->name(), UIImage::imageNamed(images[i])->name()) << "button " << i;
         auto* title = driver.find<UILabel>([&](UILabel& l) { return l.superview() == button; });
         ASSERT_NE(title, nullptr) << "button " << i;
         EXPECT_EQ(title->text(), titles[i]) << "button " << i;

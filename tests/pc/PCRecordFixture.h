@@ -7,7 +7,6 @@
 #include "app/ScreenKit.h"
 #include "pc/LimitViewController.h"
 #include "pc/SwRecordHomeViewController.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/uikit/UIView.h"
 #include "tests/pc/PCTimeFixture.h"
 #include "tools/service-double/PCModel.h"
@@ -30,14 +29,14 @@ protected:
         PCTimeFixture::TearDown();
     }
 
-    // The tab screen of that class, made by its name as the shell makes it,
-    // as the root of its navigation stack.
+    // The tab screen of that class, made by the maker kept with its facts as
+    // the shell makes it, as the root of its navigation stack.
     template <class T>
     std::shared_ptr<T> showTabNamed()
     {
-        auto make = NSClassFromString(NSStringFromClass(typeid(T)));
-        EXPECT_TRUE(make);
-        auto screen = make ? std::dynamic_pointer_cast<T>(make()) : nullptr;
+        const auto facts = ScreenCatalogue::named(NSStringFromClass(typeid(T)).str());
+        EXPECT_TRUE(facts && facts->make);
+        auto screen = facts && facts->make ? std::dynamic_pointer_cast<T>(facts->make()) : nullptr;
         EXPECT_NE(screen, nullptr);
         if (!screen) return nullptr;
         nav = UINavigationController::initWithRootViewController(screen);

@@ -7,8 +7,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "app/ScreenFacts.h"
 #include "pc/TimeSetViewController.h"
-#include "platform/foundation/NSClassRegistry.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIView.h"
@@ -40,13 +40,13 @@ protected:
         ServiceFixture::TearDown();
     }
 
-    // The PC set's time tab, made by name as the shell makes it, as the root
-    // of its navigation stack.
+    // The PC set's time tab, made by the maker kept with its facts as the
+    // shell makes it, as the root of its navigation stack.
     void showTab()
     {
-        auto make = NSClassFromString(NSStringFromClass(typeid(TimeSetViewController)));
-        ASSERT_TRUE(make);
-        tab = std::dynamic_pointer_cast<TimeSetViewController>(make());
+        const auto facts = ScreenCatalogue::named(NSStringFromClass(typeid(TimeSetViewController)).str());
+        ASSERT_TRUE(facts && facts->make);
+        tab = std::dynamic_pointer_cast<TimeSetViewController>(facts->make());
         ASSERT_NE(tab, nullptr);
         nav = UINavigationController::initWithRootViewController(tab);
         driver->show(nav);

@@ -86,8 +86,8 @@ TEST_F(PCTabBarTest, EachButtonOfTheBarChoosesThePcTabOfItsPlace)
 {
     toPcTabs();
     Ulvo_UITabBar* tabs = app()->tabBarController.get();
-    ASSERT_EQ(tabs->viewControllers().size(), nemkAppDelegate::pcTabs().size());
-    ASSERT_EQ(tabs->buttons().size(), nemkAppDelegate::startTabs().size());
+    ASSERT_EQ(tabs->viewControllers().size(), 5u);
+    ASSERT_EQ(tabs->buttons().size(), 5u);
     for (size_t i : {1u, 2u, 3u, 4u, 0u}) {
         UIButton* button = tabs->buttons()[i].get();
         ASSERT_TRUE(button->imageForState(UIControlStateNormal)) << "button " << i;

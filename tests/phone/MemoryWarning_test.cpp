@@ -88,10 +88,10 @@ protected:
         return names;
     }
     // The phone's tab set, or the PC's, chosen from the phone's home page.
-    void openTabSet(TabOf device)
+    void openTabSet(TabSet device)
     {
         ASSERT_NE(openPhone(), nullptr);
-        if (device == TabOf::PC) {
+        if (device == TabSet::PC) {
             ASSERT_NO_FATAL_FAILURE(chooseDeviceFromHome("PC-HOME-01"));
         }
     }
@@ -140,13 +140,20 @@ protected:
     }
 };
 
-// The tab sets' screens, each a case.
+// The phone's and the PC's tab sets' screens, each a case.
 std::vector<CataloguedScreen> tabScreensOfTheCatalogue()
 {
-    std::vector<CataloguedScreen> tabs;
-    for (const CataloguedScreen& screen : ScreenCatalogue::screens())
-        if (screen.facts.tabOf != TabOf::None) tabs.push_back(screen);
+    std::vector<CataloguedScreen> tabs = ScreenCatalogue::tabsOf(TabSet::Phone);
+    for (CataloguedScreen& screen : ScreenCatalogue::tabsOf(TabSet::PC)) tabs.push_back(std::move(screen));
     return tabs;
+}
+
+// The device's set that holds the tab: the start set, under the login, takes
+// no warning the parent could come back from.
+TabSet deviceSetOf(const CataloguedScreen& screen)
+{
+    const std::vector<TabSet>& sets = screen.facts.tab->sets;
+    return std::find(sets.begin(), sets.end(), TabSet::PC) != sets.end() ? TabSet::PC : TabSet::Phone;
 }
 
 class TabComesBack : public MemoryWarningRoad, public ::testing::WithParamInterface<CataloguedScreen> {};
@@ -154,7 +161,7 @@ class TabComesBack : public MemoryWarningRoad, public ::testing::WithParamInterf
 TEST_P(TabComesBack, AsItWas)
 {
     const CataloguedScreen& screen = GetParam();
-    ASSERT_NO_FATAL_FAILURE(openTabSet(screen.facts.tabOf));
+    ASSERT_NO_FATAL_FAILURE(openTabSet(deviceSetOf(screen)));
     const std::vector<std::string> shown = tabScreens();
     const auto tab = std::find(shown.begin(), shown.end(), screen.name);
     ASSERT_NE(tab, shown.end()) << screen.name << " is no tab of its set";
@@ -164,18 +171,18 @@ TEST_P(TabComesBack, AsItWas)
 INSTANTIATE_TEST_SUITE_P(Tabs, TabComesBack, ::testing::ValuesIn(tabScreensOfTheCatalogue()),
                          [](const ::testing::TestParamInfo<CataloguedScreen>& info) { return info.param.name; });
 
-// A tab added to a set is a case above once its facts say whose tab it is.
+// Every tab the parent sees is a case above.
 TEST_F(MemoryWarningRoad, EveryTabOfThePhoneAndThePCHasFactsSayingSo)
 {
     ASSERT_NE(openPhone(), nullptr);
-    for (const TabOf device : {TabOf::Phone, TabOf::PC}) {
-        SCOPED_TRACE(device == TabOf::PC ? "PC" : "phone");
-        if (device == TabOf::PC) {
+    for (const TabSet device : {TabSet::Phone, TabSet::PC}) {
+        SCOPED_TRACE(device == TabSet::PC ? "PC" : "phone");
+        if (device == TabSet::PC) {
             ASSERT_NO_FATAL_FAILURE(chooseDeviceFromHome("PC-HOME-01"));
         }
         std::vector<std::string> rows;
         for (const CataloguedScreen& screen : tabScreensOfTheCatalogue())
-            if (screen.facts.tabOf == device) rows.push_back(screen.name);
+            if (deviceSetOf(screen) == device) rows.push_back(screen.name);
         std::vector<std::string> shown = tabScreens();
         std::sort(rows.begin(), rows.end());
         std::sort(shown.begin(), shown.end());

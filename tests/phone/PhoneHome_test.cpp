@@ -359,13 +359,13 @@ TEST_F(PhoneHomeTest, TheCustomTabBarShowsTheStartSetsButtonsOverThePhonesTabs)
         return v.superview() == tabs->customTabBarView() && v.image &&
                v.image->name() == UIImage::imageNamed("tubiaoditu.png")->name();
     }));
-    const auto& start = nemkAppDelegate::startTabs();
+    const std::vector<CataloguedScreen> start = ScreenCatalogue::tabsOf(TabSet::Start);
     ASSERT_EQ(tabs->buttons().size(), start.size());
     for (size_t i = 0; i < start.size(); ++i) {
         UIButton* button = tabs->buttons()[i].get();
         auto image = button->imageForState(UIControlStateNormal);
         ASSERT_TRUE(image) << "button " << i;
-        EXPECT_EQ(image->name(), UIImage::imageNamed(start[i].image)->name()) << "button " << i;
+        EXPECT_EQ(image->name(), UIImage::imageNamed(start[i].facts.tab->image)->name()) << "button " << i;
         auto* title = driver.find<UILabel>([&](UILabel& l) { return l.superview() == button; });
         ASSERT_NE(title, nullptr) << "button " << i;
         EXPECT_GT(title->text().length(), 0u) << "button " << i;
