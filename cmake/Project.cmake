@@ -56,13 +56,21 @@ function(nx_library name)
   endif()
 endfunction()
 
-# nx_screen_library(NAME [DEPS <targets...>]): a library of screens, whose
-# sources read exchange/ScreenBoundary.h first, so that what only the exchange
-# does (workers, hops to the main thread, timers, a request's spinners and
-# boxes) does not compile in them.
+# nx_screen_library(NAME [DEPS <targets...>]): a library of screens. What only
+# the exchange does for a screen (a worker, a hop to the main thread, a timer
+# or delayed perform, a request's spinner, loading box or HUD) does not
+# compile in it: the platform declares those calls refused where
+# NX_SCREEN_LIBRARY is defined, naming the way to use instead
+# (platform/foundation/NXNotInScreens.h). A thread of the standard library's
+# cannot be refused where it is declared, so the library, once built, is read
+# for one, and the build fails on it (cmake/NoThreadOfTheirOwn.cmake).
 function(nx_screen_library name)
   nx_library(${name} ${ARGN})
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/exchange/ScreenBoundary.h)
+  target_compile_definitions(${name} PRIVATE NX_SCREEN_LIBRARY)
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DFILE=$<TARGET_FILE:${name}>
+                             -P ${PROJECT_SOURCE_DIR}/cmake/NoThreadOfTheirOwn.cmake
+                     VERBATIM)
 endfunction()
 
 # nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>])
