@@ -35,26 +35,65 @@ if(NX_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# nx_library(NAME DIR <folder> [DEPS <targets...>])
+# nx_library(NAME DIR <folder> [INCLUDES <roots...>] [DEPS <targets...>])
 # A static library from every .cpp/.c below DIR; an interface library while
-# the folder has no sources yet.
+# the folder has no sources yet. Its includes are written from INCLUDES, the
+# repository's root and the generated sources' unless given.
 function(nx_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "INCLUDES;DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT ARG_INCLUDES)
+    set(ARG_INCLUDES ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
     target_compile_options(${name} PRIVATE ${NX_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${ARG_INCLUDES})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
+
+# nx_engine_library(NAME [DEPS <targets...>]): a library of the map engine,
+# which reaches its host only through its seam (engine/base/EngineHost.h).
+# Its sources see the engine alone: their includes are written from a root
+# that holds only engine/, so a header of the platform or of any library of
+# ours outside the engine is not found. Its links are the engine's own
+# libraries and the system's, checked once every target is known
+# (nx_check_engine_links).
+set(NX_ENGINE_ROOT ${PROJECT_BINARY_DIR}/engine-root)
+file(MAKE_DIRECTORY ${NX_ENGINE_ROOT})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/engine ${NX_ENGINE_ROOT}/engine SYMBOLIC)
+function(nx_engine_library name)
+  nx_library(${name} INCLUDES ${NX_ENGINE_ROOT} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NX_ENGINE_LIBRARIES ${name})
+endfunction()
+
+# Fails the configuration on an engine library that links a library of ours
+# outside the engine; the system's (imported targets, plain names) it may.
+function(nx_check_engine_links)
+  get_property(engine GLOBAL PROPERTY NX_ENGINE_LIBRARIES)
+  foreach(lib IN LISTS engine)
+    get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+    get_target_property(own ${lib} LINK_LIBRARIES)
+    foreach(link IN LISTS links own)
+      if(TARGET ${link} AND NOT link IN_LIST engine)
+        get_target_property(imported ${link} IMPORTED)
+        if(NOT imported)
+          message(FATAL_ERROR "${lib} links ${link}: the engine reaches its host only through its seam "
+                              "(engine/base/EngineHost.h) and links only the engine's libraries and the system's")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL nx_check_engine_links)
 
 # nx_screen_library(NAME [DEPS <targets...>]): a library of screens. What only
 # the exchange does for a screen (a worker, a hop to the main thread, a timer
