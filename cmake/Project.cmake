@@ -112,14 +112,17 @@ function(nx_screen_library name)
                      VERBATIM)
 endfunction()
 
-# nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>])
+# nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>] [FINGER_STEPS])
 # One GoogleTest program from every *_test.cpp in the current folder (and the
 # helpers beside them); each test case becomes a CTest test, stopped after
 # TIMEOUT seconds (300 unless given). COST is about how long a case takes:
 # ctest starts the costliest first, so that on a clean clone, which has no
 # timings of its own yet, the long cases do not start last and hold the run up.
+# A test touches as a finger does: the steps the platform takes for a finger
+# do not compile in it (NX_BY_TOUCH, platform/foundation/NXNotByHand.h), but
+# in the platform's own tests of them (FINGER_STEPS).
 function(nx_test_folder name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FINGER_STEPS" "TIMEOUT;COST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -132,6 +135,9 @@ function(nx_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${NX_WARNINGS})
+  if(NOT ARG_FINGER_STEPS)
+    target_compile_definitions(${name} PRIVATE NX_BY_TOUCH)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Every case starts the program anew. Linked as a position-independent
