@@ -5,6 +5,7 @@
 #include "app/AppText.h"
 #include "app/ScreenFacts.h"
 #include "app/ScreenParts.h"
+#include "exchange/Exchange.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
@@ -85,7 +86,7 @@ void HelpViewController::scrollViewDidScroll(UIScrollView* sv)
     if (x > (kPages - 1) * width + kEndPull) {
         ended_ = true;
         theEndAlert_ = endGuideScreen(this, localized("helpviewctrl_info"));
-        performSelector(NX_SEL0(HelpViewController, endAlertViewDismiss), nullptr, 1.0);
+        Exchange(strong()).after(1.0, [](HelpViewController& help) { help.endAlertViewDismiss(); });
         return;
     }
     const int page = static_cast<int>(std::lround(x / width));

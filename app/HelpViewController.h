@@ -38,6 +38,11 @@ public:
     void endAlertViewDismiss();
 
 private:
+    std::shared_ptr<HelpViewController> strong()
+    {
+        return std::static_pointer_cast<HelpViewController>(UIViewController::shared_from_this());
+    }
+
     std::shared_ptr<DotPageControl> pageControl_;
     std::shared_ptr<UIAlertView> theEndAlert_;
     // The help ends once, however long the pull goes on.

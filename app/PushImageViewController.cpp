@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/ScreenFacts.h"
+#include "exchange/Exchange.h"
 #include "platform/uikit/UIImage.h"
 
 void PushImageViewController::viewDidLoad()
@@ -50,7 +51,7 @@ void PushImageViewController::touchesEnded(const NSSetOfTouches& touches, UIEven
             // The guide ends once, however many swipes follow during its removal.
             ended_ = true;
             theEndAlert_ = endGuideScreen(this, "感谢您支持本产品!");
-            performSelector(NX_SEL0(PushImageViewController, endAlertViewDismiss), nullptr, 1.0);
+            Exchange(strong()).after(1.0, [](PushImageViewController& guide) { guide.endAlertViewDismiss(); });
         }
     } else if (backward && page_ >= 1) {
         --page_;
@@ -65,7 +66,7 @@ void PushImageViewController::changePage()
     UIView::setAnimationDuration(0.05);
     view()->setAlpha(0.5);
     UIView::commitAnimations();
-    performSelector(NX_SEL0(PushImageViewController, ChangeImage), nullptr, 0.1);
+    Exchange(strong()).after(0.1, [](PushImageViewController& guide) { guide.ChangeImage(); });
 }
 
 void PushImageViewController::ChangeImage()

@@ -29,6 +29,10 @@ public:
     void endAlertViewDismiss();
 
 private:
+    std::shared_ptr<PushImageViewController> strong()
+    {
+        return std::static_pointer_cast<PushImageViewController>(shared_from_this());
+    }
     void changePage();
     NSString imageName() const { return imageData->imgArray[page_]; }
 

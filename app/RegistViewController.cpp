@@ -224,7 +224,8 @@ void RegistViewController::regist(const id& sender)
 void RegistViewController::backToLogin(NSTimeInterval delay)
 {
     Constant::setLogined(false);
-    performSelector(NX_SEL0(RegistViewController, reset), nullptr, delay);
+    backToLogin_ = Exchange(std::static_pointer_cast<RegistViewController>(shared_from_this()))
+                       .after(delay, [](RegistViewController& screen) { screen.reset(); });
 }
 
 void RegistViewController::reset() { NSNotificationCenter::defaultCenter()->postNotificationName("initView", nullptr); }
@@ -235,7 +236,7 @@ void RegistViewController::goBack(const id& sender)
     // and no return to the login is left pending.
     replies_.supersede();
     codeReplies_.supersede();
-    NSObject::cancelPreviousPerformRequestsWithTarget(this, NX_SEL0(RegistViewController, reset), nullptr);
+    if (backToLogin_) backToLogin_->invalidate();
     removeWithCurlDown(view().get(), 0.75, nullptr);
 }
 

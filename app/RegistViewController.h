@@ -6,6 +6,7 @@
 
 #include "exchange/ReplyGate.h"
 #include "exchange/SendHold.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
@@ -61,4 +62,6 @@ private:
     // The OK button's replies and the code's: Cancel makes those on their way stale.
     ReplyGate replies_;
     ReplyGate codeReplies_;
+    // The return to the login after a sign-up or reset, while it is pending.
+    std::shared_ptr<NSTimer> backToLogin_;
 };

@@ -35,44 +35,94 @@ if(NX_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# nx_library(NAME DIR <folder> [DEPS <targets...>])
+# nx_library(NAME DIR <folder> [INCLUDES <roots...>] [DEPS <targets...>])
 # A static library from every .cpp/.c below DIR; an interface library while
-# the folder has no sources yet.
+# the folder has no sources yet. Its includes are written from INCLUDES, the
+# repository's root and the generated sources' unless given.
 function(nx_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "INCLUDES;DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT ARG_INCLUDES)
+    set(ARG_INCLUDES ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
     target_compile_options(${name} PRIVATE ${NX_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${ARG_INCLUDES})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
-# nx_screen_library(NAME [DEPS <targets...>]): a library of screens, whose
-# sources read exchange/ScreenBoundary.h first, so that what only the exchange
-# does (workers, hops to the main thread, timers, a request's spinners and
-# boxes) does not compile in them.
-function(nx_screen_library name)
-  nx_library(${name} ${ARGN})
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/exchange/ScreenBoundary.h)
+# nx_engine_library(NAME [DEPS <targets...>]): a library of the map engine,
+# which reaches its host only through its seam (engine/base/EngineHost.h).
+# Its sources see the engine alone: their includes are written from a root
+# that holds only engine/, so a header of the platform or of any library of
+# ours outside the engine is not found. Its links are the engine's own
+# libraries and the system's, checked once every target is known
+# (nx_check_engine_links).
+set(NX_ENGINE_ROOT ${PROJECT_BINARY_DIR}/engine-root)
+file(MAKE_DIRECTORY ${NX_ENGINE_ROOT})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/engine ${NX_ENGINE_ROOT}/engine SYMBOLIC)
+function(nx_engine_library name)
+  nx_library(${name} INCLUDES ${NX_ENGINE_ROOT} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NX_ENGINE_LIBRARIES ${name})
 endfunction()
 
-# nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>])
+# Fails the configuration on an engine library that links a library of ours
+# outside the engine; the system's (imported targets, plain names) it may.
+function(nx_check_engine_links)
+  get_property(engine GLOBAL PROPERTY NX_ENGINE_LIBRARIES)
+  foreach(lib IN LISTS engine)
+    get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+    get_target_property(own ${lib} LINK_LIBRARIES)
+    foreach(link IN LISTS links own)
+      if(TARGET ${link} AND NOT link IN_LIST engine)
+        get_target_property(imported ${link} IMPORTED)
+        if(NOT imported)
+          message(FATAL_ERROR "${lib} links ${link}: the engine reaches its host only through its seam "
+                              "(engine/base/EngineHost.h) and links only the engine's libraries and the system's")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL nx_check_engine_links)
+
+# nx_screen_library(NAME [DEPS <targets...>]): a library of screens. What only
+# the exchange does for a screen (a worker, a hop to the main thread, a timer
+# or delayed perform, a request's spinner, loading box or HUD) does not
+# compile in it: the platform declares those calls refused where
+# NX_SCREEN_LIBRARY is defined, naming the way to use instead
+# (platform/foundation/NXNotInScreens.h). A thread of the standard library's
+# cannot be refused where it is declared, so the library, once built, is read
+# for one, and the build fails on it (cmake/NoThreadOfTheirOwn.cmake).
+function(nx_screen_library name)
+  nx_library(${name} ${ARGN})
+  target_compile_definitions(${name} PRIVATE NX_SCREEN_LIBRARY)
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DFILE=$<TARGET_FILE:${name}>
+                             -P ${PROJECT_SOURCE_DIR}/cmake/NoThreadOfTheirOwn.cmake
+                     VERBATIM)
+endfunction()
+
+# nx_test_folder(NAME [DEPS <targets...>] [TIMEOUT <seconds>] [COST <seconds>] [FINGER_STEPS])
 # One GoogleTest program from every *_test.cpp in the current folder (and the
 # helpers beside them); each test case becomes a CTest test, stopped after
 # TIMEOUT seconds (300 unless given). COST is about how long a case takes:
 # ctest starts the costliest first, so that on a clean clone, which has no
 # timings of its own yet, the long cases do not start last and hold the run up.
+# A test touches as a finger does: the steps the platform takes for a finger
+# do not compile in it (NX_BY_TOUCH, platform/foundation/NXNotByHand.h), but
+# in the platform's own tests of them (FINGER_STEPS).
 function(nx_test_folder name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FINGER_STEPS" "TIMEOUT;COST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -85,6 +135,9 @@ function(nx_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${NX_WARNINGS})
+  if(NOT ARG_FINGER_STEPS)
+    target_compile_definitions(${name} PRIVATE NX_BY_TOUCH)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Every case starts the program anew. Linked as a position-independent

@@ -21,7 +21,11 @@
 // screen is still there (`retrying`: the step tells the cursor it `failed`).
 //
 // A screen's own later steps (the next pass of the main loop, a timer) hold
-// it the same way, weakly: `soon` and `after` run while the screen is there.
+// it the same way, weakly: `soon` and `after` run while the screen is there,
+// and a screen gone is not kept for them: its step is skipped, and a
+// repeating timer ends. These are the only ways a screen has to a worker,
+// the main thread or a timer: the platform's own calls are refused where
+// screens are compiled (platform/foundation/NXNotInScreens.h).
 //
 // The reply's type is what the request returns; every step that takes it
 // (the step, `answering`, `telling`, `whenGone`) is checked against it when
@@ -62,10 +66,10 @@
 #include <utility>
 
 #include "exchange/ListPaging.h"
+#include "exchange/ExchangeThreads.h"
 #include "exchange/ReplyGate.h"
 #include "exchange/SendHold.h"
 #include "exchange/WaitingBox.h"
-#include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "protocol/RequestWay.h"
 
@@ -174,22 +178,23 @@ public:
     // On the main loop's next pass.
     void soon(std::function<void(Screen&)> step) const
     {
-        NSThread::performBlockOnMainThread(whileThere(std::move(step)), false);
+        ExchangeThreads::onMainThread([screen = screen_, step = std::move(step)] {
+            if (auto there = screen.lock()) step(*there);
+        });
     }
-    // After `seconds` (and every `seconds`, repeated): the timer, to stop it earlier.
+    // After `seconds` (and every `seconds`, repeated): the timer, to stop it
+    // earlier. A screen gone by then ends the timer instead.
     std::shared_ptr<NSTimer> after(NSTimeInterval seconds, std::function<void(Screen&)> step, bool repeats = false) const
     {
-        return NSTimer::scheduledTimerWithTimeInterval(seconds, repeats,
-                                                       [step = whileThere(std::move(step))](NSTimer&) { step(); });
+        return ExchangeThreads::schedule(seconds, repeats, [screen = screen_, step = std::move(step)](NSTimer& timer) {
+            if (auto there = screen.lock())
+                step(*there);
+            else
+                timer.invalidate();
+        });
     }
 
 private:
-    std::function<void()> whileThere(std::function<void(Screen&)> step) const
-    {
-        return [screen = screen_, step = std::move(step)] {
-            if (auto there = screen.lock()) step(*there);
-        };
-    }
 
     std::weak_ptr<Screen> screen_;
 };
@@ -381,21 +386,21 @@ public:
         // The worker and the reply hold the screen only weakly.
         exchangesteps::Settings<Screen> settings = s;
         settings.screen.reset();
-        NSThread::detachNewThreadWithBlock([weak, request = std::move(request), step = std::move(step),
-                                            settings = std::move(settings), steps = steps_, partTickets, ticket,
-                                            box = std::move(box), shown = std::move(shown), where]() mutable {
+        ExchangeThreads::detach([weak, request = std::move(request), step = std::move(step), settings = std::move(settings),
+                                 steps = steps_, partTickets, ticket, box = std::move(box), shown = std::move(shown),
+                                 where]() mutable {
             Reply reply = [&] {
                 RequestWays::Mark mark(RequestWay::Exchange, typeid(Screen), where);
                 return request();
             }();
-            NSThread::performBlockOnMainThread([weak, reply = std::move(reply), step = std::move(step),
-                                                settings = std::move(settings), steps = std::move(steps), partTickets,
-                                                ticket, box = std::move(box), shown = std::move(shown)]() mutable {
+            ExchangeThreads::onMainThread([weak, reply = std::move(reply), step = std::move(step),
+                                           settings = std::move(settings), steps = std::move(steps), partTickets, ticket,
+                                           box = std::move(box), shown = std::move(shown)]() mutable {
                 if (box) closeWaitingBox(box);
                 answer(weak.lock(), reply, step, settings, steps, partTickets, ticket);
                 // Let go after the step, so that a box the next request shows stays up.
                 shown.reset();
-            }, false);
+            });
         });
         return true;
     }

@@ -137,7 +137,6 @@ void RecordHomeViewController::setBarButtonsEnabled(bool enabled)
 
 void RecordHomeViewController::reloadByNewThread()
 {
-    NSObject::cancelPreviousPerformRequestsWithTarget(this);
     finishedPages_ = 0;
     setBarButtonsEnabled(false);
     scrollview->setContentSize(CGSizeMake(2 * kPageWidth, kPageHeight));

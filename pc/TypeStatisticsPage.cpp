@@ -56,7 +56,6 @@ void TypeStatisticsPage::reload() { downList(dateString); }
 
 void TypeStatisticsPage::downList(const NSString& day)
 {
-    NSObject::cancelPreviousPerformRequestsWithTarget(this);
     // A table built again after a memory warning shows no rows yet, though
     // the page still holds the categories it had.
     if (!topTenList.empty() && tableview->numberOfRowsInSection(0) > 0)

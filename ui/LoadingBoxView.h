@@ -12,8 +12,14 @@
 #include <optional>
 
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/NXNotInScreens.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIStringDrawing.h"
+
+// A screen places its loading box; its requests show it while they are out.
+#define NX_SCREENS_LOADING_BOX \
+    "a screen's loading box shows while its requests are out: Exchange(screen).waiting(&Screen::box), " \
+    "or fading(&Screen::box) for one that fades as the request runs"
 
 class LoadingBoxView : public UIView {
 public:
@@ -33,9 +39,9 @@ public:
 
     // Shows the box (above the keyboard when one is up) and starts the
     // spinner; does nothing while shown or fading.
-    void startAnimating();
+    void startAnimating() NX_NOT_IN_SCREENS(NX_SCREENS_LOADING_BOX);
     // Starts the fade; does nothing while hidden or already fading.
-    void stopAnimating();
+    void stopAnimating() NX_NOT_IN_SCREENS(NX_SCREENS_LOADING_BOX);
     // One fade step (the fade timer's selector).
     void handleLoadingTimer(const id& timer);
     // The end of the closing transition.

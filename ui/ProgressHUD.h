@@ -9,9 +9,16 @@
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/NXNotInScreens.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIWindow.h"
+
+// A screen shows no HUD itself: its requests' boxes and messages are its
+// exchange's, opened, closed and flashed there.
+#define NX_SCREENS_WAITING_BOX \
+    "a request's waiting box and the message its reply leaves are its exchange's: " \
+    "Exchange(screen).waiting(text).saying(...); a message no request causes is flash(view, text) (exchange/WaitingBox.h)"
 
 class ProgressHUD;
 
@@ -36,7 +43,7 @@ enum ProgressHUDAnimation { ProgressHUDAnimationFade = 0, ProgressHUDAnimationZo
 
 class ProgressHUD : public UIView {
 public:
-    ProgressHUD();
+    ProgressHUD() NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     ~ProgressHUD() override;
 
     // How long an animated show or hide fades.
@@ -45,39 +52,42 @@ public:
     // ---- The screens' entry points. The calls whose second argument is a title
     // carry the keyword in their names: a text literal would otherwise pick
     // the overload taking the animated flag.
-    static std::shared_ptr<ProgressHUD> showHUDAddedTo_withTitle(UIView* view, const NSString& title);
-    static std::shared_ptr<ProgressHUD> showHUDAddedTo(UIView* view, bool animated, const NSString& title);
-    static std::shared_ptr<ProgressHUD> showHUDAddedTo(UIView* view, bool animated);
+    static std::shared_ptr<ProgressHUD> showHUDAddedTo_withTitle(UIView* view, const NSString& title)
+        NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
+    static std::shared_ptr<ProgressHUD> showHUDAddedTo(UIView* view, bool animated, const NSString& title)
+        NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
+    static std::shared_ptr<ProgressHUD> showHUDAddedTo(UIView* view, bool animated) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // Hides the topmost HUD of the view (removed once hidden); false when there is none.
-    static bool hideHUDForView(UIView* view, bool animated);
+    static bool hideHUDForView(UIView* view, bool animated) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // Replaces the view's HUDs by the network-error HUD (tag 120120).
-    static std::shared_ptr<ProgressHUD> error(UIView* view);
+    static std::shared_ptr<ProgressHUD> error(UIView* view) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // Only turns the network activity indicator off.
-    static void hideHUDForView_withTitle(UIView* view, const NSString& title);
+    static void hideHUDForView_withTitle(UIView* view, const NSString& title) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
 
     // A HUD over the view's bounds; a nil view raises "ProgressHUDViewIsNillException".
-    static std::shared_ptr<ProgressHUD> initWithView(UIView* view);
+    static std::shared_ptr<ProgressHUD> initWithView(UIView* view) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     static std::shared_ptr<ProgressHUD> initWithWindow(UIWindow* window) { return initWithView(window); }
-    static std::shared_ptr<ProgressHUD> initWithFrame(CGRect frame);
+    static std::shared_ptr<ProgressHUD> initWithFrame(CGRect frame) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
 
-    void show(bool animated);
+    void show(bool animated) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // Hiding a HUD that is not showing, or hiding it again while it hides,
     // changes nothing (the delegate hears of each hide once). From the hide
     // on it takes no touches, while it waits out minShowTime too.
-    void hide(bool animated);
+    void hide(bool animated) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // A HUD hidden while it waits out minShowTime goes at once (hidden as at
     // the end of its hide); any other changes nothing. A new HUD on the same
     // view calls it on the ones already there.
     void giveWay();
     // Sends the selector to the target with the object on a new thread, shows
     // the HUD, and hides it on the main thread when the task returns or throws.
-    void showWhileExecuting(SEL method, const id& target, const id& object, bool animated);
+    void showWhileExecuting(SEL method, const id& target, const id& object, bool animated) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // Adds a HUD to the view, shows it and removes it after the interval.
-    static std::shared_ptr<ProgressHUD> autoHideAfterTimeInterval(NSTimeInterval interval, const NSString& title, UIView* view);
+    static std::shared_ptr<ProgressHUD> autoHideAfterTimeInterval(NSTimeInterval interval, const NSString& title, UIView* view)
+        NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
     // Sets the text, then after the interval removes the HUD (behind a flip
     // transition) and shows it without animation.
-    void removeAfterTimeInterval(NSTimeInterval interval, const NSString& title);
-    void hideView(UIView* view);
+    void removeAfterTimeInterval(NSTimeInterval interval, const NSString& title) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
+    void hideView(UIView* view) NX_NOT_IN_SCREENS(NX_SCREENS_WAITING_BOX);
 
     // Setters callable from any thread: the view work is handed to the main
     // thread without waiting.

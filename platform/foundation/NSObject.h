@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NXNotInScreens.h"
+
 class NSString;
 struct SEL;
 class NSObject;
@@ -42,14 +44,16 @@ public:
     // Sends the selector to this object after a delay, from a timer of the
     // current thread's run loop in the default mode; the object and the argument
     // are kept alive until then. The object must be owned by a shared_ptr.
-    void performSelector(const SEL& selector, const id& argument, NSTimeInterval delay);
+    void performSelector(const SEL& selector, const id& argument, NSTimeInterval delay) NX_NOT_IN_SCREENS(NX_SCREENS_AFTER);
     // Cancels the pending delayed performs of the current thread's run loop on
     // the target, or only those with this selector and (identical) argument.
-    static void cancelPreviousPerformRequestsWithTarget(NSObject* target);
-    static void cancelPreviousPerformRequestsWithTarget(NSObject* target, const SEL& selector, const id& argument);
+    static void cancelPreviousPerformRequestsWithTarget(NSObject* target) NX_NOT_IN_SCREENS(NX_SCREENS_CANCEL);
+    static void cancelPreviousPerformRequestsWithTarget(NSObject* target, const SEL& selector, const id& argument)
+        NX_NOT_IN_SCREENS(NX_SCREENS_CANCEL);
     // Sends the selector on the main thread, as NSThread::performBlockOnMainThread
     // says; without waiting the object and argument are kept alive until it ran.
-    void performSelectorOnMainThread(const SEL& selector, const id& argument, bool waitUntilDone);
+    void performSelectorOnMainThread(const SEL& selector, const id& argument, bool waitUntilDone)
+        NX_NOT_IN_SCREENS(NX_SCREENS_SOON);
 };
 
 // A selector: its name (for logs and tests) and what it does on a receiver.

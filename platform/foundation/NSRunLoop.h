@@ -16,6 +16,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/NXNotInScreens.h"
 
 // "kCFRunLoopDefaultMode".
 extern const NSString NSDefaultRunLoopMode;
@@ -121,8 +122,8 @@ public:
 
     // Queues a block to run on this loop's thread the next time it runs in one of
     // the modes (common modes by default), in the order queued; wakes the loop.
-    void performBlock(std::function<void()> block);
-    void performBlock(std::function<void()> block, const std::vector<NSString>& modes);
+    void performBlock(std::function<void()> block) NX_NOT_IN_SCREENS(NX_SCREENS_SOON);
+    void performBlock(std::function<void()> block, const std::vector<NSString>& modes) NX_NOT_IN_SCREENS(NX_SCREENS_SOON);
 
     // Runs the loop once in a mode: fires due timers and waits, at most until
     // the limit date (seconds since the reference date), for a source, a queued

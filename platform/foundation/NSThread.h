@@ -8,14 +8,15 @@
 #include <mutex>
 
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NXNotInScreens.h"
 #include "platform/foundation/NSString.h"
 
 class NSThread : public NSObject {
 public:
     // Starts a detached thread that sends the selector to the target with the
     // object as argument; the thread keeps target and object alive while it runs.
-    static void detachNewThreadSelector(SEL selector, const id& target, const id& object);
-    static void detachNewThreadWithBlock(std::function<void()> block);
+    static void detachNewThreadSelector(SEL selector, const id& target, const id& object) NX_NOT_IN_SCREENS(NX_SCREENS_SEND);
+    static void detachNewThreadWithBlock(std::function<void()> block) NX_NOT_IN_SCREENS(NX_SCREENS_SEND);
 
     // Whether the caller is the process's first thread (also right when the
     // first question comes from a worker).
@@ -27,7 +28,7 @@ public:
     // (common modes) and the caller blocks until the main thread has run it, so
     // the main thread must be running its loop. Without waiting it is always
     // queued, also from the main thread, and runs on a later pass of the loop.
-    static void performBlockOnMainThread(std::function<void()> block, bool waitUntilDone);
+    static void performBlockOnMainThread(std::function<void()> block, bool waitUntilDone) NX_NOT_IN_SCREENS(NX_SCREENS_SOON);
 
     // A real sleep: only for polling loops of the engine, never for tests.
     static void sleepForTimeInterval(NSTimeInterval seconds);

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NXNotInScreens.h"
 #include "platform/foundation/NSString.h"
 
 class NSRunLoop;
@@ -22,12 +23,15 @@ public:
     // its target and user info until it is invalidated; the selector receives
     // the timer as its argument.
     static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval seconds, const id& target, SEL selector,
-                                                          const id& userInfo, bool repeats);
-    static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval seconds, bool repeats, Block block);
+                                                          const id& userInfo, bool repeats) NX_NOT_IN_SCREENS(NX_SCREENS_AFTER);
+    static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval seconds, bool repeats, Block block)
+        NX_NOT_IN_SCREENS(NX_SCREENS_AFTER);
     // The same, added to the current thread's run loop in the default mode.
     static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval seconds, const id& target,
-                                                                   SEL selector, const id& userInfo, bool repeats);
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval seconds, bool repeats, Block block);
+                                                                   SEL selector, const id& userInfo, bool repeats)
+        NX_NOT_IN_SCREENS(NX_SCREENS_AFTER);
+    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval seconds, bool repeats, Block block)
+        NX_NOT_IN_SCREENS(NX_SCREENS_AFTER);
 
     // Removes the timer from its run loop and releases target, user info and
     // block. Safe from inside the timer's own callback.

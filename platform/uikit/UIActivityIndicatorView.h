@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/foundation/NXNotInScreens.h"
 #include "platform/uikit/NXShown.h"
 #include "platform/uikit/UIView.h"
 
@@ -23,8 +24,8 @@ public:
     ~UIActivityIndicatorView() override;
     NXShown<UIActivityIndicatorView, UIActivityIndicatorViewStyle> activityIndicatorViewStyle{this, UIActivityIndicatorViewStyleWhite};
     bool hidesWhenStopped = true;
-    void startAnimating();
-    void stopAnimating();
+    void startAnimating() NX_NOT_IN_SCREENS(NX_SCREENS_SPINNER);
+    void stopAnimating() NX_NOT_IN_SCREENS(NX_SCREENS_SPINNER);
     bool isAnimating() const { return animating_; }
     // Twelve spokes fading round the circle behind the brightest.
     void drawRect(CGRect rect) override;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/foundation/NXNotByHand.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -141,12 +142,17 @@ public:
     void touchesEnded(const NSSetOfTouches& t, UIEvent* e) override;
     void touchesCancelled(const NSSetOfTouches& t, UIEvent* e) override;
 
-    // Test driver: a tap on a row (selection and did-select), on its accessory
-    // button, and a swipe-to-delete confirmed.
-    void tapRow(NSIndexPath ip);
-    void tapAccessoryButton(NSIndexPath ip);
+    // The table's own steps once a finger has done its part: a tap on a row
+    // (selection and did-select), on its accessory button, and a
+    // swipe-to-delete confirmed. The table's own tests call them; a
+    // screen's test or the tour touches instead.
+    void tapRow(NSIndexPath ip)
+        NX_NOT_BY_HAND("a test taps a row as a finger does, through the touch path: driver.tapRow(table, row)");
+    void tapAccessoryButton(NSIndexPath ip)
+        NX_NOT_BY_HAND("a test taps a row's accessory button as a finger does: driver.tap(cell->accessoryPart())");
     // False when the row cannot be edited or has no delete style.
-    bool commitDelete(NSIndexPath ip);
+    bool commitDelete(NSIndexPath ip)
+        NX_NOT_BY_HAND("a test deletes a row as a finger does, through the touch path: driver.deleteRow(table, row)");
 
     // From the cells' standard parts: the delete control brings the Delete
     // button out or puts it away, the Delete button commits the deletion,

@@ -343,6 +343,26 @@ TEST_F(ExchangeTest, AScreensLaterStepsRunOnlyWhileItIsThere)
     NSClock::useRealClock();
 }
 
+// A repeating later step ends with its screen: its timer is not left firing
+// for a screen gone.
+TEST_F(ExchangeTest, ARepeatingLaterStepEndsWithItsScreen)
+{
+    NSClock::useVirtualClock(1000000000.0);
+    screen_ = std::make_shared<ExchangeScreen>();
+    auto ran = std::make_shared<int>(0);
+    const std::shared_ptr<NSTimer> timer = Exchange(screen_).after(1.0, [ran](ExchangeScreen&) { ++*ran; }, true);
+    NSClock::advance(1.0);
+    NSClock::advance(1.0);
+    EXPECT_EQ(*ran, 2) << "the step did not repeat while its screen was there";
+    std::weak_ptr<ExchangeScreen> gone = screen_;
+    screen_.reset();
+    EXPECT_TRUE(gone.expired()) << "a repeating step keeps its screen";
+    NSClock::advance(1.0);
+    EXPECT_EQ(*ran, 2);
+    EXPECT_FALSE(timer->isValid()) << "the timer goes on firing for a screen gone";
+    NSClock::useRealClock();
+}
+
 // Two requests in flight together fail each its own way, one answered by a
 // network's sign-in page, the other never answered in the service's time:
 // each screen tells the reason of its own request, whichever ends first.

@@ -1,8 +1,9 @@
 // Every screen talks to the service through the one exchange
 // (exchange/Exchange.h): a screen cannot detach a worker, hop, time a later
-// step or start a request's spinner by hand (exchange/ScreenBoundary.h, and
-// the ScreenBoundary cases beside this program that compile a screen doing
-// each), and a gate or a hold is opened, answered, taken and let go by the
+// step or start a request's spinner by hand (those calls are refused where
+// screens are compiled, platform/foundation/NXNotInScreens.h, and the
+// ScreenBoundary cases beside this program compile a screen making each),
+// and a gate or a hold is opened, answered, taken and let go by the
 // exchange alone, as their classes allow no other. The exchange marks what it
 // sends (the tour lists every screen's requests and fails on one sent
 // otherwise).

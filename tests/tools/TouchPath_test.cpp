@@ -1,9 +1,13 @@
 // The tour walks the application as a person does: every control is touched
 // through the touch path, so a control covered, off screen or disabled stops
 // the tour instead of being reached anyway. Calling a control's action, a
-// recogniser's or a delegate's method, or a table's own selection or
-// deletion step by hand proves nothing about the finger; the
-// tour's sources are read, and such a call fails here.
+// recogniser's or a delegate's method by hand proves nothing about the
+// finger; the tour's sources are read, and such a call fails here. A table's
+// own selection, deletion and accessory steps are the build's to refuse
+// (NX_NOT_BY_HAND, platform/foundation/NXNotByHand.h): they do not compile in
+// the tour or a screen's test. A screen's actions and delegate steps are its
+// own methods, public for the platform to reach, so no declaration tells a
+// finger's call of them from a hand's: those are what is read for here.
 
 #include <gtest/gtest.h>
 
@@ -18,21 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A table's own selection step, called with the row alone (the driver's
-// tapRow takes the table first).
-const std::string kOwnRowStep = R"((->|\.)tapRow\(([^,(){}]|\([^()]*\)|\{[^{}]*\})*\))";
 // A row's delegate step called on an object, as a table or a picker calls it
 // when a finger selects, deletes or opens a row (a delegate's own definition
 // of the step has no object before it).
-const std::string kRowDelegateStep = R"((->|\.)\w+_(didSelectRow|commitEditingStyle|accessoryButtonTapped)\w*\()";
-const std::regex kRowByHand(kOwnRowStep + "|" + kRowDelegateStep + R"(|commitDelete\(|tapAccessoryButton\()");
+const std::regex kRowByHand(R"((->|\.)\w+_(didSelectRow|commitEditingStyle|accessoryButtonTapped)\w*\()");
 
-// An action called with no sender, as a control's target is; the table's
-// own selection and deletion steps; the delegate steps a finger or a key
-// reaches; a control's actions sent by hand.
-const std::regex kByHand(R"(->\w+\(nullptr\)|\w(Clicked|CallBack)\(|commitDelete\(|sendActionsForControlEvents|_didSelectRow|)"
-                         R"(clickedButtonAtIndex|textFieldShouldReturn\(|tapAccessoryButton\(|)" +
-                         kOwnRowStep);
+// An action called with no sender, as a control's target is; the delegate
+// steps a finger or a key reaches; a control's actions sent by hand.
+const std::regex kByHand(R"(->\w+\(nullptr\)|\w(Clicked|CallBack)\(|sendActionsForControlEvents|_didSelectRow|)"
+                         R"(clickedButtonAtIndex|textFieldShouldReturn\()");
 
 // A string literal's text: a name written in one (a catalogue naming where a
 // request is sent from) calls nothing.
@@ -68,8 +66,7 @@ TEST(TouchPath, TheTourTouchesEveryControlAsAFingerDoes)
 }
 
 // A screen test taps, deletes and opens a row as a person does, never
-// through the table's own steps or the delegate's; only the table's own test
-// calls those steps, and this file names them as examples.
+// through the delegate's steps; this file names them as examples.
 TEST(TouchPath, TheTestsTapRowsAsAFingerDoes)
 {
     const char* source = std::getenv("NX_SOURCE_DIR");
@@ -85,14 +82,11 @@ TEST(TouchPath, TheTestsTapRowsAsAFingerDoes)
 TEST(TouchPath, TheSearchTellsAHandMadeCallFromATouch)
 {
     for (const char* byHand : {"home->reflasehBtnCallBack(nullptr);", "map->timeClicked(nullptr);", "form->goBack(nullptr);",
-                               "tv->tapRow(NSIndexPath::indexPathForRow(0, 0));", "tv->tapRow({0, 1});",
-                               "table->commitDelete(ip);",
                                "login->textFieldShouldReturn(field);", "b->sendActionsForControlEvents(e);"})
         EXPECT_TRUE(std::regex_search(std::string(byHand), kByHand)) << byHand;
     for (const char* byHand : {"list->tableView_didSelectRowAtIndexPath(list->tableView(), {0, 2});",
                                "screen.tableView_commitEditingStyle_forRowAtIndexPath(tv, UITableViewCellEditingStyleDelete, ip);",
                                "records->tableView_accessoryButtonTappedForRowWithIndexPath(table, ip);",
-                               "web->tableView()->tapAccessoryButton(NSIndexPath::indexPathForRow(0, 0));",
                                "picker->delegate()->pickerView_didSelectRow_inComponent(picker, 3, 0);"})
         EXPECT_TRUE(std::regex_search(std::string(byHand), kRowByHand)) << byHand;
     for (const char* own : {"void tableView_didSelectRowAtIndexPath(UITableView*, NSIndexPath ip) override",

@@ -1,11 +1,31 @@
 // A screen's source, compiled as the screen libraries compile theirs: with
 // NX_REFUSED set, it makes that one of the calls only the exchange makes, and
-// must not compile; with none, it compiles, so a failure is the refusal's.
+// must not compile (or, for a thread of its own, must fail the library's
+// check); with none, it compiles. A screen's own methods named as refused
+// calls are its own, and compile.
 
-#include "platform/uikit/UIView.h"
+#include <thread>
 
-void aScreensStep([[maybe_unused]] UIActivityIndicatorView& spinner, [[maybe_unused]] LoadingBoxView& box,
-                  [[maybe_unused]] UIView* view)
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIViewController.h"
+#include "ui/LoadingBoxView.h"
+#include "ui/ProgressHUD.h"
+
+class AScreen : public UIViewController {
+public:
+    // Named as the platform's refused calls, these are the screen's own.
+    void performSelector(int) {}
+    void startAnimating() {}
+    void stopAnimating() {}
+    static void detachNewThreadWithBlock(int) {}
+
+    void step(UIActivityIndicatorView& spinner, LoadingBoxView& box, UIView* view);
+};
+
+void AScreen::step([[maybe_unused]] UIActivityIndicatorView& spinner, [[maybe_unused]] LoadingBoxView& box,
+                   [[maybe_unused]] UIView* view)
 {
 #if NX_REFUSED == 1
     NSThread::detachNewThreadWithBlock([] {});
@@ -27,6 +47,23 @@ void aScreensStep([[maybe_unused]] UIActivityIndicatorView& spinner, [[maybe_unu
     box.stopAnimating();
 #elif NX_REFUSED == 10
     ProgressHUD::showHUDAddedTo(view, true);
+#elif NX_REFUSED == 11
+    ProgressHUD::hideHUDForView(view, true);
+#elif NX_REFUSED == 12
+    UIViewController::performSelector(SEL(), nullptr, 1.0);
+#elif NX_REFUSED == 13
+    UIViewController::performSelectorOnMainThread(SEL(), nullptr, false);
+#elif NX_REFUSED == 14
+    NSObject::cancelPreviousPerformRequestsWithTarget(this);
+#elif NX_REFUSED == 15
+    NSRunLoop::mainRunLoop()->performBlock([] {});
+#elif NX_REFUSED == 16
+    std::thread([] {}).detach();
+#elif NX_REFUSED == 17
+    performSelector(1);
+    startAnimating();
+    stopAnimating();
+    detachNewThreadWithBlock(1);
 #else
     view->setNeedsDisplay();
 #endif
