@@ -185,6 +185,9 @@ int COLPackageMan::StopUnfetchableCity() {
   if (CVMsgMan* msgs = MessageRuntime()) {
     msgs->KillTimer(kWatchdogTimer);
   }
+  if (m_tilesTotal > 0) {
+    m_current.local.ratio = HeldRatio();  // with the tiles stored since the last save
+  }
   m_gridRisk.RemoveAll();
   m_tilesTotal = 0;
   int id = m_current.local.cityId;
@@ -195,11 +198,15 @@ int COLPackageMan::StopUnfetchableCity() {
   return StartNextCity();
 }
 
+int COLPackageMan::HeldRatio() const {
+  return static_cast<int>(static_cast<long long>(m_tilesDone) * 100 / m_tilesTotal);
+}
+
 void COLPackageMan::ContinueDownload(int elementTilesDone, int sendFlag) {
   if (m_importing.load() || !m_downloadEnabled || GetReqFlag() || m_tilesTotal == 0) {
     return;
   }
-  int ratio = static_cast<int>(static_cast<long long>(m_tilesDone) * 100 / m_tilesTotal);
+  int ratio = HeldRatio();
   if (ratio != m_current.local.ratio) {
     m_current.local.ratio = ratio;
     SaveCurrent();
@@ -286,20 +293,38 @@ void COLPackageMan::OnTileMessage(int message, int requestId) {
   }
   bool whole = true;
   for (int i = table.nPrevDone; i < usable && whole; ++i) {
-    int level = m_batchTiles.GetSize() > 0 ? m_batchTiles[0].level : 0;
-    whole = table.pData[i] && WriteGridData(table.pData[i], table.nSize[i], keys[i], level);
-    m_failures = whole ? 0 : m_failures;
+    whole = table.pData[i] != nullptr;
+    if (whole && !StoreTile(table.pData[i], table.nSize[i], keys[i])) {
+      return;
+    }
   }
   if (whole && usable < table.nDone) {
     PauseAfterFailure();
     return;
   }
   if (!whole) {
-    CloseConnection();
+    CloseConnection();  // a tile the pack lacks: its position is asked again
   }
   if (!whole || message == kMsgHttpComplete || table.nDone == table.nCount) {
     ContinueDownload(m_elementTilesDone, whole ? 1 : 0);
   }
+}
+
+int COLPackageMan::StoreTile(const unsigned char* bytes, int length, const CVString& key) {
+  int level = m_batchTiles.GetSize() > 0 ? m_batchTiles[0].level : 0;
+  if (WriteGridData(bytes, length, key, level)) {
+    m_failures = 0;
+    return 1;
+  }
+  // The tile cannot be stored (a full disk, a grid file that cannot be
+  // written): asked again at once it would come again and fail again, the
+  // network asked for ever while the city stands "downloading". Nor is it
+  // asked again after a pause: a disk does not free itself, and every try
+  // spends a batch of tiles thrown away. The city stops at the share it
+  // holds; the tile is the first asked when the city is started again.
+  CloseConnection();
+  StopUnfetchableCity();
+  return 0;
 }
 
 void COLPackageMan::OnMapRequestEnded() {

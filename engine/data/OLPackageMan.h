@@ -108,7 +108,8 @@ public:
   // What the map view's controller calls for every network message of the
   // tile downloader's offline client (type 11) with the manager's request
   // id: the tiles of a (partial) reply are written in key order, then the
-  // download goes on; a failure goes on from the same position.
+  // download goes on; a failure goes on from the same position, and a tile
+  // that cannot be stored stops the city.
   // A redirected batch (1120) is asked again where the redirect points.
   void OnTileMessage(int message, int requestId);
   // The map view's own request on the shared downloader ended (its pack
@@ -178,15 +179,21 @@ private:
   int StartNextCity();
   // A city with nothing to fetch (no grid list, only grids the offline data
   // cannot hold), or whose download has come to a grid whose file cannot be
-  // made, would stand "downloading" for ever with the queue held up behind
-  // it: it is stopped short of its end (the interface hears of it, with the
-  // ratio of what it holds) and the next city starts; that one's result.
+  // made or to a tile that cannot be stored, would stand "downloading" for
+  // ever with the queue held up behind it: it is stopped short of its end
+  // (the interface hears of it, with the ratio of what it holds) and the
+  // next city starts; that one's result.
   // Started again, it makes the missing file anew and goes on from the tiles
   // it holds.
   int StopUnfetchableCity();
   // Makes or opens the file of a grid-risk entry: 1 when it is there, with
   // the tiles it holds in present (when given; untouched on 0).
   int OpenGridFile(const tag_GridRisk& grid, int* present);
+  // Stores a tile of the batch in flight; one that cannot be stored stops
+  // the city (0).
+  int StoreTile(const unsigned char* bytes, int length, const CVString& key);
+  // The whole percentage of the current city's tiles held (tiles total > 0).
+  int HeldRatio() const;
   void Watchdog();
   // A batch failed (no connection, a bad pack): the connection is closed
   // and the batch waits for a later watchdog tick, the pause growing with
