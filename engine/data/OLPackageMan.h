@@ -108,8 +108,9 @@ public:
   // What the map view's controller calls for every network message of the
   // tile downloader's offline client (type 11) with the manager's request
   // id: the tiles of a (partial) reply are written in key order, then the
-  // download goes on; a failure goes on from the same position, and a tile
-  // that cannot be stored stops the city.
+  // download goes on; a failure (a tile the pack lacks among them) goes on
+  // from the same position after a pause, and a tile that cannot be stored
+  // stops the city.
   // A redirected batch (1120) is asked again where the redirect points.
   void OnTileMessage(int message, int requestId);
   // The map view's own request on the shared downloader ended (its pack
@@ -195,9 +196,10 @@ private:
   // The whole percentage of the current city's tiles held (tiles total > 0).
   int HeldRatio() const;
   void Watchdog();
-  // A batch failed (no connection, a bad pack): the connection is closed
-  // and the batch waits for a later watchdog tick, the pause growing with
-  // each failure in a row, so a host that is down is not asked in a loop.
+  // A batch failed (no connection, a bad pack, a tile the pack lacks): the
+  // connection is closed and the batch waits for a later watchdog tick, the
+  // pause growing with each failure in a row, so a host that is down, or one
+  // that keeps lacking a tile, is not asked in a loop.
   void PauseAfterFailure();
   void CloseConnection();
   void SaveCurrent();
@@ -240,6 +242,9 @@ private:
   // Failed batches in a row, and watchdog ticks left before the next try.
   int m_failures = 0;
   int m_pauseTicks = 0;
+  // The send flag the current position is asked again with: 0 (the URL
+  // made unique with the tick) after a pack lacked the tile there.
+  int m_resendFlag = 1;
   COLUpdateRecord m_current;
   CVArray<tag_GridRisk> m_gridRisk;
   int m_tilesDone = 0;

@@ -6,7 +6,8 @@
 // objects keeps it and fetches nothing; a new release of the service's data
 // is noticed at the next start; a made package dropped in Documents is
 // imported on a scan and the first city is removed; a full disk stops a
-// city until it is started again. The map view's
+// city until it is started again; a tile the service lacks is asked again
+// tick by tick until it comes. The map view's
 // controller makes the package manager; the engine's search manager fetches
 // the task list; the SDK's dispatcher routes every message.
 #include <algorithm>
@@ -444,6 +445,43 @@ TEST_F(OfflineMapTest, ATileThatCannotBeStoredStopsItsCityUntilStartedAgain)
     for (const Tile& tile : CityTilesAsked(mark)) {
         ASSERT_FALSE(stored.count(tile)) << "fetched again: " << tile.level << " " << tile.x << "_" << tile.y;
     }
+}
+
+// The service lacks a tile of the first grid: every pack that asks for it
+// leaves it out. The download asks for the batch again tick by tick of its
+// watchdog, not at once in a loop over the network, and the city is not
+// finished without the tile; once the service has it, it comes on a later
+// try and the city finishes.
+TEST_F(OfflineMapTest, ATileTheServiceLacksIsAskedAgainTickByTick)
+{
+    const Tile lacking{13, 10121, 3769};
+    service->withholdTile(lacking.level, "10121_3769");
+    ASSERT_NO_FATAL_FAILURE(ChooseBeijing());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_FALSE(mapViewTiles.count(lacking)) << "a tile the map view shows";
+    auto asks = [&] {
+        const std::vector<Tile> asked = CityTilesAsked(0);
+        return std::count(asked.begin(), asked.end(), lacking);
+    };
+    ASSERT_TRUE(AfterTicks([&] { return asks() > 0; }));
+
+    constexpr int kRounds = 12;
+    const long before = asks();
+    Idle(kRounds);
+    const auto watchdogTicks = static_cast<long>((kRounds * CUpdateReqMan::kTickMs + COLPackageMan::kWatchdogMs - 1) /
+                                                 COLPackageMan::kWatchdogMs);
+    EXPECT_LE(asks() - before, watchdogTicks) << "the batch asked again in a loop";
+    EXPECT_GE(asks() - before, 1) << "the batch is asked again";
+    EXPECT_EQ(offline->getUpdateInfo(kBeijing)->status, kCityStatusDownloading);
+    EXPECT_LT(Ratio(), 100);
+    EXPECT_TRUE(Stored({lacking}).empty());
+
+    service->giveWithheldTile();
+    ASSERT_TRUE(AfterTicks([&] { return offline->getUpdateInfo(kBeijing)->status == kCityStatusFinished; }, 100));
+    EXPECT_EQ(Ratio(), 100);
+    EXPECT_EQ(Stored({lacking}).size(), 1u);
+    EXPECT_EQ(TilesIn(u"2530_942"), kGridTiles);
+    EXPECT_EQ(TilesIn(u"2531_942"), kGridTiles);
 }
 
 // The relay answers every tile pack with a redirect to the same pack under
