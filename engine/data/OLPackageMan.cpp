@@ -97,7 +97,7 @@ int COLPackageMan::OnMessage(int code, int argument) {
     case kOLCodeEnable:
       if (argument == 1 && !m_downloadEnabled) {
         m_downloadEnabled = 1;
-        ContinueDownload(m_elementTilesDone, 1);
+        ContinueDownload(m_elementTilesDone, m_resendFlag);
       } else if (argument != 1) {
         m_downloadEnabled = 0;
       }
@@ -174,6 +174,7 @@ int COLPackageMan::StartNextCity() {
     return StopUnfetchableCity();
   }
   m_lastTilesDone = -1;
+  m_resendFlag = 1;
   if (CVMsgMan* msgs = MessageRuntime()) {
     msgs->SetTimer(kWatchdogTimer, kWatchdogMs);
   }
@@ -185,6 +186,9 @@ int COLPackageMan::StopUnfetchableCity() {
   if (CVMsgMan* msgs = MessageRuntime()) {
     msgs->KillTimer(kWatchdogTimer);
   }
+  if (m_tilesTotal > 0) {
+    m_current.local.ratio = HeldRatio();  // with the tiles stored since the last save
+  }
   m_gridRisk.RemoveAll();
   m_tilesTotal = 0;
   int id = m_current.local.cityId;
@@ -195,11 +199,15 @@ int COLPackageMan::StopUnfetchableCity() {
   return StartNextCity();
 }
 
+int COLPackageMan::HeldRatio() const {
+  return static_cast<int>(static_cast<long long>(m_tilesDone) * 100 / m_tilesTotal);
+}
+
 void COLPackageMan::ContinueDownload(int elementTilesDone, int sendFlag) {
   if (m_importing.load() || !m_downloadEnabled || GetReqFlag() || m_tilesTotal == 0) {
     return;
   }
-  int ratio = static_cast<int>(static_cast<long long>(m_tilesDone) * 100 / m_tilesTotal);
+  int ratio = HeldRatio();
   if (ratio != m_current.local.ratio) {
     m_current.local.ratio = ratio;
     SaveCurrent();
@@ -256,6 +264,11 @@ void COLPackageMan::OnTileMessage(int message, int requestId) {
     }
     return;
   }
+  // A batch closed after a failure waits for a watchdog tick under the same
+  // id: the reports of its reply still queued are of no batch any more.
+  if (m_downloader->GetRequestId() != requestId || !m_downloader->IsInFlight()) {
+    return;
+  }
   if (message == kMsgHttpConnectFailed || message == kMsgHttpSendFailed || message == kMsgHttpReceiveFailed) {
     PauseAfterFailure();
     return;
@@ -284,27 +297,52 @@ void COLPackageMan::OnTileMessage(int message, int requestId) {
       break;
     }
   }
-  bool whole = true;
-  for (int i = table.nPrevDone; i < usable && whole; ++i) {
-    int level = m_batchTiles.GetSize() > 0 ? m_batchTiles[0].level : 0;
-    whole = table.pData[i] && WriteGridData(table.pData[i], table.nSize[i], keys[i], level);
-    m_failures = whole ? 0 : m_failures;
+  for (int i = table.nPrevDone; i < usable; ++i) {
+    if (!table.pData[i]) {
+      // A tile the pack lacks: its position is asked again, but like any
+      // failed batch only at a later watchdog tick. Asked again at once, a
+      // service that keeps lacking the tile would be asked for the same
+      // batch in a loop over the network while the city stands
+      // "downloading" without moving. The repeat carries the tick, so that
+      // no cache on the way answers it with the same pack.
+      m_resendFlag = 0;
+      PauseAfterFailure();
+      return;
+    }
+    if (!StoreTile(table.pData[i], table.nSize[i], keys[i])) {
+      return;
+    }
   }
-  if (whole && usable < table.nDone) {
+  if (usable < table.nDone) {
     PauseAfterFailure();
     return;
   }
-  if (!whole) {
-    CloseConnection();
+  if (message == kMsgHttpComplete || table.nDone == table.nCount) {
+    ContinueDownload(m_elementTilesDone, 1);
   }
-  if (!whole || message == kMsgHttpComplete || table.nDone == table.nCount) {
-    ContinueDownload(m_elementTilesDone, whole ? 1 : 0);
+}
+
+int COLPackageMan::StoreTile(const unsigned char* bytes, int length, const CVString& key) {
+  int level = m_batchTiles.GetSize() > 0 ? m_batchTiles[0].level : 0;
+  if (WriteGridData(bytes, length, key, level)) {
+    m_failures = 0;
+    m_resendFlag = 1;
+    return 1;
   }
+  // The tile cannot be stored (a full disk, a grid file that cannot be
+  // written): asked again at once it would come again and fail again, the
+  // network asked for ever while the city stands "downloading". Nor is it
+  // asked again after a pause: a disk does not free itself, and every try
+  // spends a batch of tiles thrown away. The city stops at the share it
+  // holds; the tile is the first asked when the city is started again.
+  CloseConnection();
+  StopUnfetchableCity();
+  return 0;
 }
 
 void COLPackageMan::OnMapRequestEnded() {
   if (m_pauseTicks == 0) {
-    ContinueDownload(m_elementTilesDone, 1);
+    ContinueDownload(m_elementTilesDone, m_resendFlag);
   }
 }
 
@@ -349,7 +387,7 @@ void COLPackageMan::Watchdog() {
     m_stallTicks = 0;
     CloseConnection();
     SetReqFlag(0);
-    ContinueDownload(m_elementTilesDone, 1);
+    ContinueDownload(m_elementTilesDone, m_resendFlag);
   }
   m_lastTilesDone = m_tilesDone;
 }

@@ -108,7 +108,9 @@ public:
   // What the map view's controller calls for every network message of the
   // tile downloader's offline client (type 11) with the manager's request
   // id: the tiles of a (partial) reply are written in key order, then the
-  // download goes on; a failure goes on from the same position.
+  // download goes on; a failure (a tile the pack lacks among them) goes on
+  // from the same position after a pause, and a tile that cannot be stored
+  // stops the city.
   // A redirected batch (1120) is asked again where the redirect points.
   void OnTileMessage(int message, int requestId);
   // The map view's own request on the shared downloader ended (its pack
@@ -178,19 +180,26 @@ private:
   int StartNextCity();
   // A city with nothing to fetch (no grid list, only grids the offline data
   // cannot hold), or whose download has come to a grid whose file cannot be
-  // made, would stand "downloading" for ever with the queue held up behind
-  // it: it is stopped short of its end (the interface hears of it, with the
-  // ratio of what it holds) and the next city starts; that one's result.
+  // made or to a tile that cannot be stored, would stand "downloading" for
+  // ever with the queue held up behind it: it is stopped short of its end
+  // (the interface hears of it, with the ratio of what it holds) and the
+  // next city starts; that one's result.
   // Started again, it makes the missing file anew and goes on from the tiles
   // it holds.
   int StopUnfetchableCity();
   // Makes or opens the file of a grid-risk entry: 1 when it is there, with
   // the tiles it holds in present (when given; untouched on 0).
   int OpenGridFile(const tag_GridRisk& grid, int* present);
+  // Stores a tile of the batch in flight; one that cannot be stored stops
+  // the city (0).
+  int StoreTile(const unsigned char* bytes, int length, const CVString& key);
+  // The whole percentage of the current city's tiles held (tiles total > 0).
+  int HeldRatio() const;
   void Watchdog();
-  // A batch failed (no connection, a bad pack): the connection is closed
-  // and the batch waits for a later watchdog tick, the pause growing with
-  // each failure in a row, so a host that is down is not asked in a loop.
+  // A batch failed (no connection, a bad pack, a tile the pack lacks): the
+  // connection is closed and the batch waits for a later watchdog tick, the
+  // pause growing with each failure in a row, so a host that is down, or one
+  // that keeps lacking a tile, is not asked in a loop.
   void PauseAfterFailure();
   void CloseConnection();
   void SaveCurrent();
@@ -233,6 +242,9 @@ private:
   // Failed batches in a row, and watchdog ticks left before the next try.
   int m_failures = 0;
   int m_pauseTicks = 0;
+  // The send flag the current position is asked again with: 0 (the URL
+  // made unique with the tick) after a pack lacked the tile there.
+  int m_resendFlag = 1;
   COLUpdateRecord m_current;
   CVArray<tag_GridRisk> m_gridRisk;
   int m_tilesDone = 0;

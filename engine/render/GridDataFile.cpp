@@ -375,9 +375,12 @@ int COfflineDataCache::WriteGridData(int baseLevel, const CVString& key, int fir
     return 0;
   }
   int end = m_file.SeekToEnd();
-  if (end < 0 || (size > 0 && m_file.Write(data, static_cast<unsigned>(size)) != static_cast<unsigned>(size)) ||
-      !WriteInt(entry, end) || !WriteInt(entry + 4, size)) {
+  if (end < 0) {
     return Fail();
+  }
+  if ((size > 0 && m_file.Write(data, static_cast<unsigned>(size)) != static_cast<unsigned>(size)) ||
+      !WriteInt(entry, end) || !WriteInt(entry + 4, size)) {
+    return DropTile(end, entry);
   }
   ++header.nCurCnt;
   if (!WriteHeader(header) || !SetFileState(1) || m_file.Flush() != 0) {
@@ -386,6 +389,15 @@ int COfflineDataCache::WriteGridData(int baseLevel, const CVString& key, int fir
   m_nEntryCount = header.nCurCnt;
   m_file.Close();
   return 1;
+}
+
+int COfflineDataCache::DropTile(int end, int entry) {
+  const unsigned char absent[kEntryBytes] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  if (m_file.Truncate(end) && m_file.Seek(entry, 0) == entry && m_file.Write(absent, kEntryBytes) == kEntryBytes &&
+      SetFileState(1)) {
+    m_file.Flush();
+  }
+  return Fail();
 }
 
 int COfflineDataCache::ReadTileData(int baseLevel, const CVString& key, int level, unsigned char** data, int* size) {

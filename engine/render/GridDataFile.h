@@ -94,6 +94,11 @@ private:
   int ReadInt(int position, int& value);
   int WriteInt(int position, int value);
   int WriteHeader(const stFileHeader& header);
+  // A tile that could not be appended (a full disk) leaves the file as it
+  // was before it, consistent, rather than marked mid-write: a file so
+  // marked is thrown away whole by the next writer, with every tile it held.
+  // Cuts the file back to end, marks the tile's entry absent again; 0.
+  int DropTile(int end, int entry);
   int Fail();
 
   CGridDataCache* m_pMemCache = nullptr;

@@ -5,7 +5,9 @@
 // down a while, fetching no stored tile again; a restart of the process
 // objects keeps it and fetches nothing; a new release of the service's data
 // is noticed at the next start; a made package dropped in Documents is
-// imported on a scan and the first city is removed. The map view's
+// imported on a scan and the first city is removed; a full disk stops a
+// city until it is started again; a tile the service lacks is asked again
+// tick by tick until it comes. The map view's
 // controller makes the package manager; the engine's search manager fetches
 // the task list; the SDK's dispatcher routes every message.
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "mapsdk/VIZOfflineMap.h"
 #include "mapsdk/VIZOfflineParts.h"
 #include "mapsdk/VIZSearch.h"
+#include "platform/testing/FullDisk.h"
 #include "tests/engine/data/OfflineTestSupport.h"
 #include "tests/mapsdk/MapViewFixture.h"
 #include "tools/map-double/TilePack.h"
@@ -395,6 +398,90 @@ TEST_F(OfflineMapTest, ACityWithAGridThatCannotBeStoredIsNotShownFinished)
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ((*listed)[0]->status, kCityStatusStopped);
     EXPECT_EQ((*listed)[0]->ratio, 50);
+}
+
+// The disk fills while the first grid comes down: the tile that cannot be
+// stored stops the city at the share it holds, the tiles before it kept,
+// instead of asking the relay for the same batch again and again. Started
+// again once there is room, the city fetches only what it lacks and
+// finishes.
+TEST_F(OfflineMapTest, ATileThatCannotBeStoredStopsItsCityUntilStartedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseBeijing());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(AfterTicks([&] { return Ratio() >= 10; }, 100));
+    int held = -1;
+    size_t mark = Asked().size();
+    {
+        // No file may grow past the end the grid file has now.
+        FullDisk full(std::filesystem::file_size(SdkFolder() + "data/253_94/2530_942.dat"));
+        const bool ended =
+            AfterTicks([&] { return offline->getUpdateInfo(kBeijing)->status != kCityStatusDownloading; }, 10);
+        // The batch on its way when the disk filled, and the one whose tile
+        // could not be stored.
+        EXPECT_LE(CityTilesAsked(mark).size(), 2u * COLPackageMan::kBatchTiles) << "the same tiles asked again";
+        ASSERT_TRUE(ended) << "a city whose tiles cannot be stored stands downloading";
+        auto city = offline->getUpdateInfo(kBeijing);
+        EXPECT_EQ(city->status, kCityStatusStopped);
+        held = city->ratio;
+        EXPECT_GE(held, 10);
+        EXPECT_LT(held, 100);
+        mark = Asked().size();
+        Idle(4);
+        EXPECT_TRUE(CityTilesAsked(mark).empty()) << "a stopped city asks for no tile";
+        EXPECT_EQ(Ratio(), held);
+    }
+    const std::set<Tile> stored = Stored(CityTilesAsked(0));
+    EXPECT_EQ(static_cast<int>(stored.size()), TilesIn(u"2530_942"));
+    EXPECT_EQ(TilesIn(u"2530_942") * 100 / (2 * kGridTiles), held) << "its share is the tiles it holds";
+
+    // With room again the city is started again.
+    int id = kBeijing;
+    ASSERT_EQ(VIZOfflineParts::shared().records->DoCommand(kOLStartCity, &id, nullptr), 1);
+    ASSERT_TRUE(AfterTicks([&] { return offline->getUpdateInfo(kBeijing)->status == kCityStatusFinished; }, 100));
+    EXPECT_EQ(Ratio(), 100);
+    EXPECT_EQ(TilesIn(u"2530_942"), kGridTiles);
+    EXPECT_EQ(TilesIn(u"2531_942"), kGridTiles);
+    for (const Tile& tile : CityTilesAsked(mark)) {
+        ASSERT_FALSE(stored.count(tile)) << "fetched again: " << tile.level << " " << tile.x << "_" << tile.y;
+    }
+}
+
+// The service lacks a tile of the first grid: every pack that asks for it
+// leaves it out. The download asks for the batch again tick by tick of its
+// watchdog, not at once in a loop over the network, and the city is not
+// finished without the tile; once the service has it, it comes on a later
+// try and the city finishes.
+TEST_F(OfflineMapTest, ATileTheServiceLacksIsAskedAgainTickByTick)
+{
+    const Tile lacking{13, 10121, 3769};
+    service->withholdTile(lacking.level, "10121_3769");
+    ASSERT_NO_FATAL_FAILURE(ChooseBeijing());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_FALSE(mapViewTiles.count(lacking)) << "a tile the map view shows";
+    auto asks = [&] {
+        const std::vector<Tile> asked = CityTilesAsked(0);
+        return std::count(asked.begin(), asked.end(), lacking);
+    };
+    ASSERT_TRUE(AfterTicks([&] { return asks() > 0; }));
+
+    constexpr int kRounds = 12;
+    const long before = asks();
+    Idle(kRounds);
+    const auto watchdogTicks = static_cast<long>((kRounds * CUpdateReqMan::kTickMs + COLPackageMan::kWatchdogMs - 1) /
+                                                 COLPackageMan::kWatchdogMs);
+    EXPECT_LE(asks() - before, watchdogTicks) << "the batch asked again in a loop";
+    EXPECT_GE(asks() - before, 1) << "the batch is asked again";
+    EXPECT_EQ(offline->getUpdateInfo(kBeijing)->status, kCityStatusDownloading);
+    EXPECT_LT(Ratio(), 100);
+    EXPECT_TRUE(Stored({lacking}).empty());
+
+    service->giveWithheldTile();
+    ASSERT_TRUE(AfterTicks([&] { return offline->getUpdateInfo(kBeijing)->status == kCityStatusFinished; }, 100));
+    EXPECT_EQ(Ratio(), 100);
+    EXPECT_EQ(Stored({lacking}).size(), 1u);
+    EXPECT_EQ(TilesIn(u"2530_942"), kGridTiles);
+    EXPECT_EQ(TilesIn(u"2531_942"), kGridTiles);
 }
 
 // The relay answers every tile pack with a redirect to the same pack under

@@ -60,6 +60,21 @@ void MapDouble::publishOfflineRelease() {
     relay_.forgetProvided();
 }
 
+void MapDouble::withholdTile(int level, const std::string &key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    withheld_.emplace(level, key);
+}
+
+void MapDouble::giveWithheldTile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    withheld_.reset();
+}
+
+bool MapDouble::isWithheld(int level, const std::string &key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return withheld_ && withheld_->first == level && withheld_->second == key;
+}
+
 void MapDouble::holdAnswers(const std::string &type, size_t tail) {
     std::lock_guard<std::mutex> lock(mutex_);
     held_.try_emplace(type, Hold{std::make_shared<std::atomic<bool>>(false), tail});

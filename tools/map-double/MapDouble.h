@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/testserver/RelayServer.h"
@@ -132,6 +133,13 @@ public:
     // them in place again. Answers the relay keeps stay as they were made.
     void redirectTilePacks(int status) { tileRedirect_ = status; }
     int tileRedirect() const { return tileRedirect_.load(); }
+    // Every tile pack made from now on that asks for the tile (its level and
+    // "x_y" key) leaves it out, its entry marked missing, as a service that
+    // lacks the tile does, until giveWithheldTile(). Answers the relay keeps
+    // stay as they were made.
+    void withholdTile(int level, const std::string &key);
+    void giveWithheldTile();
+    bool isWithheld(int level, const std::string &key) const;
     // Answers of the kind (the type they are logged with: "taskcity",
     // "taskcity-list", a search's "qt", a tile kind) made from now on wait
     // until release(kind), so a test decides when each arrives; with a
@@ -162,6 +170,7 @@ private:
     std::deque<LoggedRequest> log_;
     std::atomic<int> offlineRelease_{0};
     std::atomic<int> tileRedirect_{0};
+    std::optional<std::pair<int, std::string>> withheld_;  // level, key
     struct Hold {
         std::shared_ptr<std::atomic<bool>> gate;
         size_t tail = 0;

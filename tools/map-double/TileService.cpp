@@ -114,7 +114,7 @@ std::optional<Resource> tilePack(const Query &query, MapDouble &double_) {
     for (const std::string &key : entry.keys) {
         long long x = 0;
         long long y = 0;
-        if (!parseTileKey(key, x, y)) {
+        if (!parseTileKey(key, x, y) || double_.isWithheld(entry.level, key)) {
             tiles.push_back({std::nullopt});
         } else if (*kind == TileKind::Traffic && entry.level < kFirstTrafficLevel) {
             tiles.push_back({std::string()});

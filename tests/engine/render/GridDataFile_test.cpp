@@ -18,6 +18,7 @@
 #include "engine/base/VMem.h"
 #include "engine/render/GridDataCache.h"
 #include "tests/engine/render/EngineText.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/TempFolder.h"
 
 using namespace mapengine;
@@ -125,6 +126,40 @@ TEST_F(GridDataFileTest, TilesGoInGlobalOrderAndReadBack) {
   EXPECT_EQ(written, 10);
   EXPECT_EQ(Write(3, 3, 5, order[10][0], order[10][1], order[10][2]), 1);
   EXPECT_EQ(ReadsBack(3, order[0][0], order[0][1], order[0][2]), 1);
+}
+
+// The disk fills mid-download: a tile that cannot be appended, small (it
+// fails once its buffered bytes reach the file) or large (it fails in the
+// write), leaves the file as it was, serving every tile before it, and the
+// same tile goes in once there is room.
+TEST_F(GridDataFileTest, ATileThatCannotBeAppendedLeavesTheFileAsItWas) {
+  auto order = LowLevelOrder(5);
+  for (int size : {20, 20000}) {
+    SCOPED_TRACE(size);
+    std::filesystem::remove_all(home.directory() + "data/");
+    cache.Init(CVString(home.directory().c_str()), CVString("10000001"), 0);
+    ASSERT_EQ(cache.CreateOfflineDat(3, CVString("5_6"), 3, 5, nullptr), 1);
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_EQ(Write(3, 3, 5, order[i][0], order[i][1], order[i][2]), 1);
+    }
+    const std::vector<unsigned char> before = FileBytes("0_0/5_6.dat");
+    const std::vector<unsigned char> tile(static_cast<size_t>(size), 7);
+    auto put = [&] { return cache.WriteGridData(3, Key(order[3][1], order[3][2]), 3, 5, order[3][0], tile.data(), size); };
+    {
+      FullDisk full(before.size());
+      EXPECT_EQ(put(), 0);
+    }
+    EXPECT_TRUE(FileBytes("0_0/5_6.dat") == before) << "the file as it was";
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(ReadsBack(3, order[i][0], order[i][1], order[i][2]), 1) << i;
+    }
+    int written = -1;
+    ASSERT_EQ(cache.CreateOfflineDat(3, CVString("5_6"), 3, 5, &written), 1);
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(put(), 1);
+    EXPECT_EQ(Write(3, 3, 5, order[4][0], order[4][1], order[4][2]), 1);
+    EXPECT_EQ(ReadsBack(3, order[4][0], order[4][1], order[4][2]), 1);
+  }
 }
 
 TEST_F(GridDataFileTest, EmptyAndOversizedTiles) {
