@@ -279,6 +279,13 @@ protected:
     // map at rest on a level.
     void openPCMap()
     {
+        // The PC's map shows the parent's own position: a walk moving it
+        // would redraw the map under the gestures these tests picture.
+        const std::string noWalk = (home / "no-walk.txt").str();
+        std::FILE* empty = std::fopen(noWalk.c_str(), "w");
+        ASSERT_NE(empty, nullptr);
+        std::fclose(empty);
+        environment["NX_LOCATION_SCRIPT"] = noWalk;
         ASSERT_NO_FATAL_FAILURE(reachLogin(NX_DEMO_CLIENT_PROGRAM));
         ASSERT_NO_FATAL_FAILURE(logIn());
         ASSERT_TRUE(client->clickAt(kStudyPC.x, kStudyPC.y));
