@@ -284,7 +284,9 @@ TEST_F(EditingTest, AMessageShownWhileTheKeyboardIsUpIsReadWhole)
     const std::vector<uint32_t> before = client->screenPixels(width, height);
     ASSERT_TRUE(client->clickAt(kMinutesSave.x, kMinutesSave.y));
     // Below the status bar: the first and last rows that changed, and how
-    // many pixels turned white there (the text and the spinner).
+    // many pixels turned white there (the text and the spinner). A row of the
+    // box changes across it; a lone pixel is a corner of a key or of the
+    // field drawn again under a clip, not the box.
     const double scale = height / 480.0;
     const int keysTop = static_cast<int>(kKeyboardTop * scale);
     int first = -1, last = -1;
@@ -296,14 +298,18 @@ TEST_F(EditingTest, AMessageShownWhileTheKeyboardIsUpIsReadWhole)
         first = last = -1;
         whitened = 0;
         const auto bright = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) > 200; };
-        for (int y = static_cast<int>(20 * scale); y < h; ++y)
+        for (int y = static_cast<int>(20 * scale); y < h; ++y) {
+            int changed = 0;
             for (int x = 0; x < w; ++x) {
                 const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
                 if (now[at] == before[at]) continue;
-                if (first < 0) first = y;
-                last = y;
+                ++changed;
                 whitened += bright(now[at]) && !bright(before[at]);
             }
+            if (changed < 8 * scale) continue;
+            if (first < 0) first = y;
+            last = y;
+        }
         return whitened > 50;
     };
     ASSERT_TRUE(waitUntil(look, kBound)) << whitened << " pixels turned white";
