@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/uikit/UIView.h"
 
@@ -61,11 +62,13 @@ std::optional<CataloguedScreen> ScreenCatalogue::named(const std::string& name)
 
 std::vector<CataloguedScreen> ScreenCatalogue::tabsOf(TabSet set)
 {
-    std::vector<CataloguedScreen> tabs;
+    std::vector<std::pair<size_t, CataloguedScreen>> placed;
     for (CataloguedScreen& screen : screens())
         if (const auto& tab = screen.facts.tab; tab && std::find(tab->sets.begin(), tab->sets.end(), set) != tab->sets.end())
-            tabs.push_back(std::move(screen));
-    std::stable_sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.facts.tab->place < b.facts.tab->place; });
+            placed.emplace_back(tab->place, std::move(screen));
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CataloguedScreen> tabs;
+    for (auto& [place, screen] : placed) tabs.push_back(std::move(screen));
     return tabs;
 }
 
