@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,10 @@ constexpr uint32_t kOpaque = 0xFF000000;
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return kOpaque | (r << 16) | (g << 8) | b; }
 
 // ---- PNG -------------------------------------------------------------------
+
+// The most bytes one byte of deflate data inflates to: a 258-byte match
+// written in two one-bit codes, four such matches to a byte.
+constexpr uint64_t kMostInflatedBytesPerByte = 4 * 258;
 
 // The input cursor of the memory read function.
 struct PngSource {
@@ -129,6 +134,11 @@ size_t png_decode(PngState* st, const uint8_t* data, size_t length, int* width, 
   int bitDepth = 0, colourType = 0, interlace = 0;
   png_get_IHDR(st->png, st->info, &w, &h, &bitDepth, &colourType, &interlace, nullptr, nullptr);
   int depth = bitDepth * png_get_channels(st->png, st->info);
+  // A few bytes may claim an enormous image: its pixels must fit in what the
+  // data can inflate to before the image's memory is taken.
+  if (static_cast<uint64_t>(w) * h * depth / 8 > static_cast<uint64_t>(length) * kMostInflatedBytesPerByte) {
+    return 0;
+  }
   int passes = png_set_interlace_handling(st->png);
   // 8-bit RGB rows, the common tile, are laid out by libpng itself straight
   // into the output: blue first and an opaque filler byte make 0xFFRRGGBB

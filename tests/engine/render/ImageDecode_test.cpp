@@ -6,8 +6,10 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 #include "engine/base/VMem.h"
+#include "tests/engine/render/LargestAllocation.h"
 #include "tools/imagefixtures/ImageFixtures.h"
 
 using namespace mapengine;
@@ -194,6 +196,77 @@ TEST(PngDecode, Refusals) {
   size_t size = 1;
   EXPECT_EQ(DecodePngTile(nullptr, 10, &size), nullptr);
   EXPECT_EQ(size, 0u);
+}
+
+namespace {
+
+void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+  auto be32 = [&png](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  be32(static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A PNG written by hand, its data deflated as tightly as zlib can: a header
+// may claim any size whatever the data holds.
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType,
+                                 bool interlaced, const std::vector<uint8_t>& filteredRows) {
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  for (uint32_t side : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(side >> shift));
+  header.insert(header.end(), {bitDepth, colourType, 0, 0, static_cast<uint8_t>(interlaced)});
+  appendChunk(png, "IHDR", header);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) appendChunk(png, "PLTE", std::vector<uint8_t>(3 * 256, 0));
+  std::vector<uint8_t> deflated(compressBound(static_cast<uLong>(filteredRows.size())));
+  uLongf length = static_cast<uLongf>(deflated.size());
+  EXPECT_EQ(compress2(deflated.data(), &length, filteredRows.data(), static_cast<uLong>(filteredRows.size()), 9), Z_OK);
+  deflated.resize(length);
+  appendChunk(png, "IDAT", deflated);
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace
+
+// A tile of a few bytes whose header claims thousands of rows never has the
+// claimed image's memory taken: no deflate data of that length holds it.
+TEST(PngDecode, AHeaderClaimingMoreThanItsDataCanHoldIsRefusedBeforeTheImagesMemoryIsTaken) {
+  struct Case {
+    const char* what;
+    uint8_t bitDepth, colourType;
+    bool interlaced;
+  };
+  const Case cases[] = {{"RGBA", 8, PNG_COLOR_TYPE_RGB_ALPHA, false},
+                        {"interlaced palette", 8, PNG_COLOR_TYPE_PALETTE, true},
+                        {"one-bit grey", 1, PNG_COLOR_TYPE_GRAY, false}};
+  for (const Case& c : cases) {
+    auto data = pngClaiming(kMaxDecodeSide, kMaxDecodeSide, c.bitDepth, c.colourType, c.interlaced,
+                            std::vector<uint8_t>(1000, 0));
+    rastertest::LargestAllocation watch;
+    ASSERT_TRUE(watch.installed());
+    size_t size = 99;
+    EXPECT_EQ(DecodePngTile(data.data(), data.size(), &size), nullptr) << c.what;
+    EXPECT_EQ(bitmap_create_from_png(data.data(), data.size(), &size), nullptr) << c.what;
+    EXPECT_LT(watch.bytes(), size_t{1} << 20) << c.what;
+  }
+}
+
+// The bound is deflate's own: an image deflated about a thousandfold, as
+// uniform rows are, still decodes.
+TEST(PngDecode, AnImageDeflatedAsTightlyAsZlibCanStillDecodes) {
+  const uint32_t width = kMaxDecodeSide, height = 1000;
+  auto data = pngClaiming(width, height, 8, PNG_COLOR_TYPE_GRAY, false, std::vector<uint8_t>((width + 1) * height, 0));
+  ASSERT_GT(size_t{width} * height / data.size(), 900u) << "the fixture is not deflated near deflate's limit";
+  Decoded d = decodePng(data);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.pixels.size(), size_t{width} * height);
+  EXPECT_EQ(d.pixels.front(), grey(0));
+  EXPECT_EQ(d.pixels.back(), grey(0));
 }
 
 namespace {
