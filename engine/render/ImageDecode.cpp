@@ -41,6 +41,25 @@ void png_read_from_memory(png_structp png, png_bytep out, png_size_t count) {
   src->offset += count;
 }
 
+// Whether every chunk up to the image's end lies within the data. libpng
+// takes the memory a chunk's header claims before it reads the chunk, so a
+// few bytes claiming a chunk of gigabytes would have it allocated; a chunk
+// cut short fails the decode anyway once it is read.
+bool png_chunks_within(const uint8_t* data, size_t length) {
+  constexpr size_t kSignature = 8, kFraming = 12;  // length, type and CRC words
+  for (size_t at = kSignature; at <= length && length - at >= kFraming;) {
+    uint32_t claimed = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
+    if (claimed > length - at - kFraming) {
+      return false;
+    }
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+      return true;
+    }
+    at += kFraming + claimed;
+  }
+  return false;
+}
+
 [[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_quiet(png_structp, png_const_charp) {}
 
@@ -111,6 +130,9 @@ struct PngState {
 // Decodes into st->out; returns the byte size, 0 on failure (buffers freed by
 // the caller through st).
 size_t png_decode(PngState* st, const uint8_t* data, size_t length, int* width, int* height, bool* hasAlpha) {
+  if (!png_chunks_within(data, length)) {
+    return 0;
+  }
   PngSource src{data, length, 0};
   st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
   if (!st->png) {

@@ -25,16 +25,20 @@
 
 namespace {
 
-// The PNG without its compressed text chunks. They carry no pixels, and
+// The PNG without its compressed text chunks, or nothing when a chunk claims
+// more bytes than the data holds. Compressed text carries no pixels, and
 // libpng's simplified reader, which offers no limits of its own, inflates
-// each one to megabytes: a small file of many could take hundreds.
-NSData withoutCompressedText(const NSData& data)
+// each one to megabytes: a small file of many could take hundreds. And
+// libpng takes the memory a chunk's header claims before it reads the chunk:
+// a few bytes could claim gigabytes.
+std::optional<NSData> withoutCompressedText(const NSData& data)
 {
     NSData out(data.begin(), data.begin() + 8);
     size_t at = 8;
     while (at + 12 <= data.size()) {
         const size_t length = size_t{data[at]} << 24 | size_t{data[at + 1]} << 16 | size_t{data[at + 2]} << 8 | data[at + 3];
-        const size_t end = length > data.size() - at - 12 ? data.size() : at + 12 + length;
+        if (length > data.size() - at - 12) return std::nullopt;
+        const size_t end = at + 12 + length;
         const bool text = std::memcmp(&data[at + 4], "zTXt", 4) == 0 || std::memcmp(&data[at + 4], "iTXt", 4) == 0;
         if (!text) out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(end));
         at = end;
@@ -45,7 +49,9 @@ NSData withoutCompressedText(const NSData& data)
 
 cairo_surface_t* decodePNG(const NSData& original, unsigned maxSide)
 {
-    const NSData data = withoutCompressedText(original);
+    const std::optional<NSData> kept = withoutCompressedText(original);
+    if (!kept) return nullptr;
+    const NSData& data = *kept;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

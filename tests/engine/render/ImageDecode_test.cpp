@@ -256,6 +256,25 @@ TEST(PngDecode, AHeaderClaimingMoreThanItsDataCanHoldIsRefusedBeforeTheImagesMem
   }
 }
 
+// A chunk's header claiming far more than the data holds, as a cut or
+// corrupt tile may, never has that much memory taken for it.
+TEST(PngDecode, AChunkClaimingMoreThanTheDataHoldsIsRefusedBeforeItsMemoryIsTaken) {
+  const auto good = makePng(PngLayout{}, std::vector<uint8_t>(4 * 3 * 3, 7));
+  const size_t afterHeader = 8 + 12 + 13;  // the signature and the IHDR chunk
+  for (const char* type : {"sPLT", "tEXt", "zTXt", "iTXt", "iCCP", "pCAL", "prVt", "IDAT"}) {
+    std::vector<uint8_t> data(good.begin(), good.begin() + afterHeader);
+    data.insert(data.end(), {0x10, 0x00, 0x00, 0x00});  // 256 MB claimed
+    data.insert(data.end(), type, type + 4);
+    data.insert(data.end(), good.begin() + afterHeader, good.end());
+    rastertest::LargestAllocation watch;
+    ASSERT_TRUE(watch.installed());
+    size_t size = 99;
+    EXPECT_EQ(DecodePngTile(data.data(), data.size(), &size), nullptr) << type;
+    EXPECT_EQ(bitmap_create_from_png(data.data(), data.size(), &size), nullptr) << type;
+    EXPECT_LT(watch.bytes(), size_t{1} << 20) << type;
+  }
+}
+
 // The bound is deflate's own: an image deflated about a thousandfold, as
 // uniform rows are, still decodes.
 TEST(PngDecode, AnImageDeflatedAsTightlyAsZlibCanStillDecodes) {

@@ -134,6 +134,21 @@ TEST(UIImageDecode, CompressedTextInAPNGTakesNoMemory)
     }), 1);
 }
 
+// A cut or corrupt file whose chunk header claims more than the data holds
+// has no such memory taken: libpng would take it before reading the chunk.
+TEST(UIImageDecode, APNGChunkClaimingMoreThanTheDataHoldsIsRefusedBeforeItsMemoryIsTaken)
+{
+    const NSData plain = imagefixtures::makePng(imagefixtures::PngLayout{}, std::vector<uint8_t>(4 * 3 * 3, 128));
+    const std::string bytes(plain.begin(), plain.end());
+    const size_t afterHeader = 8 + 25;  // signature, IHDR
+    for (const char* type : {"sPLT", "tEXt", "iCCP", "pCAL", "prVt"}) {
+        const std::string claim = std::string("\x70\x00\x00\x00", 4) + type;  // 1.75 GB claimed
+        const std::string out = bytes.substr(0, afterHeader) + claim + bytes.substr(afterHeader);
+        const NSData png(out.begin(), out.end());
+        EXPECT_EQ(decodeWithinAllowance([&] { return UIImage::imageWithData(png, 4096) != nullptr; }), 0) << type;
+    }
+}
+
 TEST(UIImageDecode, AProgressiveHeaderDeclaringAHugeImageIsRefusedBeforeItsMemoryIsTaken)
 {
     struct Case {
