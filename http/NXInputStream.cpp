@@ -27,13 +27,14 @@ std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(NSData data, T
 
 long NXInputStream::read(uint8_t* buffer, size_t maxLength)
 {
-    {
+    if (NXHTTPBandwidth::isBandwidthThrottled()) {
+        // The allowance left and this read's share of it are taken together.
         std::lock_guard<std::mutex> lock(inputStreamReadLock);
-        if (NXHTTPBandwidth::isBandwidthThrottled()) {
-            unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
-            maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
-            if (throttle_) throttle_();
-        }
+        unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
+        maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
+        if (throttle_) throttle_();
+        NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
+    } else {
         NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
     }
     return readWrapped(buffer, maxLength);
