@@ -1,3 +1,4 @@
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <numeric>
@@ -19,13 +20,19 @@ constexpr unsigned long kWWANDefaultLimit = 14800;
 // on a worker as the process ends measures on until the process has gone.
 std::mutex gBandwidthLock;
 unsigned long gLimit = 0;
-unsigned long gBytesThisPeriod = 0;
 std::optional<double> gPeriodEnd;  // NSClock::monotonic()
 std::deque<unsigned long>& gUsageHistory = *new std::deque<unsigned long>;
 unsigned long gAverage = 0;
 std::optional<double> gWakeUpTime;
 bool gWWANActive = false;
 bool gWWANOnly = false;
+
+// Read and counted without the lock: every request asks whether throttling
+// is on, counts its bytes and measures its usage several times, and while
+// throttling is off none of that needs more than these.
+std::atomic<bool> gThrottled{false};              // throttledLocked(), as last changed under the lock
+std::atomic<unsigned long> gBytesThisPeriod{0};   // taken whole under the lock as a period closes
+std::atomic<double> gRunningPeriodEnd{-1.0};      // *gPeriodEnd once set, for the check without the lock
 
 // The class keeps its own monitor while WWAN throttling is on, so that
 // changes are seen even when nobody else watches the network.
@@ -35,10 +42,14 @@ id& gObserverToken = *new id;
 
 bool throttledLocked() { return gWWANActive || (!gWWANOnly && gLimit > 0); }
 
+// After any change of what throttledLocked() reads; the caller holds the lock.
+void noteThrottlingLocked() { gThrottled = throttledLocked(); }
+
 // Closes the current period; the caller holds the lock.
 void recordBandwidthUsage(double now)
 {
-    if (gBytesThisPeriod == 0) {
+    const unsigned long bytes = gBytesThisPeriod.exchange(0);
+    if (bytes == 0) {
         gUsageHistory.clear();
     } else {
         // One oldest entry goes for every second (or part) the period end lies behind.
@@ -48,19 +59,15 @@ void recordBandwidthUsage(double now)
             d += 1.0;
         }
     }
-    gUsageHistory.push_back(gBytesThisPeriod);
+    gUsageHistory.push_back(bytes);
     gPeriodEnd = now + 1.0;
-    gBytesThisPeriod = 0;
+    gRunningPeriodEnd = *gPeriodEnd;
     gAverage = std::accumulate(gUsageHistory.begin(), gUsageHistory.end(), 0ul) / gUsageHistory.size();
 }
 
 }  // namespace
 
-bool NXHTTPBandwidth::isBandwidthThrottled()
-{
-    std::lock_guard l(gBandwidthLock);
-    return throttledLocked();
-}
+bool NXHTTPBandwidth::isBandwidthThrottled() { return gThrottled; }
 
 unsigned long NXHTTPBandwidth::maxBandwidthPerSecond()
 {
@@ -72,13 +79,10 @@ void NXHTTPBandwidth::setMaxBandwidthPerSecond(unsigned long bytes)
 {
     std::lock_guard l(gBandwidthLock);
     gLimit = bytes;
+    noteThrottlingLocked();
 }
 
-void NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(unsigned long bytes)
-{
-    std::lock_guard l(gBandwidthLock);
-    gBytesThisPeriod += bytes;
-}
+void NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(unsigned long bytes) { gBytesThisPeriod += bytes; }
 
 unsigned long NXHTTPBandwidth::averageBandwidthUsedPerSecond()
 {
@@ -94,20 +98,24 @@ std::optional<double> NXHTTPBandwidth::bandwidthWakeUpTime()
 
 void NXHTTPBandwidth::measureBandwidthUsage()
 {
-    std::lock_guard l(gBandwidthLock);
     double now = NSClock::monotonic();
+    // Within a running period and without throttling there is nothing to do.
+    if (!gThrottled && gRunningPeriodEnd >= now) return;
+    std::lock_guard l(gBandwidthLock);
     if (!gPeriodEnd || *gPeriodEnd < now) recordBandwidthUsage(now);
     // Sleep to the end of the period, then as long again as the overdraft takes at the limit.
-    if (throttledLocked() && gLimit > 0 && gBytesThisPeriod > gLimit)
-        gWakeUpTime = *gPeriodEnd + static_cast<double>(gBytesThisPeriod - gLimit) / static_cast<double>(gLimit);
+    const unsigned long used = gBytesThisPeriod;
+    if (throttledLocked() && gLimit > 0 && used > gLimit)
+        gWakeUpTime = *gPeriodEnd + static_cast<double>(used - gLimit) / static_cast<double>(gLimit);
 }
 
 unsigned long NXHTTPBandwidth::maxUploadReadLength()
 {
     std::lock_guard l(gBandwidthLock);
+    const unsigned long used = gBytesThisPeriod;
     unsigned long toRead = gLimit / 4;
-    if (gLimit > 0 && static_cast<unsigned long long>(gBytesThisPeriod) + toRead > gLimit)
-        toRead = gLimit > gBytesThisPeriod ? gLimit - gBytesThisPeriod : 0;
+    if (gLimit > 0 && static_cast<unsigned long long>(used) + toRead > gLimit)
+        toRead = gLimit > used ? gLimit - used : 0;
     if (toRead == 0 || !gPeriodEnd || *gPeriodEnd < NSClock::monotonic()) gWakeUpTime = gPeriodEnd;
     return toRead;
 }
@@ -116,8 +124,9 @@ size_t NXHTTPBandwidth::throttledReadLength(size_t length)
 {
     std::lock_guard l(gBandwidthLock);
     if (gLimit > 0) {
-        if (gBytesThisPeriod > gLimit) length = 1;
-        else length = std::min<size_t>(length, (gLimit - gBytesThisPeriod) / 4);
+        const unsigned long used = gBytesThisPeriod;
+        if (used > gLimit) length = 1;
+        else length = std::min<size_t>(length, (gLimit - used) / 4);
     }
     return std::max<size_t>(length, 1);
 }
@@ -135,6 +144,7 @@ void NXHTTPBandwidth::setShouldThrottleBandwidthForWWAN(bool throttle)
     std::lock_guard l(gBandwidthLock);
     gWWANActive = false;
     gWWANOnly = false;
+    noteThrottlingLocked();
 }
 
 void NXHTTPBandwidth::throttleBandwidthForWWANUsingLimit(unsigned long limit)
@@ -143,6 +153,7 @@ void NXHTTPBandwidth::throttleBandwidthForWWANUsingLimit(unsigned long limit)
         std::lock_guard l(gBandwidthLock);
         gWWANOnly = true;
         gLimit = limit;
+        noteThrottlingLocked();
     }
     registerForNetworkReachabilityNotifications();
     reachabilityChanged(nullptr);
@@ -180,4 +191,5 @@ void NXHTTPBandwidth::reachabilityChanged(const id&)
     bool wwan = isNetworkReachableViaWWAN();
     std::lock_guard l(gBandwidthLock);
     gWWANActive = wwan;
+    noteThrottlingLocked();
 }

@@ -19,7 +19,7 @@ NSString NXHTTPCookiePolicy::cookieHeaderFor(const std::shared_ptr<NSURL>& url, 
 void NXHTTPCookiePolicy::keepResponseCookies(const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies,
                                              const std::shared_ptr<NSURL>& url) const
 {
-    if (!usePersistence_) return;
+    if (!usePersistence_ || cookies.empty()) return;
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(cookies, url);
     for (const auto& c : cookies) NXHTTPSession::addSessionCookie(c);
 }

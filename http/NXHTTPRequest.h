@@ -178,7 +178,7 @@ public:
     void setProxyType(NSString v) { proxyType_ = std::move(v); }
     int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
     void setNumberOfTimesToRetryOnTimeout(int v) { numberOfTimesToRetryOnTimeout_ = v; }
-    NSString runLoopMode() const { return runLoopMode_; }
+    const NSString& runLoopMode() const { return runLoopMode_; }
     void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
 
     // ---- Building ---------------------------------------------------------------

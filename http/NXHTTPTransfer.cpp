@@ -107,7 +107,8 @@ void NXHTTPTransfer::run()
     try {
         complete_ = false;
         response_.expect(request_.maxResponseSize(), request_.defaultResponseEncoding());
-        if (!request_.url()) {
+        const auto url = request_.url();
+        if (!url) {
             owner_.failWithError(
                 NXHTTPRequest::errorWithCode(NXUnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
             return;
@@ -117,7 +118,7 @@ void NXHTTPTransfer::run()
             if (request_.error()) return;
         }
         if (request_.requestMethod() != "GET") request_.cache().setDownloadCache(nullptr);
-        message_ = CFHTTPMessageCreateRequest(request_.requestMethod(), request_.url(),
+        message_ = CFHTTPMessageCreateRequest(request_.requestMethod(), url,
                                               request_.useHTTPVersionOne() ? kCFHTTPVersion1_0 : kCFHTTPVersion1_1);
         if (!message_) {
             owner_.failWithError(
@@ -146,9 +147,9 @@ void NXHTTPTransfer::run()
 // its direction; on the main thread.
 void NXHTTPTransfer::reportBytes(bool upload, long long amount)
 {
-    auto me = owner_.self();
     for (auto target : {request_.queue(), upload ? request_.uploadProgressDelegate() : request_.downloadProgressDelegate()}) {
         if (!target) continue;
+        auto me = owner_.self();
         std::weak_ptr<NSObject> weak = target;
         NSThread::performBlockOnMainThread(
             [me, weak, upload, amount] {
@@ -185,9 +186,9 @@ void NXHTTPTransfer::updateProgressIndicator(const std::shared_ptr<NSObject>& ta
 
 void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 {
-    auto me = owner_.self();
     for (auto target : {request_.queue(), request_.uploadProgressDelegate()}) {
         if (!target) continue;
+        auto me = owner_.self();
         std::weak_ptr<NSObject> weak = target;
         NSThread::performBlockOnMainThread(
             [me, weak, amount] {
@@ -200,9 +201,9 @@ void NXHTTPTransfer::incrementUploadSizeBy(long long amount)
 
 void NXHTTPTransfer::incrementDownloadSizeBy(long long amount)
 {
-    auto me = owner_.self();
     for (auto target : {request_.queue(), request_.downloadProgressDelegate()}) {
         if (!target) continue;
+        auto me = owner_.self();
         std::weak_ptr<NSObject> weak = target;
         NSThread::performBlockOnMainThread(
             [me, weak, amount] {
@@ -273,7 +274,9 @@ void NXHTTPTransfer::startRequest()
     downloadComplete_ = false;
     complete_ = false;
     lastBytesRead_ = 0;
-    if (request_.redirects().redirectCount() == 0) originalURL_ = request_.url();
+    // Read once: each read takes the request's lock.
+    const auto url = request_.url();
+    if (request_.redirects().redirectCount() == 0) originalURL_ = url;
     if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
@@ -305,14 +308,14 @@ void NXHTTPTransfer::startRequest()
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
         return;
     }
-    if (request_.url()->scheme().lowercaseString() == "https") {
+    if (url->scheme().lowercaseString() == "https") {
         CFStreamSSLSettings ssl;
         ssl.validatesCertificateChain = request_.validatesSecureCertificate();
         CFReadStreamSetSSLSettings(readStream_, ssl);
     }
     if (request_.proxyHost().isNil() && request_.proxyPort() == 0) {
         auto proxies =
-            request_.PACurl() ? proxiesFromScript(request_.url(), request_.PACurl()) : CFNetworkCopyProxiesForURL(request_.url());
+            request_.PACurl() ? proxiesFromScript(url, request_.PACurl()) : CFNetworkCopyProxiesForURL(url);
         if (!proxies) {
             readStream_.reset();
             owner_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
@@ -338,10 +341,12 @@ void NXHTTPTransfer::startRequest()
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
     NXHTTPConnection::expirePersistentConnections();
-    CFReadStreamRef previous = parts_.connection.take(*request_.url(), readStream_);
-    auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
-    if (!readStreamIsScheduled_ && !(NXHTTPBandwidth::isBandwidthThrottled() && wake && *wake > NSClock::monotonic()))
-        scheduleReadStream();
+    CFReadStreamRef previous = parts_.connection.take(*url, readStream_);
+    const bool asleep = NXHTTPBandwidth::isBandwidthThrottled() && [] {
+        auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
+        return wake && *wake > NSClock::monotonic();
+    }();
+    if (!readStreamIsScheduled_ && !asleep) scheduleReadStream();
     CFReadStreamSetClient(readStream_,
                           kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred |
                               kCFStreamEventOpenCompleted,
@@ -562,13 +567,14 @@ void NXHTTPTransfer::readResponseHeaders()
     response_.readHead(message);
     if (request_.cache().cachePolicy() == NXCachePolicyRevalidate && request_.cache().downloadCache() && useDataFromCache()) return;
     parts_.authentication.noteStatus(response_.statusCode());
-    parts_.authentication.recordAcceptedCredentials(request_.url());
-    response_.learnFromHead(request_.url());
-    parts_.cookies.keepResponseCookies(response_.cookies(), request_.url());
+    const auto url = request_.url();  // until a redirect below moves the request on
+    parts_.authentication.recordAcceptedCredentials(url);
+    response_.learnFromHead(url);
+    parts_.cookies.keepResponseCookies(response_.cookies(), url);
 
     if (auto hop = request_.redirects().hopFor(response_.statusCode(),
-                                              response_.headers()->objectForKey("Location"), request_.url())) {
-        auto from = request_.url();
+                                              response_.headers()->objectForKey("Location"), url)) {
+        const auto& from = url;
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
             if (!keepsRequest) owner_.dropBodyForRedirect();

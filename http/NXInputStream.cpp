@@ -28,8 +28,11 @@ std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(NSData data, T
 long NXInputStream::read(uint8_t* buffer, size_t maxLength)
 {
     {
-        std::lock_guard<std::mutex> lock(inputStreamReadLock);
+        // While throttling is on, the allowance left and this read's share of
+        // it are taken together; otherwise the count alone needs no lock.
+        std::unique_lock<std::mutex> lock(inputStreamReadLock, std::defer_lock);
         if (NXHTTPBandwidth::isBandwidthThrottled()) {
+            lock.lock();
             unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
             maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
             if (throttle_) throttle_();

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "platform/cfnetwork/detail/CurlOption.h"
@@ -41,9 +42,11 @@ enum ProxyVariable : size_t { kHTTP, kHTTPS, kHTTPSUpper, kAll, kAllUpper, kNo, 
 constexpr std::array<std::string_view, kProxyVariableCount> kProxyVariableNames = {
     "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
 
-std::array<const char*, kProxyVariableCount> readProxyVariables()
+using ProxyVariables = std::array<const char*, kProxyVariableCount>;
+
+ProxyVariables readProxyVariables()
 {
-    std::array<const char*, kProxyVariableCount> found{};
+    ProxyVariables found{};
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
         switch (text[0]) {  // the first letters of the names
@@ -60,7 +63,7 @@ std::array<const char*, kProxyVariableCount> readProxyVariables()
 }
 
 // The lower-case variable, else the upper-case one; an empty one is passed over.
-NSString env(const std::array<const char*, kProxyVariableCount>& found, ProxyVariable lower,
+NSString env(const ProxyVariables& found, ProxyVariable lower,
              std::optional<ProxyVariable> upper = std::nullopt)
 {
     if (found[lower] && *found[lower]) return NSString(found[lower]);
@@ -606,10 +609,11 @@ std::optional<CFStreamProxy> CFProxyFromString(const NSString& text)
     return CFStreamProxy{socks ? kCFProxyTypeSOCKS : kCFProxyTypeHTTP, NSString(s), port, username, password};
 }
 
-CFProxySettings CFNetworkCopySystemProxySettings()
+namespace {
+
+CFProxySettings parseProxySettings(const ProxyVariables& found)
 {
     CFProxySettings settings;
-    auto found = readProxyVariables();
     settings.http = CFProxyFromString(env(found, kHTTP));
     settings.https = CFProxyFromString(env(found, kHTTPS, kHTTPSUpper));
     settings.all = CFProxyFromString(env(found, kAll, kAllUpper));
@@ -623,11 +627,40 @@ CFProxySettings CFNetworkCopySystemProxySettings()
     return settings;
 }
 
+// The settings the variables give now. Every request asks, and the variables
+// seldom change: the last values read are kept beside what they parsed to,
+// per thread (no lock), and parsed again only when one differs.
+const CFProxySettings& currentProxySettings()
+{
+    struct Kept {
+        std::array<std::optional<std::string>, kProxyVariableCount> values;
+        CFProxySettings settings;
+        bool read = false;
+    };
+    thread_local Kept kept;
+    const ProxyVariables found = readProxyVariables();
+    bool same = kept.read;
+    for (size_t i = 0; same && i < kProxyVariableCount; ++i)
+        same = found[i] ? kept.values[i] && *kept.values[i] == found[i] : !kept.values[i];
+    if (!same) {
+        for (size_t i = 0; i < kProxyVariableCount; ++i)
+            kept.values[i] = found[i] ? std::optional<std::string>(found[i]) : std::nullopt;
+        kept.settings = parseProxySettings(found);
+        kept.read = true;
+    }
+    return kept.settings;
+}
+
+}  // namespace
+
+CFProxySettings CFNetworkCopySystemProxySettings() { return currentProxySettings(); }
+
 std::vector<CFStreamProxy> CFNetworkCopyProxiesForURL(const std::shared_ptr<NSURL>& url)
 {
     const CFStreamProxy direct{kCFProxyTypeNone, NSString(), 0};
     if (!url || url->host().isNil()) return {direct};
-    auto settings = CFNetworkCopySystemProxySettings();
+    const CFProxySettings& settings = currentProxySettings();
+    if (!settings.http && !settings.https && !settings.all) return {direct};
     if (excepted(settings, url->host())) return {direct};
     bool https = url->scheme().lowercaseString() == "https";
     auto proxy = https ? settings.https : settings.http;

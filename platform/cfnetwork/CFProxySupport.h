@@ -2,8 +2,9 @@
 // Proxy discovery: the system proxy settings, read from the usual environment
 // variables at every call (http_proxy, https_proxy, all_proxy and no_proxy,
 // lower case before upper case; HTTP_PROXY in capitals is not read, as CGI
-// programs receive it from clients), and proxy auto-configuration scripts run
-// on duktape with the PAC helper functions.
+// programs receive it from clients; parsed again only when a value changed),
+// and proxy auto-configuration scripts run on duktape with the PAC helper
+// functions.
 
 #include <optional>
 #include <vector>

@@ -63,6 +63,30 @@ public:
     ConnectionShare& operator=(const ConnectionShare&) = delete;
     CURLSH* get() const { return sh_; }
 
+    // The memory a stream of the connection held its body and its reply's
+    // bytes in, empty, for the connection's next stream: a connection carries
+    // one request at a time, much like the one before, and blocks of a few
+    // kilobytes are the ones malloc is slow to hand out again.
+    struct Buffers {
+        std::string body;
+        std::vector<uint8_t> reply;
+    };
+    Buffers takeBuffers()
+    {
+        std::lock_guard guard(buffersLock_);
+        return std::move(buffers_);
+    }
+    void keepBuffers(Buffers buffers)
+    {
+        // An idle connection holds no more than a small request's worth.
+        if (buffers.body.capacity() > kKeptBufferMax) buffers.body = {};
+        if (buffers.reply.capacity() > kKeptBufferMax) buffers.reply = {};
+        buffers.body.clear();
+        buffers.reply.clear();
+        std::lock_guard guard(buffersLock_);
+        buffers_ = std::move(buffers);
+    }
+
     // The pool of a stream ID, made when no living stream holds it.
     static std::shared_ptr<ConnectionShare> forStreamID(long streamID)
     {
@@ -82,8 +106,11 @@ public:
     }
 
 private:
+    static constexpr size_t kKeptBufferMax = 64 * 1024;
     CURLSH* sh_ = nullptr;
     std::recursive_mutex locks_[CURL_LOCK_DATA_LAST];
+    std::mutex buffersLock_;
+    Buffers buffers_;
 };
 
 // Multi handles are kept per thread and reused: making and tearing one down
@@ -134,6 +161,20 @@ public:
             start_ = 0;
         }
         bytes_.insert(bytes_.end(), data, data + count);
+    }
+
+    // The queue's memory, for another queue to fill: only an empty queue gives it.
+    std::vector<uint8_t> releaseStorage()
+    {
+        if (!empty()) return {};
+        start_ = 0;
+        return std::move(bytes_);
+    }
+    // Starts on memory another queue gave up (empty, as it gives only that).
+    void adoptStorage(std::vector<uint8_t> storage)
+    {
+        bytes_ = std::move(storage);
+        start_ = 0;
     }
 
     size_t take(uint8_t* out, size_t max)
@@ -337,9 +378,9 @@ public:
     // Takes the body whole when one read of the body stream gives all of it;
     // a shorter read (a throttled stream) is kept and sent first. False when
     // the stream fails.
-    bool readInlineBody(size_t size)
+    bool readInlineBody(size_t size, std::string bytes)
     {
-        std::string bytes(size, '\0');
+        bytes.resize(size);
         long got = body_->read(reinterpret_cast<uint8_t*>(bytes.data()), size);
         if (got < 0) return false;
         bytes.resize(static_cast<size_t>(got));
@@ -412,9 +453,12 @@ public:
         setOption<CURLOPT_HEADERDATA>(easy_, this);
         setOption<CURLOPT_WRITEFUNCTION>(easy_, &onWrite);
         setOption<CURLOPT_WRITEDATA>(easy_, this);
+        ConnectionShare::Buffers buffers;
         if (persistent_) {
             if (!share_) share_ = ConnectionShare::forStreamID(streamID_);
             setOption<CURLOPT_SHARE>(easy_, share_->get());
+            buffers = share_->takeBuffers();
+            buffer_.adoptStorage(std::move(buffers.reply));
         } else {
             setOption<CURLOPT_FORBID_REUSE>(easy_, 1L);
             setOption<CURLOPT_FRESH_CONNECT>(easy_, 1L);
@@ -442,7 +486,8 @@ public:
             NSString length = request_->headers.objectForKey("Content-Length");
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
             setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
-            if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size))) return false;
+            if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size), std::move(buffers.body)))
+                return false;
             if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_->data());
         }
         if (method != "GET" && method != "HEAD" && !(method == "POST" && body_))
@@ -613,6 +658,7 @@ public:
 
     void teardown()
     {
+        const bool closing = !closed_;
         closed_ = true;
         client_ = nullptr;
         for (auto& [fd, src] : sockets_) src->invalidate();
@@ -624,6 +670,10 @@ public:
         if (multi_ && easy_) curl().multi_remove_handle(multi_, easy_);
         if (easy_) curl().easy_cleanup(easy_);
         if (multi_) MultiPool::give(multi_);
+        // Curl is done with the body; the reply's bytes are handed on only once all were read.
+        if (closing && opened_ && share_)
+            share_->keepBuffers({inlineBody_ ? std::move(*inlineBody_) : std::string(), buffer_.releaseStorage()});
+        inlineBody_.reset();
         easy_ = nullptr;
         multi_ = nullptr;
         headerList_.clear();

@@ -122,6 +122,16 @@ struct NSRunLoop::State {
         dedupe(found);
     }
 
+    // Whether a run in `mode` has a timer, an input or a block to serve; the caller holds m.
+    bool hasWorkLocked(const NSString& mode) const
+    {
+        for (auto& e : timers)
+            if (::servedIn(e.mode, mode) && e.timer->isValid()) return true;
+        for (auto& e : inputs)
+            if (::servedIn(e.mode, mode) && e.input->isValid()) return true;
+        return std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.servedIn(mode); });
+    }
+
     std::vector<std::shared_ptr<NSTimer>> timersIn(const NSString& mode) const
     {
         std::vector<std::shared_ptr<NSTimer>> found;
@@ -424,12 +434,7 @@ void NSRunLoop::cancelPerformRequests(const NSObject* target, const std::string*
 bool NSRunLoop::hasWork(const NSString& mode) const
 {
     std::lock_guard lock(state_->m);
-    for (auto& e : state_->timers)
-        if (servedIn(e.mode, mode) && e.timer->isValid()) return true;
-    for (auto& e : state_->inputs)
-        if (servedIn(e.mode, mode) && e.input->isValid()) return true;
-    return std::any_of(state_->blocks.begin(), state_->blocks.end(),
-                       [&](const State::Block& b) { return b.servedIn(mode); });
+    return state_->hasWorkLocked(mode);
 }
 
 std::optional<NSClock::Ticks> NSRunLoop::nextVirtualFire(const NSString& mode) const
@@ -595,9 +600,11 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
 bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterval realDeadline,
                     bool returnWhenEmpty)
 {
-    if (returnWhenEmpty && !hasWork(mode)) return false;
     {
+        // Asked in the same hold of the lock as the mode is entered: a request's
+        // synchronous run enters the loop twice or more every request.
         std::lock_guard lock(state_->m);
+        if (returnWhenEmpty && !state_->hasWorkLocked(mode)) return false;
         state_->modes.push_back(mode);
     }
     struct PopMode {

@@ -72,11 +72,7 @@ void NSTimer::invalidate()
     if (loop) loop->removeTimer(this);
 }
 
-bool NSTimer::isValid() const
-{
-    std::lock_guard lock(m_);
-    return valid_;
-}
+bool NSTimer::isValid() const { return valid_; }
 
 NSClock::Ticks NSTimer::clockNow() const
 {

@@ -2,6 +2,7 @@
 // Timers fire on the run loop they are added to, in the modes they are added
 // in, and read the time from NSClock.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,7 +79,9 @@ private:
     const NSClock::Ticks intervalTicks_;
 
     mutable std::mutex m_;
-    bool valid_ = true;
+    // Changed under m_; read without it by isValid, which every pass of a
+    // loop and every request's status checks ask.
+    std::atomic<bool> valid_{true};
     bool realClock_ = false;
     NSClock::Ticks fire_ = 0;  // in the timer's time base
     Block block_;

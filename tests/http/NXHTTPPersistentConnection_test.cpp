@@ -143,6 +143,46 @@ TEST(NXHTTPPersistentConnection, ARecordLeftBehindByARedirectStillExpires)
     EXPECT_TRUE(left->expires);
 }
 
+// Requests one after another on one kept-alive connection, each body and
+// each reply of its own size: every request sends exactly its body and reads
+// exactly its reply, nothing of the one before it.
+TEST(NXHTTPPersistentConnection, EachRequestOnAKeptAliveConnectionCarriesOnlyItsOwnBytes)
+{
+    struct Exchange {
+        size_t body;
+        size_t reply;
+    };
+    const Exchange exchanges[] = {{2048, 2048}, {3000, 5000}, {10, 7}, {0, 4000}, {70000, 1}, {500, 0}, {2048, 2048}};
+    auto bytes = [](size_t size, int seed) {
+        std::string out(size, '\0');
+        for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 17) % 253);
+        return out;
+    };
+    size_t served = 0;
+    Server server([&](const Request& r, Connection& conn) {
+        const Exchange& e = exchanges[served];
+        const int seed = static_cast<int>(served++);
+        conn.send(200, r.body == bytes(e.body, seed) ? bytes(e.reply, seed) : "the body was not this request's");
+    });
+    long connection = 0;
+    for (size_t i = 0; i < std::size(exchanges); ++i) {
+        SCOPED_TRACE(i);
+        auto r = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/exchange"))));
+        r->setRequestMethod("POST");
+        const std::string body = bytes(exchanges[i].body, static_cast<int>(i));
+        if (!body.empty()) r->setPostBody(NSData(body.begin(), body.end()));
+        r->startSynchronous();
+        ASSERT_FALSE(r->error());
+        const std::string expected = bytes(exchanges[i].reply, static_cast<int>(i));
+        const NSData empty;
+        const NSData& reply = r->response().rawData() ? *r->response().rawData() : empty;
+        EXPECT_EQ(std::string(reply.begin(), reply.end()), expected);
+        if (i == 0) connection = r->connection().connectionID();
+        EXPECT_EQ(r->connection().connectionID(), connection);
+    }
+    EXPECT_EQ(server.connectionsAccepted(), 1u);
+}
+
 // A server may drop a kept-alive connection just as the next request arrives
 // on it: the request goes again, once, on a fresh connection, its body sent
 // whole from the start, whether it was small, large, in memory or in a file.
