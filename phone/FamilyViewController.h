@@ -64,13 +64,10 @@ private:
     ReplyGate reads_;
     SendHold changing_;  // a number added or deleted
 
-public:
-    // Reached by hand by the tests that have not yet been moved to the touch path.
-    void cellLongPress(const id& recognizer);
-
 private:
     // What a finger or a key reaches through the platform: the controls' actions
     // and the platform's steps, never called by hand.
+    void cellLongPress(const id& recognizer);
     friend struct UINibFile<FamilyViewController>;  // its interface file wires them
     void goBack();
     void toReload();

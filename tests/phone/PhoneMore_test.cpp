@@ -501,14 +501,24 @@ TEST_F(PhoneMoreTest, ALongPressDeletesAFamilyNumberButNeverASchoolNumber)
     pressAndSettle(0);
     EXPECT_EQ(exchangesOf("DLFamilyPhone"), 0u);
 
-    // A cell left over from an earlier list asks nothing.
+    // A cell left over from an earlier list asks nothing: the school number's
+    // cell lends its long press, as the screen wired it, to a cell the table
+    // does not hold, and takes it back.
+    UITableViewCell* school = cellShowing(family, "01062751234");
+    ASSERT_NE(school, nullptr);
+    std::shared_ptr<UIGestureRecognizer> press;
+    for (const auto& g : school->gestureRecognizers())
+        if (std::dynamic_pointer_cast<UILongPressGestureRecognizer>(g)) press = g;
+    ASSERT_NE(press, nullptr);
     auto stale = UITableViewCell::initWithStyle(UITableViewCellStyleSubtitle, "infoCell");
     stale->setFrame(CGRectMake(0, 400, 320, 44));
-    stale->addGestureRecognizer(UIGestureRecognizer::initWithTarget<UILongPressGestureRecognizer>(
-        std::static_pointer_cast<NSObject>(family->shared_from_this()), NX_SEL(FamilyViewController, cellLongPress)));
+    school->removeGestureRecognizer(press.get());
+    stale->addGestureRecognizer(press);
     driver.window()->addSubview(stale);
     longPress(stale.get());
     stale->removeFromSuperview();
+    stale->removeGestureRecognizer(press.get());
+    school->addGestureRecognizer(press);
     EXPECT_EQ(driver.visibleAlert(), nullptr);
 
     longPress(cellShowing(family, "13800138001"));
