@@ -159,13 +159,13 @@ public:
     void iLocationClicked(const id& sender);
     void timeClicked(const id& sender);
     void posClicked(const id& sender);
-    void optionClicked(const id& sender);
-    void location();
-    void goBack();
 
 private:
     // What a finger or a key reaches through the platform: the controls' actions
     // and the platform's steps, never called by hand.
+    void optionClicked(const id& sender);
+    void location();
+    void goBack();
     friend struct UINibFile<MapController>;  // its interface file wires them
     void desLocationClicked(const id& sender);
     void closeClicked(const id& sender);
