@@ -10,11 +10,10 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIView.h"
 
-namespace {
-
 // The interface file: the name and version on top, rights and contact lines,
 // the call button at the bottom.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(About)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<About>::registered = (UINib::registerNib(NSStringFromClass(typeid(About)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<About*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());
@@ -39,6 +38,8 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(About)), []
     view->addSubview(vc->btnCall);
     return {view};
 }), true);
+
+namespace {
 
 // The decimal digits of the text, in their order.
 NSString digitsOf(const NSString& text)

@@ -5,6 +5,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 
 class About : public UIViewController, public UIAlertViewDelegate {
@@ -18,6 +19,11 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<About>;  // its interface file wires them
     // The call button: asks first.
     void dial(const id& sender);
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;

@@ -15,6 +15,10 @@ class addTimeHourSet;
 class AddTimeViewCtrlDelegate {
 public:
     virtual ~AddTimeViewCtrlDelegate() = default;
+
+protected:
+    // The editor's OK tapped: the editor's step.
+    friend class AddTimeViewCtrl;
     virtual void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
                                                      const std::shared_ptr<TimeHighSettingDataStruct>& record) = 0;
 };
@@ -22,6 +26,10 @@ public:
 class AddTimeHourSetDelegate {
 public:
     virtual ~AddTimeHourSetDelegate() = default;
+
+protected:
+    // The days' OK tapped: the chooser's step.
+    friend class addTimeHourSet;
     virtual void AddTimeHourSet_addTimeViewCallBack(addTimeHourSet* chooser, const std::map<NSString, NSString>& days) = 0;
 };
 
@@ -35,13 +43,6 @@ public:
     std::weak_ptr<AddTimeViewCtrlDelegate> delegate;
     std::shared_ptr<TimeHighSettingDataStruct> getCurDataStruct() const { return mCurDataStruct; }
 
-    void datePickValueChangeCallBack(const id& sender);
-    void FirstImgBtnCallBack(const id& sender);
-    void secondImgBtnCallBack(const id& sender);
-    void hoverBtnCallBack(const id& sender);
-    void AddTimeHourSet_addTimeViewCallBack(addTimeHourSet* chooser, const std::map<NSString, NSString>& days) override;
-    void sureBtnCallBack();
-    void cancelBtnCallBack();
     static NSString getDateStrByIndex(int day);
 
 private:
@@ -55,6 +56,17 @@ private:
     // What the page shows, kept with the screen so a page built again shows it.
     NSString mStartText = "00:00", mEndText = "00:00", mWeekText;
     bool mEndRowChosen = false;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void datePickValueChangeCallBack(const id& sender);
+    void FirstImgBtnCallBack(const id& sender);
+    void secondImgBtnCallBack(const id& sender);
+    void hoverBtnCallBack(const id& sender);
+    void AddTimeHourSet_addTimeViewCallBack(addTimeHourSet* chooser, const std::map<NSString, NSString>& days) override;
+    void sureBtnCallBack();
+    void cancelBtnCallBack();
 };
 
 class addTimeHourSet : public UIViewController {
@@ -68,11 +80,15 @@ public:
     std::weak_ptr<AddTimeHourSetDelegate> delegate;
 
     void setImageViewShowByDateDictionary(const std::map<NSString, NSString>& days);
-    void BtnCallBack(const id& sender);
-    void backBtnCallBack();
     static NSString getDateStrByIndex(int index);
 
 private:
     void initUI();
     void showSelectImageByImageIndex(int index, bool show);
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void BtnCallBack(const id& sender);
+    void backBtnCallBack();
 };

@@ -11,6 +11,10 @@ class CustomAlertView;
 class CustomAlertViewDelegate {
 public:
     virtual ~CustomAlertViewDelegate() = default;
+
+protected:
+    // A button of the box tapped: the box's step.
+    friend class CustomAlertView;
     virtual void CustomAlertView_buttonClicked(CustomAlertView* chooser, unsigned stat) = 0;
 };
 
@@ -27,8 +31,6 @@ public:
     std::weak_ptr<CustomAlertViewDelegate> mdelegate;
     unsigned editableState = 0;
 
-    void buttonClicked(const id& sender);
-    void okClicked(const id& sender);
     void setButtonSelectedWithState(unsigned stat);
     void setButtonSelectedAtIndex(int tag);
     UIButton* quarterButton(int tag) const;
@@ -36,4 +38,10 @@ public:
 private:
     void build();
     void paintLocked(UIButton* button);
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void buttonClicked(const id& sender);
+    void okClicked(const id& sender);
 };

@@ -17,6 +17,10 @@ class CustomButton;
 class CustomButtonDelegate {
 public:
     virtual ~CustomButtonDelegate() = default;
+
+protected:
+    // A cell tapped or held: the cell's steps.
+    friend class CustomButton;
     // The cell's mask before any change; the delegate applies the tap rule.
     virtual void CustomButton_Clicked(CustomButton* cell, unsigned stat) = 0;
     virtual void CustomButton_LongPressed(CustomButton* cell, unsigned stat) = 0;

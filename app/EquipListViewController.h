@@ -42,10 +42,7 @@ public:
     void reload(const id&) { reload(); }
     void updateView();
     void setTableViewEdit(bool editing);
-    void longPress(const id& recognizer);
-    void showEditNick();
     void showEditDevice();
-    void deletOneEquip();
     void deleteListItemByListIndex(int index);
     // Display width of a nickname: ASCII characters weigh a half, others one.
     static int stringLengthCount(const NSString& text);
@@ -62,12 +59,6 @@ public:
     {
         return UITableViewCellEditingStyleDelete;
     }
-    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
-                                                        NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
 
 private:
     std::shared_ptr<EquipListViewController> strong()
@@ -97,4 +88,17 @@ private:
     int longPressIndex_ = -1;
     std::shared_ptr<UITextField> equiNickName_;
     std::shared_ptr<ZarpeActionSheet> sheet_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void longPress(const id& recognizer);
+    void showEditNick();
+    void deletOneEquip();
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
+                                                        NSIndexPath ip) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
 };

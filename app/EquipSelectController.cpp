@@ -32,7 +32,10 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<EquipSelectController*>(r)->*Action)(a); }};
 }
 
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(EquipSelectController)), [](NSObject* owner) -> std::vector<id> {
+}  // namespace
+
+template <>
+const bool UINibFile<EquipSelectController>::registered = (UINib::registerNib(NSStringFromClass(typeid(EquipSelectController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<EquipSelectController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(overlayFrame());
@@ -72,8 +75,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(EquipSelect
         view->addSubview(v);
     return {view};
 }), true);
-
-}  // namespace
 
 EquipSelectController::~EquipSelectController() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
 

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 
 class EquipSelectController;
@@ -16,6 +17,10 @@ class EquipSelectController;
 class EquipSelectCtrlDelegate {
 public:
     virtual ~EquipSelectCtrlDelegate() = default;
+
+protected:
+    // A device tapped in the chooser: the chooser's step.
+    friend class EquipSelectController;
     // A device was chosen (the second argument is always nil).
     virtual void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) {}
 };
@@ -48,19 +53,8 @@ public:
     void loadData();
     void EquipListViewController_callBackInfo(EquipListViewController* list, bool hasRows) override;
     void showOrHiddenRightBarItem(bool show);
-    void edit(const id& sender);
-    void editDeviceList(const id& sender);
-    void addEquip(const id& sender);
     void sendAddEquip(const NSString& number);
-    void logout(const id& sender);
-    void popToRootViewCtrl();
-    // The interface file's action that lays a fresh login screen over the
-    // chooser (its view tagged kLoginViewTag), curling up.
-    void goBack();
     static constexpr NSInteger kLoginViewTag = 100001;
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
 
 private:
     void setRightButton(const NSString& titleKey);
@@ -68,6 +62,22 @@ private:
     std::shared_ptr<UIViewController> login_;  // keeps the laid-over login screen's controller
     bool mEditTag_ = false;
     SendHold adding_;  // the device number sent to be added
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<EquipSelectController>;  // its interface file wires them
+    void edit(const id& sender);
+    void editDeviceList(const id& sender);
+    void addEquip(const id& sender);
+    void logout(const id& sender);
+    void popToRootViewCtrl();
+    // The interface file's action that lays a fresh login screen over the
+    // chooser (its view tagged kLoginViewTag), curling up.
+    void goBack();
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
 };
 
 // A device row with its user ID and nickname labels; kept for the interface

@@ -20,7 +20,10 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<FindPassViewController*>(r)->*Action)(a); }};
 }
 
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(FindPassViewController)), [](NSObject* owner) -> std::vector<id> {
+}  // namespace
+
+template <>
+const bool UINibFile<FindPassViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(FindPassViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<FindPassViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(overlayFrame());
@@ -47,8 +50,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(FindPassVie
         view->addSubview(v);
     return {view};
 }), true);
-
-}  // namespace
 
 void FindPassViewController::forgotPassword(const id& sender)
 {

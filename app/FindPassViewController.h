@@ -8,6 +8,7 @@
 #include "exchange/SendHold.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/UserInfo.h"
@@ -20,8 +21,6 @@ public:
 
     void setPhone(const NSString& phone) { mPhone_ = phone; }
     const NSString& phone() const { return mPhone_; }
-    void forgotPassword(const id& sender);
-    void goBack(const id& sender);
     void viewWillDisappear(bool animated) override;
 
 private:
@@ -29,4 +28,11 @@ private:
     NSString mPhone_;
     SendHold sending_;  // the request button's
     ReplyGate replies_;  // leaving makes the reply on its way stale
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<FindPassViewController>;  // its interface file wires them
+    void forgotPassword(const id& sender);
+    void goBack(const id& sender);
 };

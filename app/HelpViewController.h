@@ -32,7 +32,6 @@ public:
     bool ended() const { return ended_; }
 
     void viewDidLoad() override;
-    void pageControlClicked(const id& sender);
     void scrollViewDidScroll(UIScrollView* sv) override;
     void scrollViewDidEndScrollingAnimation(UIScrollView* sv) override;
     void endAlertViewDismiss();
@@ -47,6 +46,11 @@ private:
     std::shared_ptr<UIAlertView> theEndAlert_;
     // The help ends once, however long the pull goes on.
     bool ended_ = false;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void pageControlClicked(const id& sender);
 };
 
 // Ends a help or guide screen: the closing message for 1.0 s and the view

@@ -21,7 +21,6 @@ public:
     void setIsUrlType(bool isUrl) { mIsUrlType = isUrl; }
     // Keeps the rows and reloads the table.
     void setDataArrayByData(std::vector<std::shared_ptr<HomeCurLimit>> rows);
-    void backBtnCallBack(const id& sender);
 
     void loadView() override;
     NSInteger tableView_numberOfRowsInSection(UITableView* tv, NSInteger section) override;
@@ -33,4 +32,9 @@ public:
 private:
     std::vector<std::shared_ptr<HomeCurLimit>> mTableDataArray;
     bool mIsUrlType = false;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void backBtnCallBack(const id& sender);
 };

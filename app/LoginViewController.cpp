@@ -42,8 +42,11 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<LoginViewController*>(r)->*Action)(a); }};
 }
 
+}  // namespace
+
 // The login's interface file.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(LoginViewController)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<LoginViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(LoginViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<LoginViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(UIScreen::mainScreen().applicationFrame());
@@ -103,6 +106,8 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(LoginViewCo
         vc->scrollview->addSubview(v);
     return {view};
 }), true);
+
+namespace {
 
 bool helpOffered() { return localized("login_title") == "Tavrel"; }
 

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
@@ -43,28 +44,12 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Actions.
-    void login(const id& sender);
-    void regist(const id& sender);
-    void forgotPassword(const id& sender);
-    void help(const id& sender);
-    void autoLoginAction(const id& sender);
-    void clearKeyboard(const id& sender);
-    void nextTextField(const id& sender);
-    // "GotoMainProject": the device was chosen.
-    void goBack();
     // A heartbeat timer's callback (no part of the program schedules one):
     // sends the heartbeat, one at a time; without a reply, says so and
     // invalidates the timer.
     void keepAlive(const id& timer);
 
     void addEquipSelecter();
-
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
-    void textFieldDidBeginEditing(UITextField* tf) override;
-    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
 
     // The screens laid over this one while they show.
     EquipSelectController* equipSelecter() const { return equipSelecter_.get(); }
@@ -101,4 +86,24 @@ private:
     SendHold beating_;  // the heartbeat's, which no control sends
     // The timer whose beat is on its way; it holds the screen, so not held here.
     std::weak_ptr<NSTimer> heartbeat_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<LoginViewController>;  // its interface file wires them
+    // Actions.
+    void login(const id& sender);
+    void regist(const id& sender);
+    void forgotPassword(const id& sender);
+    void help(const id& sender);
+    void autoLoginAction(const id& sender);
+    void clearKeyboard(const id& sender);
+    void nextTextField(const id& sender);
+    // "GotoMainProject": the device was chosen.
+    void goBack();
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+    void textFieldDidBeginEditing(UITextField* tf) override;
+    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
 };

@@ -8,10 +8,9 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 
-namespace {
-
 // The interface file: five rows, one per entry.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(LoveHeartController)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<LoveHeartController>::registered = (UINib::registerNib(NSStringFromClass(typeid(LoveHeartController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<LoveHeartController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 367));
@@ -23,8 +22,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(LoveHeartCo
     addMenuRow(view.get(), 244, vc->lblBooked, self, NX_SEL0(LoveHeartController, showServiceSenior));
     return {view};
 }), true);
-
-}  // namespace
 
 void LoveHeartController::viewDidLoad()
 {

@@ -4,6 +4,7 @@
 // package pages.
 
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 
 class LoveHeartController : public UIViewController {
@@ -12,6 +13,11 @@ public:
     std::shared_ptr<UILabel> lblImgBrowser, lblBlacklist, lblRelativesPos, lblFree, lblBooked;
 
     void viewDidLoad() override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<LoveHeartController>;  // its interface file wires them
     void showCapPicture();
     void showBlackList();
     void showServiceSon();

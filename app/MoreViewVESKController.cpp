@@ -8,10 +8,9 @@
 #include "app/UserInfoShowController.h"
 #include "platform/uikit/UINib.h"
 
-namespace {
-
 // The interface file: four rows, one per entry.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(MoreViewVESKController)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<MoreViewVESKController>::registered = (UINib::registerNib(NSStringFromClass(typeid(MoreViewVESKController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<MoreViewVESKController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 367));
@@ -22,8 +21,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(MoreViewVES
     addMenuRow(view.get(), 188, vc->lblProtectSetting, self, NX_SEL0(MoreViewVESKController, protectSetting));
     return {view};
 }), true);
-
-}  // namespace
 
 void MoreViewVESKController::viewDidLoad()
 {

@@ -4,6 +4,7 @@
 // tab's navigation stack with the custom tab bar hidden.
 
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 
 class MoreViewVESKController : public UIViewController {
@@ -12,6 +13,11 @@ public:
     std::shared_ptr<UILabel> lblName, lblAboutUs, lblInvite, lblProtectSetting;
 
     void viewDidLoad() override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<MoreViewVESKController>;  // its interface file wires them
     void showUserInfo();
     void showAboutUs();
     void sendToFriends();

@@ -12,8 +12,11 @@ namespace {
 constexpr NSInteger kOrderATag = 60001;
 constexpr NSInteger kOrderBTag = 60002;
 
+}  // namespace
+
 // The interface file: the two order buttons and the way back.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(OrderViewController)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<OrderViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(OrderViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<OrderViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 460));
@@ -37,8 +40,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(OrderViewCo
         view->addSubview(v);
     return {view};
 }), true);
-
-}  // namespace
 
 void OrderViewController::goBack(const id&)
 {

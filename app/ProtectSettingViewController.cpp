@@ -14,11 +14,10 @@
 #include "platform/uikit/UIView.h"
 #include "ui/NetworkActivity.h"
 
-namespace {
-
 // The interface file: the two switches under the mode heading, the
 // explanation below them, the save button at the bottom.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(ProtectSettingViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<ProtectSettingViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(ProtectSettingViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<ProtectSettingViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -48,8 +47,6 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(ProtectSettingVie
         view->addSubview(v);
     return std::vector<id>{view};
 }), true);
-
-}  // namespace
 
 void ProtectSettingViewController::viewDidLoad()
 {

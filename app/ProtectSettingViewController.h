@@ -5,6 +5,7 @@
 #include "exchange/SendHold.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/ProtectSetting.h"
@@ -26,11 +27,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void netSettings(const id& sender) { isNetStop = !isNetStop; }
-    void screenSettings(const id& sender) { isScreenHold = !isScreenHold; }
-    void saveSettings(const id& sender);
     void updateView(const Replied<ProtectSettingReturnMessage>& reply);
-    void goBack();
 
 private:
     std::shared_ptr<ProtectSettingViewController> strong()
@@ -41,4 +38,13 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     SendHold saving_;  // the save button's
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<ProtectSettingViewController>;  // its interface file wires them
+    void netSettings(const id& sender) { isNetStop = !isNetStop; }
+    void screenSettings(const id& sender) { isScreenHold = !isScreenHold; }
+    void saveSettings(const id& sender);
+    void goBack();
 };

@@ -31,7 +31,10 @@ SEL action(const char* name)
     return SEL{name, [](NSObject* r, const id& a) { (static_cast<RegistViewController*>(r)->*Action)(a); }};
 }
 
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(RegistViewController)), [](NSObject* owner) -> std::vector<id> {
+}  // namespace
+
+template <>
+const bool UINibFile<RegistViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(RegistViewController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<RegistViewController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(overlayFrame());
@@ -84,6 +87,8 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(RegistViewC
         vc->scrollview->addSubview(v);
     return {view};
 }), true);
+
+namespace {
 
 NSString withoutBlanks(const NSString& s) { return s.isNil() ? NSString("") : s.stringByReplacingOccurrencesOfString(" ", ""); }
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -33,9 +34,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void sendRandomNumber(const id& sender);
-    void regist(const id& sender);
-    void goBack(const id& sender);
     // The code request's answer told, and the code it sent kept.
     void endCodeRequest(const Replied<MessageInfo>& reply, int code);
     // After the sign-up or the reset: "isLogin" NO, and the login back after the delay.
@@ -43,17 +41,9 @@ public:
     void reset();
     // Non-zero bytes of the text's two-byte form.
     static int stringLength(const NSString& text);
-    void textFiledValueChanged(const id& sender);
-    void nextTextField(const id& sender);
-    void backgroundTap(const id& sender);
 
     // A new code from 100000 to 999999.
     static int drawCode();
-
-    void textFieldDidBeginEditing(UITextField* tf) override;
-    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
 
 private:
     UITextField* lastTextField_ = nullptr;
@@ -64,4 +54,19 @@ private:
     ReplyGate codeReplies_;
     // The return to the login after a sign-up or reset, while it is pending.
     std::shared_ptr<NSTimer> backToLogin_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<RegistViewController>;  // its interface file wires them
+    void sendRandomNumber(const id& sender);
+    void regist(const id& sender);
+    void goBack(const id& sender);
+    void textFiledValueChanged(const id& sender);
+    void nextTextField(const id& sender);
+    void backgroundTap(const id& sender);
+    void textFieldDidBeginEditing(UITextField* tf) override;
+    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
 };

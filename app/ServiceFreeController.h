@@ -8,5 +8,9 @@ class ServiceFreeController : public UIViewController {
 public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
     void goBack();
 };

@@ -19,5 +19,9 @@ public:
     void viewDidLoad() override;
     void viewDidUnload() override;
     void viewWillDisappear(bool animated) override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
     void goBack();
 };

@@ -17,9 +17,13 @@ class TimeLimitQuarterView : public UIView {
 public:
     static std::shared_ptr<TimeLimitQuarterView> initWithFrame(CGRect frame);
     std::weak_ptr<TimeLimitQuarterViewDelegate> delegate;
-    void btnOkClicked() {}
-    void btnCancelClicked() {}
 
 private:
     void initUI();
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void btnOkClicked() {}
+    void btnCancelClicked() {}
 };

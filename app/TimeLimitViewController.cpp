@@ -18,14 +18,13 @@
 #include "protocol/Constant.h"
 #include "protocol/TimeInfo.h"
 
-namespace {
-
 // The interface file: the day selector above the grid. The sync switch and
 // the choice of the grid a synced save also goes to sit side by side in one
 // bar of their own, which the screen places where there is room for it:
 // the day selector, six rows of 34 points and the toolbar at y 250 fill the
 // 291-point page that the hosts embed.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(TimeLimitViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<TimeLimitViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(TimeLimitViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<TimeLimitViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 291));
     screen->daySelected = UISegmentedControl::initWithItems({"", "", "", "", "", "", ""});
@@ -48,6 +47,8 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(TimeLimitViewCont
     view->addSubview(screen->disableTimeView);
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 bool weekTaken(const Replied<TimeSettingReturnMessage>& reply) { return reply && reply->code() == "0"; }
 

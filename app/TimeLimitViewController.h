@@ -12,6 +12,7 @@
 #include "app/TimeHighSettingDataStruct.h"
 #include "exchange/ReplyGate.h"
 #include "exchange/SendHold.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIView.h"
@@ -83,18 +84,8 @@ public:
     // changed it meanwhile; a choice made here and not saved gives way.
     void refreshProtectMode();
     void loadDataFinished(const Replied<TimeSettingReturnMessage>& result);
-    void dayValueChanged(const id& sender);
     void updateDisableTimeView();
-    void CustomButton_Clicked(CustomButton* cell, unsigned stat) override;
-    void CustomButton_LongPressed(CustomButton* cell, unsigned stat) override;
-    void CustomAlertView_buttonClicked(CustomAlertView* chooser, unsigned stat) override;
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger buttonIndex) override;
-    void prepareCommit(const id& sender);
     void commit();
-    void toProtectModeScr(const id& sender);
-    void toProtectModeNet(const id& sender);
-    void switchValueChanged(const id& sender);
-    void syncChange(const id& sender);
     void reload();
     void goBack();
     void removeLabTime();
@@ -144,4 +135,19 @@ private:
     SendHold saving_;  // Submit's
     std::vector<std::shared_ptr<TimeHighSettingDataStruct>> mSchoolData;
     std::vector<SchoolDay> mSchoolSet;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void prepareCommit(const id& sender);
+    friend struct UINibFile<TimeLimitViewController>;  // its interface file wires them
+    void dayValueChanged(const id& sender);
+    void CustomButton_Clicked(CustomButton* cell, unsigned stat) override;
+    void CustomButton_LongPressed(CustomButton* cell, unsigned stat) override;
+    void CustomAlertView_buttonClicked(CustomAlertView* chooser, unsigned stat) override;
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger buttonIndex) override;
+    void toProtectModeScr(const id& sender);
+    void toProtectModeNet(const id& sender);
+    void switchValueChanged(const id& sender);
+    void syncChange(const id& sender);
 };

@@ -32,10 +32,7 @@ public:
     void customTabBar();
     void selectedTab(UIView* button) override;
     void slideTabBg(UIButton* button);
-    void hideCustomTabBar();
-    void bringCustomTabBarToFront();
     void animationDidStop_finished(CAAnimation* anim, bool finished) override;
-    void setBadge(const id& notification);
 
 private:
     void addTransformAnimation(NSTimeInterval duration, std::vector<CAValue> values, CALayer* layer);
@@ -48,4 +45,11 @@ private:
     std::shared_ptr<UIImageView> backGroundImageView_;
     // The bar is built once, at the first appearance.
     bool customTabBarBuilt_ = false;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void hideCustomTabBar();
+    void bringCustomTabBarToFront();
+    void setBadge(const id& notification);
 };

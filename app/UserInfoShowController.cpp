@@ -21,9 +21,12 @@ namespace {
 // not a number at all) from the service is held to it, so the date stays valid.
 constexpr double kMaxDays = 36500;
 
+}  // namespace
+
 // The interface file: captions left, values right, the package button and the
 // explanation below.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(UserInfoShowController)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<UserInfoShowController>::registered = (UINib::registerNib(NSStringFromClass(typeid(UserInfoShowController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<UserInfoShowController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
     view->setBackgroundColor(menuBackgroundColor());
@@ -57,8 +60,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(UserInfoSho
     for (const auto& v : views) view->addSubview(v);
     return {view};
 }), true);
-
-}  // namespace
 
 void UserInfoShowController::viewDidLoad()
 {

@@ -6,6 +6,7 @@
 #include "exchange/ReplyGate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/UserInfo.h"
 #include "ui/LoadingBoxView.h"
@@ -28,9 +29,6 @@ public:
     // The end date, "yyyy-MM-dd" in the local zone, of a package with that
     // many days left: the last day is today + days - 1.
     static NSString dateSinceNow(const NSString& days);
-    void showServiceSenior(const id& sender);
-    void editPassWord(const id& sender);
-    void goBack();
     // Shows the loading box again and fetches the details again.
     void reload(const id& sender);
 
@@ -39,4 +37,12 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading_;
     ReplyGate gate_;  // a reload makes the reply of an earlier one stale
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<UserInfoShowController>;  // its interface file wires them
+    void showServiceSenior(const id& sender);
+    void editPassWord(const id& sender);
+    void goBack();
 };

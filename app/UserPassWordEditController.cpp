@@ -18,9 +18,12 @@ constexpr NSUInteger kMaxLength = 16;
 
 NSString withoutBlanks(const UITextField& field) { return field.text().stringByReplacingOccurrencesOfString(" ", ""); }
 
+}  // namespace
+
 // The interface file: three captions over three password fields, then the
 // confirm button.
-const bool registered = (UINib::registerNib(NSStringFromClass(typeid(UserPassWordEditController)), [](NSObject* owner) -> std::vector<id> {
+template <>
+const bool UINibFile<UserPassWordEditController>::registered = (UINib::registerNib(NSStringFromClass(typeid(UserPassWordEditController)), [](NSObject* owner) -> std::vector<id> {
     auto* vc = static_cast<UserPassWordEditController*>(owner);
     const id self = owner->shared_from_this();
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -43,8 +46,6 @@ const bool registered = (UINib::registerNib(NSStringFromClass(typeid(UserPassWor
     view->addSubview(vc->btnOk);
     return {view};
 }), true);
-
-}  // namespace
 
 void UserPassWordEditController::viewDidLoad()
 {

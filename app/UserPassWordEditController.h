@@ -8,6 +8,7 @@
 #include "app/ScreenParts.h"
 #include "exchange/ReplyGate.h"
 #include "exchange/SendHold.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/LoadingBoxView.h"
@@ -23,16 +24,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void goBack();
-    // Checks the three fields, then sends the change on a worker.
-    void commitEditPassword();
     // A brief HUD with the text.
     void showInfo(const NSString& text);
-
-    void textFieldDidBeginEditing(UITextField* tf) override;
-    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
 
     // The message the change ends with, worked out on the worker: the old
     // password is checked against the kept one before anything is sent.
@@ -55,4 +48,16 @@ private:
     ReplyGate changes_;
     SendHold sending_;  // the commit button's
     KeyboardShift keyboardShift_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<UserPassWordEditController>;  // its interface file wires them
+    void goBack();
+    // Checks the three fields, then sends the change on a worker.
+    void commitEditPassword();
+    void textFieldDidBeginEditing(UITextField* tf) override;
+    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
 };

@@ -13,14 +13,18 @@ public:
     static constexpr NSTimeInterval kHandOverDelay = 3.0;
 
     void loadView() override;
-    // The timer's action: the delegate's firstTime and initView, then the fade.
-    void fadeScreen();
-    // The fade's end: the view back to full opacity, the indicator stopped.
-    void finishedFading();
 
     UIActivityIndicatorView* activeIndicator() const { return activeIndicator_.get(); }
 
 private:
     std::shared_ptr<NSTimer> timer_;
     std::shared_ptr<UIActivityIndicatorView> activeIndicator_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    // The timer's action: the delegate's firstTime and initView, then the fade.
+    void fadeScreen();
+    // The fade's end: the view back to full opacity, the indicator stopped.
+    void finishedFading();
 };

@@ -46,8 +46,11 @@ std::shared_ptr<UIView> formView(CGFloat height)
     return view;
 }
 
+}  // namespace
+
 // The web form: the prompt, the address field, back and add.
-const bool kUrlNib = (UINib::registerNib(NSStringFromClass(typeid(AddUrlViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<AddUrlViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(AddUrlViewController)), [](NSObject* owner) {
     auto* form = dynamic_cast<AddUrlViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = formView(160);
@@ -59,7 +62,8 @@ const bool kUrlNib = (UINib::registerNib(NSStringFromClass(typeid(AddUrlViewCont
 }), true);
 
 // The program form: three prompts with their fields, add and back.
-const bool kSoftNib = (UINib::registerNib(NSStringFromClass(typeid(AddSoftViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<AddSoftViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(AddSoftViewController)), [](NSObject* owner) {
     auto* form = dynamic_cast<AddSoftViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = formView(230);
@@ -73,6 +77,8 @@ const bool kSoftNib = (UINib::registerNib(NSStringFromClass(typeid(AddSoftViewCo
     form->btnBack = button(view.get(), CGRectMake(170, 165, 130, 37), self, NX_SEL(AddSoftViewController, goBack));
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 // A program row: its name above its process file.
 const bool kCellNib = (UINib::registerNib("SoftWareCell", [](NSObject*) {

@@ -7,6 +7,7 @@
 
 #include "exchange/SendHold.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -30,14 +31,19 @@ public:
 
     void viewDidLoad() override;
     void viewDidUnload() override { newURL = nullptr; }
-    void addUrl(const id& sender);
-    void goBack(const id& sender);
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 
 private:
     void added(const NSString& address, const Replied<UserUrlRuleReturnMessage>& reply);
 
     SendHold adding_;  // the address sent
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<AddUrlViewController>;  // its interface file wires them
+    void addUrl(const id& sender);
+    void goBack(const id& sender);
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 };
 
 class AddSoftViewController : public UIViewController, public UIAlertViewDelegate {
@@ -48,14 +54,19 @@ public:
 
     void viewDidLoad() override;
     void viewDidUnload() override { gameName = procName = author = nullptr; }
-    void addSoft(const id& sender);
-    void goBack(const id& sender);
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 
 private:
     void added(const Replied<UserGameRuleReturnMessage>& reply);
 
     SendHold adding_;  // the program sent
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<AddSoftViewController>;  // its interface file wires them
+    void addSoft(const id& sender);
+    void goBack(const id& sender);
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 };
 
 class SoftWareCell : public UITableViewCell {

@@ -37,14 +37,7 @@ public:
     // Reads the page; `boxed`: the loading box shows while the read is out.
     void initData(bool boxed);
     void updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply);
-    void reflasehBtnCallBack(const id& sender);
-    void changeBtnCallBack(const id& sender);
-    void topAlertClewBtnCallBack(const id& sender);
-    void topAlertClewDetailBtnCallBack(const id& sender);
-    void onekeyLockScreenCallBack(const id& sender);
-    void oneKeyCloseNetCallBack(const id& sender);
     void clearAll();
-    void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
 
 private:
     std::shared_ptr<HomeViewCtrl> strong() { return std::static_pointer_cast<HomeViewCtrl>(shared_from_this()); }
@@ -82,4 +75,18 @@ private:
     // alert list asked for holds the rows, as one list is pushed at a time.
     SendHold commanding_;
     SendHold listing_;
+
+public:
+    // Reached by hand by the tests that have not yet been moved to the touch path.
+    void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void reflasehBtnCallBack(const id& sender);
+    void changeBtnCallBack(const id& sender);
+    void topAlertClewBtnCallBack(const id& sender);
+    void topAlertClewDetailBtnCallBack(const id& sender);
+    void onekeyLockScreenCallBack(const id& sender);
+    void oneKeyCloseNetCallBack(const id& sender);
 };

@@ -46,10 +46,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void refresh();
-    void loadMore();
-    void showPhotos(const id& sender);
-    void goBack();
     // A page of captures, on the main thread; nil or empty ends the strip
     // (the exchange tells the parent there are no more).
     // A page with captures opens the viewer on the one at opensOn (the
@@ -83,6 +79,14 @@ private:
     ReplyGate gate_;  // a refresh, or the screen left, makes the fetch under way stale
     int pageAsked_ = 0;           // the page of the last fetch
     bool reloadOnReturn_ = false;  // a refresh's page was dropped when the screen was left
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void refresh();
+    void loadMore();
+    void showPhotos(const id& sender);
+    void goBack();
 };
 
 class ImageTimeSelectView : public UIViewController {
@@ -92,6 +96,10 @@ public:
     static std::shared_ptr<ImageTimeSelectView> init() { return UIViewController::init<ImageTimeSelectView>(); }
 
     void loadView() override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
     void sureBtnCallBack(const id& sender);
     void backBtnCallBack(const id& sender);
 };

@@ -31,10 +31,13 @@ std::shared_ptr<UIButton> nibButton(CGRect frame, const id& owner, SEL action)
     return b;
 }
 
+}  // namespace
+
 // The interface file: the list switch with the refresh button on top, the
 // table, and below it the add, delete-all and time-setting buttons. The list
 // switch also brings the Edit button up to date.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(LimitViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<LimitViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(LimitViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<LimitViewController*>(owner);
     auto self = std::static_pointer_cast<LimitViewController>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -59,6 +62,8 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(LimitViewControll
     view->addSubview(screen->timeEditView);
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 bool hasRules(const std::shared_ptr<CategoryVO>& page) { return page && !page->list().empty(); }
 

@@ -23,6 +23,7 @@
 #include "exchange/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -64,30 +65,17 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void addUrlOrSoft(const id& sender);
-    void delAllUrlOrSoft(const id& sender);
-    void editTime(const id& sender);
-    void webOrSoftValueChanged(const id& sender);
-    // Both lists again from their first page.
-    void reload();
-    // The sender's selected state flips, then the Edit button follows the list.
-    void timeLimitChanged(const id& sender);
     // The Edit button while the shown list has rows; without it the table
     // leaves editing mode.
     void isShowEditBtn();
-    // Editing mode on or off, the Edit button reading Done while it is on.
-    void edit();
     void setSegSelectIndex(int index) { view(); webOrSoft->setSelectedSegmentIndex(index); }
     void setButtonHide() { view(); addButton->setHidden(true); }
-    void goBack();
 
     NSInteger tableView_numberOfRowsInSection(UITableView* tv, NSInteger section) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
     std::optional<bool> tableView_canEditRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style, NSIndexPath ip) override;
     std::shared_ptr<UIView> tableView_viewForHeaderInSection(UITableView* tv, NSInteger section) override;
     std::optional<CGFloat> tableView_heightForHeaderInSection(UITableView*, NSInteger) override { return 22.0; }
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 
 private:
     std::shared_ptr<LimitViewController> strong() { return std::static_pointer_cast<LimitViewController>(shared_from_this()); }
@@ -119,4 +107,22 @@ private:
     std::shared_ptr<UITextField> addField_;
     SendHold adding_;    // the address added
     SendHold deleting_;  // a rule deleted, or a whole list
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<LimitViewController>;  // its interface file wires them
+    void addUrlOrSoft(const id& sender);
+    void delAllUrlOrSoft(const id& sender);
+    void editTime(const id& sender);
+    void webOrSoftValueChanged(const id& sender);
+    // Both lists again from their first page.
+    void reload();
+    // The sender's selected state flips, then the Edit button follows the list.
+    void timeLimitChanged(const id& sender);
+    // Editing mode on or off, the Edit button reading Done while it is on.
+    void edit();
+    void goBack();
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style, NSIndexPath ip) override;
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 };

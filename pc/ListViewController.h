@@ -53,15 +53,12 @@ public:
     bool fetching() const { return gate_.busy(); }
 
     void viewDidLoad() override;
-    void refresh();
-    void goBack();
 
     NSInteger tableView_numberOfRowsInSection(UITableView* tv, NSInteger section) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
     NSString tableView_titleForHeaderInSection(UITableView* tv, NSInteger section) override;
     std::shared_ptr<UIView> tableView_viewForHeaderInSection(UITableView* tv, NSInteger section) override;
     std::optional<CGFloat> tableView_heightForHeaderInSection(UITableView*, NSInteger) override { return 22.0; }
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 
 private:
     struct Page {
@@ -88,4 +85,11 @@ private:
     std::shared_ptr<MoreRowCell> moreCell_;  // the more row, made with the view
     ReplyGate gate_;  // a refresh makes every earlier fetch stale
     PageCursor cursor_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void refresh();
+    void goBack();
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 };

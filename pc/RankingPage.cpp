@@ -19,10 +19,18 @@ namespace {
 
 constexpr NSInteger kChartTag = 51790;
 
+}  // namespace
+
 // The interface file of both screens: the table filling the screen, the
 // no-data label, and the date view (a date picker and its OK button) that
 // waits off screen until the bar button adds it.
-std::vector<id> buildRanking(NSObject* owner)
+template <>
+struct UINibFile<RankingPage> {
+    static std::vector<id> build(NSObject* owner);
+    static const bool registered;
+};
+
+std::vector<id> UINibFile<RankingPage>::build(NSObject* owner)
 {
     auto* page = dynamic_cast<RankingPage*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
@@ -42,10 +50,8 @@ std::vector<id> buildRanking(NSObject* owner)
     return {view};
 }
 
-const bool kUrlNib = (UINib::registerNib(NSStringFromClass(typeid(UrlRankingViewController)), buildRanking), true);
-const bool kGameNib = (UINib::registerNib(NSStringFromClass(typeid(GameRankingViewController)), buildRanking), true);
-
-}  // namespace
+const bool UINibFile<RankingPage>::registered = (UINib::registerNib(NSStringFromClass(typeid(UrlRankingViewController)), build),
+                                                 UINib::registerNib(NSStringFromClass(typeid(GameRankingViewController)), build), true);
 
 NSString RankingPage::key(const char* suffix) const { return localized(NSString(std::string(keyPrefix()) + suffix)); }
 

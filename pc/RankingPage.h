@@ -18,6 +18,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/Body.h"
 #include "protocol/ServiceReply.h"
@@ -58,8 +59,6 @@ public:
     PixImageView* chart() const { return piePic.get(); }
 
     void viewDidLoad() override;
-    void changeDate();
-    void dateChanged(const id& sender);
     // Loads the day (nil: today): the request runs on a worker thread, the
     // reply is applied on the main thread unless a later load started.
     void reloadData(const NSString& day);
@@ -74,7 +73,6 @@ public:
         return ip.row == 0 ? kChartHeight : 44.0;
     }
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override { tv->deselectRowAtIndexPath(ip, true); }
 
 protected:
     // The day's ranking; nothing when no reply came. It runs on a worker
@@ -104,4 +102,12 @@ private:
     std::shared_ptr<PixImageView> piePic;
     PercentRows percentRows_;
     ReplyGate loads_;  // a later load makes the reply of an earlier one stale
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<RankingPage>;  // its interface file wires them
+    void changeDate();
+    void dateChanged(const id& sender);
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override { tv->deselectRowAtIndexPath(ip, true); }
 };

@@ -38,8 +38,6 @@ public:
     void setDataStruct(std::shared_ptr<RecordDetailInfoStruct> record) { mDataStruct = std::move(record); }
     // Shows the record: title, picture, type, name, time and count.
     void resetUIData();
-    void submissionBtnCallBack();
-    void backBtnCallBack(const id& sender);
     PixImageView* picture() const { return picture_.get(); }
     UIButton* addButton() const { return addButton_.get(); }
 
@@ -52,4 +50,10 @@ private:
     std::shared_ptr<UIButton> addButton_;
     SendHold adding_;    // the add button's, per record
     ReplyGate replies_;  // leaving makes the addition on its way stale
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void submissionBtnCallBack();
+    void backBtnCallBack(const id& sender);
 };

@@ -25,10 +25,13 @@ std::shared_ptr<UIButton> tabButton(CGRect frame, NSInteger tag)
     return button;
 }
 
+}  // namespace
+
 // The interface file: the day at the top, the two tab buttons under it, the
 // paging scroll view of the two pages and the page control below; a reload
 // button on the bar.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<RecordHomeViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeViewController)), [](NSObject* owner) {
     auto* home = dynamic_cast<RecordHomeViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -59,7 +62,8 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeViewCon
 
 // The four lists' interface file: the day at the top, the paging scroll view
 // of the four pages and the page control below.
-const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeListViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<RecordHomeListViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeListViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<RecordHomeListViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -80,8 +84,6 @@ const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(RecordHomeLis
         view->addSubview(v);
     return std::vector<id>{view};
 }), true);
-
-}  // namespace
 
 void RecordHomeViewController::viewWillAppear(bool)
 {

@@ -14,6 +14,7 @@
 #include "pc/TypeStatisticsPage.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIPageControl.h"
 
 class UrlRankingViewController;
@@ -42,8 +43,6 @@ public:
 
     void viewWillAppear(bool animated) override;
     void viewDidLoad() override;
-    void changePage(const id& sender);
-    void reload() { reloadByNewThread(); }
     // Makes the pages (or tells them to load again) and disables the bar
     // buttons until both report. Runs on the main thread: it only builds
     // views; the pages' requests run on their own workers.
@@ -54,11 +53,6 @@ public:
     void showTimeSelectView(const std::shared_ptr<UIViewController>& page) override;
     void showTimeSelectViewFromGameType(const std::shared_ptr<UIViewController>& page) override;
     void getDataByType(const std::shared_ptr<ListViewController>& list) override;
-    // Opens the four lists of the day; with no web categories loaded, an alert instead.
-    void showByList();
-    void RequestTimeSelectView_callBackCtrl_callBackInfo_callBackCtrlType(RequestTimeSelect* picker,
-                                                                         const std::shared_ptr<UIViewController>& ctrl,
-                                                                         const NSString& day, int type) override;
 
 private:
     std::shared_ptr<RecordHomeViewController> strong()
@@ -76,6 +70,18 @@ private:
     // The software page is the one shown: kept off the view, so a view built
     // again after a memory warning shows the same page.
     bool softwareShown_ = false;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<RecordHomeViewController>;  // its interface file wires them
+    void changePage(const id& sender);
+    void reload() { reloadByNewThread(); }
+    // Opens the four lists of the day; with no web categories loaded, an alert instead.
+    void showByList();
+    void RequestTimeSelectView_callBackCtrl_callBackInfo_callBackCtrlType(RequestTimeSelect* picker,
+                                                                         const std::shared_ptr<UIViewController>& ctrl,
+                                                                         const NSString& day, int type) override;
 };
 
 // The day's four lists in swipeable pages: web categories, web sites,
@@ -99,13 +105,18 @@ public:
 
     void viewDidLoad() override;
     void scrollViewDidScroll(UIScrollView* sv) override;
-    // The page control's action: shows its current page.
-    void changePage();
-    void goBack();
     void reload() { reloadByNewThread(); }
     // Builds the four pages. On the main thread: it only makes views.
     void reloadByNewThread();
 
 private:
     void setTitleOfPage(NSInteger page);
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<RecordHomeListViewController>;  // its interface file wires them
+    // The page control's action: shows its current page.
+    void changePage();
+    void goBack();
 };

@@ -18,8 +18,11 @@ namespace {
 
 constexpr NSInteger kFirstTag = 101, kSecondTag = 102, kPickerTag = 1;
 
+}  // namespace
+
 // The interface file: the day and the two switch buttons above the pages.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordListView)), [](NSObject* owner) {
+template <>
+const bool UINibFile<RecordListView>::registered = (UINib::registerNib(NSStringFromClass(typeid(RecordListView)), [](NSObject* owner) {
     auto* screen = dynamic_cast<RecordListView*>(owner);
     auto self = std::static_pointer_cast<RecordListView>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -42,8 +45,6 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordListView)),
     view->addSubview(screen->scrollView);
     return std::vector<id>{view};
 }), true);
-
-}  // namespace
 
 int RecordListView::pageAt(CGFloat x, CGFloat w)
 {

@@ -8,6 +8,7 @@
 #include "pc/GameViewController.h"
 #include "pc/UrlViewController.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -26,10 +27,6 @@ public:
     static int pageAt(CGFloat x, CGFloat w);
 
     void viewDidLoad() override;
-    void reload(const id& sender);
-    void dateChanged(const id& sender);
-    void typeChange(const id& sender);
-    void actionSheet_didDismissWithButtonIndex(UIActionSheet* sheet, NSInteger index) override;
     void scrollViewDidScroll(UIScrollView* sv) override;
 
 private:
@@ -41,4 +38,13 @@ private:
     // The day shown ("yyyy-MM-dd"), nil until one is: kept off the view, so
     // a view built again after a memory warning shows the same day.
     NSString day_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<RecordListView>;  // its interface file wires them
+    void reload(const id& sender);
+    void dateChanged(const id& sender);
+    void typeChange(const id& sender);
+    void actionSheet_didDismissWithButtonIndex(UIActionSheet* sheet, NSInteger index) override;
 };

@@ -39,9 +39,6 @@ public:
 
     NSInteger tableView_numberOfRowsInSection(UITableView* tv, NSInteger section) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_accessoryButtonTappedForRowWithIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 
 protected:
     // "urlviewctrl" or "gameviewctrl": the prefix of the page's texts.
@@ -69,4 +66,11 @@ private:
     SendHold blackListing_;  // the record sent to the black list
     PageCursor cursor_;
     std::shared_ptr<MoreRowCell> moreCell_;  // the marker's row, made with the view
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
+    void tableView_accessoryButtonTappedForRowWithIndexPath(UITableView* tv, NSIndexPath ip) override;
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
 };

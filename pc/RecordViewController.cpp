@@ -11,11 +11,10 @@
 #include "protocol/Analysis.h"
 #include "protocol/Constant.h"
 
-namespace {
-
 // The interface file: four pages side by side in a paging scroll view, the
 // page control under it, the table on the first page.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<RecordViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(RecordViewController)), [](NSObject* owner) {
     auto* browser = dynamic_cast<RecordViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -42,6 +41,8 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(RecordViewControl
     view->addSubview(browser->pageControl);
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 const bool kFirstNib = (UINib::registerNib(NSStringFromClass(typeid(FirstViewController)), [](NSObject*) {
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -27,7 +28,6 @@ public:
     void viewDidLoad() override;
     void viewDidUnload() override;
     void scrollViewDidScroll(UIScrollView* sv) override;
-    void changePage(const id& sender);
     // Fetches the categories on a worker thread; the rows are stored and the
     // table reloaded on the main thread.
     void startDownloadWebData();
@@ -36,6 +36,12 @@ public:
     std::optional<NSInteger> numberOfSectionsInTableView(UITableView*) override { return 1; }
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<RecordViewController>;  // its interface file wires them
+    void changePage(const id& sender);
 };
 
 class FirstViewController : public UIViewController {

@@ -16,6 +16,10 @@ class RequestTimeSelect;
 class RequestTimeSelectDelegate {
 public:
     virtual ~RequestTimeSelectDelegate() = default;
+
+protected:
+    // The day's OK tapped: the picker's step.
+    friend class RequestTimeSelect;
     // The picker, the asking page, the day as "yyyy-MM-dd" and the page's kind.
     virtual void RequestTimeSelectView_callBackCtrl_callBackInfo_callBackCtrlType(
         RequestTimeSelect* picker, const std::shared_ptr<UIViewController>& ctrl, const NSString& day, int type) = 0;
@@ -48,8 +52,6 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void initUI();
-    void backBtnCallBack(const id& sender);
-    void sureBtnCallBack(const id& sender);
 
     void beforeMonthChange_willto(MonthCalendarView* calendar, CFGregorianDate month) override;
     void monthChanged_viewLeftTop_height(CFGregorianDate month, CGPoint viewLeftTop, CGFloat height) override;
@@ -68,4 +70,10 @@ private:
         CFGregorianDate month, day;
     };
     std::optional<Shown> shown_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void backBtnCallBack(const id& sender);
+    void sureBtnCallBack(const id& sender);
 };

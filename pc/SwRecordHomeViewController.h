@@ -22,11 +22,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    void segValueChange(const id& sender);
-    void datePickerValueChanged();
-    void blackListBtnCallBack(const id& sender);
-    void sureBtnCallBack(const id& sender);
-
 private:
     void initUI();
     // The label and the black-list link that go with the kind of records.
@@ -34,4 +29,12 @@ private:
 
     SendHold searching_;   // the search's, per kind and day
     ReplyGate searches_;   // leaving the tab makes the search on its way stale
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void segValueChange(const id& sender);
+    void datePickerValueChanged();
+    void blackListBtnCallBack(const id& sender);
+    void sureBtnCallBack(const id& sender);
 };

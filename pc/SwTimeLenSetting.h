@@ -21,8 +21,6 @@ public:
     void updateView(const Replied<ProtectSettingReturnMessage>& reply);
     // Puts a column on the value, near the middle of its rows.
     void pickerViewLoaded(int value, int component);
-    void submissionBtnClicked(const id& sender);
-    void switchValueChanged(const id& sender);
     // The allowance in minutes the picker shows: 24 hours are 1440 whatever the minutes.
     int selectedAllowance() const;
 
@@ -33,7 +31,6 @@ public:
     NSInteger numberOfComponentsInPickerView(UIPickerView*) override { return 2; }
     NSInteger pickerView_numberOfRowsInComponent(UIPickerView*, NSInteger) override { return kPickerRows; }
     NSString pickerView_titleForRow_forComponent(UIPickerView* pv, NSInteger row, NSInteger component) override;
-    void pickerView_didSelectRow_inComponent(UIPickerView* pv, NSInteger row, NSInteger component) override;
 
 private:
     std::shared_ptr<SwTimeLenSetting> strong() { return std::static_pointer_cast<SwTimeLenSetting>(shared_from_this()); }
@@ -46,4 +43,11 @@ private:
     bool isSwitchOn = false;
     std::shared_ptr<ReplyGate> switchGate_ = std::make_shared<ReplyGate>();  // the switch's changes
     SendHold saving_;                                                          // the save button's
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void submissionBtnClicked(const id& sender);
+    void switchValueChanged(const id& sender);
+    void pickerView_didSelectRow_inComponent(UIPickerView* pv, NSInteger row, NSInteger component) override;
 };

@@ -47,18 +47,13 @@ public:
     // Deletes one period on the service; the row goes when the service took it.
     void deleteDataStructFromDataArrayByDataIndex(NSInteger row);
     void reloadTableViewData();
-    void addTimeHighSetting(const id& sender);
-    void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
-                                             const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
     // Sends every row with "ADPeriod"; when the service refuses them, the
     // period just added (if any) leaves the list again.
     void submissionBtnCallBack(const std::shared_ptr<TimeHighSettingDataStruct>& added);
-    void deleteAllHightSeting(const id& sender);
     // The period bodies: all rows but those whose deletion is on its way
     // (what an addition sends), or one row (nil past the end).
     NSString getSubmissionStr() const;
     NSString getSubmissionStrByIndex(NSInteger row) const;
-    void switchValueChanged(const id& sender);
     // Reads the device's time rule from the service and sets the switch from it.
     void loadTimeType();
     void showOrHiddenSubmission(bool show);
@@ -76,8 +71,6 @@ public:
     std::optional<CGFloat> tableView_heightForHeaderInSection(UITableView*, NSInteger) override { return 60.0; }
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
     std::optional<bool> tableView_canEditRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
-                                                        NSIndexPath ip) override;
 
 private:
     std::shared_ptr<TimeHighSetting> strong() { return std::static_pointer_cast<TimeHighSetting>(shared_from_this()); }
@@ -97,4 +90,17 @@ private:
     SendHold adding_;    // the periods sent with one added
     SendHold deleting_;  // the periods deleted (one, or all)
     PeriodDeletions deletions_;  // the periods whose deletion is on its way
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    // The time screen's bar button deletes them all as the list's own does.
+    friend class TimeSetViewController;
+    void addTimeHighSetting(const id& sender);
+    void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
+                                             const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
+    void deleteAllHightSeting(const id& sender);
+    void switchValueChanged(const id& sender);
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
+                                                        NSIndexPath ip) override;
 };

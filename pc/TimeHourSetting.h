@@ -22,6 +22,10 @@ class TimeSelectViewController;
 class TimeSelectViewDelegate {
 public:
     virtual ~TimeSelectViewDelegate() = default;
+
+protected:
+    // The picker's OK tapped: the picker's step.
+    friend class TimeSelectViewController;
     virtual void timeSelectViewController_timeSelectViewCallBack(TimeSelectViewController* picker, double seconds) = 0;
 };
 
@@ -36,14 +40,17 @@ public:
     std::shared_ptr<TimeSelectViewDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(const std::shared_ptr<TimeSelectViewDelegate>& d) { mDelegate = d; }
 
-    void submissionBtnCallBack();
-    void backBtnCallBack();
-    void durationChanged(const id& sender);
-
 private:
     void initUI();
     std::weak_ptr<TimeSelectViewDelegate> mDelegate;
     // The length the wheels were turned to, which the view built again
     // after a memory warning shows.
     double duration_ = 0;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void submissionBtnCallBack();
+    void backBtnCallBack();
+    void durationChanged(const id& sender);
 };

@@ -54,9 +54,6 @@ public:
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath) override { return 69.0; }
     std::optional<bool> tableView_canEditRowAtIndexPath(UITableView*, NSIndexPath) override { return true; }
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
-                                                        NSIndexPath ip) override;
 
 private:
     std::shared_ptr<TimeLenSetting> strong() { return std::static_pointer_cast<TimeLenSetting>(shared_from_this()); }
@@ -82,4 +79,11 @@ private:
     double mUserSelectTime = 0;
     ReplyGate locks_;  // the timed locks sent, newest last
     SendHold sending_;  // a timed lock on its way
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
+                                                        NSIndexPath ip) override;
 };

@@ -13,8 +13,11 @@ namespace {
 
 const CGRect kChildFrame = CGRectMake(0, 70, 320, 291);
 
+}  // namespace
+
 // The interface file: the segmented control above the pages.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(TimeSetViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<TimeSetViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(TimeSetViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<TimeSetViewController*>(owner);
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 367));
     view->setBackgroundColor(UIColor::colorWithRed(0.1, 0.12, 0.16, 1));
@@ -26,8 +29,6 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(TimeSetViewContro
     view->addSubview(screen->seg);
     return std::vector<id>{view};
 }), true);
-
-}  // namespace
 
 void TimeSetViewController::viewDidLoad()
 {

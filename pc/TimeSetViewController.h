@@ -10,6 +10,7 @@
 #include "pc/TimeHourSetting.h"
 #include "pc/TimeLenSetting.h"
 #include "protocol/TimeInfo.h"
+#include "platform/uikit/UINib.h"
 
 class TimeSetViewController : public UIViewController,
                               public TimeLenSettingDelegate,
@@ -30,23 +31,14 @@ public:
     void didReceiveMemoryWarning() override;
     // Shown again: the hour grid reads the protect mode again.
     void viewWillAppear(bool animated) override;
-    void callBackSegmentValueChange(const id& sender);
     void showSettingTimeHour();
     void showSettingTimeLen();
     void showHightSetting();
     void addTimeHightNavigationBarItem();
-    void editTimeLenSettingTableView();
-    void editTimeHighSettingTableView();
-    void deleteALlTimeHighSetting();
-    void addTimeHighSettingTableViewValue();
     void setCountDownTimeShow(double seconds);
     void isShowNavigationEditBtn(bool show);
 
-    void timeLenSetting_timeLenViewCallBack(TimeLenSetting* view, const id& unused) override;
     void timeLenSetting_timeCountDown(TimeLenSetting* view, bool counting) override;
-    void timeSelectViewController_timeSelectViewCallBack(TimeSelectViewController* picker, double seconds) override;
-    void timeHighSettingView_DeletItemCallBack(TimeHighSetting* view, bool deleted) override;
-    void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl*, const std::shared_ptr<TimeHighSettingDataStruct>&) override {}
 
 private:
     std::shared_ptr<TimeSetViewController> strong() { return std::static_pointer_cast<TimeSetViewController>(shared_from_this()); }
@@ -60,4 +52,18 @@ private:
     // The page chosen last, shown again by a view built after a memory warning.
     NSInteger page_ = 0;
     ReplyGate periodsRead_;  // a later read of the periods' page makes an earlier one stale
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<TimeSetViewController>;  // its interface file wires them
+    void callBackSegmentValueChange(const id& sender);
+    void editTimeLenSettingTableView();
+    void editTimeHighSettingTableView();
+    void deleteALlTimeHighSetting();
+    void addTimeHighSettingTableViewValue();
+    void timeLenSetting_timeLenViewCallBack(TimeLenSetting* view, const id& unused) override;
+    void timeSelectViewController_timeSelectViewCallBack(TimeSelectViewController* picker, double seconds) override;
+    void timeHighSettingView_DeletItemCallBack(TimeHighSetting* view, bool deleted) override;
+    void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl*, const std::shared_ptr<TimeHighSettingDataStruct>&) override {}
 };

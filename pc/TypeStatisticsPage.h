@@ -67,7 +67,6 @@ public:
         return ip.row == 0 ? 0.0 : 44.0;
     }
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 
 protected:
     // What the twins do differently. The request runs on a worker thread
@@ -111,6 +110,11 @@ private:
     ReplyGate loads_;  // a later load makes the reply of an earlier one stale
     NSString selectedType_;
     SendHold searching_;  // one list per search, however often it is tapped
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 };
 
 // Web sites by category; the day chosen for a category's records goes to

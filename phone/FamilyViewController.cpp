@@ -28,9 +28,12 @@ std::shared_ptr<UILabel> caption(CGRect frame)
     return label;
 }
 
+}  // namespace
+
 // The interface file: the column captions, the list, the tip line and the
 // add button.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(FamilyViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<FamilyViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(FamilyViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<FamilyViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -53,6 +56,8 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(FamilyViewControl
         view->addSubview(v);
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 std::shared_ptr<UILabel> cellLabel(NSInteger tag, CGRect frame)
 {

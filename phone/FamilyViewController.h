@@ -8,6 +8,7 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -37,16 +38,9 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void goBack();
-    void toReload();
     void reload();
     void updateView(const std::shared_ptr<FamilyReturnMessage>& reply);
-    void addBtnClick(const id& sender);
-    void cellLongPress(const id& recognizer);
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
     void refresh(const Replied<MessageInfo>& reply);
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
-                                                                                  const NSString& string) override;
 
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override
     {
@@ -69,4 +63,16 @@ private:
     // than any read still on its way, whose list may lack the change.
     ReplyGate reads_;
     SendHold changing_;  // a number added or deleted
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void cellLongPress(const id& recognizer);
+    friend struct UINibFile<FamilyViewController>;  // its interface file wires them
+    void goBack();
+    void toReload();
+    void addBtnClick(const id& sender);
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
+                                                                                  const NSString& string) override;
 };

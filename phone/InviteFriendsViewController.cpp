@@ -40,10 +40,13 @@ std::shared_ptr<UILabel> cellLabel(NSInteger tag, CGRect frame)
     return label;
 }
 
+}  // namespace
+
 // The list's interface file: the segments and the invite button on top, the
 // column headings, the list, the count line, and the invite panel with its
 // two ways of inviting.
-const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFriendsViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<InviteFriendsViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(InviteFriendsViewController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<InviteFriendsViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -79,7 +82,8 @@ const bool kListNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFriends
 
 // The typed number's interface file: caption, field and button; a tap beside
 // the field ends editing.
-const bool kManualNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFriendByManualController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<InviteFriendByManualController>::registered = (UINib::registerNib(NSStringFromClass(typeid(InviteFriendByManualController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<InviteFriendByManualController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame<UIControl>(CGRectMake(0, 0, 320, 416));
@@ -99,6 +103,8 @@ const bool kManualNib = (UINib::registerNib(NSStringFromClass(typeid(InviteFrien
         view->addSubview(v);
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 // The invitation SMS to the number, with the screen as the composer's delegate.
 std::shared_ptr<MFMessageComposeViewController> invitation(const NSString& number,

@@ -13,6 +13,7 @@
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -59,24 +60,9 @@ public:
     // while it is out.
     void reload(const NSString& segment, bool boxed);
     void updateView(const std::shared_ptr<InviteReturnMessage>& reply, int page);
-    void callBackSegmentValueChange(const id& sender);
-    void inviteBtnClick(const id& sender);
-    void addByTelephone();
-    void addByInput();
     void sendSMS();
-    void peoplePickerNavigationControllerDidCancel(ABPeoplePickerNavigationController* picker) override;
-    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(ABPeoplePickerNavigationController* picker,
-                                                                             const ABRecordRef& person) override;
-    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
-        ABPeoplePickerNavigationController*, const ABRecordRef&, ABPropertyID, int) override
-    {
-        return false;
-    }
-    void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
-                                                          MessageComposeResult result) override;
     // An invitation recorded: the list is read again from its first page.
     void refresh(const Replied<MessageInfo>& reply);
-    void goBack();
 
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger) override
     {
@@ -84,7 +70,6 @@ public:
     }
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath) override { return 30.0; }
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 
 private:
     std::shared_ptr<InviteFriendsViewController> strong()
@@ -115,6 +100,27 @@ private:
     bool panelOpen_ = false;
     PageCursor pages_;  // when a page that did not come is asked again
     SendHold inviting_;  // the contact's composer, then the record of its SMS
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<InviteFriendsViewController>;  // its interface file wires them
+    void callBackSegmentValueChange(const id& sender);
+    void inviteBtnClick(const id& sender);
+    void addByTelephone();
+    void addByInput();
+    void peoplePickerNavigationControllerDidCancel(ABPeoplePickerNavigationController* picker) override;
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(ABPeoplePickerNavigationController* picker,
+                                                                             const ABRecordRef& person) override;
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
+        ABPeoplePickerNavigationController*, const ABRecordRef&, ABPropertyID, int) override
+    {
+        return false;
+    }
+    void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
+                                                          MessageComposeResult result) override;
+    void goBack();
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 };
 
 class InviteFriendByManualController : public UIViewController,
@@ -131,16 +137,8 @@ public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void viewDidUnload() override;
-    void add(const id& sender);
     void sendSMS();
-    void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
-                                                          MessageComposeResult result) override;
     void showInfo(const NSString& text);
-    void backgroundTap(const id& sender);
-    void goBack();
-    // A return (the desktop's key: the number pad has none) puts the keyboard
-    // away, as a tap beside the field does.
-    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
 
 private:
     // The record of the SMS the add button sends: reserved at the tap, sent
@@ -149,4 +147,17 @@ private:
 
     std::shared_ptr<LoadingBoxView> loading;
     SendHold sending_;  // the add button's: its composer, then the record of the SMS sent, one at a time
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<InviteFriendByManualController>;  // its interface file wires them
+    void add(const id& sender);
+    void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
+                                                          MessageComposeResult result) override;
+    void backgroundTap(const id& sender);
+    void goBack();
+    // A return (the desktop's key: the number pad has none) puts the keyboard
+    // away, as a tap beside the field does.
+    std::optional<bool> textFieldShouldReturn(UITextField* tf) override;
 };

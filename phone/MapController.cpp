@@ -48,13 +48,21 @@ std::shared_ptr<UIButton> mapButton(CGRect frame, const id& target, SEL action)
     return button;
 }
 
+}  // namespace
+
 // The interface files of both variants, for a view of the given height: the
 // map under everything; the location panel dropping from the top right (own
 // position, device position, positioning mode, the day picker); the option
 // panel rising from the bottom edge (map type, time list, places) beside its
 // button, so that shut it lies wholly below the view; the time list panel on
 // the left with its close button, ending above the option button.
-std::vector<id> buildInterface(NSObject* owner, CGFloat height)
+template <>
+struct UINibFile<MapController> {
+    static std::vector<id> build(NSObject* owner, CGFloat height);
+    static const bool registered;
+};
+
+std::vector<id> UINibFile<MapController>::build(NSObject* owner, CGFloat height)
 {
     auto* screen = dynamic_cast<MapController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
@@ -101,10 +109,9 @@ std::vector<id> buildInterface(NSObject* owner, CGFloat height)
 
 // The pushed screen has the height under the navigation bar; the PC tab's
 // root also leaves the tab bar its place at the bottom.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(MapController)), [](NSObject* owner) { return buildInterface(owner, 416); }), true);
-const bool kPCNib = (UINib::registerNib(NSStringFromClass(typeid(PCMapController)), [](NSObject* owner) { return buildInterface(owner, 367); }), true);
-
-}  // namespace
+const bool UINibFile<MapController>::registered =
+    (UINib::registerNib(NSStringFromClass(typeid(MapController)), [](NSObject* owner) { return build(owner, 416); }),
+     UINib::registerNib(NSStringFromClass(typeid(PCMapController)), [](NSObject* owner) { return build(owner, 367); }), true);
 
 MapController::MapController() : MapController(Variant::Pushed) {}
 

@@ -22,6 +22,7 @@
 #include "phone/MapPlaces.h"
 #include "phone/PosSelectViewController.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
 #include "protocol/HomeInfo.h"
 #include "protocol/Map.h"
@@ -58,19 +59,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Actions.
-    void iLocationClicked(const id& sender);
-    void desLocationClicked(const id& sender);
-    void closeClicked(const id& sender);
-    void SatelliteTypeClicked(const id& sender);
-    void historyClicked(const id& sender);
-    void timeClicked(const id& sender);
-    void posClicked(const id& sender);
-    void optionClicked(const id& sender);
     void timeListShow();
-    void timeListClose(const id& sender);
-    void location();
-    void goBack();
 
     // Exchanges, each started on a worker.
     void reload();
@@ -82,7 +71,6 @@ public:
     void toWhereIam();
     void addAnnotation(const MapPlaceList& positions);
     void addQuickBtns(const MapPlaceList& positions);
-    void selectTimeShow(const id& sender);
     void cleanScroll();
     // Both position buttons say they locate; while the gate is closed that is
     // all, otherwise the gate closes and the screen is cleared for the answer.
@@ -91,11 +79,6 @@ public:
     void checkPressState();
     // The gate: held from a press until a while after its operation ended.
     Exchange<MapController> pressGate();
-
-    // MapDatePickerViewDelegate, PosSelectViewControllerDelegate.
-    void btnOkClicked(const NSString& day) override;
-    void btnCancelClicked() override;
-    void showSelectPos(const NSString& times) override;
 
     // VIZMapViewDelegate.
     std::shared_ptr<VIZAnnotationView> mapView_viewForAnnotation(VIZMapView* mapView,
@@ -170,6 +153,30 @@ private:
     std::shared_ptr<VIZAnnotation> calloutToOpen_;
     SendHold pressing_;
     NSString reuseIdentifier_;  // made for the first pin view, kept for all
+
+public:
+    // Reached by hand by the tests that have not yet been moved to the touch path.
+    void iLocationClicked(const id& sender);
+    void timeClicked(const id& sender);
+    void posClicked(const id& sender);
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void optionClicked(const id& sender);
+    void location();
+    void goBack();
+    friend struct UINibFile<MapController>;  // its interface file wires them
+    void desLocationClicked(const id& sender);
+    void closeClicked(const id& sender);
+    void SatelliteTypeClicked(const id& sender);
+    void historyClicked(const id& sender);
+    void timeListClose(const id& sender);
+    void selectTimeShow(const id& sender);
+    // MapDatePickerViewDelegate, PosSelectViewControllerDelegate.
+    void btnOkClicked(const NSString& day) override;
+    void btnCancelClicked() override;
+    void showSelectPos(const NSString& times) override;
 };
 
 class PCMapController : public MapController {

@@ -11,6 +11,10 @@
 class MapDatePickerViewDelegate {
 public:
     virtual ~MapDatePickerViewDelegate() = default;
+
+protected:
+    // OK or Cancel tapped: the panel's steps.
+    friend class MapDatePickerView;
     virtual void btnOkClicked(const NSString& day) = 0;
     virtual void btnCancelClicked() = 0;
 };
@@ -24,10 +28,13 @@ public:
     std::shared_ptr<UILabel> lblSelectDate;
     std::weak_ptr<MapDatePickerViewDelegate> delegate;
 
-    void datePickerValueChanged();
-    void btnOkClicked();
-    void btnCancelClicked();
-
 private:
     void initUI();
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void btnOkClicked();
+    void btnCancelClicked();
+    void datePickerValueChanged();
 };

@@ -47,19 +47,7 @@ public:
     // Reads the page; `boxed`: the loading box shows while the read is out.
     void initData(bool boxed);
     void updateView(const std::shared_ptr<HomeInfoReturnMessage>& reply);
-    void reflasehBtnCallBack(const id& sender);
-    void changeBtnCallBack(const id& sender);
-    void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
-    void switchChanged();
     void showInfo(const Replied<MessageInfo>& reply);
-    void onekeyLockScreenCallBack(const id& sender);
-    void oneKeyCloseNetCallBack(const id& sender);
-    void topAlertClewBtnCallBack(const id& sender);
-    // A detail row: today's blocked items of its kind (0 harmful sites, 1
-    // forbidden sites, 2 forbidden programs) in a list pushed on the stack;
-    // nothing when there are none.
-    void topAlertClewDetailBtnCallBack(const id& sender);
-    void toLocation();
     void clearAll();
     void resetAlertBtnImageByShowTag(bool show);
     void resetAlertClewViewState(bool shown);
@@ -107,4 +95,20 @@ private:
     bool mIsLock = false;
     bool isSwitchOn = false;
     std::shared_ptr<UILabel> lblOneKeyCloseNetInfo, lblOneKeyLockScrInfo, lblRestrictModuleInfo;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void reflasehBtnCallBack(const id& sender);
+    void changeBtnCallBack(const id& sender);
+    void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
+    void switchChanged();
+    void onekeyLockScreenCallBack(const id& sender);
+    void oneKeyCloseNetCallBack(const id& sender);
+    void topAlertClewBtnCallBack(const id& sender);
+    // A detail row: today's blocked items of its kind (0 harmful sites, 1
+    // forbidden sites, 2 forbidden programs) in a list pushed on the stack;
+    // nothing when there are none.
+    void topAlertClewDetailBtnCallBack(const id& sender);
+    void toLocation();
 };

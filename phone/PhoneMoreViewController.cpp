@@ -16,10 +16,9 @@
 const char* const DisclaimerViewController::kWebAddress = "www.tavrel-family.example";
 const char* const DisclaimerViewController::kHotline = "400-820-6688";
 
-namespace {
-
 // The menu's interface file: seven rows, each wired to its action.
-const bool kMenuNib = (UINib::registerNib(NSStringFromClass(typeid(PhoneMoreViewController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<PhoneMoreViewController>::registered = (UINib::registerNib(NSStringFromClass(typeid(PhoneMoreViewController)), [](NSObject* owner) {
     auto* menu = dynamic_cast<PhoneMoreViewController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -40,6 +39,8 @@ const bool kMenuNib = (UINib::registerNib(NSStringFromClass(typeid(PhoneMoreView
     }
     return std::vector<id>{view};
 }), true);
+
+namespace {
 
 // The disclaimer's interface file: the text above, the address, the hotline
 // and the rights notice below.

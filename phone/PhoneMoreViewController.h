@@ -4,6 +4,7 @@
 // fresh screen; and the disclaimer it opens.
 
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -14,6 +15,11 @@ public:
         lblSysTimeSetting;
 
     void viewDidLoad() override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<PhoneMoreViewController>;  // its interface file wires them
     void showUserInfo(const id& sender);
     void protectSetting(const id& sender);
     void sendToFriends(const id& sender);
@@ -36,5 +42,9 @@ public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void initUI();
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
     void goBack();
 };

@@ -15,6 +15,10 @@
 class PosSelectViewControllerDelegate {
 public:
     virtual ~PosSelectViewControllerDelegate() = default;
+
+protected:
+    // A place's row tapped: the list's step.
+    friend class PosSelectViewController;
     virtual void showSelectPos(const NSString& times) = 0;
 };
 
@@ -30,10 +34,14 @@ public:
     std::vector<std::shared_ptr<MapPointAnnotion>> _tableData;
 
     void viewDidLoad() override;
-    void goBack();
 
     NSInteger tableView_numberOfRowsInSection(UITableView* tv, NSInteger section) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void goBack();
     void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
 };

@@ -49,9 +49,12 @@ bool marksHoliday(const NSString& holiday)
     return !holiday.isNil() && holiday.length() > 0 && holiday != NSString("(null)") && holiday != NSString("0");
 }
 
+}  // namespace
+
 // The interface file: the home/school choice and the legend on top, the two
 // side containers below, the toolbar at the bottom.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(SwTimeHighSettingController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<SwTimeHighSettingController>::registered = (UINib::registerNib(NSStringFromClass(typeid(SwTimeHighSettingController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<SwTimeHighSettingController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 416));
@@ -86,8 +89,6 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(SwTimeHighSetting
         view->addSubview(v);
     return std::vector<id>{view};
 }), true);
-
-}  // namespace
 
 bool SwTimeHighSettingController::isSchool() const
 {

@@ -14,6 +14,7 @@
 #include "exchange/ReplyGate.h"
 #include "exchange/SendHold.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIToolbar.h"
@@ -54,18 +55,12 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void refreshTimeHighSetting();
-    void segValueChanged(const id& sender);
     void switchView(NSInteger index);
     void removeViewByTag(NSInteger tag);
     void showOrHiddenSeg(bool shown);
     void showOrHideToolBar(bool shown);
     void showOrHideToolBarItem(bool shown);
     void updateSchoolModeSetting(const Replied<ProtectSettingReturnMessage>& reply);
-    void addTimeHighSetting();
-    void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
-                                             const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
-    void deleteAllHightSeting();
     // The periods deleted all leave the table; any the parent added since stay.
     void deleteAllComplete(const PeriodDeletions::Periods& deleted);
     // Sends DLPeriod with the one period at the index; its row goes once the
@@ -101,14 +96,11 @@ public:
     }
     NSInteger tableView_numberOfRowsInSection(UITableView*, NSInteger section) override;
     std::shared_ptr<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
     std::optional<CGFloat> tableView_heightForHeaderInSection(UITableView*, NSInteger) override { return 30.0; }
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath) override { return 30.0; }
     // A period's row is deleted as a table row is: a swipe, or the delete
     // control while the table is editing; a day's title row stays.
     std::optional<bool> tableView_canEditRowAtIndexPath(UITableView*, NSIndexPath ip) override { return ip.row > 0; }
-    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
-                                                        NSIndexPath ip) override;
 
 private:
     std::shared_ptr<SwTimeHighSettingController> strong()
@@ -150,4 +142,18 @@ private:
     // The home side's hour grid: its controller loads and edits what its view
     // shows, so it lives as long as that view is in the container.
     std::shared_ptr<TimeLimitViewController> homeGrid_;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void refreshTimeHighSetting();
+    void deleteAllHightSeting();
+    friend struct UINibFile<SwTimeHighSettingController>;  // its interface file wires them
+    void segValueChanged(const id& sender);
+    void addTimeHighSetting();
+    void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl* editor,
+                                             const std::shared_ptr<TimeHighSettingDataStruct>& record) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) override;
+    void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
+                                                        NSIndexPath ip) override;
 };

@@ -36,9 +36,12 @@ std::shared_ptr<UILabel> nibLabel(CGRect frame, CGFloat size)
     return label;
 }
 
+}  // namespace
+
 // The interface file: the caption, the minutes field with its unit, the save
 // button; a tap beside the field ends editing.
-const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(UserSettingController)), [](NSObject* owner) {
+template <>
+const bool UINibFile<UserSettingController>::registered = (UINib::registerNib(NSStringFromClass(typeid(UserSettingController)), [](NSObject* owner) {
     auto* screen = dynamic_cast<UserSettingController*>(owner);
     auto self = std::static_pointer_cast<NSObject>(owner->shared_from_this());
     auto view = UIView::initWithFrame<UIControl>(CGRectMake(0, 0, 320, 416));
@@ -60,8 +63,6 @@ const bool kNib = (UINib::registerNib(NSStringFromClass(typeid(UserSettingContro
         view->addSubview(v);
     return std::vector<id>{view};
 }), true);
-
-}  // namespace
 
 void UserSettingController::viewDidLoad()
 {

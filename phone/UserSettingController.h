@@ -6,6 +6,7 @@
 #include "exchange/SendHold.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "protocol/UserSetting.h"
@@ -24,9 +25,6 @@ public:
     void viewWillDisappear(bool animated) override;
     void reload();
     void updateView(const std::shared_ptr<UserSettingReturnMessage>& reply);
-    void saveSetting(const id& sender);
-    void goBack();
-    void backgroundTap(const id& sender);
 
 private:
     std::shared_ptr<UserSettingController> strong()
@@ -41,4 +39,12 @@ private:
     // meanwhile is built again with it, and the interval read then leaves it.
     NSString typed_;
     SendHold saving_;  // the save button's
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    friend struct UINibFile<UserSettingController>;  // its interface file wires them
+    void saveSetting(const id& sender);
+    void goBack();
+    void backgroundTap(const id& sender);
 };

@@ -79,9 +79,6 @@ public:
     void copyPhoto();
     void emailPhoto();
     void doneSavingImage();
-    void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, NSInteger index) override;
-    void mailComposeController_didFinishWithResult_error(MFMailComposeViewController* controller, MFMailComposeResult result,
-                                                         const std::shared_ptr<NSError>& error) override;
 
     // Interface rotation, as the platform calls it.
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const;
@@ -122,4 +119,11 @@ private:
     bool oldToolBarTranslucent_ = false;
     std::shared_ptr<UIColor> oldToolBarTintColor_;
     bool oldToolBarHidden_ = true;
+
+private:
+    // What a finger or a key reaches through the platform: the controls' actions
+    // and the platform's steps, never called by hand.
+    void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, NSInteger index) override;
+    void mailComposeController_didFinishWithResult_error(MFMailComposeViewController* controller, MFMailComposeResult result,
+                                                         const std::shared_ptr<NSError>& error) override;
 };

@@ -51,6 +51,10 @@ class ABPeoplePickerNavigationController;
 class ABPeoplePickerNavigationControllerDelegate {
 public:
     virtual ~ABPeoplePickerNavigationControllerDelegate() = default;
+
+protected:
+    // A person or a number tapped, or Cancel: the picker's steps.
+    friend class ABPeoplePickerNavigationController;
     virtual void peoplePickerNavigationControllerDidCancel(ABPeoplePickerNavigationController* picker) = 0;
     virtual bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(ABPeoplePickerNavigationController* picker,
                                                                                      const ABRecordRef& person) = 0;

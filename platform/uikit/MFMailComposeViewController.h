@@ -23,6 +23,10 @@ class MFMailComposeViewController;
 class MFMailComposeViewControllerDelegate {
 public:
     virtual ~MFMailComposeViewControllerDelegate() = default;
+
+protected:
+    // Cancel or Send tapped: the composer's step.
+    friend class MFMailComposeViewController;
     // The error is set for the failed result only.
     virtual void mailComposeController_didFinishWithResult_error(MFMailComposeViewController* controller,
                                                                  MFMailComposeResult result,

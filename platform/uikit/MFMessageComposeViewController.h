@@ -17,6 +17,10 @@ class MFMessageComposeViewController;
 class MFMessageComposeViewControllerDelegate {
 public:
     virtual ~MFMessageComposeViewControllerDelegate() = default;
+
+protected:
+    // Cancel or Send tapped: the composer's step.
+    friend class MFMessageComposeViewController;
     virtual void messageComposeViewController_didFinishWithResult(MFMessageComposeViewController* controller,
                                                                   MessageComposeResult result) = 0;
 };

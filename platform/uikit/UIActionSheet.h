@@ -12,9 +12,13 @@ class UIActionSheet;
 class UITabBar;
 class UIToolbar;
 
+// A button pressed and the sheet going: the sheet's steps alone.
 class UIActionSheetDelegate {
 public:
     virtual ~UIActionSheetDelegate() = default;
+
+protected:
+    friend class UIActionSheet;
     virtual void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, NSInteger index) {}
     virtual void actionSheet_willDismissWithButtonIndex(UIActionSheet* sheet, NSInteger index) {}
     virtual void actionSheet_didDismissWithButtonIndex(UIActionSheet* sheet, NSInteger index) {}

@@ -8,9 +8,13 @@
 
 class UIAlertView;
 
+// A button pressed and the alert going: the alert's steps alone.
 class UIAlertViewDelegate {
 public:
     virtual ~UIAlertViewDelegate() = default;
+
+protected:
+    friend class UIAlertView;
     virtual void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) {}
     virtual void alertView_willDismissWithButtonIndex(UIAlertView* alert, NSInteger index) {}
     virtual void alertView_didDismissWithButtonIndex(UIAlertView* alert, NSInteger index) {}

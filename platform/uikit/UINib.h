@@ -17,3 +17,14 @@ public:
     // The top-level objects of the file; empty when there is no such file.
     static std::vector<id> loadNibNamed(const NSString& name, NSObject* owner);
 };
+
+// An owner's interface file, registered by its class: the file wires the
+// owner's actions, which a class keeps out of public reach (a finger reaches
+// them through its controls, never a caller by hand), so the class befriends
+// its file (friend struct UINibFile<Owner>) as the platform's loader reaches
+// any method by its name. The file is the specialised `registered`'s
+// initialiser in the owner's source.
+template <class Owner>
+struct UINibFile {
+    static const bool registered;
+};

@@ -25,9 +25,13 @@ class UIPickerViewDelegate {
 public:
     virtual ~UIPickerViewDelegate() = default;
     virtual NSString pickerView_titleForRow_forComponent(UIPickerView* pv, NSInteger row, NSInteger component) { return NSString(); }
-    virtual void pickerView_didSelectRow_inComponent(UIPickerView* pv, NSInteger row, NSInteger component) {}
     virtual std::optional<CGFloat> pickerView_widthForComponent(UIPickerView* pv, NSInteger component) { return std::nullopt; }
     virtual std::optional<CGFloat> pickerView_rowHeightForComponent(UIPickerView* pv, NSInteger component) { return std::nullopt; }
+
+protected:
+    // A wheel come to rest on a row a finger turned it to: the picker's step.
+    friend class UIPickerView;
+    virtual void pickerView_didSelectRow_inComponent(UIPickerView* pv, NSInteger row, NSInteger component) {}
 };
 
 // The picker's height on the phone: any frame is laid out at 162, 180 or 216

@@ -12,6 +12,10 @@ class UINavigationController;
 class UITabBarControllerDelegate {
 public:
     virtual ~UITabBarControllerDelegate() = default;
+
+protected:
+    // A tab tapped: the tab bar controller's step.
+    friend class UITabBarController;
     virtual void tabBarController_didSelectViewController(UITabBarController* tbc, UIViewController* vc) {}
 };
 

@@ -46,6 +46,10 @@ public:
     virtual NSString tableView_titleForHeaderInSection(UITableView* tv, NSInteger section) { return NSString(); }
     virtual NSString tableView_titleForFooterInSection(UITableView* tv, NSInteger section) { return NSString(); }
     virtual std::optional<bool> tableView_canEditRowAtIndexPath(UITableView* tv, NSIndexPath ip) { return std::nullopt; }
+
+protected:
+    // A row deleted by the finger (its Delete button): the table's step.
+    friend class UITableView;
     virtual void tableView_commitEditingStyle_forRowAtIndexPath(UITableView* tv, UITableViewCellEditingStyle style,
                                                                 NSIndexPath ip) {}
 };
@@ -58,11 +62,15 @@ public:
     virtual std::optional<CGFloat> tableView_heightForFooterInSection(UITableView* tv, NSInteger section) { return std::nullopt; }
     virtual std::shared_ptr<UIView> tableView_viewForFooterInSection(UITableView* tv, NSInteger section) { return nullptr; }
     virtual void tableView_willDisplayCell_forRowAtIndexPath(UITableView* tv, UITableViewCell* cell, NSIndexPath ip) {}
-    virtual void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) {}
     virtual std::optional<UITableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(UITableView* tv, NSIndexPath ip)
     {
         return std::nullopt;
     }
+
+protected:
+    // A row or its accessory button tapped: the table's steps.
+    friend class UITableView;
+    virtual void tableView_didSelectRowAtIndexPath(UITableView* tv, NSIndexPath ip) {}
     virtual void tableView_accessoryButtonTappedForRowWithIndexPath(UITableView* tv, NSIndexPath ip) {}
 };
 

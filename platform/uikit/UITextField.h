@@ -10,9 +10,14 @@
 class UILongPressGestureRecognizer;
 class UITextField;
 
+// Every step is the field's to take, as a finger or a key reaches it: only
+// the field calls them (a test presses return through the keyboard's key).
 class UITextFieldDelegate {
 public:
     virtual ~UITextFieldDelegate() = default;
+
+protected:
+    friend class UITextField;
     virtual std::optional<bool> textFieldShouldBeginEditing(UITextField* tf) { return std::nullopt; }
     virtual void textFieldDidBeginEditing(UITextField* tf) {}
     virtual std::optional<bool> textFieldShouldEndEditing(UITextField* tf) { return std::nullopt; }

@@ -131,7 +131,7 @@ protected:
                                           std::pair{screen->passwordNew2.get(), repeat}}) {
             field->setText("");
             driver.type(field, text);
-            screen->textFieldShouldReturn(field);
+            driver.pressReturn(field);
         }
         driver.advanceClock(0.5);
     }
@@ -416,11 +416,12 @@ TEST_F(AccountMenusTest, RepeatFieldShiftsTheViewUpAndReturnBringsItBackOnce)
     driver.type(edit->passwordNew2.get(), "a");
     driver.advanceClock(0.5);
     EXPECT_EQ(edit->view()->frame().origin.y, -50);
-    edit->textFieldShouldReturn(edit->passwordNew2.get());
+    ASSERT_TRUE(driver.pressReturn(edit->passwordNew2.get()));
     driver.advanceClock(1);
     EXPECT_EQ(edit->view()->frame().origin.y, 0);
+    ASSERT_TRUE(driver.type(edit->passwordOld.get(), ""));
     edit->view()->setFrame(CGRectMake(0, 7, 320, 416));
-    edit->textFieldShouldReturn(edit->passwordOld.get());
+    ASSERT_TRUE(driver.pressReturn(edit->passwordOld.get()));
     driver.advanceClock(1);
     EXPECT_EQ(edit->view()->frame().origin.y, 7);
 }

@@ -27,7 +27,7 @@ protected:
     {
         driver.type(form->password.get(), pass);
         driver.type(form->password1.get(), pass);
-        form->textFieldShouldReturn(form->password1.get());
+        driver.pressReturn(form->password1.get());
     }
     LoginViewController* loginWithoutOffer()
     {

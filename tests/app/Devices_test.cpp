@@ -34,6 +34,8 @@ protected:
         driver.type(select->equiBID.get(), number);
         driver.pressAlertButton(0);
     }
+    // The rename button of the sheet a long press on a row brought up.
+    bool tapRename() { return driver.tap(driver.buttonWithTitle("equiplist_editnick")); }
     // Logs out with the chooser's button and in again: the new chooser, its
     // devices read.
     EquipSelectController* logOutAndIn(EquipSelectController* select)
@@ -85,7 +87,7 @@ TEST_F(DevicesTest, RenameSignsWithTheRowsUserAndKeepsTheChosenDevice)
     EXPECT_EQ(Constant::userID(), NSString("1002"));
 
     longPress(list, 0);
-    list->showEditNick();
+    ASSERT_TRUE(tapRename());
     auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Study PC"); });
     ASSERT_NE(field, nullptr);
     field->setText("Den PC");
@@ -100,7 +102,7 @@ TEST_F(DevicesTest, RenameSignsWithTheRowsUserAndKeepsTheChosenDevice)
     // A name too wide is refused at once (the finger waits for the message over the list to go).
     driver.advanceClock(3);
     longPress(list, 1);
-    list->showEditNick();
+    ASSERT_TRUE(tapRename());
     auto* second = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Tom's phone"); });
     ASSERT_NE(second, nullptr);
     second->setText("abcdefghijklmnopqrstu");
@@ -169,7 +171,7 @@ TEST_F(DevicesTest, OverlappingUpdatesOfTwoRowsLeaveTheChosenDeviceAlone)
     });
 
     longPress(list, 0);
-    list->showEditNick();
+    ASSERT_TRUE(tapRename());
     auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Class"); });
     ASSERT_NE(field, nullptr);
     field->setText("Lab");
@@ -258,7 +260,7 @@ TEST_F(DevicesTest, RefreshesAndRenamesWhileTheServiceFailsAreOneRequestEachAndT
     };
     const auto rename = [&](const char* nick) {
         longPress(select->gameView(), 0);
-        select->gameView()->showEditNick();
+        ASSERT_TRUE(tapRename());
         auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Study PC"); });
         ASSERT_NE(field, nullptr);
         field->setText(nick);
@@ -322,7 +324,7 @@ TEST_F(DevicesTest, ARenamedAndARemovedDeviceStaySoAfterARefreshAndANewLogin)
     EquipSelectController* select = chooser();
     EquipListViewController* list = select->gameView();
     longPress(list, 0);
-    list->showEditNick();
+    ASSERT_TRUE(tapRename());
     auto* field = driver.find<UITextField>([](UITextField& f) { return f.text() == NSString("Study PC"); });
     ASSERT_NE(field, nullptr);
     // Markup characters are the parent's text like any other.
@@ -501,7 +503,7 @@ TEST_F(DevicesTest, BindingChecksTheCountAndTheNumber)
 {
     EquipSelectController* select = chooser();
     // The demo account may have one home phone and already has two home devices.
-    select->addEquip(nullptr);
+    ASSERT_TRUE(driver.tap(select->btnAdd.get()));
     EXPECT_TRUE(alertSays("equipselect_devicecounttoaddonly1equipselect_homedevice"));
     driver.pressAlertButton(0);
     Constant::setMobileCount("5");
@@ -511,7 +513,7 @@ TEST_F(DevicesTest, BindingChecksTheCountAndTheNumber)
     };
     for (const Case& c : {Case{"", "equipselect_emptydevicenumber"}, Case{"1234567890123456", "equipselect_lengthlimitother"},
                           Case{"123 456789012345", "equipselect_lengthlimitother"}, Case{"13 9001390001", nullptr}}) {
-        select->addEquip(nullptr);
+        ASSERT_TRUE(driver.tap(select->btnAdd.get()));
         select->equiBID->setText(c.number);
         driver.pressAlertButton(0);
         if (c.alert) {

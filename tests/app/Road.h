@@ -131,7 +131,7 @@ protected:
         field->setText("");
         driver.type(field, text);
         // Return, as the keyboard's key ends typing (the screens move back).
-        if (auto d = field->delegate.lock(); !d || !d->textFieldShouldReturn(field)) field->resignFirstResponder();
+        driver.pressReturn(field);
     }
 
 public:

@@ -290,7 +290,7 @@ TEST_F(AppTest, ScreensLaidOverTheLoginLeaveTheTabBarHiddenAndCoverTheLogin)
     LoginViewController* screen = launchToLogin();
     driver.pressAlertButton(1);
     driver.type(screen->userNameTextField.get(), apptest::kDemoUser);
-    screen->textFieldShouldReturn(screen->userNameTextField.get());
+    driver.pressReturn(screen->userNameTextField.get());
     ASSERT_TRUE(driver.tap(screen->btnForgotPass.get()));
     driver.advanceClock(0.5);
     FindPassViewController* findPass = screen->findPassScreen();

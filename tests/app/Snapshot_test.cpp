@@ -37,7 +37,8 @@ TEST_F(AppSnapshot, SplashLoginHelpAndSignUp)
     RegistViewController* form = login()->registScreen();
     driver.type(form->username.get(), "13912345678");
     driver.type(form->password.get(), "family8");
-    form->textFieldShouldReturn(form->password.get());
+    ASSERT_TRUE(driver.tapAt(CGPointMake(60, 170)));  // between the fields, which ends typing
+    driver.letTransitionsEnd();  // the keyboard slides away
     expectScreen("sign-up");
 }
 

@@ -20,7 +20,7 @@ TEST_F(DaySheetWheels, TheDayBeforeIsTappedOnTheSheetsDayWheelAndAsked)
     ASSERT_TRUE(NSThread::joinDetachedThreads(10));
     driver->pumpUntil([] { return false; }, 0.05);
     const NSString shown = screen->dateLabel->text();
-    screen->dateChanged(nullptr);
+    ASSERT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));  // the calendar
     auto* picker = driver->find<UIDatePicker>();
     ASSERT_NE(picker, nullptr);
     UIPickerView* wheels = picker->wheels();

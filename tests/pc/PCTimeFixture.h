@@ -69,6 +69,13 @@ protected:
 
     // A tap on segment i of a segmented control, where the user's finger lands.
     bool tapSegment(UISegmentedControl* seg, NSInteger i) { return driver->tapSegment(seg, i); }
+    // A tap on the toolbar's tinted button with the title (a one-segment control).
+    bool tapTinted(const NSString& title)
+    {
+        auto* button = driver->find<UISegmentedControl>(
+            [&](UISegmentedControl& c) { return c.window() && c.titleForSegmentAtIndex(0) == title; });
+        return button && driver->tap(button);
+    }
     // A tap on a bar item's view (custom view or its button).
     bool tapItem(const std::shared_ptr<UIBarButtonItem>& item) { return item && driver->tap(item->barView().get()); }
     // A finger held a second on the view.

@@ -182,7 +182,7 @@ TEST_F(RecordListViewTest, ADoubleClickOnTheRecordsDialogsAnswersThemOnce)
 TEST_F(RecordListViewTest, ADayFromTheCalendarReloadsBothPagesFromTheirFirstPage)
 {
     ASSERT_TRUE(open());
-    screen->dateChanged(nullptr);
+    ASSERT_TRUE(driver->tapBarButtonItem(screen->navigationItem()->leftBarButtonItem.get()));  // the calendar
     ASSERT_NE(driver->visibleAlert(), nullptr);
     auto* picker = driver->find<UIDatePicker>();
     ASSERT_NE(picker, nullptr);

@@ -210,7 +210,7 @@ TEST_F(TimeTab, AWeekTheServiceRefusedEndsWithTheFailureAndSendsNoProtectMode)
         }
         const size_t saves = sent("UDGamePeriod").size();
         ASSERT_TRUE(driver->tap(grid()->hourCell(20)->btn()));
-        grid()->prepareCommit(nullptr);
+        ASSERT_TRUE(tapTinted(L("timelimitviewctrl_submit")));
         ASSERT_TRUE(waitFor("UDGamePeriod", saves + 1));
         ASSERT_TRUE(driver->pumpUntil([&] { return hudText(grid()->view().get()) == L("serviceBackMessage_failed"); }));
         settle();
@@ -284,7 +284,7 @@ TEST_F(TimeTab, AllowanceSaveWithCodeZeroButNoSuccessTextIsAFailure)
     ASSERT_TRUE(waitFor("RQTimeConfig", 2));
     settle();
     auto* page = dynamic_cast<SwTimeLenSetting*>(tab->view()->viewWithTag(TimeSetViewController::kAllowanceTag));
-    page->submissionBtnClicked(nullptr);
+    ASSERT_TRUE(tapTinted(L("timelenctrl_submit")));
     ASSERT_TRUE(driver->pumpUntil([&] { return hudText(page) == L("serviceBackMessage_failed"); }));
     settle();
 }

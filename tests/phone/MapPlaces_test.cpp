@@ -8,6 +8,8 @@
 #include "phone/PhoneParts.h"
 #include "phone/PosSelectViewController.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "tools/service-double/PhoneRecords.h"
 
@@ -136,16 +138,22 @@ protected:
 
 TEST_F(MapDatePickerTest, DayTextFollowsThePickerAndOkHandsItOver)
 {
+    NXUITestDriver driver(1356998400 - 3600);
     auto self = std::shared_ptr<MapDatePickerTest>(this, [](MapDatePickerTest*) {});
     auto panel = MapDatePickerView::initWithFrame(CGRectMake(15, 40, 290, 260));
     panel->delegate = self;
+    driver.window()->addSubview(panel);
+    // OK at the panel's left, Cancel at its right.
+    auto button = [&](bool ok) {
+        return driver.find<UIButton>([&](UIButton& b) { return b.isDescendantOfView(panel.get()) && (b.frame().origin.x < 100) == ok; });
+    };
     EXPECT_EQ(panel->lblSelectDate->text(), NSString("2012-12-31"));
-    panel->btnOkClicked();  // never moved: today
+    ASSERT_TRUE(driver.tap(button(true)));  // never moved: today
     auto* picker = static_cast<UIDatePicker*>(panel->viewWithTag(MapDatePickerView::kDatePickerTag));
     picker->pick(1356998400 + 3600);  // 2013-01-01 01:00
     EXPECT_EQ(panel->lblSelectDate->text(), NSString("2013-01-01"));
-    panel->btnOkClicked();
-    panel->btnCancelClicked();
+    ASSERT_TRUE(driver.tap(button(true)));
+    ASSERT_TRUE(driver.tap(button(false)));
     EXPECT_EQ(days, (std::vector<NSString>{"2012-12-31", "2013-01-01", "cancel"}));
 }
 

@@ -71,7 +71,9 @@ protected:
     }
     void openPanel(MapController* map)
     {
-        if (!map->_verPanelLoc->isPopup()) map->location();
+        if (!map->_verPanelLoc->isPopup()) {
+            EXPECT_TRUE(driver.tapBarButtonItem(map->navigationItem()->rightBarButtonItem.get()));
+        }
         driver.advanceClock(0.5);
     }
     // The platform's location manager running for the engine's positioning.
@@ -694,7 +696,7 @@ TEST_F(MapScreenTest, APoppedScreenGoesAwayWithItsMapAndSearch)
         std::weak_ptr<UIView> mapLeft = map->_mapView;
         ASSERT_NE(map->search(), nullptr);
         std::weak_ptr<NSObject> searchLeft = map->search()->shared_from_this();
-        map->goBack();
+        ASSERT_TRUE(driver.tapBarButtonItem(map->navigationItem()->leftBarButtonItem.get()));
         settle();
         EXPECT_TRUE(screenLeft.expired()) << "visit " << visit;
         EXPECT_TRUE(mapLeft.expired()) << "visit " << visit;
@@ -794,7 +796,7 @@ TEST_F(MapScreenPictures, EveryStepAsTheParentSeesIt)
     settleMap();
     EXPECT_TRUE(snap("map-own-position", kOwnFixJitter));
 
-    map->optionClicked(nullptr);
+    ASSERT_TRUE(driver.tap(map->btnOptions.get()));
     driver.advanceClock(0.5);
     const std::vector<uint32_t> standard = shownMap(map->_mapView.get());
     ASSERT_TRUE(driver.tap(map->btnMapMode.get()));
@@ -818,11 +820,11 @@ TEST_F(MapScreenPictures, ThePanelsReadWellOpenAndShut)
     };
     EXPECT_EQ(findings(), "");
     openPanel(map);
-    map->optionClicked(nullptr);
+    ASSERT_TRUE(driver.tap(map->btnOptions.get()));
     driver.advanceClock(0.5);
     ASSERT_TRUE(map->_verPanelOpt->isPopup());
     EXPECT_EQ(findings(), "");
-    map->optionClicked(nullptr);
+    ASSERT_TRUE(driver.tap(map->btnOptions.get()));
     driver.advanceClock(0.5);
     EXPECT_EQ(findings(), "");
 }
@@ -952,7 +954,7 @@ TEST_F(MapScreenPictures, AMemoryWarningLeavesTheMapAsItWas)
     driver.advanceClock(0.5);
     ASSERT_TRUE(driver.tap(timeButton(map, "12:00")));
     settleMap();
-    map->optionClicked(nullptr);
+    ASSERT_TRUE(driver.tap(map->btnOptions.get()));
     driver.advanceClock(0.5);
     const std::vector<uint32_t> plane = shownMap(map->_mapView.get());
     ASSERT_TRUE(driver.tap(map->btnMapMode.get()));

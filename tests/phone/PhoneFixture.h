@@ -40,6 +40,17 @@ protected:
         records.setNow("2026-12-10 09:30:00");
     }
 
+    // A tap on the tinted button with the title on the screen's toolbar (a
+    // one-segment control).
+    bool tapToolbarButton(SwTimeHighSettingController* tab, const NSString& title)
+    {
+        for (const auto& item : tab->toolBar->items())
+            if (auto* button = dynamic_cast<UISegmentedControl*>(item->customView.get());
+                button && button->titleForSegmentAtIndex(0) == title)
+                return driver.tap(button);
+        return false;
+    }
+
     // Logs in, chooses "Tom's phone" and waits for its home page's status.
     PhoneHomeViewCtrl* openPhone()
     {

@@ -427,12 +427,15 @@ TEST_F(PhoneMoreTest, TheFieldsStopAtSixteenCharacters)
     driver.type(name, "abcdefghijklmnopqrst");
     EXPECT_EQ(name->text(), NSString("abcdefghijklmnop"));
     // At the limit a deletion or a replacement is taken, an insertion is not.
-    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(16, 0), "x"),
-              std::optional<bool>(false));
-    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(15, 1), ""),
-              std::optional<bool>(true));
-    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(name, NSMakeRange(0, 3), "xyz"),
-              std::optional<bool>(true));
+    driver.type(name, "x");
+    EXPECT_EQ(name->text(), NSString("abcdefghijklmnop"));
+    driver.pressKey(UIKeyboardHIDUsageKeyboardHome);
+    for (int i = 0; i < 3; ++i) driver.pressKey(UIKeyboardHIDUsageKeyboardRightArrow, UIKeyModifierShift);
+    driver.type(name, "xyz");
+    EXPECT_EQ(name->text(), NSString("xyzdefghijklmnop"));
+    driver.pressKey(UIKeyboardHIDUsageKeyboardEnd);
+    driver.pressKey(UIKeyboardHIDUsageKeyboardDeleteOrBackspace);
+    EXPECT_EQ(name->text(), NSString("xyzdefghijklmno"));
 
     // One short of the limit, a character of two units (an emoji) or a
     // paste of several is taken whole, as on the other screens' fields.
@@ -441,8 +444,9 @@ TEST_F(PhoneMoreTest, TheFieldsStopAtSixteenCharacters)
     EXPECT_EQ(name->text(), NSString("abcdefghijklmno\U0001F600"));
     UITextField* number = family->phoneNo_.get();
     driver.type(number, "138001380012345");
-    EXPECT_EQ(family->textField_shouldChangeCharactersInRange_replacementString(number, NSMakeRange(15, 0), "678"),
-              std::optional<bool>(true));
+    UIPasteboard::generalPasteboard().setString("678");
+    driver.pressKey(UIKeyboardHIDUsageKeyboardV, UIKeyModifierCommand);
+    EXPECT_EQ(number->text(), NSString("138001380012345678"));
 }
 
 // A number copied elsewhere is pasted into the family number's field by the
@@ -497,14 +501,24 @@ TEST_F(PhoneMoreTest, ALongPressDeletesAFamilyNumberButNeverASchoolNumber)
     pressAndSettle(0);
     EXPECT_EQ(exchangesOf("DLFamilyPhone"), 0u);
 
-    // A cell left over from an earlier list asks nothing.
+    // A cell left over from an earlier list asks nothing: the school number's
+    // cell lends its long press, as the screen wired it, to a cell the table
+    // does not hold, and takes it back.
+    UITableViewCell* school = cellShowing(family, "01062751234");
+    ASSERT_NE(school, nullptr);
+    std::shared_ptr<UIGestureRecognizer> press;
+    for (const auto& g : school->gestureRecognizers())
+        if (std::dynamic_pointer_cast<UILongPressGestureRecognizer>(g)) press = g;
+    ASSERT_NE(press, nullptr);
     auto stale = UITableViewCell::initWithStyle(UITableViewCellStyleSubtitle, "infoCell");
     stale->setFrame(CGRectMake(0, 400, 320, 44));
-    stale->addGestureRecognizer(UIGestureRecognizer::initWithTarget<UILongPressGestureRecognizer>(
-        std::static_pointer_cast<NSObject>(family->shared_from_this()), NX_SEL(FamilyViewController, cellLongPress)));
+    school->removeGestureRecognizer(press.get());
+    stale->addGestureRecognizer(press);
     driver.window()->addSubview(stale);
     longPress(stale.get());
     stale->removeFromSuperview();
+    stale->removeGestureRecognizer(press.get());
+    school->addGestureRecognizer(press);
     EXPECT_EQ(driver.visibleAlert(), nullptr);
 
     longPress(cellShowing(family, "13800138001"));

@@ -81,8 +81,8 @@ TEST_F(PhonePeriodsTest, TheSchoolSideShowsSevenDaysOfSchoolPeriodsAndTheProtect
               NSString("timehightctrl_nowschoolprotectmodetimehightctrl_closenet+timehightctrl_lockscreen"));
 
     // Two refreshes on top of each other still give seven days.
-    tab->refreshTimeHighSetting();
-    tab->refreshTimeHighSetting();
+    ASSERT_TRUE(driver.tapBarButtonItem(tab->navigationItem()->rightBarButtonItem.get()));
+    ASSERT_TRUE(driver.tapBarButtonItem(tab->navigationItem()->rightBarButtonItem.get()));
     settle();
     EXPECT_EQ(tab->sections().size(), 7u);
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{1, 1, 1, 1, 1, 0, 0}));
@@ -153,13 +153,13 @@ TEST_F(PhonePeriodsTest, DeletingAllClearsTheDaysAndAnEmptyListHasNothingToDelet
     SwTimeHighSettingController* tab = openSchoolSide();
     ASSERT_NE(tab, nullptr);
     ASSERT_FALSE(tab->toolBar->hidden());
-    tab->deleteAllHightSeting();
+    ASSERT_TRUE(tapToolbarButton(tab, "timehightctrl_deleteall"));
     NSThread::joinDetachedThreads(10);
     driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 5);
     EXPECT_NE(lastMessage("DLPeriod").find("<Week>1,2,3,4,5</Week><Type>1</Type>"), std::string::npos);
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{0, 0, 0, 0, 0, 0, 0}));
     settle();
-    tab->deleteAllHightSeting();
+    ASSERT_TRUE(tapToolbarButton(tab, "timehightctrl_deleteall"));
     EXPECT_TRUE(hudSaying("timehightctrl_nodata"));
     EXPECT_EQ(exchangesOf("DLPeriod"), 1u);
 

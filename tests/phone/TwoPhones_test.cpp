@@ -203,7 +203,7 @@ TEST_F(TwoPhonesTest, TheSchoolPeriodsShownAndDeletedAreTheChosenPhones)
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{0, 0, 1, 0, 0, 1, 1}));
     EXPECT_EQ(tab->lblSchoolTitle->text(), NSString("timehightctrl_nowschoolprotectmodetimehightctrl_closenet"));
-    tab->deleteAllHightSeting();
+    ASSERT_TRUE(tapToolbarButton(tab, "timehightctrl_deleteall"));
     ASSERT_TRUE(driver.pumpUntil([&] { return hudSaying("serviceBackMessage_ok") != nullptr; }, 10));
     settle();
     EXPECT_EQ(rowsPerDay(tab), (std::vector<NSInteger>{0, 0, 0, 0, 0, 0, 0}));

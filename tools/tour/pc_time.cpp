@@ -103,7 +103,8 @@ NX_TOUR_STEP(295, "PC protect mode")
     tour::settle(tour, [&] { return protect->screenHold->on(); }, "the protect mode");
     tour.driver.advanceClock(2);
     tour.stop("pc-protect", "Protect mode: what forbidden time does");
-    protect->goBack();
+    if (!tour.driver.tapBarButtonItem(protect->navigationItem()->leftBarButtonItem.get()))
+        throw tour::Failure("the protect mode's Back takes no finger");
     tour.driver.advanceClock(1);
     tour::selectTab<HomeViewCtrl>(tour);
 }

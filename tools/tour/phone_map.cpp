@@ -153,6 +153,7 @@ NX_TOUR_STEP(460, "location map")
         settle(tour);
         if (map->_mapView->zoomLevel() <= before) throw tour::Failure("the map does not zoom in on a pinch");
     }
-    map->goBack();
+    if (!tour.driver.tapBarButtonItem(map->navigationItem()->leftBarButtonItem.get()))
+        throw tour::Failure("the map's Back takes no finger");
     settle(tour);
 }

@@ -1,12 +1,26 @@
 // A screen's test, compiled as the screens' test programs compile theirs: with
-// NX_BY_HAND set, it takes one of the steps the table takes for a finger
-// itself, and must not compile; with none, it touches through the driver and
-// compiles, so a failure is the refusal's.
+// NX_BY_HAND set, it takes one step a finger or a key takes through the
+// platform itself, and must not compile; with none, it touches through the
+// driver and compiles, so a failure is the refusal's.
+//
+// The table's own steps for a row are refused by NX_NOT_BY_HAND
+// (platform/foundation/NXNotByHand.h). The delegates' steps a finger or a key
+// reaches are protected in the platform's protocols, each befriending the
+// control that takes it, and a screen keeps its overrides of them and its
+// controls' actions private (its interface file, UINibFile, wires those): a
+// virtual call the error attribute cannot see is refused by access.
 
+#include "app/CustomAlertView.h"
+#include "app/LoginViewController.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 
-bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITableView* table, NSIndexPath row)
+bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITableView* table, NSIndexPath row,
+                [[maybe_unused]] LoginViewController* login, [[maybe_unused]] UIPickerView* picker,
+                [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box)
 {
 #if NX_BY_HAND == 1
     table->tapRow(row);
@@ -14,8 +28,31 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     return table->commitDelete(row);
 #elif NX_BY_HAND == 3
     table->tapAccessoryButton(row);
+#elif NX_BY_HAND == 4
+    login->login(nullptr);
+#elif NX_BY_HAND == 5
+    login->textFieldShouldReturn(login->passwordTextField.get());
+#elif NX_BY_HAND == 6
+    login->passwordTextField->delegate.lock()->textFieldShouldReturn(login->passwordTextField.get());
+#elif NX_BY_HAND == 7
+    alert->delegate.lock()->alertView_clickedButtonAtIndex(alert, 0);
+#elif NX_BY_HAND == 8
+    table->delegate()->tableView_didSelectRowAtIndexPath(table, row);
+#elif NX_BY_HAND == 9
+    table->dataSource()->tableView_commitEditingStyle_forRowAtIndexPath(table, UITableViewCellEditingStyleDelete, row);
+#elif NX_BY_HAND == 10
+    picker->delegate.lock()->pickerView_didSelectRow_inComponent(picker, 3, 0);
+#elif NX_BY_HAND == 11
+    box->mdelegate.lock()->CustomAlertView_buttonClicked(box, 1);
 #else
-    return driver.tapRow(table, row) && driver.deleteRow(table, row);
+    // The same steps as a person takes them: a row tapped and deleted, the
+    // login button tapped, return pressed in the field being edited, the
+    // alert's button pressed, a picker's row tapped.
+    const CGRect wheel = picker->rectForComponent(0);
+    return driver.tapRow(table, row) && driver.deleteRow(table, row) && driver.tap(login->btnLogin.get()) &&
+           driver.type(login->passwordTextField.get(), "secret") && driver.pressReturn(login->passwordTextField.get()) &&
+           driver.pressAlertButton(0) &&
+           driver.tapAt(picker->convertPoint(CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + 44), nullptr));
 #endif
     return true;
 }
