@@ -15,8 +15,14 @@ public:
     // A row of dots centred in the bounds, the current page's white and the
     // others half transparent.
     void drawRect(CGRect rect) override;
+    // A tap left of the current page's dot turns one page back, right of it
+    // one page on, and sends the value-changed actions.
+    void touchesEnded(const NSSetOfTouches& t, UIEvent* e) override;
 
 private:
+    // The centre of a page's dot across the bounds.
+    CGFloat dotCentreX(NSInteger page) const;
+
     NSInteger pages_ = 0;
     NSInteger current_ = 0;
 };

@@ -706,11 +706,10 @@ void UIPageControl::drawRect(CGRect rect)
     if (pages_ <= 0 || (hidesForSinglePage && pages_ == 1)) return;
     CGContextRef c = UIGraphicsGetCurrentContext();
     const CGRect b = bounds();
-    constexpr CGFloat kDot = 7, kPitch = 16;
-    const CGFloat first = CGRectGetMidX(b) - kPitch * static_cast<CGFloat>(pages_ - 1) / 2;
+    constexpr CGFloat kDot = 7;
     for (NSInteger i = 0; i < pages_; ++i) {
         CGContextSetRGBFillColor(c, 1, 1, 1, i == current_ ? 1 : 0.5);
-        CGContextFillEllipseInRect(c, CGRectMake(first + kPitch * static_cast<CGFloat>(i) - kDot / 2, CGRectGetMidY(b) - kDot / 2, kDot, kDot));
+        CGContextFillEllipseInRect(c, CGRectMake(dotCentreX(i) - kDot / 2, CGRectGetMidY(b) - kDot / 2, kDot, kDot));
     }
 }
 

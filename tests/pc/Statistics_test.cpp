@@ -946,10 +946,13 @@ TEST_F(Browser, PagesBothWaysAndListsTheCategoriesOnTheFirstPageOnly)
     driver->scrollTo(browser->scrollView.get(), CGPointMake(640 - 150, 0));
     EXPECT_EQ(browser->pageControl->currentPage(), 2);
     EXPECT_EQ(browser->title(), localized("recviewctrl_web"));
-    // The page control back to page 0 scrolls there.
-    browser->pageControl->setCurrentPage(0);
-    browser->pageControl->sendActionsForControlEvents(UIControlEventValueChanged);
-    driver->advanceClock(0.5);
+    // Two taps left of the current dot turn the page control back to page 0,
+    // and the pages scroll there.
+    UIPageControl* dots = browser->pageControl.get();
+    for (int tap = 0; tap < 2; ++tap) {
+        ASSERT_TRUE(driver->tapAt(dots->convertPoint(CGPointMake(4, dots->bounds().size.height / 2), nullptr)));
+        driver->advanceClock(0.5);
+    }
     EXPECT_EQ(browser->scrollView->contentOffset().x, 0);
     EXPECT_EQ(browser->pageControl->currentPage(), 0);
     EXPECT_EQ(browser->title(), localized("recviewctrl_webtype"));

@@ -121,6 +121,33 @@ TEST(UIControl, SegmentsSwitchAndPageControl)
     EXPECT_FALSE(pages->hidden());
 }
 
+// UIKit's page control: a tap moves one page towards the side of the current
+// page's dot it lands on, never more, and sends the value-changed actions.
+TEST(UIPageControl, ATapTurnsOnePageTowardsItsSideOfTheCurrentDot)
+{
+    NXUITestDriver driver;
+    auto r = std::make_shared<Receiver>();
+    auto pages = UIPageControl::initWithFrame(CGRectMake(0, 100, 320, 30));
+    pages->setNumberOfPages(4);
+    pages->setCurrentPage(1);
+    pages->addTarget(r, NX_SEL(Receiver, changed), UIControlEventValueChanged);
+    driver.window()->addSubview(pages);
+    struct Step {
+        CGFloat x;
+        NSInteger page;
+    };
+    // The dots lie 16 points apart about the middle: page 0's at 136, page 1's at 152.
+    const Step steps[] = {{300, 2}, {300, 3}, {300, 3}, {20, 2}, {20, 1}, {20, 0}, {20, 0}, {140, 1}};
+    size_t changes = 0;
+    for (const Step& s : steps) {
+        const NSInteger before = pages->currentPage();
+        ASSERT_TRUE(driver.tapAt(CGPointMake(s.x, 115)));
+        EXPECT_EQ(pages->currentPage(), s.page) << "a tap at " << s.x << " from page " << before;
+        if (s.page != before) ++changes;
+        EXPECT_EQ(r->calls.size(), changes) << "an action for each page turned, none at either end";
+    }
+}
+
 TEST(UITextField, TypingGoesThroughTheDelegate)
 {
     NXUITestDriver driver;
