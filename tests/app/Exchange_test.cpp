@@ -21,6 +21,7 @@
 #include "exchange/Exchange.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/uikit/UIWindow.h"
 #include "protocol/ServiceReply.h"
 #include "protocol/ServiceSOAP.h"
@@ -393,6 +394,10 @@ TEST_F(ExchangeTest, EachScreenTellsWhyItsOwnRequestFailed)
     EXPECT_EQ(timedOut->told, "screen_failed");
     EXPECT_EQ(timedOut->kind, ServiceFailure::Kind::TimedOut);
     ::unsetenv("NX_SERVICE_TIMEOUT");
+    // The requests' threads end before the process does: a thread still ending
+    // holds the cipher library's state of a failed decipher until its very end,
+    // which the exit's leak check would take for a leak.
+    EXPECT_TRUE(NSThread::joinDetachedThreads(kBound));
 }
 
 // The texts of the boxes shown over a view (a box on its way out is no
