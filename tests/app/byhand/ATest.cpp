@@ -12,15 +12,18 @@
 
 #include "app/CustomAlertView.h"
 #include "app/LoginViewController.h"
+#include "pc/HomeViewCtrl.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 
 bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITableView* table, NSIndexPath row,
                 [[maybe_unused]] LoginViewController* login, [[maybe_unused]] UIPickerView* picker,
-                [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box)
+                [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box,
+                [[maybe_unused]] HomeViewCtrl* home)
 {
 #if NX_BY_HAND == 1
     table->tapRow(row);
@@ -44,15 +47,19 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     picker->delegate.lock()->pickerView_didSelectRow_inComponent(picker, 3, 0);
 #elif NX_BY_HAND == 11
     box->mdelegate.lock()->CustomAlertView_buttonClicked(box, 1);
+#elif NX_BY_HAND == 12
+    home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
 #else
     // The same steps as a person takes them: a row tapped and deleted, the
     // login button tapped, return pressed in the field being edited, the
-    // alert's button pressed, a picker's row tapped.
+    // alert's button pressed, a picker's row tapped, the home page's device
+    // button tapped for the chooser.
     const CGRect wheel = picker->rectForComponent(0);
     return driver.tapRow(table, row) && driver.deleteRow(table, row) && driver.tap(login->btnLogin.get()) &&
            driver.type(login->passwordTextField.get(), "secret") && driver.pressReturn(login->passwordTextField.get()) &&
            driver.pressAlertButton(0) &&
-           driver.tapAt(picker->convertPoint(CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + 44), nullptr));
+           driver.tapAt(picker->convertPoint(CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + 44), nullptr)) &&
+           driver.tap(home->navigationItem()->leftBarButtonItem->barView().get());
 #endif
     return true;
 }
