@@ -13,6 +13,7 @@
 #include "app/CustomAlertView.h"
 #include "app/LoginViewController.h"
 #include "pc/HomeViewCtrl.h"
+#include "phone/MapController.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -23,7 +24,7 @@
 bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITableView* table, NSIndexPath row,
                 [[maybe_unused]] LoginViewController* login, [[maybe_unused]] UIPickerView* picker,
                 [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box,
-                [[maybe_unused]] HomeViewCtrl* home)
+                [[maybe_unused]] HomeViewCtrl* home, [[maybe_unused]] MapController* map)
 {
 #if NX_BY_HAND == 1
     table->tapRow(row);
@@ -49,17 +50,25 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     box->mdelegate.lock()->CustomAlertView_buttonClicked(box, 1);
 #elif NX_BY_HAND == 12
     home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
+#elif NX_BY_HAND == 13
+    map->timeClicked(nullptr);
+#elif NX_BY_HAND == 14
+    map->posClicked(nullptr);
+#elif NX_BY_HAND == 15
+    map->iLocationClicked(nullptr);
 #else
     // The same steps as a person takes them: a row tapped and deleted, the
     // login button tapped, return pressed in the field being edited, the
     // alert's button pressed, a picker's row tapped, the home page's device
-    // button tapped for the chooser.
+    // button tapped for the chooser, the map's option and location buttons
+    // tapped.
     const CGRect wheel = picker->rectForComponent(0);
     return driver.tapRow(table, row) && driver.deleteRow(table, row) && driver.tap(login->btnLogin.get()) &&
            driver.type(login->passwordTextField.get(), "secret") && driver.pressReturn(login->passwordTextField.get()) &&
            driver.pressAlertButton(0) &&
            driver.tapAt(picker->convertPoint(CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + 44), nullptr)) &&
-           driver.tap(home->navigationItem()->leftBarButtonItem->barView().get());
+           driver.tap(home->navigationItem()->leftBarButtonItem->barView().get()) && driver.tap(map->btnOptions.get()) &&
+           driver.tap(map->btnTimeSearch.get()) && driver.tap(map->btnLocSearch.get()) && driver.tap(map->btnMyLoc.get());
 #endif
     return true;
 }
