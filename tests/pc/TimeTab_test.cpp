@@ -14,6 +14,7 @@
 #include "tests/pc/PCTimeFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
+#include "tools/tour/SentRequests.h"
 
 namespace {
 
@@ -232,10 +233,21 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->switchBtn()->on()) << "the double starts with no time rule";
 
-    // The allowance switch is kept hidden on this page; its action still
-    // switches the rule on at the service.
-    page->switchBtn()->sendActionsForControlEvents(UIControlEventValueChanged);
+    // The page keeps its switch hidden, so no finger turns it; what it sends
+    // when turned on is the shared switch's turn of this page's rule (type
+    // 0), sent through the page's own exchange: the service takes the rule,
+    // and the request is the page's, as its screen's facts give it.
+    tour::SentRequests marks;
+    marks.listen();
+    sendTimeTypeSwitch<SwTimeLenSetting>(std::static_pointer_cast<SwTimeLenSetting>(page->shared_from_this()),
+                                         std::make_shared<ReplyGate>(), 0, true,
+                                         [](SwTimeLenSetting&) { ADD_FAILURE() << "the service refused the rule"; });
     ASSERT_TRUE(waitFor("UDTimeConfig"));
+    applyReplies();
+    marks.endStep("the allowance's switch");
+    EXPECT_EQ(marks.byStep(), std::vector<std::string>{"| the allowance's switch | SwTimeLenSetting: UDTimeConfig |"});
+    EXPECT_TRUE(marks.outside().empty());
+    EXPECT_TRUE(marks.offCatalogue().empty());
     settle();
     EXPECT_EQ(rules.config(kDevice).timeType, "0");
 

@@ -17,6 +17,7 @@
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
@@ -24,7 +25,8 @@
 bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITableView* table, NSIndexPath row,
                 [[maybe_unused]] LoginViewController* login, [[maybe_unused]] UIPickerView* picker,
                 [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box,
-                [[maybe_unused]] HomeViewCtrl* home, [[maybe_unused]] MapController* map)
+                [[maybe_unused]] HomeViewCtrl* home, [[maybe_unused]] MapController* map,
+                [[maybe_unused]] UIControl* control)
 {
 #if NX_BY_HAND == 1
     table->tapRow(row);
@@ -56,19 +58,22 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     map->posClicked(nullptr);
 #elif NX_BY_HAND == 15
     map->iLocationClicked(nullptr);
+#elif NX_BY_HAND == 16
+    control->sendActionsForControlEvents(UIControlEventValueChanged);
 #else
     // The same steps as a person takes them: a row tapped and deleted, the
     // login button tapped, return pressed in the field being edited, the
     // alert's button pressed, a picker's row tapped, the home page's device
     // button tapped for the chooser, the map's option and location buttons
-    // tapped.
+    // tapped, a control tapped.
     const CGRect wheel = picker->rectForComponent(0);
     return driver.tapRow(table, row) && driver.deleteRow(table, row) && driver.tap(login->btnLogin.get()) &&
            driver.type(login->passwordTextField.get(), "secret") && driver.pressReturn(login->passwordTextField.get()) &&
            driver.pressAlertButton(0) &&
            driver.tapAt(picker->convertPoint(CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + 44), nullptr)) &&
            driver.tap(home->navigationItem()->leftBarButtonItem->barView().get()) && driver.tap(map->btnOptions.get()) &&
-           driver.tap(map->btnTimeSearch.get()) && driver.tap(map->btnLocSearch.get()) && driver.tap(map->btnMyLoc.get());
+           driver.tap(map->btnTimeSearch.get()) && driver.tap(map->btnLocSearch.get()) && driver.tap(map->btnMyLoc.get()) &&
+           driver.tap(control);
 #endif
     return true;
 }
