@@ -251,10 +251,12 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     settle();
     EXPECT_EQ(rules.config(kDevice).timeType, "0");
 
-    page->picker()->pickRow(8192, 0);  // far from the middle: 8192 mod 25 = 17 h
-    EXPECT_EQ(page->picker()->selectedRowInComponent(0), 8175 + 17) << "put back near the middle";
-    page->picker()->pickRow(8175 + 2, 0);
-    page->picker()->pickRow(8160 + 0, 1);
+    // A row up from 0 h is 24 h on the row before the middle lap of the
+    // hours; the wheel is put back into that lap.
+    ASSERT_TRUE(turnWheelTo(page->picker(), 0, 24, 25));
+    EXPECT_EQ(page->picker()->selectedRowInComponent(0), 8175 + 24) << "put back near the middle";
+    ASSERT_TRUE(turnWheelTo(page->picker(), 0, 2, 25));
+    EXPECT_EQ(page->picker()->selectedRowInComponent(0), 8175 + 2) << "put back near the middle";
     EXPECT_EQ(page->lblSelectTime()->text(),
               NSString::stringWithFormat("%@ 2 %@ 0 %@", L("timelenctrl_yourselecttime"), L("timelenctrl_hour"), L("timelenctrl_min")));
     // The switch's exchange ends on its worker after its outcome is shown:
@@ -280,7 +282,8 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     EXPECT_TRUE(page->switchBtn()->on());
 
     // 24 hours is the whole day, whatever the minutes show.
-    page->picker()->pickRow(8175 + 24, 0);
+    ASSERT_TRUE(turnWheelTo(page->picker(), 1, 1, 60));
+    ASSERT_TRUE(turnWheelTo(page->picker(), 0, 24, 25));
     EXPECT_EQ(page->selectedAllowance(), 1440);
     EXPECT_EQ(page->picker()->selectedRowInComponent(1) % 60, 0);
 }

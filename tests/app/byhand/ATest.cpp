@@ -3,12 +3,13 @@
 // platform itself, and must not compile; with none, it touches through the
 // driver and compiles, so a failure is the refusal's.
 //
-// The table's own steps for a row are refused by NX_NOT_BY_HAND
-// (platform/foundation/NXNotByHand.h). The delegates' steps a finger or a key
-// reaches are protected in the platform's protocols, each befriending the
-// control that takes it, and a screen keeps its overrides of them and its
-// controls' actions private (its interface file, UINibFile, wires those): a
-// virtual call the error attribute cannot see is refused by access.
+// The table's own steps for a row and a wheel's turn to a row are refused by
+// NX_NOT_BY_HAND (platform/foundation/NXNotByHand.h). The delegates' steps a
+// finger or a key reaches are protected in the platform's protocols, each
+// befriending the control that takes it; a control's sending of its actions
+// is protected in the control; and a screen keeps its overrides of them and
+// its controls' actions private (its interface file, UINibFile, wires
+// those): a virtual call the error attribute cannot see is refused by access.
 
 #include "app/CustomAlertView.h"
 #include "app/LoginViewController.h"
@@ -60,6 +61,8 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     map->iLocationClicked(nullptr);
 #elif NX_BY_HAND == 16
     control->sendActionsForControlEvents(UIControlEventValueChanged);
+#elif NX_BY_HAND == 17
+    picker->pickRow(3, 0);
 #else
     // The same steps as a person takes them: a row tapped and deleted, the
     // login button tapped, return pressed in the field being edited, the
