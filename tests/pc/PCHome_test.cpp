@@ -491,7 +491,7 @@ TEST_F(PCHome, ACommandMakesAPageLoadStillOnItsWayStale)
     ASSERT_TRUE(choosePC(kDevice));
     driver->letTransitionsEnd();
     ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 2; }, 10));
-    ASSERT_TRUE(loadingEnds());
+    ASSERT_TRUE(answered());
     ASSERT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_lockscreen"));
     ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
     ASSERT_TRUE(driver->pumpUntil(
