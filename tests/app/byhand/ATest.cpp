@@ -13,6 +13,7 @@
 
 #include "app/CustomAlertView.h"
 #include "app/LoginViewController.h"
+#include "mapsdk/VIZMapViewInternal.h"
 #include "pc/HomeViewCtrl.h"
 #include "phone/MapController.h"
 #include "platform/testing/NXUITestDriver.h"
@@ -20,14 +21,17 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "ui/PixPhotoViewController.h"
 
 bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITableView* table, NSIndexPath row,
                 [[maybe_unused]] LoginViewController* login, [[maybe_unused]] UIPickerView* picker,
                 [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box,
                 [[maybe_unused]] HomeViewCtrl* home, [[maybe_unused]] MapController* map,
-                [[maybe_unused]] UIControl* control)
+                [[maybe_unused]] UIControl* control, [[maybe_unused]] UIScrollView* sv,
+                [[maybe_unused]] VIZMapViewInternal* mapInside, [[maybe_unused]] PixPhotoViewController* photos)
 {
 #if NX_BY_HAND == 1
     table->tapRow(row);
@@ -63,12 +67,28 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     control->sendActionsForControlEvents(UIControlEventValueChanged);
 #elif NX_BY_HAND == 17
     picker->pickRow(3, 0);
+#elif NX_BY_HAND == 18
+    sv->delegate()->scrollViewWillBeginDragging(sv);
+#elif NX_BY_HAND == 19
+    sv->delegate()->scrollViewDidEndDragging_willDecelerate(sv, true);
+#elif NX_BY_HAND == 20
+    sv->delegate()->scrollViewWillBeginDecelerating(sv);
+#elif NX_BY_HAND == 21
+    sv->delegate()->scrollViewDidEndDecelerating(sv);
+#elif NX_BY_HAND == 22
+    mapInside->scrollViewWillBeginDragging(sv);
+#elif NX_BY_HAND == 23
+    mapInside->scrollViewDidEndDragging_willDecelerate(sv, true);
+#elif NX_BY_HAND == 24
+    mapInside->scrollViewDidEndDecelerating(sv);
+#elif NX_BY_HAND == 25
+    photos->scrollViewWillBeginDecelerating(sv);
 #else
     // The same steps as a person takes them: a row tapped and deleted, the
     // login button tapped, return pressed in the field being edited, the
     // alert's button pressed, a picker's row tapped, the home page's device
     // button tapped for the chooser, the map's option and location buttons
-    // tapped, a control tapped.
+    // tapped, a control tapped, a scroll view dragged and flung.
     const CGRect wheel = picker->rectForComponent(0);
     return driver.tapRow(table, row) && driver.deleteRow(table, row) && driver.tap(login->btnLogin.get()) &&
            driver.type(login->passwordTextField.get(), "secret") && driver.pressReturn(login->passwordTextField.get()) &&
@@ -76,7 +96,8 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
            driver.tapAt(picker->convertPoint(CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + 44), nullptr)) &&
            driver.tap(home->navigationItem()->leftBarButtonItem->barView().get()) && driver.tap(map->btnOptions.get()) &&
            driver.tap(map->btnTimeSearch.get()) && driver.tap(map->btnLocSearch.get()) && driver.tap(map->btnMyLoc.get()) &&
-           driver.tap(control);
+           driver.tap(control) && driver.drag(sv, CGPointMake(0, -100)) &&
+           driver.fling(sv, CGPointMake(0, -100), CGPointMake(0, -800));
 #endif
     return true;
 }
