@@ -12,9 +12,13 @@
 // those): a virtual call the error attribute cannot see is refused by access.
 
 #include "app/CustomAlertView.h"
+#include "app/EquipSelectController.h"
 #include "app/LoginViewController.h"
 #include "mapsdk/VIZMapViewInternal.h"
 #include "pc/HomeViewCtrl.h"
+#include "pc/RecordHomeViewController.h"
+#include "pc/TimeSetViewController.h"
+#include "pc/TypeStatisticsPage.h"
 #include "phone/MapController.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIAlertView.h"
@@ -31,7 +35,10 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
                 [[maybe_unused]] UIAlertView* alert, [[maybe_unused]] CustomAlertView* box,
                 [[maybe_unused]] HomeViewCtrl* home, [[maybe_unused]] MapController* map,
                 [[maybe_unused]] UIControl* control, [[maybe_unused]] UIScrollView* sv,
-                [[maybe_unused]] VIZMapViewInternal* mapInside, [[maybe_unused]] PixPhotoViewController* photos)
+                [[maybe_unused]] VIZMapViewInternal* mapInside, [[maybe_unused]] PixPhotoViewController* photos,
+                [[maybe_unused]] EquipSelectController* chooser, [[maybe_unused]] TimeSetViewController* timeTab,
+                [[maybe_unused]] TimeLenSetting* countdown, [[maybe_unused]] TimeHighSetting* periods,
+                [[maybe_unused]] RecordHomeViewController* statistics, [[maybe_unused]] TypeStatisticsPage* typePage)
 {
 #if NX_BY_HAND == 1
     table->tapRow(row);
@@ -83,6 +90,34 @@ bool aTestsStep([[maybe_unused]] NXUITestDriver& driver, [[maybe_unused]] UITabl
     mapInside->scrollViewDidEndDecelerating(sv);
 #elif NX_BY_HAND == 25
     photos->scrollViewWillBeginDecelerating(sv);
+#elif NX_BY_HAND == 26
+    chooser->gameView()->delegate.lock()->EquipListViewController_callBackInfo(chooser->gameView(), true);
+#elif NX_BY_HAND == 27
+    chooser->EquipListViewController_callBackInfo(chooser->gameView(), true);
+#elif NX_BY_HAND == 28
+    countdown->delegate.lock()->timeLenSetting_timeLenViewCallBack(countdown, nullptr);
+#elif NX_BY_HAND == 29
+    countdown->delegate.lock()->timeLenSetting_timeCountDown(countdown, true);
+#elif NX_BY_HAND == 30
+    timeTab->timeLenSetting_timeCountDown(countdown, true);
+#elif NX_BY_HAND == 31
+    periods->delegate.lock()->timeHighSettingView_DeletItemCallBack(periods, true);
+#elif NX_BY_HAND == 32
+    typePage->delegate.lock()->allSubviewDidload();
+#elif NX_BY_HAND == 33
+    typePage->delegate.lock()->showTimeSelectView(nullptr);
+#elif NX_BY_HAND == 34
+    typePage->delegate.lock()->showTimeSelectViewFromGameType(nullptr);
+#elif NX_BY_HAND == 35
+    typePage->delegate.lock()->getDataByType(nullptr);
+#elif NX_BY_HAND == 36
+    statistics->allSubviewDidload();
+#elif NX_BY_HAND == 37
+    statistics->showTimeSelectView(nullptr);
+#elif NX_BY_HAND == 38
+    statistics->showTimeSelectViewFromGameType(nullptr);
+#elif NX_BY_HAND == 39
+    statistics->getDataByType(nullptr);
 #else
     // The same steps as a person takes them: a row tapped and deleted, the
     // login button tapped, return pressed in the field being edited, the
