@@ -20,7 +20,10 @@ class UIGestureRecognizer;
 class EquipListDelegate {
 public:
     virtual ~EquipListDelegate() = default;
-    // After every fetch: whether the list holds a row.
+
+protected:
+    // After every fetch: whether the list holds a row. The list's step.
+    friend class EquipListViewController;
     virtual void EquipListViewController_callBackInfo(EquipListViewController* list, bool hasRows) {}
 };
 

@@ -51,7 +51,6 @@ public:
     void viewWillDisappear(bool animated) override;
     void reload(const id& sender);
     void loadData();
-    void EquipListViewController_callBackInfo(EquipListViewController* list, bool hasRows) override;
     void showOrHiddenRightBarItem(bool show);
     void sendAddEquip(const NSString& number);
     static constexpr NSInteger kLoginViewTag = 100001;
@@ -76,6 +75,7 @@ private:
     // chooser (its view tagged kLoginViewTag), curling up.
     void goBack();
     void alertView_clickedButtonAtIndex(UIAlertView* alert, NSInteger index) override;
+    void EquipListViewController_callBackInfo(EquipListViewController* list, bool hasRows) override;
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(UITextField* tf, NSRange range,
                                                                                   const NSString& string) override;
 };

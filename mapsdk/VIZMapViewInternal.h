@@ -74,11 +74,8 @@ public:
 
     // UIScrollViewDelegate.
     std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView* sv) override;
-    void scrollViewWillBeginDragging(UIScrollView* sv) override;
     void scrollViewWillBeginZooming_withView(UIScrollView* sv, UIView* view) override;
     void scrollViewDidScroll(UIScrollView* sv) override;
-    void scrollViewDidEndDragging_willDecelerate(UIScrollView* sv, bool decelerate) override;
-    void scrollViewDidEndDecelerating(UIScrollView* sv) override;
     // The scroll view's pan moved on (a target of its recogniser).
     void scrollViewPanned(const id& pan);
     // An animated zoom (a double or two-finger tap, an animated visible
@@ -198,6 +195,12 @@ public:
     void settleAnimatedZoom();
 
 private:
+    // UIScrollViewDelegate: a finger's drag and the glide after it, the
+    // scroll view's steps.
+    void scrollViewWillBeginDragging(UIScrollView* sv) override;
+    void scrollViewDidEndDragging_willDecelerate(UIScrollView* sv, bool decelerate) override;
+    void scrollViewDidEndDecelerating(UIScrollView* sv) override;
+
     bool _zoomAnimating = false;
     void landZoom();
 

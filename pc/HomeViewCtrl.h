@@ -76,13 +76,10 @@ private:
     SendHold commanding_;
     SendHold listing_;
 
-public:
-    // Reached by hand by the tests that have not yet been moved to the touch path.
-    void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
-
 private:
     // What a finger or a key reaches through the platform: the controls' actions
     // and the platform's steps, never called by hand.
+    void EquipSelectCtrl_DeviceSelecttCallBack(EquipSelectController* chooser, const id& nothing) override;
     void reflasehBtnCallBack(const id& sender);
     void changeBtnCallBack(const id& sender);
     void topAlertClewBtnCallBack(const id& sender);

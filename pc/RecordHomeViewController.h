@@ -49,12 +49,13 @@ public:
     void reloadByNewThread();
 
     void scrollViewDidScroll(UIScrollView* sv) override;
+
+private:
+    // StatisticsPageDelegate: the pages' steps, never called by hand.
     void allSubviewDidload() override;
     void showTimeSelectView(const std::shared_ptr<UIViewController>& page) override;
     void showTimeSelectViewFromGameType(const std::shared_ptr<UIViewController>& page) override;
     void getDataByType(const std::shared_ptr<ListViewController>& list) override;
-
-private:
     std::shared_ptr<RecordHomeViewController> strong()
     {
         return std::static_pointer_cast<RecordHomeViewController>(UIViewController::shared_from_this());

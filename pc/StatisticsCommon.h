@@ -46,9 +46,21 @@ NSInteger pageOfScrollView(const UIScrollView* scrollView);
 class ListViewController;
 
 // The records home as the statistics pages see it.
+class TypeStatisticsPage;
+class UrlTypeViewController;
+class GameTypeViewController;
+class RankingPage;
+
 class StatisticsPageDelegate {
 public:
     virtual ~StatisticsPageDelegate() = default;
+
+protected:
+    // The statistics pages' steps.
+    friend class TypeStatisticsPage;
+    friend class UrlTypeViewController;
+    friend class GameTypeViewController;
+    friend class RankingPage;
     // A page's load ended, with or without data.
     virtual void allSubviewDidload() = 0;
     // A row of the web / software category page asks for a day.

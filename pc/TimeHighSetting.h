@@ -21,6 +21,10 @@ class TimeHighSetting;
 class TimeHighSettingDelegate {
 public:
     virtual ~TimeHighSettingDelegate() = default;
+
+protected:
+    // The periods page's step.
+    friend class TimeHighSetting;
     virtual void timeHighSettingView_DeletItemCallBack(TimeHighSetting* view, bool deleted) = 0;
 };
 

@@ -16,6 +16,10 @@ class TimeLenSetting;
 class TimeLenSettingDelegate {
 public:
     virtual ~TimeLenSettingDelegate() = default;
+
+protected:
+    // The allowance page's steps: its row tapped, its countdown started or ended.
+    friend class TimeLenSetting;
     virtual void timeLenSetting_timeLenViewCallBack(TimeLenSetting* view, const id& unused) {}
     virtual void timeLenSetting_timeCountDown(TimeLenSetting* view, bool counting) {}
 };

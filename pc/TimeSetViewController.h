@@ -38,8 +38,6 @@ public:
     void setCountDownTimeShow(double seconds);
     void isShowNavigationEditBtn(bool show);
 
-    void timeLenSetting_timeCountDown(TimeLenSetting* view, bool counting) override;
-
 private:
     std::shared_ptr<TimeSetViewController> strong() { return std::static_pointer_cast<TimeSetViewController>(shared_from_this()); }
     void removeChildViews();
@@ -63,6 +61,7 @@ private:
     void deleteALlTimeHighSetting();
     void addTimeHighSettingTableViewValue();
     void timeLenSetting_timeLenViewCallBack(TimeLenSetting* view, const id& unused) override;
+    void timeLenSetting_timeCountDown(TimeLenSetting* view, bool counting) override;
     void timeSelectViewController_timeSelectViewCallBack(TimeSelectViewController* picker, double seconds) override;
     void timeHighSettingView_DeletItemCallBack(TimeHighSetting* view, bool deleted) override;
     void AddTimeViewCtrl_addTimeViewCallBack(AddTimeViewCtrl*, const std::shared_ptr<TimeHighSettingDataStruct>&) override {}

@@ -154,15 +154,12 @@ private:
     SendHold pressing_;
     NSString reuseIdentifier_;  // made for the first pin view, kept for all
 
-public:
-    // Reached by hand by the tests that have not yet been moved to the touch path.
-    void iLocationClicked(const id& sender);
-    void timeClicked(const id& sender);
-    void posClicked(const id& sender);
-
 private:
     // What a finger or a key reaches through the platform: the controls' actions
     // and the platform's steps, never called by hand.
+    void iLocationClicked(const id& sender);
+    void timeClicked(const id& sender);
+    void posClicked(const id& sender);
     void optionClicked(const id& sender);
     void location();
     void goBack();

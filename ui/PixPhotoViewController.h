@@ -90,9 +90,12 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidUnload() override;
-    void scrollViewWillBeginDecelerating(UIScrollView*) override { layoutScrollViewSubviews(); }
 
 private:
+    // UIScrollViewDelegate: the glide after a finger's drag, the scroll
+    // view's step.
+    void scrollViewWillBeginDecelerating(UIScrollView*) override { layoutScrollViewSubviews(); }
+
     // The page the user sees: with scrolling off every page sits at the
     // origin, so the offset cannot tell it and the page index does.
     NSInteger shownPhotoIndex() const;

@@ -47,8 +47,6 @@ public:
     // Removes the pairs of this target (all targets for nullptr) and action
     // (all actions for an empty one) on the events.
     void removeTarget(const NSObject* target, const SEL& action, NSUInteger events);
-    // Sends each action registered for any of the events; targets gone are skipped.
-    void sendActionsForControlEvents(NSUInteger events);
     // The action names registered for a target and event (tests).
     std::vector<std::string> actionsForTarget(const NSObject* target, UIControlEvents event) const;
 
@@ -75,6 +73,10 @@ public:
     static constexpr CGFloat kTouchInsideMargin = 70;
 
 protected:
+    // Sends each action registered for any of the events; targets gone are
+    // skipped. The control's own step, taken for a finger or a key it
+    // tracks: a test moves a control through the touch path.
+    void sendActionsForControlEvents(NSUInteger events);
     // Whether the finger is within kTouchInsideMargin of the control.
     bool touchInside(const NSSetOfTouches& t) const;
     // A control draws its state.

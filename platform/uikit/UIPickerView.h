@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/NXNotByHand.h"
 #include "platform/uikit/NXFrameClock.h"
 #include "platform/uikit/NXMotion.h"
 #include "platform/uikit/UIStringDrawing.h"
@@ -95,8 +96,11 @@ public:
     // A notch of the mouse wheel away from the person turns a row back.
     void scrollWheel(UIScrollEvent* e) override;
 
-    // Test driver: the wheel is turned to the row and comes to rest there.
-    void pickRow(NSInteger row, NSInteger component);
+    // The wheel turned to the row at once and come to rest there, telling
+    // the delegate as a turn by a finger does: the picker's own tests call
+    // it; a screen's test or the tour turns the wheel with a finger.
+    void pickRow(NSInteger row, NSInteger component)
+        NX_NOT_BY_HAND("a test turns a wheel as a finger does, through the touch path: driver.tapAt a row of the wheel, or driver.flick");
 
 protected:
     // Hooks for pickers built on these wheels (the date picker).

@@ -15,16 +15,20 @@ class UIScrollViewDelegate {
 public:
     virtual ~UIScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(UIScrollView* sv) {}
-    virtual void scrollViewWillBeginDragging(UIScrollView* sv) {}
-    virtual void scrollViewDidEndDragging_willDecelerate(UIScrollView* sv, bool decelerate) {}
-    virtual void scrollViewWillBeginDecelerating(UIScrollView* sv) {}
-    virtual void scrollViewDidEndDecelerating(UIScrollView* sv) {}
     virtual void scrollViewDidEndScrollingAnimation(UIScrollView* sv) {}
     // nullptr: the scroll view does not zoom.
     virtual std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView* sv) { return nullptr; }
     virtual void scrollViewWillBeginZooming_withView(UIScrollView* sv, UIView* view) {}
     virtual void scrollViewDidEndZooming_withView_atScale(UIScrollView* sv, UIView* view, CGFloat scale) {}
     virtual void scrollViewDidZoom(UIScrollView* sv) {}
+
+protected:
+    // A finger's drag and the glide after it: the scroll view's steps.
+    friend class UIScrollView;
+    virtual void scrollViewWillBeginDragging(UIScrollView* sv) {}
+    virtual void scrollViewDidEndDragging_willDecelerate(UIScrollView* sv, bool decelerate) {}
+    virtual void scrollViewWillBeginDecelerating(UIScrollView* sv) {}
+    virtual void scrollViewDidEndDecelerating(UIScrollView* sv) {}
 };
 
 class UIScrollView : public UIView {

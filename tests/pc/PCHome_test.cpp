@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/EquipSelectController.h"
 #include "app/HomeDetailAlertInfoView.h"
 #include "app/ScreenKit.h"
 #include "pc/HomeViewCtrl.h"
@@ -17,6 +18,7 @@
 #include "tests/pc/MemoryWarning.h"
 #include "tests/pc/PCRecordFixture.h"
 #include "tests/pc/ScreenLint.h"
+#include "tools/service-double/DeviceList.h"
 #include "tools/snapshot/Snapshot.h"
 
 namespace {
@@ -59,6 +61,38 @@ protected:
         auto spinning = [](LoadingBoxView& b) { return !b.boxHidden() && !(b.loadingTimer() && b.loadingTimer()->isValid()); };
         return driver->pumpUntil([&] { return driver->find<LoadingBoxView>(spinning) == nullptr; }, 10) && loadingEnds();
     }
+    // The account lists these PCs, online, with a package and days enough
+    // that choosing one brings no reminder.
+    void listPCs(std::initializer_list<const char*> devices)
+    {
+        std::string listed;
+        int user = 1001;
+        for (const char* device : devices)
+            listed += "<List><UserID>" + std::to_string(user++) + "</UserID><BID>" + device + "</BID><Nick>" + device +
+                      "</Nick><IsOnline>1</IsOnline><TaoCan>A</TaoCan><EquipType>PC</EquipType><ManageType>Home</ManageType></List>";
+        servicedouble::DeviceList::serve(service, std::make_shared<servicedouble::DeviceList>(listed));
+        Constant::setTaocanDays("30");
+    }
+    // Chooses the PC as the parent does: the page's device button slides the
+    // chooser in, whose row for the PC brings the page back to load for it.
+    bool choosePC(const char* device)
+    {
+        if (!tapItem(home->navigationItem()->leftBarButtonItem)) return false;
+        EquipSelectController* chooser = nullptr;
+        if (!driver->pumpUntil([&] {
+                chooser = top<EquipSelectController>();
+                return chooser && chooser->gameView() && !chooser->gameView()->list().empty();
+            }, 10))
+            return false;
+        driver->advanceClock(1);
+        const auto& rows = chooser->gameView()->list();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->typeName() == NSString(device); });
+        if (row == rows.end()) return false;
+        if (!driver->tapRow(chooser->gameView()->tableView(), NSIndexPath::indexPathForRow(static_cast<NSInteger>(row - rows.begin()), 0)))
+            return false;
+        return driver->pumpUntil([&] { return top<HomeViewCtrl>() == home.get(); }, 10);
+    }
+
     // The alert list a row's reply pushed.
     HomeDetailAlertInfoView* listPushed()
     {
@@ -341,6 +375,7 @@ TEST_F(PCHome, APCWithoutAlertsKeepsNoneOfTheOtherPCsAlerts)
     servicedouble::PCStatus quiet;
     quiet.badUrls = quiet.limitUrls = quiet.limitGames = "0";
     model.setStatus("PC-STUDY-02", quiet);
+    listPCs({kDevice, "PC-STUDY-02"});
     ASSERT_TRUE(showHome());
     ASSERT_TRUE(driver->tap(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertBarButtonTag)));
     ASSERT_FALSE(home->mRootScrollView->viewWithTag(HomeViewCtrl::kAlertPanelTag)->hidden());
@@ -348,8 +383,7 @@ TEST_F(PCHome, APCWithoutAlertsKeepsNoneOfTheOtherPCsAlerts)
     const NSString noAlert = L("homeviewctrl_todaynoalert");
     const NSString fourAlerts = NSString::stringWithFormat("%@  %d %@", L("homeviewctrl_todayalert"), 4, L("homeviewctrl_times"));
     auto choose = [&](const char* device, const NSString& bar) {
-        NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString(device)), "DeviceId");  // as the chooser does
-        home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
+        EXPECT_TRUE(choosePC(device));
         EXPECT_TRUE(driver->pumpUntil([&] { return home->mTopAlertClewLabel->text() == bar; }, 10));
         EXPECT_TRUE(loadingEnds());
     };
@@ -415,11 +449,11 @@ TEST_F(PCHome, ALateReplyForTheDeviceLeftNeverFillsThePage)
         }
         return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, "<IsOnline>1</IsOnline><UsedTime>61</UsedTime><BootTime>new</BootTime>")};
     });
+    listPCs({"PC-OLD", "PC-NEW"});
     NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString("PC-OLD")), "DeviceId");
     home = showTabNamed<HomeViewCtrl>();
     ASSERT_TRUE(driver->pumpUntil([&] { return oldAsked.load(); }, 10));
-    NSUserDefaults::standardUserDefaults()->setObject(PlistValue(NSString("PC-NEW")), "DeviceId");
-    home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
+    ASSERT_TRUE(choosePC("PC-NEW"));
     ASSERT_TRUE(driver->pumpUntil([&] { return home->mTodayUserOpenComputerTime->text() == "new"; }, 10));
     {
         std::lock_guard lock(m);
@@ -432,29 +466,36 @@ TEST_F(PCHome, ALateReplyForTheDeviceLeftNeverFillsThePage)
     EXPECT_EQ(home->mTodayUserOnline->text(), L("homeviewctrl_online"));
 }
 
+// A command tapped while a read of the page is still on its way: the read's
+// late reply (screen not locked) never undoes the command's outcome. The read
+// is the one the chooser's choice sends; the page's own read as it shows
+// again (its box over the one-key buttons until it is answered) comes after
+// it.
 TEST_F(PCHome, ACommandMakesAPageLoadStillOnItsWayStale)
 {
+    listPCs({kDevice});
     ASSERT_TRUE(showHome());
-    // The reload's status (screen not locked) is held until the lock command is done.
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    // Every read says the screen is not locked; the first is held.
     std::atomic<int> reads{0};
     service.on("RQHomePage", [&](const servicedouble::Exchange& e) {
         if (reads++ == 0) {
             std::unique_lock lock(m);
             cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
-            return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(
-                e, "<IsOnline>1</IsOnline><NetworkStatus>3</NetworkStatus><ScreenStatus>2</ScreenStatus><BootTime>08:00</BootTime>")};
         }
-        return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(e, "<IsOnline>1</IsOnline>")};
+        return servicedouble::Reply{servicedouble::ServiceDouble::innerReply(
+            e, "<IsOnline>1</IsOnline><NetworkStatus>3</NetworkStatus><ScreenStatus>2</ScreenStatus><BootTime>08:00</BootTime>")};
     });
-    // The device chosen again reloads the page without the loading box.
-    home->EquipSelectCtrl_DeviceSelecttCallBack(nullptr, nullptr);
-    ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 1; }, 10));
-    ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+    ASSERT_TRUE(choosePC(kDevice));
+    driver->letTransitionsEnd();
+    ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 2; }, 10));
     ASSERT_TRUE(answered());
-    EXPECT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_unlockscreen"));
+    ASSERT_EQ(home->oneKeyLockScreen->titleForState(UIControlStateNormal), L("homeviewctrl_lockscreen"));
+    ASSERT_TRUE(driver->tap(home->oneKeyLockScreen.get()));
+    ASSERT_TRUE(driver->pumpUntil(
+        [&] { return home->oneKeyLockScreen->titleForState(UIControlStateNormal) == L("homeviewctrl_unlockscreen"); }, 10));
     {
         std::lock_guard lock(m);
         release = true;

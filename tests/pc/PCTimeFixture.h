@@ -7,10 +7,13 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "app/ScreenFacts.h"
 #include "pc/TimeSetViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIView.h"
 #include "ui/ProgressHUD.h"
 #include "tests/protocol/ServiceFixture.h"
@@ -78,6 +81,24 @@ protected:
     }
     // A tap on a bar item's view (custom view or its button).
     bool tapItem(const std::shared_ptr<UIBarButtonItem>& item) { return item && driver->tap(item->barView().get()); }
+    // A wheel of a picker turned by a finger until it rests on the value
+    // (its rows repeat every `period`): the row in the band a tap below or
+    // above, two rows at most, the shorter way round, each tap let rest.
+    // False when a tap took no wheel or the wheel never came to the value.
+    bool turnWheelTo(UIPickerView* picker, NSInteger component, NSInteger value, NSInteger period)
+    {
+        const CGRect wheel = picker->rectForComponent(component);
+        for (int tap = 0; tap < 2 * period; ++tap) {
+            NSInteger ahead = ((value - picker->selectedRowInComponent(component)) % period + period) % period;
+            if (ahead == 0) return true;
+            if (ahead > period / 2) ahead -= period;
+            const CGFloat rows = static_cast<CGFloat>(std::clamp<NSInteger>(ahead, -2, 2));
+            const CGPoint at = CGPointMake(CGRectGetMidX(wheel), CGRectGetMidY(wheel) + rows * UIPickerView::kRowHeight);
+            if (!driver->tapAt(picker->convertPoint(at, nullptr))) return false;
+            driver->advanceClock(1);
+        }
+        return false;
+    }
     // A finger held a second on the view.
     void longPress(UIView* view) { ASSERT_TRUE(driver->pressAndHold(view, 1)); }
     // No request's HUD holds the screen (a passing message holds none); the

@@ -108,7 +108,7 @@ protected:
              [](int i) { return std::string(i % 2 == 0 ? "2" : "1"); },
              [](TimeRulesOutage& t, int i) { return t.protect->screenHold->on() && t.protect->netStop->on() == (i % 2 == 0); }},
             {"daily allowance", "UDTimeConfig", [](TimeRulesOutage& t) { t.openTab(1); },
-             [](TimeRulesOutage& t, int i) { t.allowance()->picker()->pickRow(8175 + 1 + i, 0); },
+             [](TimeRulesOutage& t, int i) { ASSERT_TRUE(t.turnWheelTo(t.allowance()->picker(), 0, 1 + i, 25)); },
              [](TimeRulesOutage& t) { ASSERT_TRUE(t.tapLastToolbarItem(t.allowance())); },
              [](TimeRulesOutage& t) -> UIView* { return t.allowance(); },
              [](TimeRulesOutage& t) { return t.rules.config(kDevice).timeLength; },

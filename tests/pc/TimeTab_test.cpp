@@ -14,6 +14,7 @@
 #include "tests/pc/PCTimeFixture.h"
 #include "tests/pc/ScreenLint.h"
 #include "tools/snapshot/Snapshot.h"
+#include "tools/tour/SentRequests.h"
 
 namespace {
 
@@ -232,17 +233,30 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->switchBtn()->on()) << "the double starts with no time rule";
 
-    // The allowance switch is kept hidden on this page; its action still
-    // switches the rule on at the service.
-    page->switchBtn()->sendActionsForControlEvents(UIControlEventValueChanged);
+    // The page keeps its switch hidden, so no finger turns it; what it sends
+    // when turned on is the shared switch's turn of this page's rule (type
+    // 0), sent through the page's own exchange: the service takes the rule,
+    // and the request is the page's, as its screen's facts give it.
+    tour::SentRequests marks;
+    marks.listen();
+    sendTimeTypeSwitch<SwTimeLenSetting>(std::static_pointer_cast<SwTimeLenSetting>(page->shared_from_this()),
+                                         std::make_shared<ReplyGate>(), 0, true,
+                                         [](SwTimeLenSetting&) { ADD_FAILURE() << "the service refused the rule"; });
     ASSERT_TRUE(waitFor("UDTimeConfig"));
+    applyReplies();
+    marks.endStep("the allowance's switch");
+    EXPECT_EQ(marks.byStep(), std::vector<std::string>{"| the allowance's switch | SwTimeLenSetting: UDTimeConfig |"});
+    EXPECT_TRUE(marks.outside().empty());
+    EXPECT_TRUE(marks.offCatalogue().empty());
     settle();
     EXPECT_EQ(rules.config(kDevice).timeType, "0");
 
-    page->picker()->pickRow(8192, 0);  // far from the middle: 8192 mod 25 = 17 h
-    EXPECT_EQ(page->picker()->selectedRowInComponent(0), 8175 + 17) << "put back near the middle";
-    page->picker()->pickRow(8175 + 2, 0);
-    page->picker()->pickRow(8160 + 0, 1);
+    // A row up from 0 h is 24 h on the row before the middle lap of the
+    // hours; the wheel is put back into that lap.
+    ASSERT_TRUE(turnWheelTo(page->picker(), 0, 24, 25));
+    EXPECT_EQ(page->picker()->selectedRowInComponent(0), 8175 + 24) << "put back near the middle";
+    ASSERT_TRUE(turnWheelTo(page->picker(), 0, 2, 25));
+    EXPECT_EQ(page->picker()->selectedRowInComponent(0), 8175 + 2) << "put back near the middle";
     EXPECT_EQ(page->lblSelectTime()->text(),
               NSString::stringWithFormat("%@ 2 %@ 0 %@", L("timelenctrl_yourselecttime"), L("timelenctrl_hour"), L("timelenctrl_min")));
     // The switch's exchange ends on its worker after its outcome is shown:
@@ -268,7 +282,8 @@ TEST_F(TimeTab, DailyAllowanceIsSavedAndShownAgainOnReturn)
     EXPECT_TRUE(page->switchBtn()->on());
 
     // 24 hours is the whole day, whatever the minutes show.
-    page->picker()->pickRow(8175 + 24, 0);
+    ASSERT_TRUE(turnWheelTo(page->picker(), 1, 1, 60));
+    ASSERT_TRUE(turnWheelTo(page->picker(), 0, 24, 25));
     EXPECT_EQ(page->selectedAllowance(), 1440);
     EXPECT_EQ(page->picker()->selectedRowInComponent(1) % 60, 0);
 }

@@ -76,6 +76,24 @@ protected:
         }
         driver.advanceClock(0.5);
     }
+    // A tap on a button of the option bar, which is opened first with its
+    // button beside it when it is shut, as a finger reaches it.
+    bool tapOption(MapController* map, UIButton* button)
+    {
+        if (!map->_verPanelOpt->isPopup()) {
+            if (!driver.tap(map->btnOptions.get())) return false;
+            driver.advanceClock(0.5);
+        }
+        return driver.tap(button);
+    }
+    // The option bar shut again with its button.
+    void shutOptions(MapController* map)
+    {
+        if (map->_verPanelOpt->isPopup()) {
+            EXPECT_TRUE(driver.tap(map->btnOptions.get()));
+        }
+        driver.advanceClock(0.5);
+    }
     // The platform's location manager running for the engine's positioning.
     void locating()
     {
@@ -235,7 +253,7 @@ TEST_F(MapScreenTest, ADayGroupsIntoPlacesAndATimeOrAPlaceTurnsItsPinRed)
         EXPECT_LE(at.y, 416 - 40) << pin->title();
     }
 
-    map->timeClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnTimeSearch.get()));
     driver.advanceClock(0.5);
     EXPECT_TRUE(map->_verPanelList->isPopup());
     ASSERT_TRUE(driver.tap(timeButton(map, "12:00")));
@@ -254,7 +272,7 @@ TEST_F(MapScreenTest, ADayGroupsIntoPlacesAndATimeOrAPlaceTurnsItsPinRed)
     }
 
     // The list of places: one row per place, chosen by equality.
-    map->posClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnLocSearch.get()));
     settle();
     auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
     ASSERT_NE(list, nullptr);
@@ -275,7 +293,8 @@ TEST_F(MapScreenTest, ADayGroupsIntoPlacesAndATimeOrAPlaceTurnsItsPinRed)
     EXPECT_EQ(colours[" 12:00 10:00"], VIZPinAnnotationColorGreen);
 
     // The own position starts from a clear map: every place and time goes.
-    map->iLocationClicked(nullptr);
+    openPanel(map);
+    ASSERT_TRUE(driver.tap(map->btnMyLoc.get()));
     EXPECT_TRUE(pins(map).empty());
     EXPECT_EQ(timeButtons(map), 0u);
     EXPECT_FALSE(map->_verPanelList->isPopup());
@@ -292,7 +311,7 @@ TEST_F(MapScreenTest, TheTabBarStaysAwayOverTheMapAndComesBackWithBack)
     driver.advanceClock(2);
     chooseDay(map);
     settleMap();
-    map->posClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnLocSearch.get()));
     settle();
     auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
     ASSERT_NE(list, nullptr);
@@ -359,9 +378,9 @@ TEST_F(MapScreenTest, EmptyDaysOfflinePhonesAndADeniedLocationSayWhy)
     EXPECT_NE(lastMessage("RQLocation").find("<DataDate>2026-12-09</DataDate>"), std::string::npos);
     EXPECT_TRUE(pins(map).empty());
     EXPECT_TRUE(hudSaying("mapctrl_nohis"));
-    map->timeClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnTimeSearch.get()));
     EXPECT_TRUE(hudSaying("mapctrl_searchhisfirst"));
-    map->posClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnLocSearch.get()));
     EXPECT_EQ(map->navigationController()->modalViewController(), nullptr);
 
     // A phone without positions yet.
@@ -742,7 +761,7 @@ TEST_F(MapScreenPictures, APlacesAddressInEveryScriptIsItsCalloutAndItsRow)
             driver.advanceClock(1);
             auto bubble = std::dynamic_pointer_cast<ActionPaopaoView>(view->paopaoView());
             texts.push_back(bubble ? bubble->paopaoButton()->detailLabel()->text() : NSString("no callout"));
-            map->posClicked(nullptr);
+            if (!tapOption(map, map->btnLocSearch.get())) return texts;
             settle();
             auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
             if (!list) return texts;
@@ -776,20 +795,22 @@ TEST_F(MapScreenPictures, EveryStepAsTheParentSeesIt)
     EXPECT_TRUE(snap("map-day-picker"));
     ASSERT_TRUE(driver.tap(pickerButton(map->pickerView(), L("mapdatepickerview_ok"))));
     settleMap();
-    map->timeClicked(nullptr);
-    driver.advanceClock(0.5);
+    // The time list from the option bar, which is shut again for the picture.
+    ASSERT_TRUE(tapOption(map, map->btnTimeSearch.get()));
+    shutOptions(map);
     EXPECT_TRUE(snap("map-day-places"));
     ASSERT_TRUE(driver.tap(timeButton(map, "12:00")));
     settleMap();
     EXPECT_TRUE(snap("map-time-selected"));
 
-    map->posClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnLocSearch.get()));
     settle();
     EXPECT_TRUE(snap("map-places-list"));
     auto* list = dynamic_cast<PosSelectViewController*>(map->navigationController()->modalViewController().get());
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(driver.tapRow(list->_table.get(), NSIndexPath::indexPathForRow(0, 0)));
     settle();
+    shutOptions(map);
 
     auto own = ownPosition(map);
     ASSERT_NE(own, nullptr);
@@ -950,12 +971,11 @@ TEST_F(MapScreenPictures, AMemoryWarningLeavesTheMapAsItWas)
     driver.advanceClock(2);
     chooseDay(map);
     settleMap();
-    map->timeClicked(nullptr);
+    ASSERT_TRUE(tapOption(map, map->btnTimeSearch.get()));
     driver.advanceClock(0.5);
     ASSERT_TRUE(driver.tap(timeButton(map, "12:00")));
     settleMap();
-    ASSERT_TRUE(driver.tap(map->btnOptions.get()));
-    driver.advanceClock(0.5);
+    ASSERT_TRUE(map->_verPanelOpt->isPopup()) << "the option bar stays open for the map type";
     const std::vector<uint32_t> plane = shownMap(map->_mapView.get());
     ASSERT_TRUE(driver.tap(map->btnMapMode.get()));
     settleMapChangedFrom(plane, map->_mapView.get());
