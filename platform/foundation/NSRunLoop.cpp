@@ -206,12 +206,20 @@ void NSRunLoopInput::invalidate()
 
 void NSRunLoopInput::wakeLoops()
 {
+    // An input is nearly always on one loop (a stream's, a timer's): that one
+    // is woken without a list made for it. The loops are woken outside the lock.
+    std::shared_ptr<NSRunLoop> only;
     std::vector<std::shared_ptr<NSRunLoop>> loops;
     {
         std::lock_guard lock(loopsMutex_);
-        for (auto& weak : loops_)
-            if (auto loop = weak.lock()) loops.push_back(std::move(loop));
+        if (loops_.size() == 1) {
+            only = loops_.front().lock();
+        } else {
+            for (auto& weak : loops_)
+                if (auto loop = weak.lock()) loops.push_back(std::move(loop));
+        }
     }
+    if (only) only->wakeUp();
     for (auto& loop : loops) loop->wakeUp();
 }
 
