@@ -117,7 +117,7 @@ struct NSRunLoop::State {
     {
         std::lock_guard lock(m);
         for (auto& e : inputs)
-            if (servedIn(e.mode, mode) && e.input->isValid() && dynamic_cast<T*>(e.input.get()))
+            if (e.input->kind_ == T::kKind && servedIn(e.mode, mode) && e.input->isValid())
                 found.push_back(std::static_pointer_cast<T>(e.input));
         dedupe(found);
     }
