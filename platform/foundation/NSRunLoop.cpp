@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/foundation/NSThread.h"
@@ -58,15 +59,29 @@ void dedupe(std::vector<std::shared_ptr<T>>& v)
     v.erase(kept, v.end());
 }
 
+// What takeMatching moved out, to be let go of outside the loop's lock. Nearly
+// always one entry (an input invalidated, a timer removed): that one is held
+// without a list made for it.
+template <class Entry>
+struct Taken {
+    std::optional<Entry> first;
+    std::vector<Entry> rest;
+    void push(Entry&& e)
+    {
+        if (!first) first.emplace(std::move(e));
+        else rest.push_back(std::move(e));
+    }
+};
+
 // Moves the entries that match out of entries into taken, keeping the order
-// of the rest; no allocation when nothing matches.
+// of the rest; no allocation when at most one matches.
 template <class Entry, class Match>
-void takeMatching(std::vector<Entry>& entries, std::vector<Entry>& taken, Match matches)
+void takeMatching(std::vector<Entry>& entries, Taken<Entry>& taken, Match matches)
 {
     auto kept = entries.begin();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (matches(*it)) {
-            taken.push_back(std::move(*it));
+            taken.push(std::move(*it));
             continue;
         }
         if (kept != it) *kept = std::move(*it);
@@ -195,12 +210,15 @@ private:
 void NSRunLoopInput::invalidate()
 {
     valid_ = false;
-    std::vector<std::weak_ptr<NSRunLoop>> loops;
+    std::weak_ptr<NSRunLoop> first;
+    std::vector<std::weak_ptr<NSRunLoop>> more;
     {
         std::lock_guard lock(loopsMutex_);
-        loops.swap(loops_);
+        first.swap(firstLoop_);
+        more.swap(moreLoops_);
     }
-    for (auto& weak : loops)
+    if (auto loop = first.lock()) loop->removeInput(this);
+    for (auto& weak : more)
         if (auto loop = weak.lock()) loop->removeInput(this);
 }
 
@@ -212,12 +230,9 @@ void NSRunLoopInput::wakeLoops()
     std::vector<std::shared_ptr<NSRunLoop>> loops;
     {
         std::lock_guard lock(loopsMutex_);
-        if (loops_.size() == 1) {
-            only = loops_.front().lock();
-        } else {
-            for (auto& weak : loops_)
-                if (auto loop = weak.lock()) loops.push_back(std::move(loop));
-        }
+        only = firstLoop_.lock();
+        for (auto& weak : moreLoops_)
+            if (auto loop = weak.lock()) loops.push_back(std::move(loop));
     }
     if (only) only->wakeUp();
     for (auto& loop : loops) loop->wakeUp();
@@ -361,7 +376,7 @@ std::vector<std::shared_ptr<NSTimer>> NSRunLoop::timersIn(const NSString& mode) 
 
 void NSRunLoop::removeTimer(const NSTimer* timer)
 {
-    std::vector<State::TimerEntry> removed;
+    Taken<State::TimerEntry> removed;
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->timers, removed, [&](const State::TimerEntry& e) { return e.timer.get() == timer; });
@@ -374,9 +389,13 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
     auto self = std::static_pointer_cast<NSRunLoop>(shared_from_this());
     {
         std::lock_guard lock(source->loopsMutex_);
-        bool known = std::any_of(source->loops_.begin(), source->loops_.end(),
-                                 [&](const std::weak_ptr<NSRunLoop>& w) { return w.lock() == self; });
-        if (!known) source->loops_.push_back(self);
+        auto first = source->firstLoop_.lock();
+        bool known = first == self || std::any_of(source->moreLoops_.begin(), source->moreLoops_.end(),
+                                                  [&](const std::weak_ptr<NSRunLoop>& w) { return w.lock() == self; });
+        if (!known) {
+            if (!first) source->firstLoop_ = self;
+            else source->moreLoops_.push_back(self);
+        }
     }
     {
         std::lock_guard lock(state_->m);
@@ -389,7 +408,7 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
 
 void NSRunLoop::removeSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode)
 {
-    std::vector<State::InputEntry> removed;
+    Taken<State::InputEntry> removed;
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->inputs, removed,
@@ -399,7 +418,7 @@ void NSRunLoop::removeSource(const std::shared_ptr<NSRunLoopInput>& source, cons
 
 void NSRunLoop::removeInput(const NSRunLoopInput* input)
 {
-    std::vector<State::InputEntry> removed;
+    Taken<State::InputEntry> removed;
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->inputs, removed, [&](const State::InputEntry& e) { return e.input.get() == input; });

@@ -48,7 +48,10 @@ private:
     const Kind kind_;
     std::atomic<bool> valid_{true};
     std::mutex loopsMutex_;
-    std::vector<std::weak_ptr<NSRunLoop>> loops_;
+    // The loops the input is on: the first held apart, since an input is
+    // nearly always on one loop and a list would be made for each input.
+    std::weak_ptr<NSRunLoop> firstLoop_;
+    std::vector<std::weak_ptr<NSRunLoop>> moreLoops_;
 };
 
 // A source that any thread signals; its handler then runs once on the loop's
