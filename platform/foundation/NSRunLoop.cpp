@@ -122,7 +122,12 @@ struct NSRunLoop::State {
     std::vector<TimerEntry> timers;
     std::vector<InputEntry> inputs;
     std::deque<Block> blocks;
-    std::vector<NSString> modes;  // the runs in progress, innermost last
+    // The runs in progress, innermost last: the first `depth` of `modes`. The
+    // strings past it are kept to be assigned over, since a request's
+    // synchronous run enters the loop twice or more every request and a mode's
+    // name is too long to be copied without an allocation.
+    std::vector<NSString> modes;
+    size_t depth = 0;
     std::shared_ptr<NSRunLoopWaiter> waiter;
     std::atomic<bool> hasWaiter{false};  // read without the lock on every wake-up
 
@@ -351,7 +356,7 @@ bool NSRunLoop::ended() const { return state_->ended; }
 NSString NSRunLoop::currentMode() const
 {
     std::lock_guard lock(state_->m);
-    return state_->modes.empty() ? NSString() : state_->modes.back();
+    return state_->depth == 0 ? NSString() : state_->modes[state_->depth - 1];
 }
 
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode)
@@ -632,14 +637,16 @@ bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterv
         // synchronous run enters the loop twice or more every request.
         std::lock_guard lock(state_->m);
         if (returnWhenEmpty && !state_->hasWorkLocked(mode)) return false;
-        state_->modes.push_back(mode);
+        if (state_->depth < state_->modes.size()) state_->modes[state_->depth] = mode;
+        else state_->modes.push_back(mode);
+        ++state_->depth;
     }
     struct PopMode {
         State& s;
         ~PopMode()
         {
             std::lock_guard lock(s.m);
-            s.modes.pop_back();
+            --s.depth;
         }
     } popMode{*state_};
 

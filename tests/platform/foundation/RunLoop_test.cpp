@@ -247,6 +247,25 @@ TEST_F(NSRunLoopTest, ATimerCallbackMayRunTheLoopAgainWithoutFiringTwice)
     EXPECT_TRUE(loop->currentMode().isNil());
 }
 
+TEST_F(NSRunLoopTest, CurrentModeIsTheInnermostRunsAndNilOutsideAnyRun)
+{
+    std::vector<NSString> seen;
+    loop->performBlock(
+        [&] {
+            seen.push_back(loop->currentMode());
+            loop->performBlock([&] { seen.push_back(loop->currentMode()); }, {kCustom});
+            loop->runMode(kCustom, NSClock::distantFuture);
+            seen.push_back(loop->currentMode());
+        },
+        {NSDefaultRunLoopMode});
+    loop->runMode(NSDefaultRunLoopMode, NSClock::distantFuture);
+    seen.push_back(loop->currentMode());
+    // A later outermost run in the other mode is reported as that mode.
+    loop->performBlock([&] { seen.push_back(loop->currentMode()); }, {kCustom});
+    loop->runMode(kCustom, NSClock::distantFuture);
+    EXPECT_EQ(seen, (std::vector<NSString>{NSDefaultRunLoopMode, kCustom, NSDefaultRunLoopMode, NSString(), kCustom}));
+}
+
 TEST_F(NSRunLoopTest, ASourceOnTwoLoopsWakesTheSecondAndLeavesBothWhenInvalidated)
 {
     // The main loop takes the source first, a worker's loop second: the signal
