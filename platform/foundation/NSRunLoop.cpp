@@ -93,14 +93,17 @@ void takeMatching(std::vector<Entry>& entries, Taken<Entry>& taken, Match matche
 }  // namespace
 
 struct NSRunLoop::State {
+    // An entry's mode points into modeNames: a mode's name is too long to be
+    // copied without an allocation, and a stream adds and removes its inputs
+    // and timers at every request.
     struct TimerEntry {
         std::shared_ptr<NSTimer> timer;
-        NSString mode;
+        const NSString* mode;
         uint64_t order;
     };
     struct InputEntry {
         std::shared_ptr<NSRunLoopInput> input;
-        NSString mode;
+        const NSString* mode;
     };
     struct Block {
         std::function<void()> run;
@@ -122,6 +125,7 @@ struct NSRunLoop::State {
     std::vector<TimerEntry> timers;
     std::vector<InputEntry> inputs;
     std::deque<Block> blocks;
+    std::deque<NSString> modeNames;  // every mode an entry was added in; a loop sees a handful
     // The runs in progress, innermost last: the first `depth` of `modes`. The
     // strings past it are kept to be assigned over, since a request's
     // synchronous run enters the loop twice or more every request and a mode's
@@ -137,18 +141,26 @@ struct NSRunLoop::State {
     {
         std::lock_guard lock(m);
         for (auto& e : inputs)
-            if (e.input->kind_ == T::kKind && servedIn(e.mode, mode) && e.input->isValid())
+            if (e.input->kind_ == T::kKind && servedIn(*e.mode, mode) && e.input->isValid())
                 found.push_back(std::static_pointer_cast<T>(e.input));
         dedupe(found);
+    }
+
+    // The kept name equal to mode, kept from now on if new; the caller holds m.
+    const NSString& modeNamed(const NSString& mode)
+    {
+        for (auto& name : modeNames)
+            if (name == mode) return name;
+        return modeNames.emplace_back(mode);
     }
 
     // Whether a run in `mode` has a timer, an input or a block to serve; the caller holds m.
     bool hasWorkLocked(const NSString& mode) const
     {
         for (auto& e : timers)
-            if (::servedIn(e.mode, mode) && e.timer->isValid()) return true;
+            if (::servedIn(*e.mode, mode) && e.timer->isValid()) return true;
         for (auto& e : inputs)
-            if (::servedIn(e.mode, mode) && e.input->isValid()) return true;
+            if (::servedIn(*e.mode, mode) && e.input->isValid()) return true;
         return std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.servedIn(mode); });
     }
 
@@ -157,7 +169,7 @@ struct NSRunLoop::State {
         std::vector<std::shared_ptr<NSTimer>> found;
         std::lock_guard lock(m);
         for (auto& e : timers)
-            if (servedIn(e.mode, mode)) found.push_back(e.timer);
+            if (servedIn(*e.mode, mode)) found.push_back(e.timer);
         dedupe(found);
         return found;
     }
@@ -366,8 +378,8 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& 
     {
         std::lock_guard lock(state_->m);
         for (auto& e : state_->timers)
-            if (e.timer == timer && e.mode == mode) return;
-        state_->timers.push_back({timer, mode, state_->nextOrder++});
+            if (e.timer == timer && *e.mode == mode) return;
+        state_->timers.push_back({timer, &state_->modeNamed(mode), state_->nextOrder++});
     }
     wakeUp();
 }
@@ -405,8 +417,8 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
     {
         std::lock_guard lock(state_->m);
         for (auto& e : state_->inputs)
-            if (e.input == source && e.mode == mode) return;
-        state_->inputs.push_back({source, mode});
+            if (e.input == source && *e.mode == mode) return;
+        state_->inputs.push_back({source, &state_->modeNamed(mode)});
     }
     wakeUp();
 }
@@ -417,7 +429,7 @@ void NSRunLoop::removeSource(const std::shared_ptr<NSRunLoopInput>& source, cons
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->inputs, removed,
-                     [&](const State::InputEntry& e) { return e.input == source && e.mode == mode; });
+                     [&](const State::InputEntry& e) { return e.input == source && *e.mode == mode; });
     }
 }
 
@@ -490,7 +502,7 @@ void NSRunLoop::fireDueTimers(const NSString& mode)
     {
         std::lock_guard lock(state_->m);
         for (auto& e : state_->timers) {
-            if (!servedIn(e.mode, mode)) continue;
+            if (!servedIn(*e.mode, mode)) continue;
             std::lock_guard timerLock(e.timer->m_);
             if (e.timer->valid_ && e.timer->fire_ <= e.timer->clockNow() &&
                 std::none_of(due.begin(), due.end(), [&](const Due& d) { return d.timer == e.timer; }))
@@ -547,7 +559,7 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         {
             std::lock_guard lock(state_->m);
             for (auto& e : state_->timers) {
-                if (!servedIn(e.mode, mode)) continue;
+                if (!servedIn(*e.mode, mode)) continue;
                 const auto& timer = e.timer;
                 std::lock_guard timerLock(timer->m_);
                 if (!timer->valid_) continue;
