@@ -192,10 +192,11 @@ public:
     PassScratchLease() : depth_(depth()++)
     {
         if (pool().size() <= depth_) pool().emplace_back();
+        scratch_ = &pool()[depth_];
     }
     ~PassScratchLease()
     {
-        auto& s = pool()[depth_];
+        auto& s = *scratch_;
         s.sources.clear();
         s.descriptors.clear();
         s.fds.clear();
@@ -204,7 +205,9 @@ public:
     }
     PassScratchLease(const PassScratchLease&) = delete;
     PassScratchLease& operator=(const PassScratchLease&) = delete;
-    PassScratch* operator->() const { return &pool()[depth_]; }
+    // Found once: a pass reaches its scratch some six times, and each look
+    // through the thread's own storage costs a call.
+    PassScratch* operator->() const { return scratch_; }
 
 private:
     static std::deque<PassScratch>& pool()
@@ -218,6 +221,7 @@ private:
         return d;
     }
     const size_t depth_;
+    PassScratch* scratch_;
 };
 
 }  // namespace
