@@ -133,12 +133,36 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(std::shared_ptr<NSU
 std::shared_ptr<NSURL> NXHTTPRequest::url() const { std::lock_guard l(cancelledLock_); return url_; }
 void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { std::lock_guard l(cancelledLock_); url_ = std::move(url); }
 std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return transfer_.originalURL(); }
-std::shared_ptr<NSObject> NXHTTPRequest::delegate() const { std::lock_guard l(cancelledLock_); return delegate_.lock(); }
-void NXHTTPRequest::setDelegate(const std::shared_ptr<NSObject>& d) { std::lock_guard l(cancelledLock_); delegate_ = d; }
-std::shared_ptr<NSObject> NXHTTPRequest::queue() const { std::lock_guard l(cancelledLock_); return queue_; }
-void NXHTTPRequest::setQueue(std::shared_ptr<NSObject> q) { std::lock_guard l(cancelledLock_); queue_ = std::move(q); }
+// A transfer asks for its listeners and its error at each step, from the
+// thread it runs on; most requests have neither, and the flags let those
+// asks go without the lock (a flag is set, under the lock, with the field).
+std::shared_ptr<NSObject> NXHTTPRequest::delegate() const
+{
+    if (!listenersSet_.load(std::memory_order_acquire)) return nullptr;
+    std::lock_guard l(cancelledLock_);
+    return delegate_.lock();
+}
+void NXHTTPRequest::setDelegate(const std::shared_ptr<NSObject>& d)
+{
+    std::lock_guard l(cancelledLock_);
+    delegate_ = d;
+    noteListener(d);
+}
+std::shared_ptr<NSObject> NXHTTPRequest::queue() const
+{
+    if (!listenersSet_.load(std::memory_order_acquire)) return nullptr;
+    std::lock_guard l(cancelledLock_);
+    return queue_;
+}
+void NXHTTPRequest::setQueue(std::shared_ptr<NSObject> q)
+{
+    std::lock_guard l(cancelledLock_);
+    noteListener(q);
+    queue_ = std::move(q);
+}
 std::shared_ptr<NSObject> NXHTTPRequest::uploadProgressDelegate() const
 {
+    if (!listenersSet_.load(std::memory_order_acquire)) return nullptr;
     std::lock_guard l(cancelledLock_);
     return uploadProgressDelegate_.lock();
 }
@@ -146,9 +170,11 @@ void NXHTTPRequest::setUploadProgressDelegate(const std::shared_ptr<NSObject>& d
 {
     std::lock_guard l(cancelledLock_);
     uploadProgressDelegate_ = d;
+    noteListener(d);
 }
 std::shared_ptr<NSObject> NXHTTPRequest::downloadProgressDelegate() const
 {
+    if (!listenersSet_.load(std::memory_order_acquire)) return nullptr;
     std::lock_guard l(cancelledLock_);
     return downloadProgressDelegate_.lock();
 }
@@ -156,9 +182,21 @@ void NXHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<NSObject>&
 {
     std::lock_guard l(cancelledLock_);
     downloadProgressDelegate_ = d;
+    noteListener(d);
 }
-bool NXHTTPRequest::isCancelled() const { std::lock_guard l(cancelledLock_); return cancelled_; }
-std::shared_ptr<NSError> NXHTTPRequest::error() const { std::lock_guard l(cancelledLock_); return error_; }
+void NXHTTPRequest::noteListener(const std::shared_ptr<NSObject>& listener)
+{
+    if (listener) listenersSet_.store(true, std::memory_order_release);
+}
+// The flag is set last in a cancel, under the lock, as it always was: a read
+// that sees it clear is one made before the cancel.
+bool NXHTTPRequest::isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+std::shared_ptr<NSError> NXHTTPRequest::error() const
+{
+    if (!failed_.load(std::memory_order_acquire)) return nullptr;
+    std::lock_guard l(cancelledLock_);
+    return error_;
+}
 
 // ---- Body ---------------------------------------------------------------------
 
@@ -264,6 +302,7 @@ void NXHTTPRequest::copySettingsTo(NXHTTPRequest& copy) const
     copyConnectionSettingsTo(copy);
     auto* c = &copy;
     c->delegate_ = delegate_;
+    c->listenersSet_.store(listenersSet_.load());
     c->requestMethod_ = requestMethod_;
     body_.copyTo(c->body_);
     c->downloadDestinationPath_ = downloadDestinationPath_;
@@ -443,6 +482,7 @@ void NXHTTPRequest::failWithError(const std::shared_ptr<NSError>& theError)
     if (cancelled_ || error_) return;
     if (cache_.cachePolicy() == NXCachePolicyFallback && cache_.downloadCache() && transfer_.useDataFromCache()) return;
     error_ = theError;
+    if (error_) failed_.store(true, std::memory_order_release);
     if (auto main = mainRequest()) {
         // The main request reports its own first failure only: it may have
         // failed or been cancelled already, and its queue counts each request once.

@@ -240,6 +240,7 @@ private:
 
     void copyConnectionSettingsTo(NXHTTPRequest& copy) const;
     void cancelOnRequestThread();
+    void noteListener(const std::shared_ptr<NSObject>& listener);
 
     // Callbacks (carried to the main thread).
     void reportFailure();
@@ -270,6 +271,9 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<NSError> error_;
+    std::atomic<bool> failed_{false};  // error_ was set: error() takes the lock only then
+    // A delegate, queue or progress delegate was set: their getters take the lock only then.
+    std::atomic<bool> listenersSet_{false};
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
     SEL didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
     NXDataSEL didReceiveDataSelector_;

@@ -63,13 +63,16 @@ public:
     ConnectionShare& operator=(const ConnectionShare&) = delete;
     CURLSH* get() const { return sh_; }
 
-    // The memory a stream of the connection held its body and its reply's
-    // bytes in, empty, for the connection's next stream: a connection carries
-    // one request at a time, much like the one before, and blocks of a few
-    // kilobytes are the ones malloc is slow to hand out again.
+    // The memory a stream of the connection held its body, its reply's bytes
+    // and its header lines in, empty, for the connection's next stream: a
+    // connection carries one request at a time, much like the one before, and
+    // blocks of a few kilobytes are the ones malloc is slow to hand out again.
     struct Buffers {
         std::string body;
         std::vector<uint8_t> reply;
+        std::string headerText;
+        std::vector<curl_slist> headerList;
+        std::vector<size_t> lineStarts;
     };
     Buffers takeBuffers()
     {
@@ -81,8 +84,14 @@ public:
         // An idle connection holds no more than a small request's worth.
         if (buffers.body.capacity() > kKeptBufferMax) buffers.body = {};
         if (buffers.reply.capacity() > kKeptBufferMax) buffers.reply = {};
+        if (buffers.headerText.capacity() > kKeptBufferMax) buffers.headerText = {};
+        if (buffers.headerList.capacity() > kKeptBufferMax / sizeof(curl_slist)) buffers.headerList = {};
+        if (buffers.lineStarts.capacity() > kKeptBufferMax / sizeof(size_t)) buffers.lineStarts = {};
         buffers.body.clear();
         buffers.reply.clear();
+        buffers.headerText.clear();
+        buffers.headerList.clear();
+        buffers.lineStarts.clear();
         std::lock_guard guard(buffersLock_);
         buffers_ = std::move(buffers);
     }
@@ -228,6 +237,7 @@ public:
     // neither a list of curl's nor a string per line is made per request.
     std::string headerText_;
     std::vector<curl_slist> headerList_;
+    std::vector<size_t> lineStarts_;  // where each of headerText_'s lines starts, while they are built
     bool opened_ = false, openReported_ = false, closed_ = false, done_ = false, endReported_ = false;
     bool paused_ = false, headersReported_ = false, delivering_ = false, timeoutDue_ = false;
     CURLcode result_ = CURLE_OK;
@@ -459,6 +469,9 @@ public:
             setOption<CURLOPT_SHARE>(easy_, share_->get());
             buffers = share_->takeBuffers();
             buffer_.adoptStorage(std::move(buffers.reply));
+            headerText_ = std::move(buffers.headerText);
+            headerList_ = std::move(buffers.headerList);
+            lineStarts_ = std::move(buffers.lineStarts);
         } else {
             setOption<CURLOPT_FORBID_REUSE>(easy_, 1L);
             setOption<CURLOPT_FRESH_CONNECT>(easy_, 1L);
@@ -498,7 +511,8 @@ public:
 
         // Exactly the message's headers: curl adds none of its own but Host.
         const auto& fields = request_->headers.fields();
-        std::vector<size_t> starts;
+        auto& starts = lineStarts_;
+        starts.clear();
         starts.reserve(fields.size() + 4);
         size_t size = 64;  // the lines added below the message's
         for (const auto& [name, value] : fields) size += name.str().size() + value.str().size() + 3;
@@ -672,7 +686,8 @@ public:
         if (multi_) MultiPool::give(multi_);
         // Curl is done with the body; the reply's bytes are handed on only once all were read.
         if (closing && opened_ && share_)
-            share_->keepBuffers({inlineBody_ ? std::move(*inlineBody_) : std::string(), buffer_.releaseStorage()});
+            share_->keepBuffers({inlineBody_ ? std::move(*inlineBody_) : std::string(), buffer_.releaseStorage(),
+                                 std::move(headerText_), std::move(headerList_), std::move(lineStarts_)});
         inlineBody_.reset();
         easy_ = nullptr;
         multi_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
@@ -15,9 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-NSString mainResourcePath()
+// Seen, not copied: every request asks for the main bundle, and the path is
+// compared with the bundle's before any copy is needed.
+std::string_view mainResourcePath()
 {
-    if (const char* dir = std::getenv("NX_RESOURCE_DIR"); dir && *dir) return NSString(dir);
+    if (const char* dir = std::getenv("NX_RESOURCE_DIR"); dir && *dir) return dir;
     // The program does not move while it runs: look beside it once. Never
     // destroyed: threads still running at exit read it.
     static const auto* found = new NSString([] {
@@ -32,7 +35,7 @@ NSString mainResourcePath()
         if (fs::is_directory(NX_BUILD_RESOURCE_DIR, ec)) return NSString(NX_BUILD_RESOURCE_DIR);
         return NSString(NX_SOURCE_DIR "/resources");
     }());
-    return *found;
+    return found->view();
 }
 
 // A reader of the strings-table syntax over UTF-8 text.
@@ -173,9 +176,9 @@ std::shared_ptr<NSBundle> NSBundle::mainBundle()
     // Never destroyed, as what else threads still running at exit read.
     static auto* m = new std::mutex;
     static auto* bundle = new std::shared_ptr<NSBundle>;
-    NSString path = mainResourcePath();
+    std::string_view path = mainResourcePath();
     std::lock_guard lock(*m);
-    if (!*bundle || (*bundle)->bundlePath() != path) *bundle = std::make_shared<NSBundle>(path);
+    if (!*bundle || (*bundle)->bundlePath().view() != path) *bundle = std::make_shared<NSBundle>(NSString(path));
     return *bundle;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/foundation/NSThread.h"
@@ -58,15 +59,29 @@ void dedupe(std::vector<std::shared_ptr<T>>& v)
     v.erase(kept, v.end());
 }
 
+// What takeMatching moved out, to be let go of outside the loop's lock. Nearly
+// always one entry (an input invalidated, a timer removed): that one is held
+// without a list made for it.
+template <class Entry>
+struct Taken {
+    std::optional<Entry> first;
+    std::vector<Entry> rest;
+    void push(Entry&& e)
+    {
+        if (!first) first.emplace(std::move(e));
+        else rest.push_back(std::move(e));
+    }
+};
+
 // Moves the entries that match out of entries into taken, keeping the order
-// of the rest; no allocation when nothing matches.
+// of the rest; no allocation when at most one matches.
 template <class Entry, class Match>
-void takeMatching(std::vector<Entry>& entries, std::vector<Entry>& taken, Match matches)
+void takeMatching(std::vector<Entry>& entries, Taken<Entry>& taken, Match matches)
 {
     auto kept = entries.begin();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (matches(*it)) {
-            taken.push_back(std::move(*it));
+            taken.push(std::move(*it));
             continue;
         }
         if (kept != it) *kept = std::move(*it);
@@ -78,14 +93,17 @@ void takeMatching(std::vector<Entry>& entries, std::vector<Entry>& taken, Match 
 }  // namespace
 
 struct NSRunLoop::State {
+    // An entry's mode points into modeNames: a mode's name is too long to be
+    // copied without an allocation, and a stream adds and removes its inputs
+    // and timers at every request.
     struct TimerEntry {
         std::shared_ptr<NSTimer> timer;
-        NSString mode;
+        const NSString* mode;
         uint64_t order;
     };
     struct InputEntry {
         std::shared_ptr<NSRunLoopInput> input;
-        NSString mode;
+        const NSString* mode;
     };
     struct Block {
         std::function<void()> run;
@@ -107,7 +125,13 @@ struct NSRunLoop::State {
     std::vector<TimerEntry> timers;
     std::vector<InputEntry> inputs;
     std::deque<Block> blocks;
-    std::vector<NSString> modes;  // the runs in progress, innermost last
+    std::deque<NSString> modeNames;  // every mode an entry was added in; a loop sees a handful
+    // The runs in progress, innermost last: the first `depth` of `modes`. The
+    // strings past it are kept to be assigned over, since a request's
+    // synchronous run enters the loop twice or more every request and a mode's
+    // name is too long to be copied without an allocation.
+    std::vector<NSString> modes;
+    size_t depth = 0;
     std::shared_ptr<NSRunLoopWaiter> waiter;
     std::atomic<bool> hasWaiter{false};  // read without the lock on every wake-up
 
@@ -117,18 +141,26 @@ struct NSRunLoop::State {
     {
         std::lock_guard lock(m);
         for (auto& e : inputs)
-            if (servedIn(e.mode, mode) && e.input->isValid() && dynamic_cast<T*>(e.input.get()))
+            if (e.input->kind_ == T::kKind && servedIn(*e.mode, mode) && e.input->isValid())
                 found.push_back(std::static_pointer_cast<T>(e.input));
         dedupe(found);
+    }
+
+    // The kept name equal to mode, kept from now on if new; the caller holds m.
+    const NSString& modeNamed(const NSString& mode)
+    {
+        for (auto& name : modeNames)
+            if (name == mode) return name;
+        return modeNames.emplace_back(mode);
     }
 
     // Whether a run in `mode` has a timer, an input or a block to serve; the caller holds m.
     bool hasWorkLocked(const NSString& mode) const
     {
         for (auto& e : timers)
-            if (::servedIn(e.mode, mode) && e.timer->isValid()) return true;
+            if (::servedIn(*e.mode, mode) && e.timer->isValid()) return true;
         for (auto& e : inputs)
-            if (::servedIn(e.mode, mode) && e.input->isValid()) return true;
+            if (::servedIn(*e.mode, mode) && e.input->isValid()) return true;
         return std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.servedIn(mode); });
     }
 
@@ -137,7 +169,7 @@ struct NSRunLoop::State {
         std::vector<std::shared_ptr<NSTimer>> found;
         std::lock_guard lock(m);
         for (auto& e : timers)
-            if (servedIn(e.mode, mode)) found.push_back(e.timer);
+            if (servedIn(*e.mode, mode)) found.push_back(e.timer);
         dedupe(found);
         return found;
     }
@@ -160,10 +192,11 @@ public:
     PassScratchLease() : depth_(depth()++)
     {
         if (pool().size() <= depth_) pool().emplace_back();
+        scratch_ = &pool()[depth_];
     }
     ~PassScratchLease()
     {
-        auto& s = pool()[depth_];
+        auto& s = *scratch_;
         s.sources.clear();
         s.descriptors.clear();
         s.fds.clear();
@@ -172,7 +205,9 @@ public:
     }
     PassScratchLease(const PassScratchLease&) = delete;
     PassScratchLease& operator=(const PassScratchLease&) = delete;
-    PassScratch* operator->() const { return &pool()[depth_]; }
+    // Found once: a pass reaches its scratch some six times, and each look
+    // through the thread's own storage costs a call.
+    PassScratch* operator->() const { return scratch_; }
 
 private:
     static std::deque<PassScratch>& pool()
@@ -186,6 +221,7 @@ private:
         return d;
     }
     const size_t depth_;
+    PassScratch* scratch_;
 };
 
 }  // namespace
@@ -195,23 +231,31 @@ private:
 void NSRunLoopInput::invalidate()
 {
     valid_ = false;
-    std::vector<std::weak_ptr<NSRunLoop>> loops;
+    std::weak_ptr<NSRunLoop> first;
+    std::vector<std::weak_ptr<NSRunLoop>> more;
     {
         std::lock_guard lock(loopsMutex_);
-        loops.swap(loops_);
+        first.swap(firstLoop_);
+        more.swap(moreLoops_);
     }
-    for (auto& weak : loops)
+    if (auto loop = first.lock()) loop->removeInput(this);
+    for (auto& weak : more)
         if (auto loop = weak.lock()) loop->removeInput(this);
 }
 
 void NSRunLoopInput::wakeLoops()
 {
+    // An input is nearly always on one loop (a stream's, a timer's): that one
+    // is woken without a list made for it. The loops are woken outside the lock.
+    std::shared_ptr<NSRunLoop> only;
     std::vector<std::shared_ptr<NSRunLoop>> loops;
     {
         std::lock_guard lock(loopsMutex_);
-        for (auto& weak : loops_)
+        only = firstLoop_.lock();
+        for (auto& weak : moreLoops_)
             if (auto loop = weak.lock()) loops.push_back(std::move(loop));
     }
+    if (only) only->wakeUp();
     for (auto& loop : loops) loop->wakeUp();
 }
 
@@ -328,7 +372,7 @@ bool NSRunLoop::ended() const { return state_->ended; }
 NSString NSRunLoop::currentMode() const
 {
     std::lock_guard lock(state_->m);
-    return state_->modes.empty() ? NSString() : state_->modes.back();
+    return state_->depth == 0 ? NSString() : state_->modes[state_->depth - 1];
 }
 
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode)
@@ -338,8 +382,8 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& 
     {
         std::lock_guard lock(state_->m);
         for (auto& e : state_->timers)
-            if (e.timer == timer && e.mode == mode) return;
-        state_->timers.push_back({timer, mode, state_->nextOrder++});
+            if (e.timer == timer && *e.mode == mode) return;
+        state_->timers.push_back({timer, &state_->modeNamed(mode), state_->nextOrder++});
     }
     wakeUp();
 }
@@ -353,7 +397,7 @@ std::vector<std::shared_ptr<NSTimer>> NSRunLoop::timersIn(const NSString& mode) 
 
 void NSRunLoop::removeTimer(const NSTimer* timer)
 {
-    std::vector<State::TimerEntry> removed;
+    Taken<State::TimerEntry> removed;
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->timers, removed, [&](const State::TimerEntry& e) { return e.timer.get() == timer; });
@@ -366,32 +410,36 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
     auto self = std::static_pointer_cast<NSRunLoop>(shared_from_this());
     {
         std::lock_guard lock(source->loopsMutex_);
-        bool known = std::any_of(source->loops_.begin(), source->loops_.end(),
-                                 [&](const std::weak_ptr<NSRunLoop>& w) { return w.lock() == self; });
-        if (!known) source->loops_.push_back(self);
+        auto first = source->firstLoop_.lock();
+        bool known = first == self || std::any_of(source->moreLoops_.begin(), source->moreLoops_.end(),
+                                                  [&](const std::weak_ptr<NSRunLoop>& w) { return w.lock() == self; });
+        if (!known) {
+            if (!first) source->firstLoop_ = self;
+            else source->moreLoops_.push_back(self);
+        }
     }
     {
         std::lock_guard lock(state_->m);
         for (auto& e : state_->inputs)
-            if (e.input == source && e.mode == mode) return;
-        state_->inputs.push_back({source, mode});
+            if (e.input == source && *e.mode == mode) return;
+        state_->inputs.push_back({source, &state_->modeNamed(mode)});
     }
     wakeUp();
 }
 
 void NSRunLoop::removeSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode)
 {
-    std::vector<State::InputEntry> removed;
+    Taken<State::InputEntry> removed;
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->inputs, removed,
-                     [&](const State::InputEntry& e) { return e.input == source && e.mode == mode; });
+                     [&](const State::InputEntry& e) { return e.input == source && *e.mode == mode; });
     }
 }
 
 void NSRunLoop::removeInput(const NSRunLoopInput* input)
 {
-    std::vector<State::InputEntry> removed;
+    Taken<State::InputEntry> removed;
     {
         std::lock_guard lock(state_->m);
         takeMatching(state_->inputs, removed, [&](const State::InputEntry& e) { return e.input.get() == input; });
@@ -458,7 +506,7 @@ void NSRunLoop::fireDueTimers(const NSString& mode)
     {
         std::lock_guard lock(state_->m);
         for (auto& e : state_->timers) {
-            if (!servedIn(e.mode, mode)) continue;
+            if (!servedIn(*e.mode, mode)) continue;
             std::lock_guard timerLock(e.timer->m_);
             if (e.timer->valid_ && e.timer->fire_ <= e.timer->clockNow() &&
                 std::none_of(due.begin(), due.end(), [&](const Due& d) { return d.timer == e.timer; }))
@@ -515,7 +563,7 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         {
             std::lock_guard lock(state_->m);
             for (auto& e : state_->timers) {
-                if (!servedIn(e.mode, mode)) continue;
+                if (!servedIn(*e.mode, mode)) continue;
                 const auto& timer = e.timer;
                 std::lock_guard timerLock(timer->m_);
                 if (!timer->valid_) continue;
@@ -605,14 +653,16 @@ bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterv
         // synchronous run enters the loop twice or more every request.
         std::lock_guard lock(state_->m);
         if (returnWhenEmpty && !state_->hasWorkLocked(mode)) return false;
-        state_->modes.push_back(mode);
+        if (state_->depth < state_->modes.size()) state_->modes[state_->depth] = mode;
+        else state_->modes.push_back(mode);
+        ++state_->depth;
     }
     struct PopMode {
         State& s;
         ~PopMode()
         {
             std::lock_guard lock(s.m);
-            s.modes.pop_back();
+            --s.depth;
         }
     } popMode{*state_};
 

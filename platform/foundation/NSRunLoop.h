@@ -34,21 +34,32 @@ public:
     bool isValid() const { return valid_.load(); }
 
 protected:
+    // What the input is, told by its class once: a pass sorts a loop's inputs
+    // by it at every turn, where a dynamic_cast each costs some hundred
+    // instructions.
+    enum class Kind : unsigned char { Source, FileDescriptor };
+    explicit NSRunLoopInput(Kind kind) : kind_(kind) {}
+
     // Wakes every loop the input is on.
     void wakeLoops();
 
 private:
     friend class NSRunLoop;
+    const Kind kind_;
     std::atomic<bool> valid_{true};
     std::mutex loopsMutex_;
-    std::vector<std::weak_ptr<NSRunLoop>> loops_;
+    // The loops the input is on: the first held apart, since an input is
+    // nearly always on one loop and a list would be made for each input.
+    std::weak_ptr<NSRunLoop> firstLoop_;
+    std::vector<std::weak_ptr<NSRunLoop>> moreLoops_;
 };
 
 // A source that any thread signals; its handler then runs once on the loop's
 // thread, the next time the loop runs in one of the source's modes.
 class NSRunLoopSource : public NSRunLoopInput {
 public:
-    explicit NSRunLoopSource(std::function<void()> handler) : handler_(std::move(handler)) {}
+    static constexpr Kind kKind = Kind::Source;
+    explicit NSRunLoopSource(std::function<void()> handler) : NSRunLoopInput(Kind::Source), handler_(std::move(handler)) {}
     static std::shared_ptr<NSRunLoopSource> sourceWithHandler(std::function<void()> handler)
     {
         return std::make_shared<NSRunLoopSource>(std::move(handler));
@@ -66,11 +77,12 @@ private:
 // handler gets the descriptor and what it became ready for.
 class NSFileDescriptorSource : public NSRunLoopInput {
 public:
+    static constexpr Kind kKind = Kind::FileDescriptor;
     enum Events : unsigned { None = 0, Readable = 1, Writable = 2 };
     using Handler = std::function<void(int fd, unsigned ready)>;
 
     NSFileDescriptorSource(int fd, unsigned events, Handler handler)
-        : fd_(fd), events_(events), handler_(std::move(handler)) {}
+        : NSRunLoopInput(Kind::FileDescriptor), fd_(fd), events_(events), handler_(std::move(handler)) {}
     static std::shared_ptr<NSFileDescriptorSource> sourceWithFileDescriptor(int fd, unsigned events, Handler handler)
     {
         return std::make_shared<NSFileDescriptorSource>(fd, events, std::move(handler));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "http/NXHTTPConnection.h"
 #include "http/NXHTTPRequest.h"
@@ -181,6 +183,38 @@ TEST(NXHTTPPersistentConnection, EachRequestOnAKeptAliveConnectionCarriesOnlyIts
         EXPECT_EQ(r->connection().connectionID(), connection);
     }
     EXPECT_EQ(server.connectionsAccepted(), 1u);
+}
+
+TEST(NXHTTPPersistentConnection, EachRequestOnAKeptAliveConnectionSendsOnlyItsOwnHeaderLines)
+{
+    // More lines, then fewer and shorter, then longer than any before: a
+    // connection's next stream builds its lines where the last one built its.
+    const size_t lineCounts[] = {3, 1, 5, 0, 2};
+    auto value = [](size_t request, size_t line) { return std::string(request * 40 + line + 1, static_cast<char>('a' + line)); };
+    std::vector<std::string> heads;
+    Server server([&](const Request& r, Connection& conn) {
+        heads.push_back(r.raw.substr(0, r.raw.find("\r\n\r\n") + 2));
+        conn.send(200, "ok");
+    });
+    for (size_t i = 0; i < std::size(lineCounts); ++i) {
+        auto r = NXHTTPRequest::requestWithURL(NSURL::URLWithString(NSString(server.url("/lines"))));
+        for (size_t k = 0; k < lineCounts[i]; ++k)
+            r->addRequestHeader(NSString("X-Line-" + std::to_string(i) + "-" + std::to_string(k)), NSString(value(i, k)));
+        r->startSynchronous();
+        ASSERT_FALSE(r->error());
+    }
+    ASSERT_EQ(heads.size(), std::size(lineCounts));
+    EXPECT_EQ(server.connectionsAccepted(), 1u);
+    for (size_t i = 0; i < heads.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string own;
+        for (size_t k = 0; k < lineCounts[i]; ++k)
+            own += "X-Line-" + std::to_string(i) + "-" + std::to_string(k) + ": " + value(i, k) + "\r\n";
+        std::string sent;
+        for (size_t at = heads[i].find("X-Line-"); at != std::string::npos; at = heads[i].find("X-Line-", at + 1))
+            sent += heads[i].substr(at, heads[i].find("\r\n", at) + 2 - at);
+        EXPECT_EQ(sent, own);
+    }
 }
 
 // A server may drop a kept-alive connection just as the next request arrives

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -244,6 +245,60 @@ TEST_F(NSRunLoopTest, ATimerCallbackMayRunTheLoopAgainWithoutFiringTwice)
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(innerMode, kCustom);
     EXPECT_TRUE(loop->currentMode().isNil());
+}
+
+TEST_F(NSRunLoopTest, CurrentModeIsTheInnermostRunsAndNilOutsideAnyRun)
+{
+    std::vector<NSString> seen;
+    loop->performBlock(
+        [&] {
+            seen.push_back(loop->currentMode());
+            loop->performBlock([&] { seen.push_back(loop->currentMode()); }, {kCustom});
+            loop->runMode(kCustom, NSClock::distantFuture);
+            seen.push_back(loop->currentMode());
+        },
+        {NSDefaultRunLoopMode});
+    loop->runMode(NSDefaultRunLoopMode, NSClock::distantFuture);
+    seen.push_back(loop->currentMode());
+    // A later outermost run in the other mode is reported as that mode.
+    loop->performBlock([&] { seen.push_back(loop->currentMode()); }, {kCustom});
+    loop->runMode(kCustom, NSClock::distantFuture);
+    EXPECT_EQ(seen, (std::vector<NSString>{NSDefaultRunLoopMode, kCustom, NSDefaultRunLoopMode, NSString(), kCustom}));
+}
+
+TEST_F(NSRunLoopTest, ASourceOnTwoLoopsWakesTheSecondAndLeavesBothWhenInvalidated)
+{
+    // The main loop takes the source first, a worker's loop second: the signal
+    // must wake the worker's, and the invalidation take it off both.
+    std::atomic<int> handled{0};
+    auto source = NSRunLoopSource::sourceWithHandler([&] { ++handled; });
+    loop->addSource(source, kCustom);
+    std::atomic<NSRunLoop*> workerLoop{nullptr};
+    std::atomic<bool> invalidated{false}, servedAfter{true}, watchdogFired{false};
+    NSThread::detachNewThreadWithBlock([&] {
+        auto own = NSRunLoop::currentRunLoop();
+        Watchdog watchdog(own, 20.0);
+        own->addSource(source, kCustom);
+        workerLoop = own.get();
+        own->runMode(kCustom, NSClock::distantFuture);
+        while (!invalidated && !watchdog.fired()) std::this_thread::yield();
+        servedAfter = own->runMode(kCustom, NSClock::distantFuture);
+        watchdogFired = watchdog.fired();
+    });
+    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!workerLoop || workerLoop.load()->currentMode() != kCustom) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    source->signal();
+    while (handled == 0 && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+    source->invalidate();
+    // Neither loop holds it any longer, nor serves it.
+    EXPECT_EQ(source.use_count(), 1);
+    EXPECT_FALSE(loop->runMode(kCustom, NSClock::distantFuture));
+    invalidated = true;
+    ASSERT_TRUE(NSThread::joinDetachedThreads(30.0));
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(handled.load(), 1);
+    EXPECT_FALSE(servedAfter);
 }
 
 TEST(NSRunLoopThreads, EachThreadHasItsOwnLoopAndTheMainLoopIsSharedWithWorkers)
