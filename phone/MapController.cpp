@@ -566,7 +566,11 @@ void MapController::location() { locationOpen_ = toggle(*_verPanelLoc); }
 
 void MapController::timeListShow() { timeListOpen_ = toggle(*_verPanelList); }
 
-void MapController::timeListClose(const id&) { _verPanelList->hide(); }
+void MapController::timeListClose(const id&)
+{
+    _verPanelList->hide();
+    timeListOpen_ = false;
+}
 
 void MapController::viewDidAppear(bool animated)
 {

@@ -988,6 +988,14 @@ TEST_F(MapScreenPictures, AMemoryWarningLeavesTheMapAsItWas)
     EXPECT_EQ(timeButtons(map), times);
     EXPECT_EQ(map->_mapView->mapType(), 4u);
     EXPECT_EQ(exchangesOf("RQLocation"), dayReads);
+
+    // The time list shut with its own button stays shut when the map is made again.
+    ASSERT_TRUE(map->_verPanelList->isPopup());
+    ASSERT_TRUE(driver.tap(map->btnCloseScroll.get()));
+    settleMap();
+    ASSERT_FALSE(map->_verPanelList->isPopup());
+    leftAndShownAgain();
+    EXPECT_FALSE(map->_verPanelList->isPopup());
 }
 
 // The parent in New York on the day its clocks spring forward: positions the
