@@ -11,6 +11,8 @@
 #include "pc/PCRecordCommon.h"
 #include "pc/RecordDetailInfoView.h"
 #include "pc/SwRecordHomeViewController.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "protocol/Constant.h"
 #include "protocol/Internet.h"
@@ -85,6 +87,10 @@ TEST(RecordDayWindow, TheServersDayAndTheTwoBeforeItAreSearched)
 {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
+    // The server's time is kept in the defaults: a home of the test's own.
+    TempFolder home;
+    ::setenv("NX_APP_HOME", home.path().UTF8String(), 1);
+    NSUserDefaults::resetStandardUserDefaults();
     Constant::setServerTime("2012-05-10 10:00:00");
     for (auto [day, accepted] : std::vector<std::pair<const char*, bool>>{
              {"2012-05-10", true}, {"2012-05-09", true}, {"2012-05-08", true}, {"2012-05-07", false}, {"2012-05-11", false}, {"", false}})
@@ -94,6 +100,8 @@ TEST(RecordDayWindow, TheServersDayAndTheTwoBeforeItAreSearched)
     EXPECT_TRUE(inRecordDayWindow(Constant::currentTime().substringToIndex(10)));
     EXPECT_EQ(clockPartOfVisit("2012-05-10 14:03:22"), " 14:03:22");
     EXPECT_EQ(clockPartOfVisit("14:03"), "14:03");
+    ::unsetenv("NX_APP_HOME");
+    NSUserDefaults::resetStandardUserDefaults();
 }
 
 // Logged in before midnight, the parent still searches today after it.

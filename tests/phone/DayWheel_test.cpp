@@ -5,7 +5,9 @@
 
 #include "app/ScreenKit.h"
 #include "phone/MapDatePickerView.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NXUITestDriver.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/uikit/UIDatePicker.h"
 
 namespace {
@@ -14,12 +16,22 @@ class DayWheel : public ::testing::Test, public MapDatePickerViewDelegate {
 protected:
     void SetUp() override
     {
+        // The panel opens on the service's day kept in the defaults: a home of the
+        // test's own, so no day another program kept there is read.
+        ::setenv("NX_APP_HOME", home_.path().UTF8String(), 1);
+        NSUserDefaults::resetStandardUserDefaults();
         ::setenv("TZ", "UTC", 1);
         ::tzset();
+    }
+    void TearDown() override
+    {
+        ::unsetenv("NX_APP_HOME");
+        NSUserDefaults::resetStandardUserDefaults();
     }
     void btnOkClicked(const NSString& day) override { days.push_back(day); }
     void btnCancelClicked() override {}
 
+    TempFolder home_;
     std::vector<NSString> days;
 };
 

@@ -8,6 +8,8 @@
 #include "phone/PhoneParts.h"
 #include "phone/PosSelectViewController.h"
 #include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/testing/NXUITestDriver.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -125,14 +127,24 @@ class MapDatePickerTest : public ::testing::Test, public MapDatePickerViewDelega
 protected:
     void SetUp() override
     {
+        // The panel opens on the service's day kept in the defaults: a home of the
+        // test's own, so no day another program kept there is read.
+        ::setenv("NX_APP_HOME", home_.path().UTF8String(), 1);
+        NSUserDefaults::resetStandardUserDefaults();
         ::setenv("TZ", "UTC", 1);
         ::tzset();
         NSClock::useVirtualClock(1356998400 - 3600);  // 2012-12-31 23:00 UTC
     }
-    void TearDown() override { NSClock::useRealClock(); }
+    void TearDown() override
+    {
+        NSClock::useRealClock();
+        ::unsetenv("NX_APP_HOME");
+        NSUserDefaults::resetStandardUserDefaults();
+    }
     void btnOkClicked(const NSString& day) override { days.push_back(day); }
     void btnCancelClicked() override { days.push_back("cancel"); }
 
+    TempFolder home_;
     std::vector<NSString> days;
 };
 
