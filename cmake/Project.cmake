@@ -120,7 +120,8 @@ endfunction()
 # timings of its own yet, the long cases do not start last and hold the run up.
 # A test touches as a finger does: the steps the platform takes for a finger
 # do not compile in it (NX_BY_TOUCH, platform/foundation/NXNotByHand.h), but
-# in the platform's own tests of them (FINGER_STEPS).
+# in the platform's own tests of them (FINGER_STEPS). Each program runs in an
+# application home of its own (tests/OwnHome.cpp), never in the user's.
 function(nx_test_folder name)
   cmake_parse_arguments(ARG "FINGER_STEPS" "TIMEOUT;COST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -133,7 +134,7 @@ function(nx_test_folder name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/OwnHome.cpp)
   target_compile_options(${name} PRIVATE ${NX_WARNINGS})
   if(NOT ARG_FINGER_STEPS)
     target_compile_definitions(${name} PRIVATE NX_BY_TOUCH)

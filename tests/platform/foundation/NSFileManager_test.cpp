@@ -43,6 +43,16 @@ TEST(NSFileManager, ApplicationFoldersFollowTheConfiguration)
     EXPECT_EQ(NSHomeDirectory(), tmp / "user/.local/share/ParentalControlClient");
 }
 
+// Each test program runs in a home of its own under the temporary folder,
+// also where a case unsets NX_APP_HOME: never in the user's own.
+TEST(NSFileManager, ATestRunsInAHomeOfItsOwn)
+{
+    const std::string temporary = std::filesystem::temp_directory_path().string() + "/";
+    EXPECT_EQ(NSHomeDirectory().str().rfind(temporary, 0), 0u) << NSHomeDirectory().str();
+    ScopedEnv noHome("NX_APP_HOME", nullptr);
+    EXPECT_EQ(NSHomeDirectory().str().rfind(temporary, 0), 0u) << NSHomeDirectory().str();
+}
+
 TEST(NSFileManager, FolderAndFileOperations)
 {
     TempFolder tmp;
