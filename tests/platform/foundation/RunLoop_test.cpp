@@ -274,13 +274,14 @@ TEST_F(NSRunLoopTest, ASourceOnTwoLoopsWakesTheSecondAndLeavesBothWhenInvalidate
     auto source = NSRunLoopSource::sourceWithHandler([&] { ++handled; });
     loop->addSource(source, kCustom);
     std::atomic<NSRunLoop*> workerLoop{nullptr};
-    std::atomic<bool> invalidated{false}, servedAfter{true}, watchdogFired{false};
+    std::atomic<bool> firstRunOver{false}, invalidated{false}, servedAfter{true}, watchdogFired{false};
     NSThread::detachNewThreadWithBlock([&] {
         auto own = NSRunLoop::currentRunLoop();
         Watchdog watchdog(own, 20.0);
         own->addSource(source, kCustom);
         workerLoop = own.get();
         own->runMode(kCustom, NSClock::distantFuture);
+        firstRunOver = true;
         while (!invalidated && !watchdog.fired()) std::this_thread::yield();
         servedAfter = own->runMode(kCustom, NSClock::distantFuture);
         watchdogFired = watchdog.fired();
@@ -289,7 +290,9 @@ TEST_F(NSRunLoopTest, ASourceOnTwoLoopsWakesTheSecondAndLeavesBothWhenInvalidate
     while ((!workerLoop || workerLoop.load()->currentMode() != kCustom) && std::chrono::steady_clock::now() < bound)
         std::this_thread::yield();
     source->signal();
-    while (handled == 0 && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+    // The handler runs while the worker's pass still holds the source: its
+    // run must be over before the count of holders says anything.
+    while (!firstRunOver && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
     source->invalidate();
     // Neither loop holds it any longer, nor serves it.
     EXPECT_EQ(source.use_count(), 1);
