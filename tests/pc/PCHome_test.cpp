@@ -489,6 +489,10 @@ TEST_F(PCHome, ACommandMakesAPageLoadStillOnItsWayStale)
             e, "<IsOnline>1</IsOnline><NetworkStatus>3</NetworkStatus><ScreenStatus>2</ScreenStatus><BootTime>08:00</BootTime>")};
     });
     ASSERT_TRUE(choosePC(kDevice));
+    // The two reads travel on connections of their own: the page's is let
+    // go only once the choice's is held, or it could reach the service
+    // first and be the one held, its box over the buttons.
+    ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 1; }, 10));
     driver->letTransitionsEnd();
     ASSERT_TRUE(driver->pumpUntil([&] { return reads.load() == 2; }, 10));
     ASSERT_TRUE(answered());
