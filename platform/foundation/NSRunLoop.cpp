@@ -300,17 +300,17 @@ NSRunLoop::~NSRunLoop()
     close(state_->wakeFd);
 }
 
-std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop()
+const std::shared_ptr<NSRunLoop>& NSRunLoop::mainRunLoop()
 {
     // Kept for the whole process: workers may queue onto it until the very end.
     static auto* loop = new std::shared_ptr<NSRunLoop>(std::make_shared<NSRunLoop>());
     return *loop;
 }
 
-std::shared_ptr<NSRunLoop> NSRunLoop::currentRunLoop()
+const std::shared_ptr<NSRunLoop>& NSRunLoop::currentRunLoop()
 {
     if (NSThread::isMainThread()) {
-        auto main = mainRunLoop();
+        const auto& main = mainRunLoop();
         tOwnLoop = main.get();
         return main;
     }
@@ -549,7 +549,7 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
     state_->inputsIn(mode, scratch->sources);
     for (auto& source : scratch->sources) {
         if (source->isValid() && source->signalled_.exchange(false)) {
-            source->handler_();
+            source->perform();
             handled = true;
         }
     }
@@ -639,7 +639,7 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         if ((events & NSFileDescriptorSource::Writable) && (revents & (POLLOUT | POLLHUP | POLLERR)))
             readyFor |= NSFileDescriptorSource::Writable;
         if (!readyFor) continue;
-        source->handler_(source->fileDescriptor(), readyFor);
+        source->handle(source->fileDescriptor(), readyFor);
         handled = true;
     }
     return handled;

@@ -67,6 +67,14 @@ public:
     // Thread-safe. Several signals before the loop gets to it run the handler once.
     void signal();
 
+protected:
+    // A source whose class handles it (perform): one made at every request
+    // then needs no handler of its own, which a std::function holding more
+    // than a pointer allocates.
+    NSRunLoopSource() : NSRunLoopInput(Kind::Source) {}
+    // What a signal runs on the loop's thread: the handler.
+    virtual void perform() { handler_(); }
+
 private:
     friend class NSRunLoop;
     std::atomic<bool> signalled_{false};
@@ -93,6 +101,12 @@ public:
     // Thread-safe: changes what is waited for (None pauses the source).
     void setEvents(unsigned events);
 
+protected:
+    // A source whose class handles it (handle), as NSRunLoopSource's.
+    NSFileDescriptorSource(int fd, unsigned events) : NSRunLoopInput(Kind::FileDescriptor), fd_(fd), events_(events) {}
+    // What readiness runs on the loop's thread: the handler.
+    virtual void handle(int fd, unsigned ready) { handler_(fd, ready); }
+
 private:
     friend class NSRunLoop;
     const int fd_;
@@ -116,10 +130,12 @@ public:
 
 class NSRunLoop : public NSObject {
 public:
-    // The calling thread's loop, made on first use.
-    static std::shared_ptr<NSRunLoop> currentRunLoop();
+    // The calling thread's loop, made on first use; the reference lasts as
+    // long as the thread (a request asks for it at each of its steps, and a
+    // copy of the pointer costs two atomic operations).
+    static const std::shared_ptr<NSRunLoop>& currentRunLoop();
     // The main thread's loop (reachable from any thread; it lives as long as the process).
-    static std::shared_ptr<NSRunLoop> mainRunLoop();
+    static const std::shared_ptr<NSRunLoop>& mainRunLoop();
 
     // The mode of the innermost run in progress on this loop, nil when none.
     NSString currentMode() const;
