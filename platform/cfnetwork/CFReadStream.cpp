@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,45 @@ constexpr size_t kPauseAbove = size_t{1} << 20;
 // with the request's head: curl sends a streamed body on its own, and the
 // second small send costs the server one more wake-up per request.
 constexpr curl_off_t kInlineBodyMax = 64 * 1024;
+
+// The lock of one kind of a pool's data. Curl takes one some nine times a
+// request, nearly always with no other thread near it: a free lock is taken
+// with one compare-and-swap and given back with one exchange, where a mutex
+// goes through the threads library both ways. A waiter sleeps on the word
+// (taken with waiters, 2, wakes one at the release). The thread holding it
+// may take it again, as the recursive mutex it replaces allowed.
+class ShareLock {
+public:
+    void lock()
+    {
+        const auto me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        int state = 0;
+        if (!state_.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
+            if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
+            while (state != 0) {
+                state_.wait(2, std::memory_order_relaxed);
+                state = state_.exchange(2, std::memory_order_acquire);
+            }
+        }
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock()
+    {
+        if (--depth_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+    }
+
+private:
+    std::atomic<int> state_{0};  // 0 free, 1 taken, 2 taken with a thread waiting
+    std::atomic<std::thread::id> owner_{};
+    unsigned depth_ = 0;  // the holder's own count
+};
 
 // A pool of kept-alive connections. Streams carrying the same stream ID share
 // one, so a connection is only ever reused by the record that owns it; the
@@ -117,7 +158,7 @@ public:
 private:
     static constexpr size_t kKeptBufferMax = 64 * 1024;
     CURLSH* sh_ = nullptr;
-    std::recursive_mutex locks_[CURL_LOCK_DATA_LAST];
+    ShareLock locks_[CURL_LOCK_DATA_LAST];
     std::mutex buffersLock_;
     Buffers buffers_;
 };
@@ -213,6 +254,40 @@ public:
 
     ~CFReadStream() { teardown(); }
 
+    // The stream's own source: delivers events outside curl's calls, and does
+    // the work curl asked to be done at once. Its class handles it, so that
+    // no handler is made for it at every request.
+    class Kick final : public NSRunLoopSource {
+    public:
+        explicit Kick(std::weak_ptr<CFReadStream> stream) : stream_(std::move(stream)) {}
+
+    private:
+        void perform() override
+        {
+            auto s = stream_.lock();
+            if (!s) return;
+            if (s->timeoutDue_) s->action(CURL_SOCKET_TIMEOUT, 0);
+            else s->deliver();
+        }
+        const std::weak_ptr<CFReadStream> stream_;
+    };
+
+    // A socket curl asks to be watched, handed to curl when ready.
+    class Socket final : public NSFileDescriptorSource {
+    public:
+        Socket(curl_socket_t fd, unsigned events, std::weak_ptr<CFReadStream> stream)
+            : NSFileDescriptorSource(fd, events), stream_(std::move(stream)) {}
+
+    private:
+        void handle(int fd, unsigned ready) override
+        {
+            if (auto s = stream_.lock())
+                s->action(fd, (ready & NSFileDescriptorSource::Readable ? CURL_CSELECT_IN : 0) |
+                                  (ready & NSFileDescriptorSource::Writable ? CURL_CSELECT_OUT : 0));
+        }
+        const std::weak_ptr<CFReadStream> stream_;
+    };
+
     CFHTTPMessageRef request_;
     std::shared_ptr<CFBodyStream> body_;
     CFStreamSSLSettings ssl_;
@@ -221,8 +296,12 @@ public:
     long streamID_ = 0;
     std::shared_ptr<ConnectionShare> share_;  // outlives the transfer: it holds the kept-alive connection
     unsigned eventMask_ = 0;
-    // Shared, so that an event holds the client it calls without copying it.
-    std::shared_ptr<const CFReadStreamClientCallBack> client_;
+    CFReadStreamClientCallBack client_;
+    // The client being called, when it replaced or removed itself meanwhile
+    // (a transfer closes its stream from its own callback): it lives until
+    // its call returns. No client is copied or shared for a call.
+    CFReadStreamClientCallBack callingClient_;
+    bool calling_ = false;
 
     std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> schedules_;
     std::map<curl_socket_t, std::shared_ptr<NSFileDescriptorSource>> sockets_;
@@ -320,12 +399,7 @@ public:
             it->second->setEvents(events);
             return 0;
         }
-        std::weak_ptr<CFReadStream> weak = s->weak_from_this();
-        auto src = NSFileDescriptorSource::sourceWithFileDescriptor(fd, events, [weak](int sfd, unsigned ready) {
-            if (auto st = weak.lock())
-                st->action(sfd, (ready & NSFileDescriptorSource::Readable ? CURL_CSELECT_IN : 0) |
-                                    (ready & NSFileDescriptorSource::Writable ? CURL_CSELECT_OUT : 0));
-        });
+        auto src = std::make_shared<Socket>(fd, events, s->weak_from_this());
         s->sockets_[fd] = src;
         s->addToSchedules(src);
         return 0;
@@ -440,12 +514,7 @@ public:
         easy_ = curl().easy_init();
         multi_ = MultiPool::take();
         if (!easy_ || !multi_) return false;
-        kick_ = NSRunLoopSource::sourceWithHandler([weak = weak_from_this()] {
-            auto s = weak.lock();
-            if (!s) return;
-            if (s->timeoutDue_) s->action(CURL_SOCKET_TIMEOUT, 0);
-            else s->deliver();
-        });
+        kick_ = std::make_shared<Kick>(weak_from_this());
         for (auto& [loop, mode] : schedules_) loop->addSource(kick_, mode);
 
         const auto& url = request_->url;
@@ -602,12 +671,25 @@ public:
         }
     }
 
+    void setClient(CFReadStreamClientCallBack client)
+    {
+        if (calling_ && !callingClient_) callingClient_ = std::move(client_);
+        client_ = std::move(client);
+    }
+
     void fire(CFStreamEventType event)
     {
-        if (client_ && (eventMask_ & event) && !closed_) {
-            auto cb = client_;  // the client may replace itself
-            (*cb)(event);
-        }
+        if (!client_ || !(eventMask_ & event) || closed_) return;
+        struct Call {
+            CFReadStream& s;
+            explicit Call(CFReadStream& stream) : s(stream) { s.calling_ = true; }
+            ~Call()
+            {
+                s.calling_ = false;
+                s.callingClient_ = nullptr;
+            }
+        } call(*this);
+        client_(event);
     }
 
     // Tells the client what happened since the last call: open, bytes (as
@@ -674,7 +756,7 @@ public:
     {
         const bool closing = !closed_;
         closed_ = true;
-        client_ = nullptr;
+        setClient(nullptr);
         for (auto& [fd, src] : sockets_) src->invalidate();
         sockets_.clear();
         if (timer_) timer_->invalidate();
@@ -719,7 +801,7 @@ void CFReadStreamSetClient(const CFReadStreamRef& s, unsigned eventMask, CFReadS
 {
     if (!s) return;
     s->eventMask_ = callback ? eventMask : 0;
-    s->client_ = callback ? std::make_shared<const CFReadStreamClientCallBack>(std::move(callback)) : nullptr;
+    s->setClient(std::move(callback));
 }
 
 void CFReadStreamScheduleWithRunLoop(const CFReadStreamRef& s, const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
