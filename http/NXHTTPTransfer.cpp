@@ -369,16 +369,54 @@ void NXHTTPTransfer::startRequest()
         if (request_.shouldResetDownloadProgress() && partialDownloadSize() == 0) updateProgressIndicator(false, 0, 1);
     }
     lastActivityTime_ = NSClock::monotonic();
-    if (statusTimer_) statusTimer_->invalidate();
-    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak, this](NSTimer& t) {
-        auto r = weak.lock();
-        if (!r) return t.invalidate();
-        checkRequestStatus();
-        if (!r->inProgress()) {
-            t.invalidate();
-        }
-    });
-    NSRunLoop::currentRunLoop()->addTimer(statusTimer_, request_.runLoopMode());
+    startStatusTimer(weak);
+}
+
+struct NXHTTPTransfer::StatusTimer {
+    std::shared_ptr<NSTimer> timer;
+    // The loop and the mode it is on while a transfer holds it.
+    std::shared_ptr<NSRunLoop> loop;
+    NSString mode;
+    // The transfer it checks, alive while its request is.
+    std::weak_ptr<NXHTTPRequest> request;
+    NXHTTPTransfer* transfer = nullptr;
+    // Moves on when a transfer lets it go, so that a check that outlived its
+    // transfer leaves the timer to the next one.
+    unsigned long use = 0;
+};
+
+std::shared_ptr<NXHTTPTransfer::StatusTimer>& NXHTTPTransfer::spareStatusTimer()
+{
+    thread_local std::shared_ptr<StatusTimer> spare;
+    return spare;
+}
+
+void NXHTTPTransfer::startStatusTimer(const std::weak_ptr<NXHTTPRequest>& request)
+{
+    stopStatusTimer();
+    // A kept timer that fired in the round that let it go has invalidated itself.
+    if (auto& spare = spareStatusTimer(); spare && spare->timer->isValid()) {
+        statusTimer_ = std::move(spare);
+        statusTimer_->timer->restartInterval();
+    } else {
+        statusTimer_ = std::make_shared<StatusTimer>();
+        statusTimer_->timer = NSTimer::timerWithTimeInterval(
+            kStatusTimerPeriod, true, [weak = std::weak_ptr<StatusTimer>(statusTimer_)](NSTimer& t) {
+                auto status = weak.lock();
+                auto r = status ? status->request.lock() : nullptr;
+                if (!r) return t.invalidate();
+                const unsigned long use = status->use;
+                status->transfer->checkRequestStatus();
+                if (status->use == use && !r->inProgress()) t.invalidate();
+            });
+    }
+    StatusTimer& status = *statusTimer_;
+    status.request = request;
+    status.transfer = this;
+    const auto& loop = NSRunLoop::currentRunLoop();
+    if (status.loop != loop) status.loop = loop;
+    if (status.mode != request_.runLoopMode()) status.mode = request_.runLoopMode();
+    loop->addTimer(status.timer, status.mode);
 }
 
 void NXHTTPTransfer::scheduleReadStream()
@@ -425,8 +463,19 @@ void NXHTTPTransfer::destroyReadStream()
 
 void NXHTTPTransfer::stopStatusTimer()
 {
-    if (statusTimer_) statusTimer_->invalidate();
-    statusTimer_.reset();
+    if (!statusTimer_) return;
+    auto status = std::move(statusTimer_);
+    auto& spare = spareStatusTimer();
+    // Only the loop's own thread keeps it: a check may be running there.
+    if (spare || !status->timer->isValid() || status->loop != NSRunLoop::currentRunLoop()) {
+        status->timer->invalidate();
+        return;
+    }
+    status->loop->removeTimer(status->timer, status->mode);
+    status->request.reset();
+    status->transfer = nullptr;
+    ++status->use;
+    spare = std::move(status);
 }
 
 void NXHTTPTransfer::leaveOutWait(double seconds)

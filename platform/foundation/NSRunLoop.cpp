@@ -404,6 +404,16 @@ void NSRunLoop::removeTimer(const NSTimer* timer)
     }
 }
 
+void NSRunLoop::removeTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode)
+{
+    Taken<State::TimerEntry> removed;
+    {
+        std::lock_guard lock(state_->m);
+        takeMatching(state_->timers, removed,
+                     [&](const State::TimerEntry& e) { return e.timer == timer && *e.mode == mode; });
+    }
+}
+
 void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode)
 {
     if (!source || !source->isValid()) return;

@@ -142,6 +142,8 @@ public:
 
     // A timer is on one loop at a time, in any number of modes.
     void addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode);
+    // Takes a timer off the loop in the mode; it stays valid and may be added again.
+    void removeTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode);
     void addSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode);
     // The valid timers a run in the mode would fire (what a loop's owner
     // looks at to know when it wakes next).

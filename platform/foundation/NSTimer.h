@@ -43,6 +43,10 @@ public:
     // Moves the next fire date (a valid timer only): cheaper than a new timer
     // for a deadline that keeps moving.
     void setFireDate(NSTimeInterval date);
+    // Moves the next fire date to one interval from now, in whole ticks as a
+    // new timer's first (a valid timer only). For a timer taken off its loop
+    // to be added again: a loop it is still on is not woken.
+    void restartInterval();
     NSTimeInterval timeInterval() const { return interval_; }
     bool repeats() const { return repeats_; }
     id userInfo() const;
