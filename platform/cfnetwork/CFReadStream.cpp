@@ -113,7 +113,6 @@ public:
         std::vector<uint8_t> reply;
         std::string headerText;
         std::vector<curl_slist> headerList;
-        std::vector<size_t> lineStarts;
     };
     Buffers takeBuffers()
     {
@@ -127,12 +126,10 @@ public:
         if (buffers.reply.capacity() > kKeptBufferMax) buffers.reply = {};
         if (buffers.headerText.capacity() > kKeptBufferMax) buffers.headerText = {};
         if (buffers.headerList.capacity() > kKeptBufferMax / sizeof(curl_slist)) buffers.headerList = {};
-        if (buffers.lineStarts.capacity() > kKeptBufferMax / sizeof(size_t)) buffers.lineStarts = {};
         buffers.body.clear();
         buffers.reply.clear();
         buffers.headerText.clear();
         buffers.headerList.clear();
-        buffers.lineStarts.clear();
         std::lock_guard guard(buffersLock_);
         buffers_ = std::move(buffers);
     }
@@ -210,7 +207,10 @@ public:
             bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(start_));
             start_ = 0;
         }
-        bytes_.insert(bytes_.end(), data, data + count);
+        // As bytes of the queue's own type: copied in one block, where chars
+        // would be converted one at a time.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
     }
 
     // The queue's memory, for another queue to fill: only an empty queue gives it.
@@ -316,7 +316,6 @@ public:
     // neither a list of curl's nor a string per line is made per request.
     std::string headerText_;
     std::vector<curl_slist> headerList_;
-    std::vector<size_t> lineStarts_;  // where each of headerText_'s lines starts, while they are built
     bool opened_ = false, openReported_ = false, closed_ = false, done_ = false, endReported_ = false;
     bool paused_ = false, headersReported_ = false, delivering_ = false, timeoutDue_ = false;
     CURLcode result_ = CURLE_OK;
@@ -540,7 +539,6 @@ public:
             buffer_.adoptStorage(std::move(buffers.reply));
             headerText_ = std::move(buffers.headerText);
             headerList_ = std::move(buffers.headerList);
-            lineStarts_ = std::move(buffers.lineStarts);
         } else {
             setOption<CURLOPT_FORBID_REUSE>(easy_, 1L);
             setOption<CURLOPT_FRESH_CONNECT>(easy_, 1L);
@@ -579,29 +577,40 @@ public:
         }
 
         // Exactly the message's headers: curl adds none of its own but Host.
+        // Each line is written once, ended by a NUL, into text sized for all
+        // of them, under a list of nodes of our own.
         const auto& fields = request_->headers.fields();
-        auto& starts = lineStarts_;
-        starts.clear();
-        starts.reserve(fields.size() + 4);
-        size_t size = 64;  // the lines added below the message's
-        for (const auto& [name, value] : fields) size += name.str().size() + value.str().size() + 3;
-        headerText_.reserve(size);
-        auto addLine = [&](std::string_view name, std::string_view separator, std::string_view value) {
-            starts.push_back(headerText_.size());
-            headerText_.append(name).append(separator).append(value).push_back('\0');
-        };
+        auto separator = [](const NSString& value) { return value.view().empty() ? std::string_view(";") : ": "; };
         bool hasAccept = false;
+        size_t size = 0;
         for (const auto& [name, value] : fields) {
             if (strcasecmp(name.str().c_str(), "Accept") == 0) hasAccept = true;
-            addLine(name.view(), value.view().empty() ? ";" : ": ", value.view());
+            size += name.view().size() + separator(value).size() + value.view().size() + 1;
         }
-        if (!hasAccept) addLine("Accept:", "", "");
-        if (!request_->headers.contains("Content-Type")) addLine("Content-Type:", "", "");
-        addLine("Expect:", "", "");
-        if (body_ && !request_->headers.contains("Content-Length")) addLine("Transfer-Encoding: chunked", "", "");
-        headerList_.resize(starts.size());
-        for (size_t i = 0; i < starts.size(); ++i)
-            headerList_[i] = {headerText_.data() + starts[i], i + 1 < starts.size() ? &headerList_[i + 1] : nullptr};
+        std::string_view added[4];
+        size_t addedCount = 0;
+        if (!hasAccept) added[addedCount++] = "Accept:";
+        if (!request_->headers.contains("Content-Type")) added[addedCount++] = "Content-Type:";
+        added[addedCount++] = "Expect:";
+        if (body_ && !request_->headers.contains("Content-Length")) added[addedCount++] = "Transfer-Encoding: chunked";
+        for (size_t i = 0; i < addedCount; ++i) size += added[i].size() + 1;
+        headerText_.resize(size);
+        headerList_.resize(fields.size() + addedCount);
+        char* out = headerText_.data();
+        curl_slist* node = headerList_.data();
+        auto addLine = [&](std::string_view name, std::string_view separator, std::string_view value) {
+            *node = {out, node + 1};
+            for (std::string_view part : {name, separator, value}) {
+                if (part.empty()) continue;
+                std::memcpy(out, part.data(), part.size());
+                out += part.size();
+            }
+            *out++ = '\0';
+            ++node;
+        };
+        for (const auto& [name, value] : fields) addLine(name.view(), separator(value), value.view());
+        for (size_t i = 0; i < addedCount; ++i) addLine(added[i], {}, {});
+        headerList_.back().next = nullptr;
         setOption<CURLOPT_HTTPHEADER>(easy_, headerList_.data());
 
         setOption<CURLMOPT_SOCKETFUNCTION>(multi_, &onSocket);
@@ -769,7 +778,7 @@ public:
         // Curl is done with the body; the reply's bytes are handed on only once all were read.
         if (closing && opened_ && share_)
             share_->keepBuffers({inlineBody_ ? std::move(*inlineBody_) : std::string(), buffer_.releaseStorage(),
-                                 std::move(headerText_), std::move(headerList_), std::move(lineStarts_)});
+                                 std::move(headerText_), std::move(headerList_)});
         inlineBody_.reset();
         easy_ = nullptr;
         multi_ = nullptr;
