@@ -140,6 +140,12 @@ struct NSRunLoop::State {
     void inputsIn(const NSString& mode, std::vector<std::shared_ptr<T>>& found) const
     {
         std::lock_guard lock(m);
+        inputsInLocked(mode, found);
+    }
+    // The same; the caller holds m.
+    template <class T>
+    void inputsInLocked(const NSString& mode, std::vector<std::shared_ptr<T>>& found) const
+    {
         for (auto& e : inputs)
             if (e.input->kind_ == T::kKind && servedIn(*e.mode, mode) && e.input->isValid())
                 found.push_back(std::static_pointer_cast<T>(e.input));
@@ -532,31 +538,34 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
 {
     fireDueTimers(mode);
     bool handled = false;
+    PassScratchLease scratch;
 
     // The blocks queued for this mode when the pass starts, oldest first; one
-    // that throws leaves the rest queued.
+    // that throws leaves the rest queued. Without any, the signalled sources
+    // are found in the same hold of the lock.
     size_t count;
     {
         std::lock_guard lock(state_->m);
         count = std::count_if(state_->blocks.begin(), state_->blocks.end(),
                               [&](const State::Block& b) { return b.servedIn(mode); });
+        if (count == 0) state_->inputsInLocked(mode, scratch->sources);
     }
-    for (; count > 0; --count) {
-        std::function<void()> block;
-        {
-            std::lock_guard lock(state_->m);
-            auto& blocks = state_->blocks;
-            auto it = std::find_if(blocks.begin(), blocks.end(), [&](const State::Block& b) { return b.servedIn(mode); });
-            if (it == blocks.end()) break;
-            block = std::move(it->run);
-            blocks.erase(it);
+    if (count > 0) {
+        for (; count > 0; --count) {
+            std::function<void()> block;
+            {
+                std::lock_guard lock(state_->m);
+                auto& blocks = state_->blocks;
+                auto it = std::find_if(blocks.begin(), blocks.end(), [&](const State::Block& b) { return b.servedIn(mode); });
+                if (it == blocks.end()) break;
+                block = std::move(it->run);
+                blocks.erase(it);
+            }
+            block();
+            handled = true;
         }
-        block();
-        handled = true;
+        state_->inputsIn(mode, scratch->sources);
     }
-
-    PassScratchLease scratch;
-    state_->inputsIn(mode, scratch->sources);
     for (auto& source : scratch->sources) {
         if (source->isValid() && source->signalled_.exchange(false)) {
             source->perform();
@@ -565,13 +574,15 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
     }
 
     // How long to wait: not at all when something was handled or is due.
+    // The timers, the descriptors and the waiter are looked at in one hold
+    // of the lock: no handler runs between them.
     NSTimeInterval wait = kNever;
-    if (handled || state_->stopRequested) {
-        wait = 0;
-    } else {
-        bool isVirtual = NSClock::isVirtual();
-        {
-            std::lock_guard lock(state_->m);
+    const bool waits = !handled && !state_->stopRequested;
+    const bool isVirtual = waits && NSClock::isVirtual();
+    std::shared_ptr<NSRunLoopWaiter> waiter;
+    {
+        std::lock_guard lock(state_->m);
+        if (waits) {
             for (auto& e : state_->timers) {
                 if (!servedIn(*e.mode, mode)) continue;
                 const auto& timer = e.timer;
@@ -583,13 +594,18 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
                 if (timer->realClock_ || !isVirtual || remaining <= 0) wait = std::min(wait, remaining);
             }
         }
+        state_->inputsInLocked(mode, scratch->descriptors);
+        waiter = state_->waiter;
+    }
+    if (waits) {
         NSTimeInterval toLimit = limitDate - NSClock::timeIntervalSinceReferenceDate();
         if (!isVirtual || toLimit <= 0) wait = std::min(wait, toLimit);
         wait = std::min(wait, realDeadline - NSClock::realMonotonic());
         wait = std::max(wait, 0.0);
+    } else {
+        wait = 0;
     }
 
-    state_->inputsIn(mode, scratch->descriptors);
     auto& fds = scratch->fds;
     auto& watched = scratch->watched;
     fds.push_back({state_->wakeFd, POLLIN, 0});
@@ -600,11 +616,6 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
                            ((events & NSFileDescriptorSource::Writable) ? POLLOUT : 0);
         fds.push_back({source->fileDescriptor(), pollEvents, 0});
         watched.push_back(source.get());
-    }
-    std::shared_ptr<NSRunLoopWaiter> waiter;
-    {
-        std::lock_guard lock(state_->m);
-        waiter = state_->waiter;
     }
     if (waiter) {
         // The waiter sleeps; the poll below then only collects the wake-up and
