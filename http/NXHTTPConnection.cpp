@@ -12,6 +12,9 @@ std::recursive_mutex gConnectionPoolLock;
 std::vector<std::shared_ptr<NXConnectionRecord>> gConnectionPool;
 long gNextConnectionNumber = 0;
 unsigned long gNextRequestNumber = 0;
+// The fields every answer is looked at for, made once rather than at each look.
+const NSString kConnection = "Connection";
+const NSString kKeepAlive = "Keep-Alive";
 
 bool sameServer(const NXConnectionRecord& r, const NSURL& url)
 {
@@ -136,10 +139,10 @@ void NXHTTPConnection::release(bool dropFromPool)
 void NXHTTPConnection::learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response)
 {
     if (!shouldAttempt_) return;
-    NSString connection = headers.objectForKey("Connection").lowercaseString();
+    NSString connection = headers.objectForKey(kConnection).lowercaseString();
     bool http10 = CFHTTPMessageCopyVersion(response) == kCFHTTPVersion1_0;
     if ((http10 && connection != "keep-alive") || connection == "close") return;
-    NSString keepAlive = headers.objectForKey("Keep-Alive");
+    NSString keepAlive = headers.objectForKey(kKeepAlive);
     if (keepAlive.isNil()) {
         canBeReused_ = true;
         return;

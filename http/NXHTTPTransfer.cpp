@@ -24,6 +24,10 @@ namespace {
 constexpr double kStatusTimerPeriod = 0.25;
 constexpr double kUploadGraceFactor = 1.5;
 std::recursive_mutex gProgressLock;
+// The fields every request looks for, made once rather than at each look.
+const NSString kAuthorization = "Authorization";
+const NSString kLocation = "Location";
+const NSString kContentLength = "Content-Length";
 
 using nxhttp::posixError;
 
@@ -130,7 +134,7 @@ void NXHTTPTransfer::run()
         if (request_.error()) return;
         if (applyCachePolicyBeforeSending()) return;
         NSString authorization = parts_.authentication.applyCredentialsBeforeChallenge(
-            place(), response_.statusCode() != 0, request_.requestHeaders().contains("Authorization"), message_);
+            place(), response_.statusCode() != 0, request_.requestHeaders().contains(kAuthorization), message_);
         if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
         for (const auto& [name, value] : request_.requestHeaders().fields())
             CFHTTPMessageSetHeaderFieldValue(message_, name, value);
@@ -622,7 +626,7 @@ void NXHTTPTransfer::readResponseHeaders()
     parts_.cookies.keepResponseCookies(response_.cookies(), url);
 
     if (auto hop = request_.redirects().hopFor(response_.statusCode(),
-                                              response_.headers()->objectForKey("Location"), url)) {
+                                              response_.headers()->objectForKey(kLocation), url)) {
         const auto& from = url;
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
@@ -640,7 +644,7 @@ void NXHTTPTransfer::readResponseHeaders()
         // A HEAD request tells the size it learns to its main request's transfer.
         auto main = owner_.mainTransfer();
         NXHTTPTransfer& target = main ? *main : *this;
-        NSString lengthText = response_.headers()->objectForKey("Content-Length");
+        NSString lengthText = response_.headers()->objectForKey(kContentLength);
         auto length = NXHTTPResponse::parseContentLength(lengthText);
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown

@@ -42,6 +42,10 @@ constexpr size_t kPauseAbove = size_t{1} << 20;
 // second small send costs the server one more wake-up per request.
 constexpr curl_off_t kInlineBodyMax = 64 * 1024;
 
+// The fields every opening looks for, made once rather than at each look.
+const NSString kContentLength = "Content-Length";
+const NSString kContentType = "Content-Type";
+
 // The lock of one kind of a pool's data. Curl takes one some nine times a
 // request, nearly always with no other thread near it: a free lock is taken
 // with one compare-and-swap and given back with one exchange, where a mutex
@@ -563,7 +567,7 @@ public:
             setOption<CURLOPT_READDATA>(easy_, this);
             setOption<CURLOPT_SEEKFUNCTION>(easy_, &onSeek);
             setOption<CURLOPT_SEEKDATA>(easy_, this);
-            NSString length = request_->headers.objectForKey("Content-Length");
+            NSString length = request_->headers.objectForKey(kContentLength);
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
             setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
             if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size), std::move(buffers.body)))
@@ -590,9 +594,9 @@ public:
         std::string_view added[4];
         size_t addedCount = 0;
         if (!hasAccept) added[addedCount++] = "Accept:";
-        if (!request_->headers.contains("Content-Type")) added[addedCount++] = "Content-Type:";
+        if (!request_->headers.contains(kContentType)) added[addedCount++] = "Content-Type:";
         added[addedCount++] = "Expect:";
-        if (body_ && !request_->headers.contains("Content-Length")) added[addedCount++] = "Transfer-Encoding: chunked";
+        if (body_ && !request_->headers.contains(kContentLength)) added[addedCount++] = "Transfer-Encoding: chunked";
         for (size_t i = 0; i < addedCount; ++i) size += added[i].size() + 1;
         headerText_.resize(size);
         headerList_.resize(fields.size() + addedCount);
