@@ -66,7 +66,12 @@ std::vector<NXConnectionRecord> NXHTTPConnection::connectionPool()
 void NXHTTPConnection::expirePersistentConnections()
 {
     std::lock_guard lock(gConnectionPoolLock);
-    double now = NSClock::monotonic();
+    expireLocked(NSClock::monotonic());
+}
+
+// The caller holds the pool's lock.
+void NXHTTPConnection::expireLocked(double now)
+{
     for (size_t i = 0; i < gConnectionPool.size();) {
         auto& r = gConnectionPool[i];
         if (!r->request && (!r->expires || *r->expires <= now)) {
@@ -81,13 +86,15 @@ void NXHTTPConnection::expirePersistentConnections()
 CFReadStreamRef NXHTTPConnection::take(const NSURL& url, const CFReadStreamRef& stream)
 {
     std::lock_guard lock(gConnectionPoolLock);
+    // One reading of the clock for the expiry and the choice, in one hold of the lock.
+    const double now = NSClock::monotonic();
+    expireLocked(now);
     canBeReused_ = false;
     if (url.host().isNil() || url.scheme().isNil()) {
         record_.reset();
         shouldAttempt_ = false;
     }
     if (!shouldAttempt_) return nullptr;
-    double now = NSClock::monotonic();
     if (record_) {
         if (record_->request && *record_->request != requestID_) {
             // Another request took the record while this one waited (for

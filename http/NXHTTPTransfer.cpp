@@ -344,7 +344,6 @@ void NXHTTPTransfer::startRequest()
         if (request_.proxyType().isNil()) request_.setProxyType(kCFProxyTypeHTTP);
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
-    NXHTTPConnection::expirePersistentConnections();
     CFReadStreamRef previous = parts_.connection.take(*url, readStream_);
     const bool asleep = NXHTTPBandwidth::isBandwidthThrottled() && [] {
         auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
