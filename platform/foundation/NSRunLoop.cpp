@@ -243,6 +243,7 @@ void NSRunLoopInput::invalidate()
         std::lock_guard lock(loopsMutex_);
         first.swap(firstLoop_);
         more.swap(moreLoops_);
+        onlyLoop_ = nullptr;
     }
     if (auto loop = first.lock()) loop->removeInput(this);
     for (auto& weak : more)
@@ -251,6 +252,8 @@ void NSRunLoopInput::invalidate()
 
 void NSRunLoopInput::wakeLoops()
 {
+    // Its own thread never needs to wake a loop (see wakeUp).
+    if (tOwnLoop && onlyLoop_.load() == tOwnLoop) return;
     // An input is nearly always on one loop (a stream's, a timer's): that one
     // is woken without a list made for it. The loops are woken outside the lock.
     std::shared_ptr<NSRunLoop> only;
@@ -433,6 +436,8 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
             if (!first) source->firstLoop_ = self;
             else source->moreLoops_.push_back(self);
         }
+        const NSRunLoop* firstNow = !known && !first ? self.get() : first.get();
+        source->onlyLoop_ = source->moreLoops_.empty() ? firstNow : nullptr;
     }
     {
         std::lock_guard lock(state_->m);

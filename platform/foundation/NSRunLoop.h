@@ -52,6 +52,10 @@ private:
     // nearly always on one loop and a list would be made for each input.
     std::weak_ptr<NSRunLoop> firstLoop_;
     std::vector<std::weak_ptr<NSRunLoop>> moreLoops_;
+    // The first loop while it is the only one (else null), set under
+    // loopsMutex_: a signal on that loop's own thread (a stream's kick from
+    // curl's callbacks) has nothing to wake and takes no lock.
+    std::atomic<const NSRunLoop*> onlyLoop_{nullptr};
 };
 
 // A source that any thread signals; its handler then runs once on the loop's
