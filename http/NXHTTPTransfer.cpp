@@ -593,9 +593,10 @@ void NXHTTPTransfer::removeTemporaryDownloadFile()
                                     NSString::stringWithFormat("Failed to delete file at path '%@'", path), posixError()));
 }
 
+// Called only from the stream's client, which holds the request (and with it
+// this transfer) for the call.
 void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 {
-    auto keep = owner_.self();
     {
         std::lock_guard lock(owner_.cancelledLock());
         if (complete_ || request_.isCancelled()) return;

@@ -436,7 +436,7 @@ public:
             m->version = NSString(line.substr(0, sp));
             m->statusLine = NSString(line);
             m->statusCode = sp == std::string_view::npos ? 0 : std::atol(m->statusLine.UTF8String() + sp + 1);
-            s->response_ = m;
+            s->response_ = std::move(m);
         } else if (line.empty()) {
             if (s->response_ && s->response_->statusCode >= 200) s->response_->headerComplete = true;
         } else if (s->response_ && !s->response_->headerComplete) {
@@ -559,7 +559,8 @@ public:
         setOption<CURLOPT_PROXY>(easy_, proxy.c_str());
 
         const NSString& method = request_->method;
-        if (method == "HEAD") {
+        const bool head = method == "HEAD", get = !head && method == "GET", post = !head && !get && method == "POST";
+        if (head) {
             setOption<CURLOPT_NOBODY>(easy_, 1L);
         } else if (body_) {
             setOption<CURLOPT_POST>(easy_, 1L);
@@ -574,9 +575,9 @@ public:
                 return false;
             if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_->data());
         }
-        if (method != "GET" && method != "HEAD" && !(method == "POST" && body_))
+        if (!get && !head && !(post && body_))
             setOption<CURLOPT_CUSTOMREQUEST>(easy_, method.UTF8String());
-        else if (method == "POST" && !body_) {
+        else if (post && !body_) {
             setOption<CURLOPT_CUSTOMREQUEST>(easy_, "POST");
         }
 
