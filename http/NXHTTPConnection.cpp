@@ -12,6 +12,9 @@ std::recursive_mutex gConnectionPoolLock;
 std::vector<std::shared_ptr<NXConnectionRecord>> gConnectionPool;
 long gNextConnectionNumber = 0;
 unsigned long gNextRequestNumber = 0;
+// The fields every answer is looked at for, made once rather than at each look.
+const NSString kConnection = "Connection";
+const NSString kKeepAlive = "Keep-Alive";
 
 bool sameServer(const NXConnectionRecord& r, const NSURL& url)
 {
@@ -63,7 +66,12 @@ std::vector<NXConnectionRecord> NXHTTPConnection::connectionPool()
 void NXHTTPConnection::expirePersistentConnections()
 {
     std::lock_guard lock(gConnectionPoolLock);
-    double now = NSClock::monotonic();
+    expireLocked(NSClock::monotonic());
+}
+
+// The caller holds the pool's lock.
+void NXHTTPConnection::expireLocked(double now)
+{
     for (size_t i = 0; i < gConnectionPool.size();) {
         auto& r = gConnectionPool[i];
         if (!r->request && (!r->expires || *r->expires <= now)) {
@@ -78,13 +86,15 @@ void NXHTTPConnection::expirePersistentConnections()
 CFReadStreamRef NXHTTPConnection::take(const NSURL& url, const CFReadStreamRef& stream)
 {
     std::lock_guard lock(gConnectionPoolLock);
+    // One reading of the clock for the expiry and the choice, in one hold of the lock.
+    const double now = NSClock::monotonic();
+    expireLocked(now);
     canBeReused_ = false;
     if (url.host().isNil() || url.scheme().isNil()) {
         record_.reset();
         shouldAttempt_ = false;
     }
     if (!shouldAttempt_) return nullptr;
-    double now = NSClock::monotonic();
     if (record_) {
         if (record_->request && *record_->request != requestID_) {
             // Another request took the record while this one waited (for
@@ -136,10 +146,10 @@ void NXHTTPConnection::release(bool dropFromPool)
 void NXHTTPConnection::learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response)
 {
     if (!shouldAttempt_) return;
-    NSString connection = headers.objectForKey("Connection").lowercaseString();
+    NSString connection = headers.objectForKey(kConnection).lowercaseString();
     bool http10 = CFHTTPMessageCopyVersion(response) == kCFHTTPVersion1_0;
     if ((http10 && connection != "keep-alive") || connection == "close") return;
-    NSString keepAlive = headers.objectForKey("Keep-Alive");
+    NSString keepAlive = headers.objectForKey(kKeepAlive);
     if (keepAlive.isNil()) {
         canBeReused_ = true;
         return;

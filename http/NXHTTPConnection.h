@@ -51,7 +51,8 @@ protected:
     // ---- As the transfer uses it --------------------------------------------------
     // Only the transfer takes these (NXHTTPTransfer::Connection); callers
     // reach the part itself.
-    // Picks or makes the record for a new stream to `url` and marks the
+    // Drops the idle records whose time is up (as expirePersistentConnections),
+    // then picks or makes the record for a new stream to `url` and marks the
     // stream to reuse its connection; nothing of a former answer lets it be
     // kept meanwhile. Returns the stream of the record's previous request,
     // which the caller releases once the new stream has opened.
@@ -63,6 +64,8 @@ protected:
     void learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response);
 
 private:
+    static void expireLocked(double now);
+
     bool shouldAttempt_ = true;
     double timeoutSeconds_ = 60.0;
     bool canBeReused_ = false;

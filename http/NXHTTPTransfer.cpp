@@ -24,6 +24,10 @@ namespace {
 constexpr double kStatusTimerPeriod = 0.25;
 constexpr double kUploadGraceFactor = 1.5;
 std::recursive_mutex gProgressLock;
+// The fields every request looks for, made once rather than at each look.
+const NSString kAuthorization = "Authorization";
+const NSString kLocation = "Location";
+const NSString kContentLength = "Content-Length";
 
 using nxhttp::posixError;
 
@@ -130,7 +134,7 @@ void NXHTTPTransfer::run()
         if (request_.error()) return;
         if (applyCachePolicyBeforeSending()) return;
         NSString authorization = parts_.authentication.applyCredentialsBeforeChallenge(
-            place(), response_.statusCode() != 0, request_.requestHeaders().contains("Authorization"), message_);
+            place(), response_.statusCode() != 0, request_.requestHeaders().contains(kAuthorization), message_);
         if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
         for (const auto& [name, value] : request_.requestHeaders().fields())
             CFHTTPMessageSetHeaderFieldValue(message_, name, value);
@@ -340,7 +344,6 @@ void NXHTTPTransfer::startRequest()
         if (request_.proxyType().isNil()) request_.setProxyType(kCFProxyTypeHTTP);
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
-    NXHTTPConnection::expirePersistentConnections();
     CFReadStreamRef previous = parts_.connection.take(*url, readStream_);
     const bool asleep = NXHTTPBandwidth::isBandwidthThrottled() && [] {
         auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
@@ -369,16 +372,54 @@ void NXHTTPTransfer::startRequest()
         if (request_.shouldResetDownloadProgress() && partialDownloadSize() == 0) updateProgressIndicator(false, 0, 1);
     }
     lastActivityTime_ = NSClock::monotonic();
-    if (statusTimer_) statusTimer_->invalidate();
-    statusTimer_ = NSTimer::timerWithTimeInterval(kStatusTimerPeriod, true, [weak, this](NSTimer& t) {
-        auto r = weak.lock();
-        if (!r) return t.invalidate();
-        checkRequestStatus();
-        if (!r->inProgress()) {
-            t.invalidate();
-        }
-    });
-    NSRunLoop::currentRunLoop()->addTimer(statusTimer_, request_.runLoopMode());
+    startStatusTimer(weak);
+}
+
+struct NXHTTPTransfer::StatusTimer {
+    std::shared_ptr<NSTimer> timer;
+    // The loop and the mode it is on while a transfer holds it.
+    std::shared_ptr<NSRunLoop> loop;
+    NSString mode;
+    // The transfer it checks, alive while its request is.
+    std::weak_ptr<NXHTTPRequest> request;
+    NXHTTPTransfer* transfer = nullptr;
+    // Moves on when a transfer lets it go, so that a check that outlived its
+    // transfer leaves the timer to the next one.
+    unsigned long use = 0;
+};
+
+std::shared_ptr<NXHTTPTransfer::StatusTimer>& NXHTTPTransfer::spareStatusTimer()
+{
+    thread_local std::shared_ptr<StatusTimer> spare;
+    return spare;
+}
+
+void NXHTTPTransfer::startStatusTimer(const std::weak_ptr<NXHTTPRequest>& request)
+{
+    stopStatusTimer();
+    // A kept timer that fired in the round that let it go has invalidated itself.
+    if (auto& spare = spareStatusTimer(); spare && spare->timer->isValid()) {
+        statusTimer_ = std::move(spare);
+        statusTimer_->timer->restartInterval();
+    } else {
+        statusTimer_ = std::make_shared<StatusTimer>();
+        statusTimer_->timer = NSTimer::timerWithTimeInterval(
+            kStatusTimerPeriod, true, [weak = std::weak_ptr<StatusTimer>(statusTimer_)](NSTimer& t) {
+                auto status = weak.lock();
+                auto r = status ? status->request.lock() : nullptr;
+                if (!r) return t.invalidate();
+                const unsigned long use = status->use;
+                status->transfer->checkRequestStatus();
+                if (status->use == use && !r->inProgress()) t.invalidate();
+            });
+    }
+    StatusTimer& status = *statusTimer_;
+    status.request = request;
+    status.transfer = this;
+    const auto& loop = NSRunLoop::currentRunLoop();
+    if (status.loop != loop) status.loop = loop;
+    if (status.mode != request_.runLoopMode()) status.mode = request_.runLoopMode();
+    loop->addTimer(status.timer, status.mode);
 }
 
 void NXHTTPTransfer::scheduleReadStream()
@@ -425,8 +466,19 @@ void NXHTTPTransfer::destroyReadStream()
 
 void NXHTTPTransfer::stopStatusTimer()
 {
-    if (statusTimer_) statusTimer_->invalidate();
-    statusTimer_.reset();
+    if (!statusTimer_) return;
+    auto status = std::move(statusTimer_);
+    auto& spare = spareStatusTimer();
+    // Only the loop's own thread keeps it: a check may be running there.
+    if (spare || !status->timer->isValid() || status->loop != NSRunLoop::currentRunLoop()) {
+        status->timer->invalidate();
+        return;
+    }
+    status->loop->removeTimer(status->timer, status->mode);
+    status->request.reset();
+    status->transfer = nullptr;
+    ++status->use;
+    spare = std::move(status);
 }
 
 void NXHTTPTransfer::leaveOutWait(double seconds)
@@ -541,9 +593,10 @@ void NXHTTPTransfer::removeTemporaryDownloadFile()
                                     NSString::stringWithFormat("Failed to delete file at path '%@'", path), posixError()));
 }
 
+// Called only from the stream's client, which holds the request (and with it
+// this transfer) for the call.
 void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
 {
-    auto keep = owner_.self();
     {
         std::lock_guard lock(owner_.cancelledLock());
         if (complete_ || request_.isCancelled()) return;
@@ -573,7 +626,7 @@ void NXHTTPTransfer::readResponseHeaders()
     parts_.cookies.keepResponseCookies(response_.cookies(), url);
 
     if (auto hop = request_.redirects().hopFor(response_.statusCode(),
-                                              response_.headers()->objectForKey("Location"), url)) {
+                                              response_.headers()->objectForKey(kLocation), url)) {
         const auto& from = url;
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
@@ -591,7 +644,7 @@ void NXHTTPTransfer::readResponseHeaders()
         // A HEAD request tells the size it learns to its main request's transfer.
         auto main = owner_.mainTransfer();
         NXHTTPTransfer& target = main ? *main : *this;
-        NSString lengthText = response_.headers()->objectForKey("Content-Length");
+        NSString lengthText = response_.headers()->objectForKey(kContentLength);
         auto length = NXHTTPResponse::parseContentLength(lengthText);
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown

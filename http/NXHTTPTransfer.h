@@ -166,6 +166,12 @@ public:
     static void setDialogPresenter(DialogPresenter presenter);
 
 private:
+    // The status timer and whom it checks. A thread keeps the timer of its
+    // last transfer that ended for its next one, which takes it up again
+    // instead of making, adding and invalidating one of its own at every
+    // request; a thread running several transfers at once makes the others.
+    struct StatusTimer;
+
     // The cache work of run() before the request is sent; YES when the cache answered.
     bool applyCachePolicyBeforeSending();
     // Ends this transfer with a stored answer the cache served for it.
@@ -176,6 +182,10 @@ private:
     void leaveOutWait(double seconds);
     // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
     void performThrottling();
+    // Adds the status timer to the current thread's loop, first due one period from now.
+    void startStatusTimer(const std::weak_ptr<NXHTTPRequest>& request);
+    // The thread's timer kept for its next transfer.
+    static std::shared_ptr<StatusTimer>& spareStatusTimer();
     void checkRequestStatus();
     bool shouldTimeOut() const;
     bool transferTimeIsUp() const;
@@ -236,7 +246,7 @@ private:
     bool readStreamIsScheduled_ = false;
     std::shared_ptr<NXInputStream> postBodyReadStream_;
     std::unique_ptr<FILE, int (*)(FILE*)> fileDownloadOutputStream_{nullptr, fclose};
-    std::shared_ptr<NSTimer> statusTimer_;
+    std::shared_ptr<StatusTimer> statusTimer_;
     double lastActivityTime_ = 0;  // seconds on the clock; 0 = unset
     // When the transfer's time began (0 before the first start), moved on by
     // the time spent waiting for credentials.

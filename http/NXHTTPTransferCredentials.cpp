@@ -129,6 +129,9 @@ void NXHTTPTransfer::endCredentialsWait()
 
 bool NXHTTPTransfer::stillAwaitingCredentials()
 {
+    // The wait begins and ends on the request's own thread, the one that
+    // asks: while none is awaited, the answer needs no lock.
+    if (!awaitingCredentials_) return false;
     std::lock_guard lock(owner_.cancelledLock());
     if (awaitingCredentials_ && (request_.error() || request_.isCancelled())) endCredentialsWait();
     return awaitingCredentials_;

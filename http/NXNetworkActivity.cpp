@@ -40,7 +40,8 @@ void planIndicatorHide(unsigned long generation)
     static unsigned long plannedGeneration = 0;
     plannedGeneration = generation;
     if (*planned && (*planned)->isValid()) {
-        (*planned)->setFireDate(NSClock::timeIntervalSinceReferenceDate() + kHideIndicatorDelay);
+        // Half a second from now again, a date only ever later than the last.
+        (*planned)->restartInterval();
         return;
     }
     *planned = NSTimer::scheduledTimerWithTimeInterval(kHideIndicatorDelay, false, [](NSTimer&) {

@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,49 @@ constexpr size_t kPauseAbove = size_t{1} << 20;
 // with the request's head: curl sends a streamed body on its own, and the
 // second small send costs the server one more wake-up per request.
 constexpr curl_off_t kInlineBodyMax = 64 * 1024;
+
+// The fields every opening looks for, made once rather than at each look.
+const NSString kContentLength = "Content-Length";
+const NSString kContentType = "Content-Type";
+
+// The lock of one kind of a pool's data. Curl takes one some nine times a
+// request, nearly always with no other thread near it: a free lock is taken
+// with one compare-and-swap and given back with one exchange, where a mutex
+// goes through the threads library both ways. A waiter sleeps on the word
+// (taken with waiters, 2, wakes one at the release). The thread holding it
+// may take it again, as the recursive mutex it replaces allowed.
+class ShareLock {
+public:
+    void lock()
+    {
+        const auto me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        int state = 0;
+        if (!state_.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
+            if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
+            while (state != 0) {
+                state_.wait(2, std::memory_order_relaxed);
+                state = state_.exchange(2, std::memory_order_acquire);
+            }
+        }
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock()
+    {
+        if (--depth_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+    }
+
+private:
+    std::atomic<int> state_{0};  // 0 free, 1 taken, 2 taken with a thread waiting
+    std::atomic<std::thread::id> owner_{};
+    unsigned depth_ = 0;  // the holder's own count
+};
 
 // A pool of kept-alive connections. Streams carrying the same stream ID share
 // one, so a connection is only ever reused by the record that owns it; the
@@ -72,7 +117,6 @@ public:
         std::vector<uint8_t> reply;
         std::string headerText;
         std::vector<curl_slist> headerList;
-        std::vector<size_t> lineStarts;
     };
     Buffers takeBuffers()
     {
@@ -86,12 +130,10 @@ public:
         if (buffers.reply.capacity() > kKeptBufferMax) buffers.reply = {};
         if (buffers.headerText.capacity() > kKeptBufferMax) buffers.headerText = {};
         if (buffers.headerList.capacity() > kKeptBufferMax / sizeof(curl_slist)) buffers.headerList = {};
-        if (buffers.lineStarts.capacity() > kKeptBufferMax / sizeof(size_t)) buffers.lineStarts = {};
         buffers.body.clear();
         buffers.reply.clear();
         buffers.headerText.clear();
         buffers.headerList.clear();
-        buffers.lineStarts.clear();
         std::lock_guard guard(buffersLock_);
         buffers_ = std::move(buffers);
     }
@@ -117,7 +159,7 @@ public:
 private:
     static constexpr size_t kKeptBufferMax = 64 * 1024;
     CURLSH* sh_ = nullptr;
-    std::recursive_mutex locks_[CURL_LOCK_DATA_LAST];
+    ShareLock locks_[CURL_LOCK_DATA_LAST];
     std::mutex buffersLock_;
     Buffers buffers_;
 };
@@ -169,7 +211,10 @@ public:
             bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(start_));
             start_ = 0;
         }
-        bytes_.insert(bytes_.end(), data, data + count);
+        // As bytes of the queue's own type: copied in one block, where chars
+        // would be converted one at a time.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
     }
 
     // The queue's memory, for another queue to fill: only an empty queue gives it.
@@ -213,6 +258,40 @@ public:
 
     ~CFReadStream() { teardown(); }
 
+    // The stream's own source: delivers events outside curl's calls, and does
+    // the work curl asked to be done at once. Its class handles it, so that
+    // no handler is made for it at every request.
+    class Kick final : public NSRunLoopSource {
+    public:
+        explicit Kick(std::weak_ptr<CFReadStream> stream) : stream_(std::move(stream)) {}
+
+    private:
+        void perform() override
+        {
+            auto s = stream_.lock();
+            if (!s) return;
+            if (s->timeoutDue_) s->action(CURL_SOCKET_TIMEOUT, 0);
+            else s->deliver();
+        }
+        const std::weak_ptr<CFReadStream> stream_;
+    };
+
+    // A socket curl asks to be watched, handed to curl when ready.
+    class Socket final : public NSFileDescriptorSource {
+    public:
+        Socket(curl_socket_t fd, unsigned events, std::weak_ptr<CFReadStream> stream)
+            : NSFileDescriptorSource(fd, events), stream_(std::move(stream)) {}
+
+    private:
+        void handle(int fd, unsigned ready) override
+        {
+            if (auto s = stream_.lock())
+                s->action(fd, (ready & NSFileDescriptorSource::Readable ? CURL_CSELECT_IN : 0) |
+                                  (ready & NSFileDescriptorSource::Writable ? CURL_CSELECT_OUT : 0));
+        }
+        const std::weak_ptr<CFReadStream> stream_;
+    };
+
     CFHTTPMessageRef request_;
     std::shared_ptr<CFBodyStream> body_;
     CFStreamSSLSettings ssl_;
@@ -221,8 +300,12 @@ public:
     long streamID_ = 0;
     std::shared_ptr<ConnectionShare> share_;  // outlives the transfer: it holds the kept-alive connection
     unsigned eventMask_ = 0;
-    // Shared, so that an event holds the client it calls without copying it.
-    std::shared_ptr<const CFReadStreamClientCallBack> client_;
+    CFReadStreamClientCallBack client_;
+    // The client being called, when it replaced or removed itself meanwhile
+    // (a transfer closes its stream from its own callback): it lives until
+    // its call returns. No client is copied or shared for a call.
+    CFReadStreamClientCallBack callingClient_;
+    bool calling_ = false;
 
     std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> schedules_;
     std::map<curl_socket_t, std::shared_ptr<NSFileDescriptorSource>> sockets_;
@@ -237,7 +320,6 @@ public:
     // neither a list of curl's nor a string per line is made per request.
     std::string headerText_;
     std::vector<curl_slist> headerList_;
-    std::vector<size_t> lineStarts_;  // where each of headerText_'s lines starts, while they are built
     bool opened_ = false, openReported_ = false, closed_ = false, done_ = false, endReported_ = false;
     bool paused_ = false, headersReported_ = false, delivering_ = false, timeoutDue_ = false;
     CURLcode result_ = CURLE_OK;
@@ -320,12 +402,7 @@ public:
             it->second->setEvents(events);
             return 0;
         }
-        std::weak_ptr<CFReadStream> weak = s->weak_from_this();
-        auto src = NSFileDescriptorSource::sourceWithFileDescriptor(fd, events, [weak](int sfd, unsigned ready) {
-            if (auto st = weak.lock())
-                st->action(sfd, (ready & NSFileDescriptorSource::Readable ? CURL_CSELECT_IN : 0) |
-                                    (ready & NSFileDescriptorSource::Writable ? CURL_CSELECT_OUT : 0));
-        });
+        auto src = std::make_shared<Socket>(fd, events, s->weak_from_this());
         s->sockets_[fd] = src;
         s->addToSchedules(src);
         return 0;
@@ -359,7 +436,7 @@ public:
             m->version = NSString(line.substr(0, sp));
             m->statusLine = NSString(line);
             m->statusCode = sp == std::string_view::npos ? 0 : std::atol(m->statusLine.UTF8String() + sp + 1);
-            s->response_ = m;
+            s->response_ = std::move(m);
         } else if (line.empty()) {
             if (s->response_ && s->response_->statusCode >= 200) s->response_->headerComplete = true;
         } else if (s->response_ && !s->response_->headerComplete) {
@@ -440,12 +517,7 @@ public:
         easy_ = curl().easy_init();
         multi_ = MultiPool::take();
         if (!easy_ || !multi_) return false;
-        kick_ = NSRunLoopSource::sourceWithHandler([weak = weak_from_this()] {
-            auto s = weak.lock();
-            if (!s) return;
-            if (s->timeoutDue_) s->action(CURL_SOCKET_TIMEOUT, 0);
-            else s->deliver();
-        });
+        kick_ = std::make_shared<Kick>(weak_from_this());
         for (auto& [loop, mode] : schedules_) loop->addSource(kick_, mode);
 
         const auto& url = request_->url;
@@ -471,7 +543,6 @@ public:
             buffer_.adoptStorage(std::move(buffers.reply));
             headerText_ = std::move(buffers.headerText);
             headerList_ = std::move(buffers.headerList);
-            lineStarts_ = std::move(buffers.lineStarts);
         } else {
             setOption<CURLOPT_FORBID_REUSE>(easy_, 1L);
             setOption<CURLOPT_FRESH_CONNECT>(easy_, 1L);
@@ -488,7 +559,8 @@ public:
         setOption<CURLOPT_PROXY>(easy_, proxy.c_str());
 
         const NSString& method = request_->method;
-        if (method == "HEAD") {
+        const bool head = method == "HEAD", get = !head && method == "GET", post = !head && !get && method == "POST";
+        if (head) {
             setOption<CURLOPT_NOBODY>(easy_, 1L);
         } else if (body_) {
             setOption<CURLOPT_POST>(easy_, 1L);
@@ -496,43 +568,54 @@ public:
             setOption<CURLOPT_READDATA>(easy_, this);
             setOption<CURLOPT_SEEKFUNCTION>(easy_, &onSeek);
             setOption<CURLOPT_SEEKDATA>(easy_, this);
-            NSString length = request_->headers.objectForKey("Content-Length");
+            NSString length = request_->headers.objectForKey(kContentLength);
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
             setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
             if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size), std::move(buffers.body)))
                 return false;
             if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_->data());
         }
-        if (method != "GET" && method != "HEAD" && !(method == "POST" && body_))
+        if (!get && !head && !(post && body_))
             setOption<CURLOPT_CUSTOMREQUEST>(easy_, method.UTF8String());
-        else if (method == "POST" && !body_) {
+        else if (post && !body_) {
             setOption<CURLOPT_CUSTOMREQUEST>(easy_, "POST");
         }
 
         // Exactly the message's headers: curl adds none of its own but Host.
+        // Each line is written once, ended by a NUL, into text sized for all
+        // of them, under a list of nodes of our own.
         const auto& fields = request_->headers.fields();
-        auto& starts = lineStarts_;
-        starts.clear();
-        starts.reserve(fields.size() + 4);
-        size_t size = 64;  // the lines added below the message's
-        for (const auto& [name, value] : fields) size += name.str().size() + value.str().size() + 3;
-        headerText_.reserve(size);
-        auto addLine = [&](std::string_view name, std::string_view separator, std::string_view value) {
-            starts.push_back(headerText_.size());
-            headerText_.append(name).append(separator).append(value).push_back('\0');
-        };
+        auto separator = [](const NSString& value) { return value.view().empty() ? std::string_view(";") : ": "; };
         bool hasAccept = false;
+        size_t size = 0;
         for (const auto& [name, value] : fields) {
             if (strcasecmp(name.str().c_str(), "Accept") == 0) hasAccept = true;
-            addLine(name.view(), value.view().empty() ? ";" : ": ", value.view());
+            size += name.view().size() + separator(value).size() + value.view().size() + 1;
         }
-        if (!hasAccept) addLine("Accept:", "", "");
-        if (!request_->headers.contains("Content-Type")) addLine("Content-Type:", "", "");
-        addLine("Expect:", "", "");
-        if (body_ && !request_->headers.contains("Content-Length")) addLine("Transfer-Encoding: chunked", "", "");
-        headerList_.resize(starts.size());
-        for (size_t i = 0; i < starts.size(); ++i)
-            headerList_[i] = {headerText_.data() + starts[i], i + 1 < starts.size() ? &headerList_[i + 1] : nullptr};
+        std::string_view added[4];
+        size_t addedCount = 0;
+        if (!hasAccept) added[addedCount++] = "Accept:";
+        if (!request_->headers.contains(kContentType)) added[addedCount++] = "Content-Type:";
+        added[addedCount++] = "Expect:";
+        if (body_ && !request_->headers.contains(kContentLength)) added[addedCount++] = "Transfer-Encoding: chunked";
+        for (size_t i = 0; i < addedCount; ++i) size += added[i].size() + 1;
+        headerText_.resize(size);
+        headerList_.resize(fields.size() + addedCount);
+        char* out = headerText_.data();
+        curl_slist* node = headerList_.data();
+        auto addLine = [&](std::string_view name, std::string_view separator, std::string_view value) {
+            *node = {out, node + 1};
+            for (std::string_view part : {name, separator, value}) {
+                if (part.empty()) continue;
+                std::memcpy(out, part.data(), part.size());
+                out += part.size();
+            }
+            *out++ = '\0';
+            ++node;
+        };
+        for (const auto& [name, value] : fields) addLine(name.view(), separator(value), value.view());
+        for (size_t i = 0; i < addedCount; ++i) addLine(added[i], {}, {});
+        headerList_.back().next = nullptr;
         setOption<CURLOPT_HTTPHEADER>(easy_, headerList_.data());
 
         setOption<CURLMOPT_SOCKETFUNCTION>(multi_, &onSocket);
@@ -602,12 +685,25 @@ public:
         }
     }
 
+    void setClient(CFReadStreamClientCallBack client)
+    {
+        if (calling_ && !callingClient_) callingClient_ = std::move(client_);
+        client_ = std::move(client);
+    }
+
     void fire(CFStreamEventType event)
     {
-        if (client_ && (eventMask_ & event) && !closed_) {
-            auto cb = client_;  // the client may replace itself
-            (*cb)(event);
-        }
+        if (!client_ || !(eventMask_ & event) || closed_) return;
+        struct Call {
+            CFReadStream& s;
+            explicit Call(CFReadStream& stream) : s(stream) { s.calling_ = true; }
+            ~Call()
+            {
+                s.calling_ = false;
+                s.callingClient_ = nullptr;
+            }
+        } call(*this);
+        client_(event);
     }
 
     // Tells the client what happened since the last call: open, bytes (as
@@ -674,7 +770,7 @@ public:
     {
         const bool closing = !closed_;
         closed_ = true;
-        client_ = nullptr;
+        setClient(nullptr);
         for (auto& [fd, src] : sockets_) src->invalidate();
         sockets_.clear();
         if (timer_) timer_->invalidate();
@@ -687,7 +783,7 @@ public:
         // Curl is done with the body; the reply's bytes are handed on only once all were read.
         if (closing && opened_ && share_)
             share_->keepBuffers({inlineBody_ ? std::move(*inlineBody_) : std::string(), buffer_.releaseStorage(),
-                                 std::move(headerText_), std::move(headerList_), std::move(lineStarts_)});
+                                 std::move(headerText_), std::move(headerList_)});
         inlineBody_.reset();
         easy_ = nullptr;
         multi_ = nullptr;
@@ -719,7 +815,7 @@ void CFReadStreamSetClient(const CFReadStreamRef& s, unsigned eventMask, CFReadS
 {
     if (!s) return;
     s->eventMask_ = callback ? eventMask : 0;
-    s->client_ = callback ? std::make_shared<const CFReadStreamClientCallBack>(std::move(callback)) : nullptr;
+    s->setClient(std::move(callback));
 }
 
 void CFReadStreamScheduleWithRunLoop(const CFReadStreamRef& s, const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)

@@ -58,10 +58,12 @@ void NSOperation::addFinishObserver(const std::shared_ptr<Observer>& observer)
 {
     std::lock_guard l(m_);
     observers_.push_back(observer);
+    observed_ = true;
 }
 
 void NSOperation::didChangeFinished()
 {
+    if (!observed_) return;
     std::vector<std::shared_ptr<Observer>> live;
     {
         std::lock_guard l(m_);

@@ -8,6 +8,7 @@
 // started by the queue and runs wherever its start() sends it; it reports
 // the end of its work with didChangeFinished().
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,10 @@ private:
     long priority_ = NSOperationQueuePriorityNormal;
     std::vector<std::shared_ptr<NSOperation>> dependencies_;
     std::vector<std::weak_ptr<Observer>> observers_;
+    // Set under m_ with the first observer; read without it by
+    // didChangeFinished, which an operation no queue holds (a request run
+    // synchronously) then ends without the lock.
+    std::atomic<bool> observed_{false};
 };
 
 class NSOperationQueue : public NSObject {

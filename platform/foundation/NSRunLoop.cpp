@@ -140,6 +140,12 @@ struct NSRunLoop::State {
     void inputsIn(const NSString& mode, std::vector<std::shared_ptr<T>>& found) const
     {
         std::lock_guard lock(m);
+        inputsInLocked(mode, found);
+    }
+    // The same; the caller holds m.
+    template <class T>
+    void inputsInLocked(const NSString& mode, std::vector<std::shared_ptr<T>>& found) const
+    {
         for (auto& e : inputs)
             if (e.input->kind_ == T::kKind && servedIn(*e.mode, mode) && e.input->isValid())
                 found.push_back(std::static_pointer_cast<T>(e.input));
@@ -237,6 +243,7 @@ void NSRunLoopInput::invalidate()
         std::lock_guard lock(loopsMutex_);
         first.swap(firstLoop_);
         more.swap(moreLoops_);
+        onlyLoop_ = nullptr;
     }
     if (auto loop = first.lock()) loop->removeInput(this);
     for (auto& weak : more)
@@ -245,6 +252,8 @@ void NSRunLoopInput::invalidate()
 
 void NSRunLoopInput::wakeLoops()
 {
+    // Its own thread never needs to wake a loop (see wakeUp).
+    if (tOwnLoop && onlyLoop_.load() == tOwnLoop) return;
     // An input is nearly always on one loop (a stream's, a timer's): that one
     // is woken without a list made for it. The loops are woken outside the lock.
     std::shared_ptr<NSRunLoop> only;
@@ -300,17 +309,17 @@ NSRunLoop::~NSRunLoop()
     close(state_->wakeFd);
 }
 
-std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop()
+const std::shared_ptr<NSRunLoop>& NSRunLoop::mainRunLoop()
 {
     // Kept for the whole process: workers may queue onto it until the very end.
     static auto* loop = new std::shared_ptr<NSRunLoop>(std::make_shared<NSRunLoop>());
     return *loop;
 }
 
-std::shared_ptr<NSRunLoop> NSRunLoop::currentRunLoop()
+const std::shared_ptr<NSRunLoop>& NSRunLoop::currentRunLoop()
 {
     if (NSThread::isMainThread()) {
-        auto main = mainRunLoop();
+        const auto& main = mainRunLoop();
         tOwnLoop = main.get();
         return main;
     }
@@ -404,6 +413,16 @@ void NSRunLoop::removeTimer(const NSTimer* timer)
     }
 }
 
+void NSRunLoop::removeTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode)
+{
+    Taken<State::TimerEntry> removed;
+    {
+        std::lock_guard lock(state_->m);
+        takeMatching(state_->timers, removed,
+                     [&](const State::TimerEntry& e) { return e.timer == timer && *e.mode == mode; });
+    }
+}
+
 void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode)
 {
     if (!source || !source->isValid()) return;
@@ -417,6 +436,8 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
             if (!first) source->firstLoop_ = self;
             else source->moreLoops_.push_back(self);
         }
+        const NSRunLoop* firstNow = !known && !first ? self.get() : first.get();
+        source->onlyLoop_ = source->moreLoops_.empty() ? firstNow : nullptr;
     }
     {
         std::lock_guard lock(state_->m);
@@ -522,46 +543,51 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
 {
     fireDueTimers(mode);
     bool handled = false;
+    PassScratchLease scratch;
 
     // The blocks queued for this mode when the pass starts, oldest first; one
-    // that throws leaves the rest queued.
+    // that throws leaves the rest queued. Without any, the signalled sources
+    // are found in the same hold of the lock.
     size_t count;
     {
         std::lock_guard lock(state_->m);
         count = std::count_if(state_->blocks.begin(), state_->blocks.end(),
                               [&](const State::Block& b) { return b.servedIn(mode); });
+        if (count == 0) state_->inputsInLocked(mode, scratch->sources);
     }
-    for (; count > 0; --count) {
-        std::function<void()> block;
-        {
-            std::lock_guard lock(state_->m);
-            auto& blocks = state_->blocks;
-            auto it = std::find_if(blocks.begin(), blocks.end(), [&](const State::Block& b) { return b.servedIn(mode); });
-            if (it == blocks.end()) break;
-            block = std::move(it->run);
-            blocks.erase(it);
+    if (count > 0) {
+        for (; count > 0; --count) {
+            std::function<void()> block;
+            {
+                std::lock_guard lock(state_->m);
+                auto& blocks = state_->blocks;
+                auto it = std::find_if(blocks.begin(), blocks.end(), [&](const State::Block& b) { return b.servedIn(mode); });
+                if (it == blocks.end()) break;
+                block = std::move(it->run);
+                blocks.erase(it);
+            }
+            block();
+            handled = true;
         }
-        block();
-        handled = true;
+        state_->inputsIn(mode, scratch->sources);
     }
-
-    PassScratchLease scratch;
-    state_->inputsIn(mode, scratch->sources);
     for (auto& source : scratch->sources) {
         if (source->isValid() && source->signalled_.exchange(false)) {
-            source->handler_();
+            source->perform();
             handled = true;
         }
     }
 
     // How long to wait: not at all when something was handled or is due.
+    // The timers, the descriptors and the waiter are looked at in one hold
+    // of the lock: no handler runs between them.
     NSTimeInterval wait = kNever;
-    if (handled || state_->stopRequested) {
-        wait = 0;
-    } else {
-        bool isVirtual = NSClock::isVirtual();
-        {
-            std::lock_guard lock(state_->m);
+    const bool waits = !handled && !state_->stopRequested;
+    const bool isVirtual = waits && NSClock::isVirtual();
+    std::shared_ptr<NSRunLoopWaiter> waiter;
+    {
+        std::lock_guard lock(state_->m);
+        if (waits) {
             for (auto& e : state_->timers) {
                 if (!servedIn(*e.mode, mode)) continue;
                 const auto& timer = e.timer;
@@ -573,13 +599,18 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
                 if (timer->realClock_ || !isVirtual || remaining <= 0) wait = std::min(wait, remaining);
             }
         }
+        state_->inputsInLocked(mode, scratch->descriptors);
+        waiter = state_->waiter;
+    }
+    if (waits) {
         NSTimeInterval toLimit = limitDate - NSClock::timeIntervalSinceReferenceDate();
         if (!isVirtual || toLimit <= 0) wait = std::min(wait, toLimit);
         wait = std::min(wait, realDeadline - NSClock::realMonotonic());
         wait = std::max(wait, 0.0);
+    } else {
+        wait = 0;
     }
 
-    state_->inputsIn(mode, scratch->descriptors);
     auto& fds = scratch->fds;
     auto& watched = scratch->watched;
     fds.push_back({state_->wakeFd, POLLIN, 0});
@@ -590,11 +621,6 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
                            ((events & NSFileDescriptorSource::Writable) ? POLLOUT : 0);
         fds.push_back({source->fileDescriptor(), pollEvents, 0});
         watched.push_back(source.get());
-    }
-    std::shared_ptr<NSRunLoopWaiter> waiter;
-    {
-        std::lock_guard lock(state_->m);
-        waiter = state_->waiter;
     }
     if (waiter) {
         // The waiter sleeps; the poll below then only collects the wake-up and
@@ -639,7 +665,7 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         if ((events & NSFileDescriptorSource::Writable) && (revents & (POLLOUT | POLLHUP | POLLERR)))
             readyFor |= NSFileDescriptorSource::Writable;
         if (!readyFor) continue;
-        source->handler_(source->fileDescriptor(), readyFor);
+        source->handle(source->fileDescriptor(), readyFor);
         handled = true;
     }
     return handled;

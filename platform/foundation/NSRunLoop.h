@@ -52,6 +52,10 @@ private:
     // nearly always on one loop and a list would be made for each input.
     std::weak_ptr<NSRunLoop> firstLoop_;
     std::vector<std::weak_ptr<NSRunLoop>> moreLoops_;
+    // The first loop while it is the only one (else null), set under
+    // loopsMutex_: a signal on that loop's own thread (a stream's kick from
+    // curl's callbacks) has nothing to wake and takes no lock.
+    std::atomic<const NSRunLoop*> onlyLoop_{nullptr};
 };
 
 // A source that any thread signals; its handler then runs once on the loop's
@@ -66,6 +70,14 @@ public:
     }
     // Thread-safe. Several signals before the loop gets to it run the handler once.
     void signal();
+
+protected:
+    // A source whose class handles it (perform): one made at every request
+    // then needs no handler of its own, which a std::function holding more
+    // than a pointer allocates.
+    NSRunLoopSource() : NSRunLoopInput(Kind::Source) {}
+    // What a signal runs on the loop's thread: the handler.
+    virtual void perform() { handler_(); }
 
 private:
     friend class NSRunLoop;
@@ -93,6 +105,12 @@ public:
     // Thread-safe: changes what is waited for (None pauses the source).
     void setEvents(unsigned events);
 
+protected:
+    // A source whose class handles it (handle), as NSRunLoopSource's.
+    NSFileDescriptorSource(int fd, unsigned events) : NSRunLoopInput(Kind::FileDescriptor), fd_(fd), events_(events) {}
+    // What readiness runs on the loop's thread: the handler.
+    virtual void handle(int fd, unsigned ready) { handler_(fd, ready); }
+
 private:
     friend class NSRunLoop;
     const int fd_;
@@ -116,16 +134,20 @@ public:
 
 class NSRunLoop : public NSObject {
 public:
-    // The calling thread's loop, made on first use.
-    static std::shared_ptr<NSRunLoop> currentRunLoop();
+    // The calling thread's loop, made on first use; the reference lasts as
+    // long as the thread (a request asks for it at each of its steps, and a
+    // copy of the pointer costs two atomic operations).
+    static const std::shared_ptr<NSRunLoop>& currentRunLoop();
     // The main thread's loop (reachable from any thread; it lives as long as the process).
-    static std::shared_ptr<NSRunLoop> mainRunLoop();
+    static const std::shared_ptr<NSRunLoop>& mainRunLoop();
 
     // The mode of the innermost run in progress on this loop, nil when none.
     NSString currentMode() const;
 
     // A timer is on one loop at a time, in any number of modes.
     void addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode);
+    // Takes a timer off the loop in the mode; it stays valid and may be added again.
+    void removeTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode);
     void addSource(const std::shared_ptr<NSRunLoopInput>& source, const NSString& mode);
     // The valid timers a run in the mode would fire (what a loop's owner
     // looks at to know when it wakes next).

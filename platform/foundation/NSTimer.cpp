@@ -98,6 +98,12 @@ void NSTimer::setFireDate(NSTimeInterval date)
     if (loop) loop->wakeUp();
 }
 
+void NSTimer::restartInterval()
+{
+    std::lock_guard lock(m_);
+    if (valid_) fire_ = clockNow() + intervalTicks_;
+}
+
 id NSTimer::userInfo() const
 {
     std::lock_guard lock(m_);

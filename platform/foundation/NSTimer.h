@@ -43,6 +43,10 @@ public:
     // Moves the next fire date (a valid timer only): cheaper than a new timer
     // for a deadline that keeps moving.
     void setFireDate(NSTimeInterval date);
+    // Moves the next fire date to one interval from now, in whole ticks as a
+    // new timer's first (a valid timer only). A loop it is on is not woken:
+    // for a timer to be added again, or one whose date only moves later.
+    void restartInterval();
     NSTimeInterval timeInterval() const { return interval_; }
     bool repeats() const { return repeats_; }
     id userInfo() const;
