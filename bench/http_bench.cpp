@@ -129,6 +129,79 @@ void BM_PlainCurlPosts(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCurlPosts)->Unit(benchmark::kMillisecond);
 
+// A plain libcurl client that, as ours must, makes a fresh easy handle for
+// every request (this libcurl keeps state of a transfer's header lines over a
+// reset) and keeps the connection alive in a multi handle it drives itself:
+// what avoiding the reuse costs libcurl alone, with no engine around it.
+class FreshHandleCurlLoop {
+public:
+    explicit FreshHandleCurlLoop(const std::vector<std::string>& headerLines) : url_(postURL()), multi_(curl_multi_init())
+    {
+        for (const auto& line : headerLines) headers_ = curl_slist_append(headers_, line.c_str());
+    }
+    ~FreshHandleCurlLoop()
+    {
+        curl_multi_cleanup(multi_);
+        curl_slist_free_all(headers_);
+    }
+    FreshHandleCurlLoop(const FreshHandleCurlLoop&) = delete;
+    FreshHandleCurlLoop& operator=(const FreshHandleCurlLoop&) = delete;
+
+    bool post(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!postOnce()) return false;
+        return true;
+    }
+
+private:
+    bool postOnce()
+    {
+        reply_.clear();
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply_);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_multi_add_handle(multi_, easy);
+        int running = 1;
+        while (running && curl_multi_perform(multi_, &running) == CURLM_OK)
+            if (running) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        int left = 0;
+        const CURLMsg* done = curl_multi_info_read(multi_, &left);
+        const bool ok = done && done->msg == CURLMSG_DONE && done->data.result == CURLE_OK;
+        curl_multi_remove_handle(multi_, easy);
+        curl_easy_cleanup(easy);
+        return ok && reply_.size() == kReply.size();
+    }
+
+    std::string url_;
+    CURLM* multi_;
+    curl_slist* headers_ = nullptr;
+    std::string reply_;
+};
+
+// That client against the plain loop, in alternating rounds of 200 in wall
+// time: the share of our ratio a fresh handle per request accounts for.
+void BM_FreshHandlesVsPlainCurl(benchmark::State& state)
+{
+    constexpr int kRoundPosts = 200;
+    NSData body(kBody.begin(), kBody.end());
+    const auto lines = headerLinesOfOurPost(NSURL::URLWithString(NSString(postURL())), body);
+    PlainCurlLoop loop(lines);
+    FreshHandleCurlLoop fresh(lines);
+    bool failed = false;
+    bench::RunInterleaved(
+        state, [&] { failed |= !fresh.post(kRoundPosts); }, [&] { failed |= !loop.post(kRoundPosts); },
+        bench::WallSeconds);
+    if (failed) state.SkipWithError("a POST failed");
+}
+BENCHMARK(BM_FreshHandlesVsPlainCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 // Both loops in alternating rounds of 200 POSTs each, so that a busy machine
 // falls on both alike: "ratio" is the median of the rounds' ours / reference,
 // in wall time (state.range(0) == 1, what a caller waits) or in the client
