@@ -1,28 +1,35 @@
 #include "platform/cfnetwork/CFHTTPMessage.h"
 
-#include <strings.h>
-
 const NSString kCFHTTPVersion1_0 = "HTTP/1.0";
 const NSString kCFHTTPVersion1_1 = "HTTP/1.1";
 
 namespace {
 
-bool sameName(const NSString& a, const NSString& b)
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names and schemes are ASCII tokens, compared as the C locale's strcasecmp
+// compares them, without a lower-case copy made of either.
+bool equalIgnoringCase(std::string_view x, std::string_view y)
 {
-    return a.str().size() == b.str().size() && strcasecmp(a.str().c_str(), b.str().c_str()) == 0;
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i] && asciiLower(x[i]) != asciiLower(y[i])) return false;
+    return true;
 }
+
+bool sameName(const NSString& a, CFHTTPHeaderName b) { return equalIgnoringCase(a.view(), b.view()); }
 
 // A message carries a handful of fields: room for them at once spares the
 // vector's growth steps, each of which moves every field.
-void append(std::vector<std::pair<NSString, NSString>>& fields, const NSString& name, const NSString& value)
+void append(std::vector<std::pair<NSString, NSString>>& fields, CFHTTPHeaderName name, const NSString& value)
 {
     if (fields.capacity() == 0) fields.reserve(8);
-    fields.emplace_back(name, value);
+    fields.emplace_back(name.string(), value);
 }
 
 }  // namespace
 
-void CFHTTPHeaderFields::setValue(const NSString& name, const NSString& value)
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value)
 {
     auto it = fields_.begin();
     bool replaced = false;
@@ -40,12 +47,12 @@ void CFHTTPHeaderFields::setValue(const NSString& name, const NSString& value)
     if (!replaced && !value.isNil()) append(fields_, name, value);
 }
 
-void CFHTTPHeaderFields::addValue(const NSString& name, const NSString& value)
+void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 {
     if (!value.isNil()) append(fields_, name, value);
 }
 
-NSString CFHTTPHeaderFields::objectForKey(const NSString& name) const
+NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
 {
     NSString out;
     for (const auto& [n, v] : fields_) {
@@ -55,7 +62,7 @@ NSString CFHTTPHeaderFields::objectForKey(const NSString& name) const
     return out;
 }
 
-std::vector<NSString> CFHTTPHeaderFields::valuesForKey(const NSString& name) const
+std::vector<NSString> CFHTTPHeaderFields::valuesForKey(CFHTTPHeaderName name) const
 {
     std::vector<NSString> out;
     for (const auto& [n, v] : fields_)
@@ -63,7 +70,7 @@ std::vector<NSString> CFHTTPHeaderFields::valuesForKey(const NSString& name) con
     return out;
 }
 
-bool CFHTTPHeaderFields::contains(const NSString& name) const
+bool CFHTTPHeaderFields::contains(CFHTTPHeaderName name) const
 {
     for (const auto& f : fields_)
         if (sameName(f.first, name)) return true;
@@ -75,8 +82,9 @@ CFHTTPMessageRef CFHTTPMessageCreateRequest(const NSString& method, const std::s
 {
     if (method.isNil() || method.str().empty() || !url) return nullptr;
     if (version != kCFHTTPVersion1_0 && version != kCFHTTPVersion1_1) return nullptr;
-    NSString scheme = url->scheme().lowercaseString();
-    if ((scheme != "http" && scheme != "https") || url->host().isNil()) return nullptr;
+    const NSString& scheme = url->scheme();
+    if (!(equalIgnoringCase(scheme.view(), "http") || equalIgnoringCase(scheme.view(), "https")) || url->host().isNil())
+        return nullptr;
     auto m = std::make_shared<CFHTTPMessage>();
     m->isRequest = true;
     m->method = method;
@@ -85,12 +93,12 @@ CFHTTPMessageRef CFHTTPMessageCreateRequest(const NSString& method, const std::s
     return m;
 }
 
-void CFHTTPMessageSetHeaderFieldValue(const CFHTTPMessageRef& message, const NSString& name, const NSString& value)
+void CFHTTPMessageSetHeaderFieldValue(const CFHTTPMessageRef& message, CFHTTPHeaderName name, const NSString& value)
 {
     if (message) message->headers.setValue(name, value);
 }
 
-NSString CFHTTPMessageCopyHeaderFieldValue(const CFHTTPMessageRef& message, const NSString& name)
+NSString CFHTTPMessageCopyHeaderFieldValue(const CFHTTPMessageRef& message, CFHTTPHeaderName name)
 {
     return message ? message->headers.objectForKey(name) : NSString();
 }
