@@ -130,8 +130,8 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(std::shared_ptr<NSU
 
 // ---- Guarded accessors -----------------------------------------------------------
 
-std::shared_ptr<NSURL> NXHTTPRequest::url() const { std::lock_guard l(cancelledLock_); return url_; }
-void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { std::lock_guard l(cancelledLock_); url_ = std::move(url); }
+std::shared_ptr<NSURL> NXHTTPRequest::url() const { return url_.load(std::memory_order_acquire); }
+void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { url_.store(std::move(url), std::memory_order_release); }
 std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return transfer_.originalURL(); }
 // A transfer asks for its listeners and its error at each step, from the
 // thread it runs on; most requests have neither, and the flags let those
@@ -259,7 +259,7 @@ void NXHTTPRequest::buildRequestHeaders()
 void NXHTTPRequest::applyCookieHeader()
 {
     auto main = mainRequest();
-    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies() : nullptr);
+    NSString header = cookies_.cookieHeaderFor(url(), main ? &main->cookies() : nullptr);
     if (!header.isNil()) addRequestHeader("Cookie", header);
 }
 
@@ -347,7 +347,7 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
 {
     std::lock_guard l(cancelledLock_);
-    auto h = requestWithURL(url_);
+    auto h = requestWithURL(url());
     copyConnectionSettingsTo(*h);
     h->mainRequest_ = self();
     h->requestMethod_ = "HEAD";

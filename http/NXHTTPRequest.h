@@ -80,7 +80,7 @@ public:
 
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
-    void addRequestHeader(const NSString& name, const NSString& value) { requestHeaders_.setValue(name, value); }
+    void addRequestHeader(CFHTTPHeaderName name, const NSString& value) { requestHeaders_.setValue(name, value); }
 
     bool allowCompressedResponse() const { return allowCompressedResponse_; }
     void setAllowCompressedResponse(bool v) { allowCompressedResponse_ = v; }
@@ -251,7 +251,9 @@ private:
     mutable std::recursive_mutex cancelledLock_;
 
     int callback_ = 0;
-    std::shared_ptr<NSURL> url_;
+    // Read by the transfer at each step and by callers on any thread: atomic,
+    // so that a read takes no lock.
+    std::atomic<std::shared_ptr<NSURL>> url_;
     std::weak_ptr<NSObject> delegate_;
     std::shared_ptr<NSObject> queue_;
     NSString requestMethod_ = "GET";
