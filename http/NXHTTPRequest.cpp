@@ -33,25 +33,24 @@ void NXHTTPRequest::setDefaultTimeOutSeconds(double seconds) { gDefaultTimeOutSe
 NSString NXHTTPRequest::defaultUserAgentString()
 {
     // Every request asks: the answer is kept for as long as the main bundle
-    // (which reads its information once) and the default locale stay the same.
-    // Never destroyed: the request thread may still ask while the process
-    // exits, and this is first made after that thread.
+    // (which reads its information once) and the default locale stay the same,
+    // read without a lock. Never destroyed: the request thread may still ask
+    // while the process exits, and this is first made after that thread.
     struct Kept {
-        std::mutex lock;
         std::weak_ptr<NSBundle> madeFor;
         std::string madeInLocale;
         NSString agent;
     };
-    static auto* kept = new Kept;
+    static auto* kept = new std::atomic<std::shared_ptr<const Kept>>;
     auto bundle = NSBundle::mainBundle();
-    std::string locale = icu::Locale::getDefault().getName();
-    std::lock_guard guard(kept->lock);
-    if (bundle && kept->madeFor.lock() == bundle && locale == kept->madeInLocale) return kept->agent;
+    const char* locale = icu::Locale::getDefault().getName();
+    auto last = kept->load(std::memory_order_acquire);
+    if (bundle && last && last->madeFor.lock() == bundle && last->madeInLocale == locale) return last->agent;
     auto info = bundle ? bundle->infoDictionary().stringDictionary() : std::nullopt;
-    kept->agent = nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{});
-    kept->madeFor = bundle;
-    kept->madeInLocale = locale;
-    return kept->agent;
+    auto made = std::make_shared<const Kept>(
+        Kept{bundle, locale, nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{})});
+    kept->store(made, std::memory_order_release);
+    return made->agent;
 }
 
 std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, const NSString& description,
@@ -247,7 +246,7 @@ void NXHTTPRequest::buildRequestHeaders()
     applyCookieHeader();
     if (!requestHeaders_.contains("User-Agent")) {
         NSString agent = defaultUserAgentString();
-        if (!agent.isNil()) addRequestHeader("User-Agent", agent);
+        if (!agent.isNil()) addRequestHeader("User-Agent", std::move(agent));
     }
     if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
     if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");

@@ -80,7 +80,7 @@ public:
 
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
-    void addRequestHeader(CFHTTPHeaderName name, const NSString& value) { requestHeaders_.setValue(name, value); }
+    void addRequestHeader(CFHTTPHeaderName name, NSString value) { requestHeaders_.setValue(name, std::move(value)); }
 
     bool allowCompressedResponse() const { return allowCompressedResponse_; }
     void setAllowCompressedResponse(bool v) { allowCompressedResponse_ = v; }

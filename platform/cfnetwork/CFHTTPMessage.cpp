@@ -19,33 +19,43 @@ bool equalIgnoringCase(std::string_view x, std::string_view y)
 
 bool sameName(const NSString& a, CFHTTPHeaderName b) { return equalIgnoringCase(a.view(), b.view()); }
 
+using Fields = std::vector<std::pair<NSString, NSString>>;
+
 // A message carries a handful of fields: room for them at once spares the
 // vector's growth steps, each of which moves every field.
-void append(std::vector<std::pair<NSString, NSString>>& fields, CFHTTPHeaderName name, const NSString& value)
+template <class Value>
+void append(Fields& fields, CFHTTPHeaderName name, Value&& value)
 {
     if (fields.capacity() == 0) fields.reserve(8);
-    fields.emplace_back(name.string(), value);
+    // The name is made in the field from what the caller gave.
+    if (const NSString* given = name.string()) fields.emplace_back(*given, std::forward<Value>(value));
+    else fields.emplace_back(name.text(), std::forward<Value>(value));
+}
+
+template <class Value>
+void replace(Fields& fields, CFHTTPHeaderName name, Value&& value)
+{
+    auto it = fields.begin();
+    bool replaced = false;
+    while (it != fields.end()) {
+        if (!sameName(it->first, name)) {
+            ++it;
+        } else if (!replaced && !value.isNil()) {
+            it->second = std::forward<Value>(value);
+            replaced = true;
+            ++it;
+        } else {
+            it = fields.erase(it);
+        }
+    }
+    if (!replaced && !value.isNil()) append(fields, name, std::forward<Value>(value));
 }
 
 }  // namespace
 
-void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value)
-{
-    auto it = fields_.begin();
-    bool replaced = false;
-    while (it != fields_.end()) {
-        if (!sameName(it->first, name)) {
-            ++it;
-        } else if (!replaced && !value.isNil()) {
-            it->second = value;
-            replaced = true;
-            ++it;
-        } else {
-            it = fields_.erase(it);
-        }
-    }
-    if (!replaced && !value.isNil()) append(fields_, name, value);
-}
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value) { replace(fields_, name, value); }
+
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, NSString&& value) { replace(fields_, name, std::move(value)); }
 
 void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 {

@@ -21,8 +21,9 @@ public:
     CFHTTPHeaderName(const NSString& name) : view_(name.view()), string_(&name) {}  // NOLINT: implicit on purpose
     CFHTTPHeaderName(const char* name) : view_(name ? name : ""), text_(name) {}  // NOLINT: implicit on purpose
     std::string_view view() const { return view_; }
-    // The name to keep in a field, as a string would have been made of it.
-    NSString string() const { return string_ ? *string_ : NSString(text_); }
+    // What it was given: the string (null when it was given a text), else the text.
+    const NSString* string() const { return string_; }
+    const char* text() const { return text_; }
 
 private:
     std::string_view view_;
@@ -34,8 +35,10 @@ private:
 // field that came several times (Set-Cookie) keeps each value apart.
 class CFHTTPHeaderFields {
 public:
-    // Replaces every value of the name (a nil value removes the field).
+    // Replaces every value of the name (a nil value removes the field); a
+    // value given to keep is moved in.
     void setValue(CFHTTPHeaderName name, const NSString& value);
+    void setValue(CFHTTPHeaderName name, NSString&& value);
     // Adds a value, keeping earlier ones.
     void addValue(CFHTTPHeaderName name, const NSString& value);
     void removeValue(CFHTTPHeaderName name) { setValue(name, NSString()); }
