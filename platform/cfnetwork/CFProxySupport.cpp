@@ -657,15 +657,17 @@ CFProxySettings CFNetworkCopySystemProxySettings() { return currentProxySettings
 
 std::vector<CFStreamProxy> CFNetworkCopyProxiesForURL(const std::shared_ptr<NSURL>& url)
 {
-    const CFStreamProxy direct{kCFProxyTypeNone, NSString(), 0};
-    if (!url || url->host().isNil()) return {direct};
+    // Most requests go direct: that answer is copied from one made once.
+    // Never destroyed: the request thread may still ask while the process exits.
+    static const auto* direct = new std::vector<CFStreamProxy>{CFStreamProxy{kCFProxyTypeNone, NSString(), 0}};
+    if (!url || url->host().isNil()) return *direct;
     const CFProxySettings& settings = currentProxySettings();
-    if (!settings.http && !settings.https && !settings.all) return {direct};
-    if (excepted(settings, url->host())) return {direct};
+    if (!settings.http && !settings.https && !settings.all) return *direct;
+    if (excepted(settings, url->host())) return *direct;
     bool https = url->scheme().lowercaseString() == "https";
     auto proxy = https ? settings.https : settings.http;
     if (!proxy) proxy = settings.all;
-    if (!proxy) return {direct};
+    if (!proxy) return *direct;
     if (https && proxy->type == kCFProxyTypeHTTP) proxy->type = kCFProxyTypeHTTPS;
     return {*proxy};
 }
