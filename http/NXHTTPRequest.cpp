@@ -67,22 +67,44 @@ std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, c
 
 namespace {
 
-SEL delegateSel(const char* name, void (NXHTTPRequestDelegate::*method)(NXHTTPRequest*))
+// A lifecycle selector, shared by every request that keeps it.
+std::shared_ptr<const SEL> delegateSel(const char* name, void (NXHTTPRequestDelegate::*method)(NXHTTPRequest*))
 {
-    return SEL{name, [method](NSObject* r, const id& a) {
-                   if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r)) (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
-               }};
+    return std::make_shared<const SEL>(SEL{name, [method](NSObject* r, const id& a) {
+                                               if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r))
+                                                   (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
+                                           }});
 }
 
-const SEL kRequestStarted = delegateSel("requestStarted:", &NXHTTPRequestDelegate::requestStarted);
-const SEL kRequestReceivedResponseHeaders =
+const std::shared_ptr<const SEL> kRequestStarted = delegateSel("requestStarted:", &NXHTTPRequestDelegate::requestStarted);
+const std::shared_ptr<const SEL> kRequestReceivedResponseHeaders =
     delegateSel("requestReceivedResponseHeaders:", &NXHTTPRequestDelegate::requestReceivedResponseHeaders);
-const SEL kRequestFinished = delegateSel("requestFinished:", &NXHTTPRequestDelegate::requestFinished);
-const SEL kRequestFailed = delegateSel("requestFailed:", &NXHTTPRequestDelegate::requestFailed);
+const std::shared_ptr<const SEL> kRequestFinished = delegateSel("requestFinished:", &NXHTTPRequestDelegate::requestFinished);
+const std::shared_ptr<const SEL> kRequestFailed = delegateSel("requestFailed:", &NXHTTPRequestDelegate::requestFailed);
+const std::shared_ptr<const NXDataSEL> kRequestDidReceiveData = std::make_shared<const NXDataSEL>(NXDataSEL{
+    "request:didReceiveData:",
+    [](NSObject* r) { return dynamic_cast<NXHTTPRequestDataDelegate*>(r) != nullptr; },
+    [](NSObject* r, NXHTTPRequest* req, const NSData& d) {
+        if (auto* dd = dynamic_cast<NXHTTPRequestDataDelegate*>(r)) dd->request_didReceiveData(req, d);
+    }});
+
+// The run loop modes a request runs in, as it names them most often. Never
+// destroyed: requests on the request thread may still read them at exit.
+const NSString& defaultMode()
+{
+    static const auto* mode = new NSString(NSDefaultRunLoopMode);
+    return *mode;
+}
+
+const NSString& synchronousMode()
+{
+    static const auto* mode = new NSString(NXHTTPRequestRunLoopMode);
+    return *mode;
+}
 
 }  // namespace
 
-const SEL& NXHTTPRequest::lifecycleSelector(SEL NXHTTPRequest::*field)
+const NXHTTPRequest::SelectorField& NXHTTPRequest::lifecycleSelector(SelectorField NXHTTPRequest::*field)
 {
     if (field == &NXHTTPRequest::didStartSelector_) return kRequestStarted;
     if (field == &NXHTTPRequest::didReceiveResponseHeadersSelector_) return kRequestReceivedResponseHeaders;
@@ -91,18 +113,15 @@ const SEL& NXHTTPRequest::lifecycleSelector(SEL NXHTTPRequest::*field)
 }
 
 NXHTTPRequest::NXHTTPRequest(std::shared_ptr<NSURL> url)
-    : url_(std::move(url)), timeOutSeconds_(defaultTimeOutSeconds()), runLoopMode_(NSDefaultRunLoopMode)
+    : url_(std::move(url)),
+      didStartSelector_(kRequestStarted),
+      didReceiveResponseHeadersSelector_(kRequestReceivedResponseHeaders),
+      didFinishSelector_(kRequestFinished),
+      didFailSelector_(kRequestFailed),
+      didReceiveDataSelector_(kRequestDidReceiveData),
+      timeOutSeconds_(defaultTimeOutSeconds()),
+      runLoopMode_(&defaultMode())
 {
-    didStartSelector_ = kRequestStarted;
-    didReceiveResponseHeadersSelector_ = kRequestReceivedResponseHeaders;
-    didFinishSelector_ = kRequestFinished;
-    didFailSelector_ = kRequestFailed;
-    didReceiveDataSelector_ = NXDataSEL{
-        "request:didReceiveData:",
-        [](NSObject* r) { return dynamic_cast<NXHTTPRequestDataDelegate*>(r) != nullptr; },
-        [](NSObject* r, NXHTTPRequest* req, const NSData& d) {
-            if (auto* dd = dynamic_cast<NXHTTPRequestDataDelegate*>(r)) dd->request_didReceiveData(req, d);
-        }};
 }
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::initWithURL(std::shared_ptr<NSURL> url)
@@ -355,9 +374,9 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
 
 // ---- Running: the request's side -------------------------------------------------
 
-void NXHTTPRequest::callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener)
+void NXHTTPRequest::callSelectorOnMainThread(SelectorField NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener)
 {
-    if (!listener || !(this->*selector)) return;
+    if (!listener || !*(this->*selector)) return;
     auto me = self();
     bool isQueue = listener == queue();
     NSThread::performBlockOnMainThread(
@@ -366,8 +385,8 @@ void NXHTTPRequest::callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::
             auto target = isQueue ? me->queue() : me->delegate();
             if (!target || target != weakListener.lock()) return;
             // The queue always gets the fixed lifecycle selectors.
-            SEL sel = isQueue ? lifecycleSelector(selector) : (*me).*selector;
-            sel.perform(target.get(), me);
+            SelectorField sel = isQueue ? lifecycleSelector(selector) : (*me).*selector;
+            sel->perform(target.get(), me);
         },
         NSThread::isMainThread());
 }
@@ -402,14 +421,14 @@ void NXHTTPRequest::reportFailure()
 void NXHTTPRequest::startSynchronous()
 {
     auto keep = self();
-    runLoopMode_ = NXHTTPRequestRunLoopMode;
+    runLoopMode_ = &synchronousMode();
     inProgress_ = true;
     if (!isCancelled() && !complete()) {
         main();
         auto loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
         while ((!complete() || transfer_.stillAwaitingCredentials()) && !loop->ended())
-            loop->runMode(runLoopMode_, NSClock::distantFuture);
+            loop->runMode(runLoopMode(), NSClock::distantFuture);
         // The thread's owner is ending (the application closes): its wait
         // must not hold the end back until a reply or the time-out.
         if (!complete()) cancel();
