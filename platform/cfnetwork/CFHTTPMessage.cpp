@@ -1,5 +1,7 @@
 #include "platform/cfnetwork/CFHTTPMessage.h"
 
+#include <algorithm>
+
 const NSString kCFHTTPVersion1_0 = "HTTP/1.0";
 const NSString kCFHTTPVersion1_1 = "HTTP/1.1";
 
@@ -64,12 +66,16 @@ void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 
 NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
 {
-    NSString out;
-    for (const auto& [n, v] : fields_) {
-        if (!sameName(n, name)) continue;
-        out = out.isNil() ? v : NSString(out.str() + ", " + v.str());
-    }
-    return out;
+    auto named = [&](const auto& field) { return sameName(field.first, name); };
+    auto first = std::find_if(fields_.begin(), fields_.end(), named);
+    if (first == fields_.end()) return NSString();
+    auto next = std::find_if(first + 1, fields_.end(), named);
+    // Most names come once: their value is copied as it stands.
+    if (next == fields_.end()) return first->second;
+    std::string joined = first->second.str();
+    for (auto it = next; it != fields_.end(); ++it)
+        if (named(*it)) joined.append(", ").append(it->second.str());
+    return NSString(std::move(joined));
 }
 
 std::vector<NSString> CFHTTPHeaderFields::valuesForKey(CFHTTPHeaderName name) const
