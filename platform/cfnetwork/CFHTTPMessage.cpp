@@ -14,6 +14,7 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 bool equalIgnoringCase(std::string_view x, std::string_view y)
 {
     if (x.size() != y.size()) return false;
+    if (x == y) return true;  // most often written alike
     for (size_t i = 0; i < x.size(); ++i)
         if (x[i] != y[i] && asciiLower(x[i]) != asciiLower(y[i])) return false;
     return true;
