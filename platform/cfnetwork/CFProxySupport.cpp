@@ -44,15 +44,28 @@ constexpr std::array<std::string_view, kProxyVariableCount> kProxyVariableNames 
 
 using ProxyVariables = std::array<const char*, kProxyVariableCount>;
 
+// Whether an entry may hold one of the names, by their first two letters: most
+// entries (HOME, NODE_..., AWS_...) are passed over without their name read.
+// The entry's second letter is there to read: its first is not its end.
+bool mayNameProxyVariable(const char* text)
+{
+    switch (text[0]) {
+    case 'h': return text[1] == 't';
+    case 'H': return text[1] == 'T';
+    case 'a': return text[1] == 'l';
+    case 'A': return text[1] == 'L';
+    case 'n': return text[1] == 'o';
+    case 'N': return text[1] == 'O';
+    default: return false;
+    }
+}
+
 ProxyVariables readProxyVariables()
 {
     ProxyVariables found{};
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
-        switch (text[0]) {  // the first letters of the names
-        case 'h': case 'H': case 'a': case 'A': case 'n': case 'N': break;
-        default: continue;
-        }
+        if (!mayNameProxyVariable(text)) continue;
         const char* equals = std::strchr(text, '=');
         if (!equals) continue;
         std::string_view name(text, static_cast<size_t>(equals - text));
