@@ -1,7 +1,5 @@
 #include "platform/cfnetwork/CFHTTPMessage.h"
 
-#include <algorithm>
-
 const NSString kCFHTTPVersion1_0 = "HTTP/1.0";
 const NSString kCFHTTPVersion1_1 = "HTTP/1.1";
 
@@ -20,7 +18,11 @@ bool equalIgnoringCase(std::string_view x, std::string_view y)
     return true;
 }
 
-bool sameName(const NSString& a, CFHTTPHeaderName b) { return equalIgnoringCase(a.view(), b.view()); }
+// Most names compared differ in length: that much is seen in place.
+bool sameName(const NSString& a, CFHTTPHeaderName b)
+{
+    return a.view().size() == b.view().size() && equalIgnoringCase(a.view(), b.view());
+}
 
 using Fields = std::vector<std::pair<NSString, NSString>>;
 
@@ -67,16 +69,21 @@ void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 
 NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
 {
-    auto named = [&](const auto& field) { return sameName(field.first, name); };
-    auto first = std::find_if(fields_.begin(), fields_.end(), named);
-    if (first == fields_.end()) return NSString();
-    auto next = std::find_if(first + 1, fields_.end(), named);
-    // Most names come once: their value is copied as it stands.
-    if (next == fields_.end()) return first->second;
-    std::string joined = first->second.str();
-    for (auto it = next; it != fields_.end(); ++it)
-        if (named(*it)) joined.append(", ").append(it->second.str());
-    return NSString(std::move(joined));
+    // Most names come once: their value is copied as it stands, and the
+    // joined text is made only for a second one.
+    const NSString* first = nullptr;
+    std::string joined;
+    for (const auto& [n, v] : fields_) {
+        if (!sameName(n, name)) continue;
+        if (!first) {
+            first = &v;
+            continue;
+        }
+        if (joined.empty()) joined = first->str();
+        joined.append(", ").append(v.str());
+    }
+    if (!first) return NSString();
+    return joined.empty() ? *first : NSString(std::move(joined));
 }
 
 std::vector<NSString> CFHTTPHeaderFields::valuesForKey(CFHTTPHeaderName name) const
