@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include <unicode/locid.h>
 
@@ -45,7 +46,7 @@ NSString NXHTTPRequest::defaultUserAgentString()
     auto bundle = NSBundle::mainBundle();
     const char* locale = icu::Locale::getDefault().getName();
     auto last = kept->load(std::memory_order_acquire);
-    if (bundle && last && last->madeFor.lock() == bundle && last->madeInLocale == locale) return last->agent;
+    if (bundle && last && last->madeFor.lock() == bundle && std::string_view(last->madeInLocale) == locale) return last->agent;
     auto info = bundle ? bundle->infoDictionary().stringDictionary() : std::nullopt;
     auto made = std::make_shared<const Kept>(
         Kept{bundle, locale, nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{})});
