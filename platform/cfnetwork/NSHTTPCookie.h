@@ -91,7 +91,7 @@ private:
     // Writes the unexpired lasting cookies to the file, when there is one. With lock_ held.
     void save() const;
     void load();
-    // Tells holdsEntries_ what entries_ holds now. With lock_ held.
+    // Tells holdsEntries_ what entries_ holds now. With lock_ held (or before the store is shared).
     void noteEntries();
 
     NSString path_;
