@@ -46,7 +46,8 @@ NSString NXHTTPRequest::defaultUserAgentString()
     auto bundle = NSBundle::mainBundle();
     const char* locale = icu::Locale::getDefault().getName();
     auto last = kept->load(std::memory_order_acquire);
-    if (bundle && last && last->madeFor.lock() == bundle && std::string_view(last->madeInLocale) == locale) return last->agent;
+    if (bundle && last && last->madeFor.lock() == bundle && std::string_view(last->madeInLocale) == locale)
+        return last->agent;
     auto info = bundle ? bundle->infoDictionary().stringDictionary() : std::nullopt;
     auto made = std::make_shared<const Kept>(
         Kept{bundle, locale, nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{})});

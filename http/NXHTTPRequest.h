@@ -127,7 +127,10 @@ public:
     SEL didStartSelector() const { return *didStartSelector_; }
     void setDidStartSelector(SEL s) { didStartSelector_ = std::make_shared<const SEL>(std::move(s)); }
     SEL didReceiveResponseHeadersSelector() const { return *didReceiveResponseHeadersSelector_; }
-    void setDidReceiveResponseHeadersSelector(SEL s) { didReceiveResponseHeadersSelector_ = std::make_shared<const SEL>(std::move(s)); }
+    void setDidReceiveResponseHeadersSelector(SEL s)
+    {
+        didReceiveResponseHeadersSelector_ = std::make_shared<const SEL>(std::move(s));
+    }
     SEL didFinishSelector() const { return *didFinishSelector_; }
     void setDidFinishSelector(SEL s) { didFinishSelector_ = std::make_shared<const SEL>(std::move(s)); }
     SEL didFailSelector() const { return *didFailSelector_; }
