@@ -1,22 +1,17 @@
 #include "http/NXHTTPCachePolicy.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace {
 
-std::mutex gDefaultCacheLock;
-std::shared_ptr<NXCacheDelegate> gDefaultCache;
+// Every request reads it as it is made: atomic, so that a read takes no lock.
+std::atomic<std::shared_ptr<NXCacheDelegate>> gDefaultCache;
 
 }  // namespace
 
-std::shared_ptr<NXCacheDelegate> NXHTTPCachePolicy::defaultCache()
-{
-    std::lock_guard l(gDefaultCacheLock);
-    return gDefaultCache;
-}
+std::shared_ptr<NXCacheDelegate> NXHTTPCachePolicy::defaultCache() { return gDefaultCache.load(std::memory_order_acquire); }
 
 void NXHTTPCachePolicy::setDefaultCache(std::shared_ptr<NXCacheDelegate> cache)
 {
-    std::lock_guard l(gDefaultCacheLock);
-    gDefaultCache = std::move(cache);
+    gDefaultCache.store(std::move(cache), std::memory_order_release);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include <unicode/locid.h>
 
@@ -33,25 +34,25 @@ void NXHTTPRequest::setDefaultTimeOutSeconds(double seconds) { gDefaultTimeOutSe
 NSString NXHTTPRequest::defaultUserAgentString()
 {
     // Every request asks: the answer is kept for as long as the main bundle
-    // (which reads its information once) and the default locale stay the same.
-    // Never destroyed: the request thread may still ask while the process
-    // exits, and this is first made after that thread.
+    // (which reads its information once) and the default locale stay the same,
+    // read without a lock. Never destroyed: the request thread may still ask
+    // while the process exits, and this is first made after that thread.
     struct Kept {
-        std::mutex lock;
         std::weak_ptr<NSBundle> madeFor;
         std::string madeInLocale;
         NSString agent;
     };
-    static auto* kept = new Kept;
+    static auto* kept = new std::atomic<std::shared_ptr<const Kept>>;
     auto bundle = NSBundle::mainBundle();
-    std::string locale = icu::Locale::getDefault().getName();
-    std::lock_guard guard(kept->lock);
-    if (bundle && kept->madeFor.lock() == bundle && locale == kept->madeInLocale) return kept->agent;
+    const char* locale = icu::Locale::getDefault().getName();
+    auto last = kept->load(std::memory_order_acquire);
+    if (bundle && last && last->madeFor.lock() == bundle && std::string_view(last->madeInLocale) == locale)
+        return last->agent;
     auto info = bundle ? bundle->infoDictionary().stringDictionary() : std::nullopt;
-    kept->agent = nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{});
-    kept->madeFor = bundle;
-    kept->madeInLocale = locale;
-    return kept->agent;
+    auto made = std::make_shared<const Kept>(
+        Kept{bundle, locale, nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{})});
+    kept->store(made, std::memory_order_release);
+    return made->agent;
 }
 
 std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, const NSString& description,
@@ -68,22 +69,44 @@ std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, c
 
 namespace {
 
-SEL delegateSel(const char* name, void (NXHTTPRequestDelegate::*method)(NXHTTPRequest*))
+// A lifecycle selector, shared by every request that keeps it.
+std::shared_ptr<const SEL> delegateSel(const char* name, void (NXHTTPRequestDelegate::*method)(NXHTTPRequest*))
 {
-    return SEL{name, [method](NSObject* r, const id& a) {
-                   if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r)) (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
-               }};
+    return std::make_shared<const SEL>(SEL{name, [method](NSObject* r, const id& a) {
+                                               if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r))
+                                                   (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
+                                           }});
 }
 
-const SEL kRequestStarted = delegateSel("requestStarted:", &NXHTTPRequestDelegate::requestStarted);
-const SEL kRequestReceivedResponseHeaders =
+const std::shared_ptr<const SEL> kRequestStarted = delegateSel("requestStarted:", &NXHTTPRequestDelegate::requestStarted);
+const std::shared_ptr<const SEL> kRequestReceivedResponseHeaders =
     delegateSel("requestReceivedResponseHeaders:", &NXHTTPRequestDelegate::requestReceivedResponseHeaders);
-const SEL kRequestFinished = delegateSel("requestFinished:", &NXHTTPRequestDelegate::requestFinished);
-const SEL kRequestFailed = delegateSel("requestFailed:", &NXHTTPRequestDelegate::requestFailed);
+const std::shared_ptr<const SEL> kRequestFinished = delegateSel("requestFinished:", &NXHTTPRequestDelegate::requestFinished);
+const std::shared_ptr<const SEL> kRequestFailed = delegateSel("requestFailed:", &NXHTTPRequestDelegate::requestFailed);
+const std::shared_ptr<const NXDataSEL> kRequestDidReceiveData = std::make_shared<const NXDataSEL>(NXDataSEL{
+    "request:didReceiveData:",
+    [](NSObject* r) { return dynamic_cast<NXHTTPRequestDataDelegate*>(r) != nullptr; },
+    [](NSObject* r, NXHTTPRequest* req, const NSData& d) {
+        if (auto* dd = dynamic_cast<NXHTTPRequestDataDelegate*>(r)) dd->request_didReceiveData(req, d);
+    }});
+
+// The run loop modes a request runs in, as it names them most often. Never
+// destroyed: requests on the request thread may still read them at exit.
+const NSString& defaultMode()
+{
+    static const auto* mode = new NSString(NSDefaultRunLoopMode);
+    return *mode;
+}
+
+const NSString& synchronousMode()
+{
+    static const auto* mode = new NSString(NXHTTPRequestRunLoopMode);
+    return *mode;
+}
 
 }  // namespace
 
-const SEL& NXHTTPRequest::lifecycleSelector(SEL NXHTTPRequest::*field)
+const NXHTTPRequest::SelectorField& NXHTTPRequest::lifecycleSelector(SelectorField NXHTTPRequest::*field)
 {
     if (field == &NXHTTPRequest::didStartSelector_) return kRequestStarted;
     if (field == &NXHTTPRequest::didReceiveResponseHeadersSelector_) return kRequestReceivedResponseHeaders;
@@ -92,18 +115,15 @@ const SEL& NXHTTPRequest::lifecycleSelector(SEL NXHTTPRequest::*field)
 }
 
 NXHTTPRequest::NXHTTPRequest(std::shared_ptr<NSURL> url)
-    : url_(std::move(url)), timeOutSeconds_(defaultTimeOutSeconds()), runLoopMode_(NSDefaultRunLoopMode)
+    : url_(std::move(url)),
+      didStartSelector_(kRequestStarted),
+      didReceiveResponseHeadersSelector_(kRequestReceivedResponseHeaders),
+      didFinishSelector_(kRequestFinished),
+      didFailSelector_(kRequestFailed),
+      didReceiveDataSelector_(kRequestDidReceiveData),
+      timeOutSeconds_(defaultTimeOutSeconds()),
+      runLoopMode_(&defaultMode())
 {
-    didStartSelector_ = kRequestStarted;
-    didReceiveResponseHeadersSelector_ = kRequestReceivedResponseHeaders;
-    didFinishSelector_ = kRequestFinished;
-    didFailSelector_ = kRequestFailed;
-    didReceiveDataSelector_ = NXDataSEL{
-        "request:didReceiveData:",
-        [](NSObject* r) { return dynamic_cast<NXHTTPRequestDataDelegate*>(r) != nullptr; },
-        [](NSObject* r, NXHTTPRequest* req, const NSData& d) {
-            if (auto* dd = dynamic_cast<NXHTTPRequestDataDelegate*>(r)) dd->request_didReceiveData(req, d);
-        }};
 }
 
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::initWithURL(std::shared_ptr<NSURL> url)
@@ -130,8 +150,8 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(std::shared_ptr<NSU
 
 // ---- Guarded accessors -----------------------------------------------------------
 
-std::shared_ptr<NSURL> NXHTTPRequest::url() const { std::lock_guard l(cancelledLock_); return url_; }
-void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { std::lock_guard l(cancelledLock_); url_ = std::move(url); }
+std::shared_ptr<NSURL> NXHTTPRequest::url() const { return url_.load(std::memory_order_acquire); }
+void NXHTTPRequest::setURL(std::shared_ptr<NSURL> url) { url_.store(std::move(url), std::memory_order_release); }
 std::shared_ptr<NSURL> NXHTTPRequest::originalURL() const { std::lock_guard l(cancelledLock_); return transfer_.originalURL(); }
 // A transfer asks for its listeners and its error at each step, from the
 // thread it runs on; most requests have neither, and the flags let those
@@ -247,7 +267,7 @@ void NXHTTPRequest::buildRequestHeaders()
     applyCookieHeader();
     if (!requestHeaders_.contains("User-Agent")) {
         NSString agent = defaultUserAgentString();
-        if (!agent.isNil()) addRequestHeader("User-Agent", agent);
+        if (!agent.isNil()) addRequestHeader("User-Agent", std::move(agent));
     }
     if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
     if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
@@ -259,7 +279,7 @@ void NXHTTPRequest::buildRequestHeaders()
 void NXHTTPRequest::applyCookieHeader()
 {
     auto main = mainRequest();
-    NSString header = cookies_.cookieHeaderFor(url_, main ? &main->cookies() : nullptr);
+    NSString header = cookies_.cookieHeaderFor(url(), main ? &main->cookies() : nullptr);
     if (!header.isNil()) addRequestHeader("Cookie", header);
 }
 
@@ -347,7 +367,7 @@ void NXHTTPRequest::copyConnectionSettingsTo(NXHTTPRequest& c) const
 std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
 {
     std::lock_guard l(cancelledLock_);
-    auto h = requestWithURL(url_);
+    auto h = requestWithURL(url());
     copyConnectionSettingsTo(*h);
     h->mainRequest_ = self();
     h->requestMethod_ = "HEAD";
@@ -356,9 +376,9 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
 
 // ---- Running: the request's side -------------------------------------------------
 
-void NXHTTPRequest::callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener)
+void NXHTTPRequest::callSelectorOnMainThread(SelectorField NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener)
 {
-    if (!listener || !(this->*selector)) return;
+    if (!listener || !*(this->*selector)) return;
     auto me = self();
     bool isQueue = listener == queue();
     NSThread::performBlockOnMainThread(
@@ -367,8 +387,8 @@ void NXHTTPRequest::callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::
             auto target = isQueue ? me->queue() : me->delegate();
             if (!target || target != weakListener.lock()) return;
             // The queue always gets the fixed lifecycle selectors.
-            SEL sel = isQueue ? lifecycleSelector(selector) : (*me).*selector;
-            sel.perform(target.get(), me);
+            SelectorField sel = isQueue ? lifecycleSelector(selector) : (*me).*selector;
+            sel->perform(target.get(), me);
         },
         NSThread::isMainThread());
 }
@@ -403,14 +423,14 @@ void NXHTTPRequest::reportFailure()
 void NXHTTPRequest::startSynchronous()
 {
     auto keep = self();
-    runLoopMode_ = NXHTTPRequestRunLoopMode;
+    runLoopMode_ = &synchronousMode();
     inProgress_ = true;
     if (!isCancelled() && !complete()) {
         main();
         auto loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
         while ((!complete() || transfer_.stillAwaitingCredentials()) && !loop->ended())
-            loop->runMode(runLoopMode_, NSClock::distantFuture);
+            loop->runMode(runLoopMode(), NSClock::distantFuture);
         // The thread's owner is ending (the application closes): its wait
         // must not hold the end back until a reply or the time-out.
         if (!complete()) cancel();

@@ -80,7 +80,7 @@ public:
 
     const CFHTTPHeaderFields& requestHeaders() const { return requestHeaders_; }
     void setRequestHeaders(CFHTTPHeaderFields h) { requestHeaders_ = std::move(h); }
-    void addRequestHeader(const NSString& name, const NSString& value) { requestHeaders_.setValue(name, value); }
+    void addRequestHeader(CFHTTPHeaderName name, NSString value) { requestHeaders_.setValue(name, std::move(value)); }
 
     bool allowCompressedResponse() const { return allowCompressedResponse_; }
     void setAllowCompressedResponse(bool v) { allowCompressedResponse_ = v; }
@@ -124,16 +124,19 @@ public:
     unsigned long long partialDownloadSize() const { return transfer_.partialDownloadSize(); }
     unsigned long long postLength() const { return body_.length(); }
 
-    SEL didStartSelector() const { return didStartSelector_; }
-    void setDidStartSelector(SEL s) { didStartSelector_ = std::move(s); }
-    SEL didReceiveResponseHeadersSelector() const { return didReceiveResponseHeadersSelector_; }
-    void setDidReceiveResponseHeadersSelector(SEL s) { didReceiveResponseHeadersSelector_ = std::move(s); }
-    SEL didFinishSelector() const { return didFinishSelector_; }
-    void setDidFinishSelector(SEL s) { didFinishSelector_ = std::move(s); }
-    SEL didFailSelector() const { return didFailSelector_; }
-    void setDidFailSelector(SEL s) { didFailSelector_ = std::move(s); }
-    const NXDataSEL& didReceiveDataSelector() const { return didReceiveDataSelector_; }
-    void setDidReceiveDataSelector(NXDataSEL s) { didReceiveDataSelector_ = std::move(s); }
+    SEL didStartSelector() const { return *didStartSelector_; }
+    void setDidStartSelector(SEL s) { didStartSelector_ = std::make_shared<const SEL>(std::move(s)); }
+    SEL didReceiveResponseHeadersSelector() const { return *didReceiveResponseHeadersSelector_; }
+    void setDidReceiveResponseHeadersSelector(SEL s)
+    {
+        didReceiveResponseHeadersSelector_ = std::make_shared<const SEL>(std::move(s));
+    }
+    SEL didFinishSelector() const { return *didFinishSelector_; }
+    void setDidFinishSelector(SEL s) { didFinishSelector_ = std::make_shared<const SEL>(std::move(s)); }
+    SEL didFailSelector() const { return *didFailSelector_; }
+    void setDidFailSelector(SEL s) { didFailSelector_ = std::make_shared<const SEL>(std::move(s)); }
+    const NXDataSEL& didReceiveDataSelector() const { return *didReceiveDataSelector_; }
+    void setDidReceiveDataSelector(NXDataSEL s) { didReceiveDataSelector_ = std::make_shared<const NXDataSEL>(std::move(s)); }
 
     // The most body bytes the request takes (0: no limit), counted as they
     // arrive, whatever the framing, and again as a compressed body inflates:
@@ -178,8 +181,12 @@ public:
     void setProxyType(NSString v) { proxyType_ = std::move(v); }
     int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
     void setNumberOfTimesToRetryOnTimeout(int v) { numberOfTimesToRetryOnTimeout_ = v; }
-    const NSString& runLoopMode() const { return runLoopMode_; }
-    void setRunLoopMode(NSString m) { runLoopMode_ = std::move(m); }
+    const NSString& runLoopMode() const { return *runLoopMode_; }
+    void setRunLoopMode(NSString m)
+    {
+        setRunLoopMode_ = std::move(m);
+        runLoopMode_ = &setRunLoopMode_;
+    }
 
     // ---- Building ---------------------------------------------------------------
     void setupPostBody();
@@ -244,14 +251,19 @@ private:
 
     // Callbacks (carried to the main thread).
     void reportFailure();
-    void callSelectorOnMainThread(SEL NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener);
+    // A selector field shares the engine's selector until another is set: a
+    // request is made without a copy of each.
+    using SelectorField = std::shared_ptr<const SEL>;
+    void callSelectorOnMainThread(SelectorField NXHTTPRequest::*selector, std::shared_ptr<NSObject> listener);
     // The fixed selector a queue gets for a lifecycle selector field.
-    static const SEL& lifecycleSelector(SEL NXHTTPRequest::*field);
+    static const SelectorField& lifecycleSelector(SelectorField NXHTTPRequest::*field);
 
     mutable std::recursive_mutex cancelledLock_;
 
     int callback_ = 0;
-    std::shared_ptr<NSURL> url_;
+    // Read by the transfer at each step and by callers on any thread: atomic,
+    // so that a read takes no lock.
+    std::atomic<std::shared_ptr<NSURL>> url_;
     std::weak_ptr<NSObject> delegate_;
     std::shared_ptr<NSObject> queue_;
     NSString requestMethod_ = "GET";
@@ -275,8 +287,8 @@ private:
     // A delegate, queue or progress delegate was set: their getters take the lock only then.
     std::atomic<bool> listenersSet_{false};
     std::weak_ptr<NSObject> uploadProgressDelegate_, downloadProgressDelegate_;
-    SEL didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
-    NXDataSEL didReceiveDataSelector_;
+    SelectorField didStartSelector_, didReceiveResponseHeadersSelector_, didFinishSelector_, didFailSelector_;
+    std::shared_ptr<const NXDataSEL> didReceiveDataSelector_;
     unsigned long long maxResponseSize_ = 0;  // 0: no limit
     NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
     double timeOutSeconds_;
@@ -294,6 +306,8 @@ private:
     NSString proxyType_;
     std::atomic<bool> inProgress_{false};
     int numberOfTimesToRetryOnTimeout_ = 0;
-    NSString runLoopMode_;
+    // The mode's name: the engine's own, kept once (most requests), else the one set.
+    const NSString* runLoopMode_;
+    NSString setRunLoopMode_;
     std::shared_ptr<NSURL> PACurl_;
 };

@@ -1,6 +1,7 @@
 #include "http/NXHTTPSession.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "http/NXDownloadCache.h"
@@ -12,23 +13,36 @@ namespace {
 std::recursive_mutex gCookieStoreLock;
 std::vector<std::shared_ptr<NSHTTPCookie>> gSessionCookies;
 
-std::recursive_mutex gCredentialStoreLock;
-std::vector<NXSessionCredentialsRef> gServerCredentials;
-std::vector<NXSessionCredentialsRef> gProxyCredentials;
+// A credential store and whether it holds any entry: every request looks in
+// both stores, most often empty, and an empty one is seen without the lock.
+struct CredentialStore {
+    std::vector<NXSessionCredentialsRef> entries;
+    std::atomic<bool> held{false};
 
-void removeFrom(std::vector<NXSessionCredentialsRef>& store, const CFHTTPCredentials& credentials)
+    // With gCredentialStoreLock held, after each change.
+    void noteEntries() { held.store(!entries.empty(), std::memory_order_release); }
+};
+
+std::recursive_mutex gCredentialStoreLock;
+CredentialStore gServerCredentials;
+CredentialStore gProxyCredentials;
+
+void removeFrom(CredentialStore& store, const CFHTTPCredentials& credentials)
 {
     std::lock_guard guard(gCredentialStoreLock);
-    auto it = std::find_if(store.begin(), store.end(), [&](const auto& e) { return e->credentials == credentials; });
-    if (it != store.end()) store.erase(it);
+    auto& entries = store.entries;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->credentials == credentials; });
+    if (it != entries.end()) entries.erase(it);
+    store.noteEntries();
 }
 
-void storeIn(std::vector<NXSessionCredentialsRef>& store, NXSessionCredentialsRef entry)
+void storeIn(CredentialStore& store, NXSessionCredentialsRef entry)
 {
     if (!entry) return;
     std::lock_guard guard(gCredentialStoreLock);
     removeFrom(store, entry->credentials);
-    store.push_back(std::move(entry));
+    store.entries.push_back(std::move(entry));
+    store.noteEntries();
 }
 
 bool samePort(const NSURL& a, const NSURL& b) { return a.port() == b.port(); }
@@ -64,7 +78,8 @@ void NXHTTPSession::clearSession()
 {
     {
         std::lock_guard guard(gCredentialStoreLock);
-        gServerCredentials.clear();
+        gServerCredentials.entries.clear();
+        gServerCredentials.noteEntries();
     }
     setSessionCookies({});
     if (auto cache = NXHTTPCachePolicy::defaultCache()) cache->clearCachedResponsesForStoragePolicy(NXCacheStorageSession);
@@ -73,13 +88,13 @@ void NXHTTPSession::clearSession()
 std::vector<NXSessionCredentialsRef> NXHTTPSession::sessionCredentialsStore()
 {
     std::lock_guard guard(gCredentialStoreLock);
-    return gServerCredentials;
+    return gServerCredentials.entries;
 }
 
 std::vector<NXSessionCredentialsRef> NXHTTPSession::sessionProxyCredentialsStore()
 {
     std::lock_guard guard(gCredentialStoreLock);
-    return gProxyCredentials;
+    return gProxyCredentials.entries;
 }
 
 void NXHTTPSession::storeAuthenticationCredentialsInSessionStore(NXSessionCredentialsRef entry)
@@ -105,14 +120,14 @@ void NXHTTPSession::removeProxyAuthenticationCredentialsFromSessionStore(const C
 NXSessionCredentialsRef NXHTTPSession::findAuthenticationCredentials(const std::shared_ptr<NSURL>& url,
                                                                      const std::optional<NSString>& challengeRealm)
 {
+    if (!url || !gServerCredentials.held.load(std::memory_order_acquire)) return nullptr;
     std::lock_guard guard(gCredentialStoreLock);
-    if (!url) return nullptr;
     auto realmAgrees = [&](const NXSessionCredentials& e) {
         return !challengeRealm || e.authenticationRealm.isNil() || e.authenticationRealm == *challengeRealm;
     };
-    for (const auto& e : gServerCredentials)
+    for (const auto& e : gServerCredentials.entries)
         if (e->url && *e->url == *url && realmAgrees(*e)) return e;
-    for (const auto& e : gServerCredentials)
+    for (const auto& e : gServerCredentials.entries)
         if (e->url && e->url->host() == url->host() && samePort(*e->url, *url) && e->url->scheme() == url->scheme() &&
             realmAgrees(*e))
             return e;
@@ -121,8 +136,9 @@ NXSessionCredentialsRef NXHTTPSession::findAuthenticationCredentials(const std::
 
 NXSessionCredentialsRef NXHTTPSession::findProxyAuthenticationCredentials(const NSString& host, int port)
 {
+    if (!gProxyCredentials.held.load(std::memory_order_acquire)) return nullptr;
     std::lock_guard guard(gCredentialStoreLock);
-    for (const auto& e : gProxyCredentials)
+    for (const auto& e : gProxyCredentials.entries)
         if (e->host == host && e->port == port) return e;
     return nullptr;
 }

@@ -1,61 +1,92 @@
 #include "platform/cfnetwork/CFHTTPMessage.h"
 
-#include <strings.h>
-
 const NSString kCFHTTPVersion1_0 = "HTTP/1.0";
 const NSString kCFHTTPVersion1_1 = "HTTP/1.1";
 
 namespace {
 
-bool sameName(const NSString& a, const NSString& b)
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names and schemes are ASCII tokens, compared as the C locale's strcasecmp
+// compares them, without a lower-case copy made of either.
+bool equalIgnoringCase(std::string_view x, std::string_view y)
 {
-    return a.str().size() == b.str().size() && strcasecmp(a.str().c_str(), b.str().c_str()) == 0;
+    if (x.size() != y.size()) return false;
+    if (x == y) return true;  // most often written alike
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i] && asciiLower(x[i]) != asciiLower(y[i])) return false;
+    return true;
 }
+
+// Most names compared differ in length: that much is seen in place.
+bool sameName(const NSString& a, CFHTTPHeaderName b)
+{
+    return a.view().size() == b.view().size() && equalIgnoringCase(a.view(), b.view());
+}
+
+using Fields = std::vector<std::pair<NSString, NSString>>;
 
 // A message carries a handful of fields: room for them at once spares the
 // vector's growth steps, each of which moves every field.
-void append(std::vector<std::pair<NSString, NSString>>& fields, const NSString& name, const NSString& value)
+template <class Value>
+void append(Fields& fields, CFHTTPHeaderName name, Value&& value)
 {
     if (fields.capacity() == 0) fields.reserve(8);
-    fields.emplace_back(name, value);
+    // The name is made in the field from what the caller gave.
+    if (const NSString* given = name.string()) fields.emplace_back(*given, std::forward<Value>(value));
+    else fields.emplace_back(name.text(), std::forward<Value>(value));
+}
+
+template <class Value>
+void replace(Fields& fields, CFHTTPHeaderName name, Value&& value)
+{
+    auto it = fields.begin();
+    bool replaced = false;
+    while (it != fields.end()) {
+        if (!sameName(it->first, name)) {
+            ++it;
+        } else if (!replaced && !value.isNil()) {
+            it->second = std::forward<Value>(value);
+            replaced = true;
+            ++it;
+        } else {
+            it = fields.erase(it);
+        }
+    }
+    if (!replaced && !value.isNil()) append(fields, name, std::forward<Value>(value));
 }
 
 }  // namespace
 
-void CFHTTPHeaderFields::setValue(const NSString& name, const NSString& value)
-{
-    auto it = fields_.begin();
-    bool replaced = false;
-    while (it != fields_.end()) {
-        if (!sameName(it->first, name)) {
-            ++it;
-        } else if (!replaced && !value.isNil()) {
-            it->second = value;
-            replaced = true;
-            ++it;
-        } else {
-            it = fields_.erase(it);
-        }
-    }
-    if (!replaced && !value.isNil()) append(fields_, name, value);
-}
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value) { replace(fields_, name, value); }
 
-void CFHTTPHeaderFields::addValue(const NSString& name, const NSString& value)
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, NSString&& value) { replace(fields_, name, std::move(value)); }
+
+void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 {
     if (!value.isNil()) append(fields_, name, value);
 }
 
-NSString CFHTTPHeaderFields::objectForKey(const NSString& name) const
+NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
 {
-    NSString out;
+    // Most names come once: their value is copied as it stands, and the
+    // joined text is made only for a second one.
+    const NSString* first = nullptr;
+    std::string joined;
     for (const auto& [n, v] : fields_) {
         if (!sameName(n, name)) continue;
-        out = out.isNil() ? v : NSString(out.str() + ", " + v.str());
+        if (!first) {
+            first = &v;
+            continue;
+        }
+        if (joined.empty()) joined = first->str();
+        joined.append(", ").append(v.str());
     }
-    return out;
+    if (!first) return NSString();
+    return joined.empty() ? *first : NSString(std::move(joined));
 }
 
-std::vector<NSString> CFHTTPHeaderFields::valuesForKey(const NSString& name) const
+std::vector<NSString> CFHTTPHeaderFields::valuesForKey(CFHTTPHeaderName name) const
 {
     std::vector<NSString> out;
     for (const auto& [n, v] : fields_)
@@ -63,7 +94,7 @@ std::vector<NSString> CFHTTPHeaderFields::valuesForKey(const NSString& name) con
     return out;
 }
 
-bool CFHTTPHeaderFields::contains(const NSString& name) const
+bool CFHTTPHeaderFields::contains(CFHTTPHeaderName name) const
 {
     for (const auto& f : fields_)
         if (sameName(f.first, name)) return true;
@@ -75,8 +106,9 @@ CFHTTPMessageRef CFHTTPMessageCreateRequest(const NSString& method, const std::s
 {
     if (method.isNil() || method.str().empty() || !url) return nullptr;
     if (version != kCFHTTPVersion1_0 && version != kCFHTTPVersion1_1) return nullptr;
-    NSString scheme = url->scheme().lowercaseString();
-    if ((scheme != "http" && scheme != "https") || url->host().isNil()) return nullptr;
+    const NSString& scheme = url->scheme();
+    if (!(equalIgnoringCase(scheme.view(), "http") || equalIgnoringCase(scheme.view(), "https")) || url->host().isNil())
+        return nullptr;
     auto m = std::make_shared<CFHTTPMessage>();
     m->isRequest = true;
     m->method = method;
@@ -85,12 +117,12 @@ CFHTTPMessageRef CFHTTPMessageCreateRequest(const NSString& method, const std::s
     return m;
 }
 
-void CFHTTPMessageSetHeaderFieldValue(const CFHTTPMessageRef& message, const NSString& name, const NSString& value)
+void CFHTTPMessageSetHeaderFieldValue(const CFHTTPMessageRef& message, CFHTTPHeaderName name, const NSString& value)
 {
     if (message) message->headers.setValue(name, value);
 }
 
-NSString CFHTTPMessageCopyHeaderFieldValue(const CFHTTPMessageRef& message, const NSString& name)
+NSString CFHTTPMessageCopyHeaderFieldValue(const CFHTTPMessageRef& message, CFHTTPHeaderName name)
 {
     return message ? message->headers.objectForKey(name) : NSString();
 }

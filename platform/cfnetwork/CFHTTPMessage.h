@@ -3,6 +3,7 @@
 // response a read stream builds while it receives the status line and headers.
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,19 +13,39 @@
 extern const NSString kCFHTTPVersion1_0;  // "HTTP/1.0"
 extern const NSString kCFHTTPVersion1_1;  // "HTTP/1.1"
 
+// A field's name as a caller gives it: a string it holds, or a text (most
+// often a literal), looked up without a string made for it. Lives only as
+// long as what it was given.
+class CFHTTPHeaderName {
+public:
+    CFHTTPHeaderName(const NSString& name) : view_(name.view()), string_(&name) {}  // NOLINT: implicit on purpose
+    CFHTTPHeaderName(const char* name) : view_(name ? name : ""), text_(name) {}  // NOLINT: implicit on purpose
+    std::string_view view() const { return view_; }
+    // What it was given: the string (null when it was given a text), else the text.
+    const NSString* string() const { return string_; }
+    const char* text() const { return text_; }
+
+private:
+    std::string_view view_;
+    const NSString* string_ = nullptr;
+    const char* text_ = nullptr;
+};
+
 // Header fields in arrival order. Names compare without regard to case, and a
 // field that came several times (Set-Cookie) keeps each value apart.
 class CFHTTPHeaderFields {
 public:
-    // Replaces every value of the name (a nil value removes the field).
-    void setValue(const NSString& name, const NSString& value);
+    // Replaces every value of the name (a nil value removes the field); a
+    // value given to keep is moved in.
+    void setValue(CFHTTPHeaderName name, const NSString& value);
+    void setValue(CFHTTPHeaderName name, NSString&& value);
     // Adds a value, keeping earlier ones.
-    void addValue(const NSString& name, const NSString& value);
-    void removeValue(const NSString& name) { setValue(name, NSString()); }
+    void addValue(CFHTTPHeaderName name, const NSString& value);
+    void removeValue(CFHTTPHeaderName name) { setValue(name, NSString()); }
     // The value; repeated fields are joined with ", ". nil when absent.
-    NSString objectForKey(const NSString& name) const;
-    std::vector<NSString> valuesForKey(const NSString& name) const;
-    bool contains(const NSString& name) const;
+    NSString objectForKey(CFHTTPHeaderName name) const;
+    std::vector<NSString> valuesForKey(CFHTTPHeaderName name) const;
+    bool contains(CFHTTPHeaderName name) const;
     const std::vector<std::pair<NSString, NSString>>& fields() const { return fields_; }
     size_t count() const { return fields_.size(); }
     bool empty() const { return fields_.empty(); }
@@ -51,8 +72,8 @@ using CFHTTPMessageRef = std::shared_ptr<CFHTTPMessage>;
 // version other than 1.0 and 1.1.
 CFHTTPMessageRef CFHTTPMessageCreateRequest(const NSString& method, const std::shared_ptr<NSURL>& url,
                                             const NSString& version);
-void CFHTTPMessageSetHeaderFieldValue(const CFHTTPMessageRef& message, const NSString& name, const NSString& value);
-NSString CFHTTPMessageCopyHeaderFieldValue(const CFHTTPMessageRef& message, const NSString& name);
+void CFHTTPMessageSetHeaderFieldValue(const CFHTTPMessageRef& message, CFHTTPHeaderName name, const NSString& value);
+NSString CFHTTPMessageCopyHeaderFieldValue(const CFHTTPMessageRef& message, CFHTTPHeaderName name);
 CFHTTPHeaderFields CFHTTPMessageCopyAllHeaderFields(const CFHTTPMessageRef& message);
 bool CFHTTPMessageIsHeaderComplete(const CFHTTPMessageRef& message);
 long CFHTTPMessageGetResponseStatusCode(const CFHTTPMessageRef& message);

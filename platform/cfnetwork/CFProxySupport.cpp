@@ -44,15 +44,28 @@ constexpr std::array<std::string_view, kProxyVariableCount> kProxyVariableNames 
 
 using ProxyVariables = std::array<const char*, kProxyVariableCount>;
 
+// Whether an entry may hold one of the names, by their first two letters: most
+// entries (HOME, NODE_..., AWS_...) are passed over without their name read.
+// The entry's second letter is there to read: its first is not its end.
+bool mayNameProxyVariable(const char* text)
+{
+    switch (text[0]) {
+    case 'h': return text[1] == 't';
+    case 'H': return text[1] == 'T';
+    case 'a': return text[1] == 'l';
+    case 'A': return text[1] == 'L';
+    case 'n': return text[1] == 'o';
+    case 'N': return text[1] == 'O';
+    default: return false;
+    }
+}
+
 ProxyVariables readProxyVariables()
 {
     ProxyVariables found{};
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
-        switch (text[0]) {  // the first letters of the names
-        case 'h': case 'H': case 'a': case 'A': case 'n': case 'N': break;
-        default: continue;
-        }
+        if (!mayNameProxyVariable(text)) continue;
         const char* equals = std::strchr(text, '=');
         if (!equals) continue;
         std::string_view name(text, static_cast<size_t>(equals - text));
@@ -657,15 +670,17 @@ CFProxySettings CFNetworkCopySystemProxySettings() { return currentProxySettings
 
 std::vector<CFStreamProxy> CFNetworkCopyProxiesForURL(const std::shared_ptr<NSURL>& url)
 {
-    const CFStreamProxy direct{kCFProxyTypeNone, NSString(), 0};
-    if (!url || url->host().isNil()) return {direct};
+    // Most requests go direct: that answer is copied from one made once.
+    // Never destroyed: the request thread may still ask while the process exits.
+    static const auto* direct = new std::vector<CFStreamProxy>{CFStreamProxy{kCFProxyTypeNone, NSString(), 0}};
+    if (!url || url->host().isNil()) return *direct;
     const CFProxySettings& settings = currentProxySettings();
-    if (!settings.http && !settings.https && !settings.all) return {direct};
-    if (excepted(settings, url->host())) return {direct};
+    if (!settings.http && !settings.https && !settings.all) return *direct;
+    if (excepted(settings, url->host())) return *direct;
     bool https = url->scheme().lowercaseString() == "https";
     auto proxy = https ? settings.https : settings.http;
     if (!proxy) proxy = settings.all;
-    if (!proxy) return {direct};
+    if (!proxy) return *direct;
     if (https && proxy->type == kCFProxyTypeHTTP) proxy->type = kCFProxyTypeHTTPS;
     return {*proxy};
 }

@@ -280,11 +280,13 @@ std::mutex& sharedLock()
     return *lock;
 }
 
-std::shared_ptr<NSHTTPCookieStorage>& shared()
+// Every request asks for the store: it is read without the lock, which is
+// taken to make or set it.
+std::atomic<std::shared_ptr<NSHTTPCookieStorage>>& shared()
 {
     // Never destroyed: the request thread may still read and store cookies
     // while the process exits, and this may first be made after that thread.
-    static auto* storage = new std::shared_ptr<NSHTTPCookieStorage>;
+    static auto* storage = new std::atomic<std::shared_ptr<NSHTTPCookieStorage>>;
     return *storage;
 }
 
@@ -292,10 +294,12 @@ std::shared_ptr<NSHTTPCookieStorage>& shared()
 
 std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorage()
 {
+    if (auto storage = shared().load(std::memory_order_acquire)) return storage;
     std::lock_guard guard(sharedLock());
-    auto& storage = shared();
+    auto storage = shared().load(std::memory_order_acquire);
     if (!storage) {
         storage = initWithPath(NSLibraryFilePath("Cookies", "Cookies.plist"));
+        shared().store(storage, std::memory_order_release);
     }
     return storage;
 }
@@ -303,7 +307,7 @@ std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorag
 void NSHTTPCookieStorage::setSharedHTTPCookieStorage(std::shared_ptr<NSHTTPCookieStorage> storage)
 {
     std::lock_guard guard(sharedLock());
-    shared() = std::move(storage);
+    shared().store(std::move(storage), std::memory_order_release);
 }
 
 std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::initWithPath(const NSString& path)
@@ -338,14 +342,19 @@ void NSHTTPCookieStorage::setCookies(const std::vector<std::shared_ptr<NSHTTPCoo
     bool lastingChanged = false;
     for (const auto& c : cookies)
         if (c && !holdsControlCharacter(c->name().view()) && !holdsControlCharacter(c->value().view())) lastingChanged |= store(c);
+    noteEntries();
     if (lastingChanged) save();
 }
 
 void NSHTTPCookieStorage::deleteCookie(const std::shared_ptr<NSHTTPCookie>& cookie)
 {
     std::lock_guard guard(lock_);
-    if (std::erase_if(entries_, [&](const Entry& e) { return e.cookie == cookie; }) > 0 && cookie && !cookie->isSessionOnly()) save();
+    const bool deleted = std::erase_if(entries_, [&](const Entry& e) { return e.cookie == cookie; }) > 0;
+    noteEntries();
+    if (deleted && cookie && !cookie->isSessionOnly()) save();
 }
+
+void NSHTTPCookieStorage::noteEntries() { holdsEntries_.store(!entries_.empty(), std::memory_order_release); }
 
 // The file: an array of dictionaries, one per lasting cookie, oldest first.
 void NSHTTPCookieStorage::save() const
@@ -391,12 +400,16 @@ void NSHTTPCookieStorage::load()
         if (!cookie->isExpired() && !holdsControlCharacter(cookie->name().view()) && !holdsControlCharacter(cookie->value().view()))
             entries_.push_back({cookie, nextCreation_++});
     }
+    noteEntries();
 }
 
 std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookieStorage::cookiesForURL(const std::shared_ptr<NSURL>& url)
 {
+    // Most stores hold nothing: their answer needs no lock.
+    if (!holdsEntries_.load(std::memory_order_acquire)) return {};
     std::lock_guard guard(lock_);
     std::erase_if(entries_, [](const Entry& e) { return e.cookie->isExpired(); });
+    noteEntries();
     if (!url) return {};
     std::vector<const Entry*> matching;
     for (const auto& e : entries_)

@@ -7,6 +7,7 @@
 // user's alone, replaced atomically at each change); session cookies stay in
 // memory.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,9 +91,12 @@ private:
     // Writes the unexpired lasting cookies to the file, when there is one. With lock_ held.
     void save() const;
     void load();
+    // Tells holdsEntries_ what entries_ holds now. With lock_ held (or before the store is shared).
+    void noteEntries();
 
     NSString path_;
     std::mutex lock_;
     std::vector<Entry> entries_;
+    std::atomic<bool> holdsEntries_{false};  // entries_ is not empty: cookiesForURL takes the lock only then
     uint64_t nextCreation_ = 0;
 };

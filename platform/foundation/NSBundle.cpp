@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -173,13 +174,20 @@ std::map<NSString, NSString> parseStringsTable(const NSData& data)
 
 std::shared_ptr<NSBundle> NSBundle::mainBundle()
 {
-    // Never destroyed, as what else threads still running at exit read.
+    // Never destroyed, as what else threads still running at exit read. The
+    // bundle is read without the lock, which is taken to replace it.
     static auto* m = new std::mutex;
-    static auto* bundle = new std::shared_ptr<NSBundle>;
+    static auto* bundle = new std::atomic<std::shared_ptr<NSBundle>>;
     std::string_view path = mainResourcePath();
+    auto kept = bundle->load(std::memory_order_acquire);
+    if (kept && kept->bundlePath().view() == path) return kept;
     std::lock_guard lock(*m);
-    if (!*bundle || (*bundle)->bundlePath().view() != path) *bundle = std::make_shared<NSBundle>(NSString(path));
-    return *bundle;
+    kept = bundle->load(std::memory_order_acquire);
+    if (!kept || kept->bundlePath().view() != path) {
+        kept = std::make_shared<NSBundle>(NSString(path));
+        bundle->store(kept, std::memory_order_release);
+    }
+    return kept;
 }
 
 std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const NSString& path)

@@ -102,7 +102,8 @@ public:
 
     // Equality as values: two nils are equal, nil never equals "".
     bool operator==(const NSString& other) const { return s_ == other.s_; }
-    bool operator==(const char* other) const { return other ? (s_ && *s_ == other) : !s_; }
+    // Compared as views: a literal's length is known where it is written.
+    bool operator==(const char* other) const { return other ? (s_ && std::string_view(*s_) == other) : !s_; }
     // Nil orders before every string, so NSString can key ordered maps.
     bool operator<(const NSString& other) const { return s_ < other.s_; }
 

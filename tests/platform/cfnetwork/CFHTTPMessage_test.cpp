@@ -1,0 +1,64 @@
+#include "platform/cfnetwork/CFHTTPMessage.h"
+
+#include <gtest/gtest.h>
+
+TEST(CFHTTPMessage, HeaderFieldsAreFoundWithoutRegardToCaseAndRepeatedOnesJoined)
+{
+    CFHTTPHeaderFields fields;
+    fields.addValue("Set-Cookie", "a=1");
+    fields.addValue(NSString("set-cookie"), "b=2");
+    fields.setValue("Content-Type", "text/plain");
+    fields.addValue("X-Empty", "");
+    fields.addValue("X-Empty", "c");
+
+    struct Case {
+        const char* name;
+        const char* joined;  // nullptr: absent
+    };
+    for (const Case& c : std::vector<Case>{{"Set-Cookie", "a=1, b=2"},
+                                           {"SET-COOKIE", "a=1, b=2"},
+                                           {"content-type", "text/plain"},
+                                           {"Content-Typ", nullptr},
+                                           {"Content-Types", nullptr},
+                                           {"X-Empty", ", c"},
+                                           {"", nullptr}}) {
+        EXPECT_EQ(fields.objectForKey(c.name), NSString(c.joined)) << c.name;
+        EXPECT_EQ(fields.objectForKey(NSString(c.name)), NSString(c.joined)) << c.name;
+        EXPECT_EQ(fields.contains(c.name), c.joined != nullptr) << c.name;
+    }
+    EXPECT_EQ(fields.valuesForKey("SET-cookie"), (std::vector<NSString>{"a=1", "b=2"}));
+
+    // A value set replaces every field of the name in the first one's place,
+    // which keeps the name as it was first written; nil removes them all.
+    fields.setValue("SET-COOKIE", "c=3");
+    ASSERT_EQ(fields.count(), 4u);
+    EXPECT_EQ(fields.fields()[0], std::make_pair(NSString("Set-Cookie"), NSString("c=3")));
+    NSString kept = "k";
+    fields.setValue(NSString("x-empty"), kept);
+    EXPECT_EQ(kept, NSString("k"));
+    EXPECT_EQ(fields.objectForKey("X-Empty"), NSString("k"));
+    fields.removeValue("set-cookie");
+    EXPECT_FALSE(fields.contains("Set-Cookie"));
+    EXPECT_EQ(fields.count(), 2u);
+}
+
+TEST(CFHTTPMessage, ARequestNeedsAMethodAnHTTPURLWithAHostAndAKnownVersion)
+{
+    struct Case {
+        const char* method;
+        const char* url;
+        NSString version;
+        bool made;
+    };
+    for (const Case& c : std::vector<Case>{{"GET", "http://example.com/", kCFHTTPVersion1_1, true},
+                                           {"POST", "HTTPS://example.com/", kCFHTTPVersion1_0, true},
+                                           {"GET", "HtTp://example.com/", kCFHTTPVersion1_1, true},
+                                           {"GET", "ftp://example.com/", kCFHTTPVersion1_1, false},
+                                           {"GET", "httpx://example.com/", kCFHTTPVersion1_1, false},
+                                           {"GET", "file:///tmp/x", kCFHTTPVersion1_1, false},
+                                           {"", "http://example.com/", kCFHTTPVersion1_1, false},
+                                           {"GET", "http://example.com/", "HTTP/2", false}}) {
+        auto message = CFHTTPMessageCreateRequest(c.method, NSURL::URLWithString(c.url), c.version);
+        EXPECT_EQ(message != nullptr, c.made) << c.method << " " << c.url;
+    }
+}
