@@ -116,7 +116,11 @@ protected:
     {
         ASSERT_TRUE(client->clickAt(kAccountField.x, kAccountField.y));
         ASSERT_TRUE(x.xdotool("windowfocus --sync " + std::to_string(client->window())));
+        // Keys go where the client's focus is when it reads them: each
+        // field is typed in once the client shows it edited.
+        ASSERT_TRUE(client->waitForFrameWith("editing:", kBound)) << client->lastFrame();
         type("13800138000");
+        ASSERT_TRUE(client->waitForFrameWith("editing:13800138000", kBound)) << client->lastFrame();
         ASSERT_NO_FATAL_FAILURE(typePasswordAndLogIn());
     }
 
@@ -126,6 +130,8 @@ protected:
     void typePasswordAndLogIn()
     {
         ASSERT_TRUE(client->clickAt(kPasswordField.x, kPasswordField.y));
+        // The password field shows no text: the account's is no longer edited.
+        ASSERT_TRUE(client->waitForFrameWithout("editing:", kBound)) << client->lastFrame();
         type("demo2012");
         ASSERT_TRUE(x.xdotool("key Return"));
         ASSERT_TRUE(client->waitForFrameWithout("keyboard", kBound)) << client->lastFrame();
