@@ -49,6 +49,14 @@ TEST(NSFileManager, ATestRunsInAHomeOfItsOwn)
 {
     const std::string temporary = std::filesystem::temp_directory_path().string() + "/";
     EXPECT_EQ(NSHomeDirectory().str().rfind(temporary, 0), 0u) << NSHomeDirectory().str();
+    // A forked child leaving normally leaves the home to the program.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) std::exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(std::filesystem::is_directory(NSHomeDirectory().str()));
     ScopedEnv noHome("NX_APP_HOME", nullptr);
     EXPECT_EQ(NSHomeDirectory().str().rfind(temporary, 0), 0u) << NSHomeDirectory().str();
 }
