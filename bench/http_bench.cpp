@@ -80,20 +80,35 @@ size_t sink(char*, size_t size, size_t n, void* p)
     return size * n;
 }
 
+// Curl's own list of the header lines given.
+curl_slist* headerList(const std::vector<std::string>& lines)
+{
+    curl_slist* list = nullptr;
+    for (const auto& line : lines) list = curl_slist_append(list, line.c_str());
+    return list;
+}
+
+// The plain clients' POST: the same body to the same URL with the same lines,
+// the reply appended to `reply`, no proxy.
+void setPostOptions(CURL* easy, const std::string& url, curl_slist* headers, std::string& reply)
+{
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+}
+
 // The reference: one easy handle, set up once and performed again and again,
 // sending the header lines given.
 class PlainCurlLoop {
 public:
-    explicit PlainCurlLoop(const std::vector<std::string>& headerLines) : url_(postURL()), easy_(curl_easy_init())
+    explicit PlainCurlLoop(const std::vector<std::string>& headerLines)
+        : url_(postURL()), easy_(curl_easy_init()), headers_(headerList(headerLines))
     {
-        for (const auto& line : headerLines) headers_ = curl_slist_append(headers_, line.c_str());
-        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, kBody.c_str());
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &sink);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply_);
-        curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+        setPostOptions(easy_, url_, headers_, reply_);
     }
     ~PlainCurlLoop()
     {
@@ -135,9 +150,9 @@ BENCHMARK(BM_PlainCurlPosts)->Unit(benchmark::kMillisecond);
 // what avoiding the reuse costs libcurl alone, with no engine around it.
 class FreshHandleCurlLoop {
 public:
-    explicit FreshHandleCurlLoop(const std::vector<std::string>& headerLines) : url_(postURL()), multi_(curl_multi_init())
+    explicit FreshHandleCurlLoop(const std::vector<std::string>& headerLines)
+        : url_(postURL()), multi_(curl_multi_init()), headers_(headerList(headerLines))
     {
-        for (const auto& line : headerLines) headers_ = curl_slist_append(headers_, line.c_str());
     }
     ~FreshHandleCurlLoop()
     {
@@ -159,13 +174,7 @@ private:
     {
         reply_.clear();
         CURL* easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply_);
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        setPostOptions(easy, url_, headers_, reply_);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_multi_add_handle(multi_, easy);
         int running = 1;
