@@ -141,6 +141,24 @@ public:
     // The pool of a stream ID, made when no living stream holds it.
     static std::shared_ptr<ConnectionShare> forStreamID(long streamID)
     {
+        // A thread's requests nearly always go over one connection record, one
+        // after another: the pool its last stream used is found again without
+        // the process-wide lock. While that pool lives it is the one its ID
+        // maps to (a slot is only replaced once its pool is gone), so finding
+        // it alive here answers as the map would.
+        thread_local long lastID = 0;
+        thread_local std::weak_ptr<ConnectionShare> last;
+        if (streamID == lastID)
+            if (auto share = last.lock()) return share;
+        auto share = sharedForStreamID(streamID);
+        lastID = streamID;
+        last = share;
+        return share;
+    }
+
+private:
+    static std::shared_ptr<ConnectionShare> sharedForStreamID(long streamID)
+    {
         // Never destroyed: the request thread may still open a stream while
         // the process exits, and this is first made after that thread.
         static auto* lock = new std::mutex;
@@ -156,11 +174,10 @@ public:
         return share;
     }
 
-private:
     static constexpr size_t kKeptBufferMax = 64 * 1024;
     CURLSH* sh_ = nullptr;
     ShareLock locks_[CURL_LOCK_DATA_LAST];
-    std::mutex buffersLock_;
+    ShareLock buffersLock_;  // taken twice a request, as seldom contended as the pool's data
     Buffers buffers_;
 };
 
@@ -169,10 +186,19 @@ private:
 // handle serves one stream at a time; the connections live in the pools above.
 class MultiPool {
 public:
-    static CURLM* take()
+    // A handle is made with the socket and timer callbacks of the streams it
+    // serves, which stay while it is kept: a stream sets only its own data.
+    static CURLM* take(curl_socket_callback onSocket, curl_multi_timer_callback onTimer)
     {
         auto& pool = local().free_;
-        if (pool.empty()) return curl().multi_init();
+        if (pool.empty()) {
+            CURLM* m = curl().multi_init();
+            if (m) {
+                setOption<CURLMOPT_SOCKETFUNCTION>(m, onSocket);
+                setOption<CURLMOPT_TIMERFUNCTION>(m, onTimer);
+            }
+            return m;
+        }
         CURLM* m = pool.back();
         pool.pop_back();
         return m;
@@ -515,7 +541,7 @@ public:
         // libcurl (7.88) keeps state of the last transfer's header lines over
         // curl_easy_reset, and a reply opening with a folded line reads it freed.
         easy_ = curl().easy_init();
-        multi_ = MultiPool::take();
+        multi_ = MultiPool::take(&onSocket, &onTimer);
         if (!easy_ || !multi_) return false;
         kick_ = std::make_shared<Kick>(weak_from_this());
         for (auto& [loop, mode] : schedules_) loop->addSource(kick_, mode);
@@ -525,9 +551,10 @@ public:
         setOption<CURLOPT_URL>(easy_, url->absoluteStringWithoutCredentials().UTF8String());
         setOption<CURLOPT_HTTP_VERSION>(easy_,
                                         request_->version == kCFHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        setOption<CURLOPT_FOLLOWLOCATION>(easy_, 0L);
+        // Left as a fresh handle has them, as libcurl's manual gives each
+        // option's default: CURLOPT_FOLLOWLOCATION 0 (redirects are the
+        // engine's) and CURLOPT_HTTP_TRANSFER_DECODING 1 (chunks come joined).
         setOption<CURLOPT_HTTP_CONTENT_DECODING>(easy_, 0L);
-        setOption<CURLOPT_HTTP_TRANSFER_DECODING>(easy_, 1L);
         setOption<CURLOPT_NOSIGNAL>(easy_, 1L);
         setOption<CURLOPT_SUPPRESS_CONNECT_HEADERS>(easy_, 1L);
         setOption<CURLOPT_PROTOCOLS_STR>(easy_, "http,https");
@@ -618,9 +645,7 @@ public:
         headerList_.back().next = nullptr;
         setOption<CURLOPT_HTTPHEADER>(easy_, headerList_.data());
 
-        setOption<CURLMOPT_SOCKETFUNCTION>(multi_, &onSocket);
         setOption<CURLMOPT_SOCKETDATA>(multi_, this);
-        setOption<CURLMOPT_TIMERFUNCTION>(multi_, &onTimer);
         setOption<CURLMOPT_TIMERDATA>(multi_, this);
         if (curl().multi_add_handle(multi_, easy_) != CURLM_OK) return false;
         opened_ = true;
