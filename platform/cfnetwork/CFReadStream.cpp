@@ -275,6 +275,71 @@ private:
     size_t start_ = 0;  // bytes before this were read
 };
 
+// The name of a run-loop mode, kept for the rest of the process: a stream
+// notes the modes it is scheduled in at every request, and a mode's name is
+// too long to be copied without an allocation. A process uses a handful, so
+// the names are found by a walk, without a lock, and are never let go.
+const NSString& keptMode(const NSString& mode)
+{
+    struct Kept {
+        const NSString name;
+        const Kept* next;
+    };
+    static std::atomic<const Kept*> kept{nullptr};
+    for (const Kept* k = kept.load(std::memory_order_acquire); k; k = k->next)
+        if (k->name == mode) return k->name;
+    // Two threads adding the same name at once keep it twice, which is harmless.
+    auto* added = new Kept{mode, kept.load(std::memory_order_relaxed)};
+    while (!kept.compare_exchange_weak(added->next, added, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    return added->name;
+}
+
+// The run loops and modes a stream is scheduled in, in the order scheduled.
+// Nearly always one: that one is held without a list made for it.
+class Schedules {
+public:
+    bool empty() const { return !first_.loop; }
+    void add(const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
+    {
+        if (empty()) first_ = {loop, &keptMode(mode)};
+        else more_.push_back({loop, &keptMode(mode)});
+    }
+    void remove(const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
+    {
+        auto matches = [&](const Entry& e) { return e.loop == loop && *e.mode == mode; };
+        std::erase_if(more_, matches);
+        if (empty() || !matches(first_)) return;
+        if (more_.empty()) {
+            first_ = {};
+        } else {
+            first_ = std::move(more_.front());
+            more_.erase(more_.begin());
+        }
+    }
+    void clear()
+    {
+        first_ = {};
+        more_.clear();
+    }
+    // Calls f(loop, mode) for each, in order.
+    template <class F>
+    void forEach(F f) const
+    {
+        if (empty()) return;
+        f(first_.loop, *first_.mode);
+        for (const auto& e : more_) f(e.loop, *e.mode);
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<NSRunLoop> loop;
+        const NSString* mode = nullptr;
+    };
+    Entry first_;
+    std::vector<Entry> more_;
+};
+
 }  // namespace
 
 class CFReadStream : public std::enable_shared_from_this<CFReadStream> {
@@ -333,7 +398,7 @@ public:
     CFReadStreamClientCallBack callingClient_;
     bool calling_ = false;
 
-    std::vector<std::pair<std::shared_ptr<NSRunLoop>, NSString>> schedules_;
+    Schedules schedules_;
     std::map<curl_socket_t, std::shared_ptr<NSFileDescriptorSource>> sockets_;
     std::shared_ptr<NSTimer> timer_;
     double deadline_ = 0;  // when timer_ fires, on the real monotonic clock
@@ -360,16 +425,16 @@ public:
 
     void addToSchedules(const std::shared_ptr<NSRunLoopInput>& input)
     {
-        for (auto& [loop, mode] : schedules_) loop->addSource(input, mode);
+        schedules_.forEach([&](const auto& loop, const NSString& mode) { loop->addSource(input, mode); });
     }
     void addTimerToSchedules()
     {
-        for (auto& [loop, mode] : schedules_) loop->addTimer(timer_, mode);
+        schedules_.forEach([&](const auto& loop, const NSString& mode) { loop->addTimer(timer_, mode); });
     }
 
     void schedule(const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
     {
-        schedules_.emplace_back(loop, mode);
+        schedules_.add(loop, mode);
         for (auto& [fd, src] : sockets_) loop->addSource(src, mode);
         if (timer_ && timer_->isValid()) loop->addTimer(timer_, mode);
         if (kick_) {
@@ -380,10 +445,7 @@ public:
 
     void unschedule(const std::shared_ptr<NSRunLoop>& loop, const NSString& mode)
     {
-        for (auto it = schedules_.begin(); it != schedules_.end();) {
-            if (it->first == loop && it->second == mode) it = schedules_.erase(it);
-            else ++it;
-        }
+        schedules_.remove(loop, mode);
         for (auto& [fd, src] : sockets_) loop->removeSource(src, mode);
         if (kick_) loop->removeSource(kick_, mode);
         // A timer lives on one loop in all its modes: re-add it where still scheduled.
@@ -544,7 +606,7 @@ public:
         multi_ = MultiPool::take(&onSocket, &onTimer);
         if (!easy_ || !multi_) return false;
         kick_ = std::make_shared<Kick>(weak_from_this());
-        for (auto& [loop, mode] : schedules_) loop->addSource(kick_, mode);
+        addToSchedules(kick_);
 
         const auto& url = request_->url;
         // Credentials in the URL are the engine's to present after a challenge, never curl's.
