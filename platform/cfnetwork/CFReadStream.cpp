@@ -715,10 +715,13 @@ public:
         return true;
     }
 
+    // Work on the stream's sockets and timer. It and deliver() run only from
+    // the stream's source, sockets and timer, each holding the stream from
+    // its weak reference for the whole call: a client that lets go of the
+    // stream from its callback does not end it under them.
     void action(curl_socket_t fd, int flags)
     {
         if (closed_ || !multi_) return;
-        auto keep = shared_from_this();
         int running = 0;
         timeoutDue_ = false;
         curl().multi_socket_action(multi_, fd, flags, &running);
@@ -798,7 +801,6 @@ public:
     void deliver()
     {
         if (delivering_ || closed_ || !opened_) return;
-        auto keep = shared_from_this();
         delivering_ = true;
         if (!openReported_) {
             openReported_ = true;

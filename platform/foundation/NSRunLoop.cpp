@@ -90,6 +90,13 @@ void takeMatching(std::vector<Entry>& entries, Taken<Entry>& taken, Match matche
     entries.erase(kept, entries.end());
 }
 
+// A timer due in a pass, with what orders it among the others due.
+struct DueTimer {
+    NSClock::Ticks fire;
+    uint64_t order;
+    std::shared_ptr<NSTimer> timer;
+};
+
 }  // namespace
 
 struct NSRunLoop::State {
@@ -170,6 +177,27 @@ struct NSRunLoop::State {
         return std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.servedIn(mode); });
     }
 
+    // Appends the valid timers of `mode` due now, each once; the caller holds m.
+    void dueTimersLocked(const NSString& mode, std::vector<DueTimer>& due) const
+    {
+        for (auto& e : timers) {
+            if (!::servedIn(*e.mode, mode)) continue;
+            std::lock_guard timerLock(e.timer->m_);
+            if (e.timer->valid_ && e.timer->fire_ <= e.timer->clockNow() &&
+                std::none_of(due.begin(), due.end(), [&](const DueTimer& d) { return d.timer == e.timer; }))
+                due.push_back({e.timer->fire_, e.order, e.timer});
+        }
+    }
+
+    // Fires the timers in fire-date order, then order of adding.
+    static void fireInOrder(std::vector<DueTimer>& due)
+    {
+        std::sort(due.begin(), due.end(), [](const DueTimer& a, const DueTimer& b) {
+            return a.fire != b.fire ? a.fire < b.fire : a.order < b.order;
+        });
+        for (auto& d : due) d.timer->fireScheduled(d.timer);
+    }
+
     std::vector<std::shared_ptr<NSTimer>> timersIn(const NSString& mode) const
     {
         std::vector<std::shared_ptr<NSTimer>> found;
@@ -187,6 +215,7 @@ namespace {
 // same depth (a handler may run the loop again): once grown, a pass
 // allocates nothing. Emptied when the pass ends, so it holds no input alive.
 struct PassScratch {
+    std::vector<DueTimer> due;
     std::vector<std::shared_ptr<NSRunLoopSource>> sources;
     std::vector<std::shared_ptr<NSFileDescriptorSource>> descriptors;
     std::vector<pollfd> fds;
@@ -203,6 +232,7 @@ public:
     ~PassScratchLease()
     {
         auto& s = *scratch_;
+        s.due.clear();
         s.sources.clear();
         s.descriptors.clear();
         s.fds.clear();
@@ -518,42 +548,39 @@ std::optional<NSClock::Ticks> NSRunLoop::nextVirtualFire(const NSString& mode) c
 
 void NSRunLoop::fireDueTimers(const NSString& mode)
 {
-    struct Due {
-        NSClock::Ticks fire;
-        uint64_t order;
-        std::shared_ptr<NSTimer> timer;
-    };
-    std::vector<Due> due;
+    std::vector<DueTimer> due;
     {
         std::lock_guard lock(state_->m);
-        for (auto& e : state_->timers) {
-            if (!servedIn(*e.mode, mode)) continue;
-            std::lock_guard timerLock(e.timer->m_);
-            if (e.timer->valid_ && e.timer->fire_ <= e.timer->clockNow() &&
-                std::none_of(due.begin(), due.end(), [&](const Due& d) { return d.timer == e.timer; }))
-                due.push_back({e.timer->fire_, e.order, e.timer});
-        }
+        state_->dueTimersLocked(mode, due);
     }
-    std::sort(due.begin(), due.end(),
-              [](const Due& a, const Due& b) { return a.fire != b.fire ? a.fire < b.fire : a.order < b.order; });
-    for (auto& d : due) d.timer->fireScheduled(d.timer);
+    State::fireInOrder(due);
 }
 
 bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInterval realDeadline)
 {
-    fireDueTimers(mode);
     bool handled = false;
     PassScratchLease scratch;
 
-    // The blocks queued for this mode when the pass starts, oldest first; one
-    // that throws leaves the rest queued. Without any, the signalled sources
-    // are found in the same hold of the lock.
-    size_t count;
-    {
-        std::lock_guard lock(state_->m);
+    // The timers due fire first. Then the blocks queued for this mode, oldest
+    // first; one that throws leaves the rest queued. Without any, the
+    // signalled sources are found in the same hold of the lock, and when no
+    // timer was due (nothing ran since), in the hold that found none.
+    size_t count = 0;
+    auto blocksOrSourcesLocked = [&] {
         count = std::count_if(state_->blocks.begin(), state_->blocks.end(),
                               [&](const State::Block& b) { return b.servedIn(mode); });
         if (count == 0) state_->inputsInLocked(mode, scratch->sources);
+    };
+    {
+        std::lock_guard lock(state_->m);
+        state_->dueTimersLocked(mode, scratch->due);
+        if (scratch->due.empty()) blocksOrSourcesLocked();
+    }
+    if (!scratch->due.empty()) {
+        State::fireInOrder(scratch->due);
+        scratch->due.clear();  // the timers are not held through the wait
+        std::lock_guard lock(state_->m);
+        blocksOrSourcesLocked();
     }
     if (count > 0) {
         for (; count > 0; --count) {
