@@ -46,6 +46,14 @@ constexpr curl_off_t kInlineBodyMax = 64 * 1024;
 const NSString kContentLength = "Content-Length";
 const NSString kContentType = "Content-Type";
 
+// Whether a field's name is `wanted`, without regard to case as the message's
+// fields compare; names of another length, most of them, are told apart
+// without a call.
+bool fieldNamed(std::string_view name, std::string_view wanted)
+{
+    return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), name.size()) == 0;
+}
+
 // The lock of one kind of a pool's data. Curl takes one some nine times a
 // request, nearly always with no other thread near it: a free lock is taken
 // with one compare-and-swap and given back with one exchange, where a mutex
@@ -647,6 +655,16 @@ public:
                     NSURL::hostForURLString(proxy_.host).str() + ":" + std::to_string(proxy_.port);
         setOption<CURLOPT_PROXY>(easy_, proxy.c_str());
 
+        // The fields the opening looks for, found in one walk over them.
+        const auto& fields = request_->headers.fields();
+        bool hasAccept = false, hasContentType = false, hasContentLength = false;
+        for (const auto& [name, value] : fields) {
+            // Accept as strcasecmp finds it in the name's C string.
+            hasAccept = hasAccept || fieldNamed(std::string_view(name.str().c_str()), "Accept");
+            hasContentType = hasContentType || fieldNamed(name.view(), kContentType.view());
+            hasContentLength = hasContentLength || fieldNamed(name.view(), kContentLength.view());
+        }
+
         const NSString& method = request_->method;
         const bool head = method == "HEAD", get = !head && method == "GET", post = !head && !get && method == "POST";
         if (head) {
@@ -657,7 +675,7 @@ public:
             setOption<CURLOPT_READDATA>(easy_, this);
             setOption<CURLOPT_SEEKFUNCTION>(easy_, &onSeek);
             setOption<CURLOPT_SEEKDATA>(easy_, this);
-            NSString length = request_->headers.objectForKey(kContentLength);
+            NSString length = hasContentLength ? request_->headers.objectForKey(kContentLength) : NSString();
             curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
             setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
             if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size), std::move(buffers.body)))
@@ -673,20 +691,15 @@ public:
         // Exactly the message's headers: curl adds none of its own but Host.
         // Each line is written once, ended by a NUL, into text sized for all
         // of them, under a list of nodes of our own.
-        const auto& fields = request_->headers.fields();
         auto separator = [](const NSString& value) { return value.view().empty() ? std::string_view(";") : ": "; };
-        bool hasAccept = false;
         size_t size = 0;
-        for (const auto& [name, value] : fields) {
-            if (strcasecmp(name.str().c_str(), "Accept") == 0) hasAccept = true;
-            size += name.view().size() + separator(value).size() + value.view().size() + 1;
-        }
+        for (const auto& [name, value] : fields) size += name.view().size() + separator(value).size() + value.view().size() + 1;
         std::string_view added[4];
         size_t addedCount = 0;
         if (!hasAccept) added[addedCount++] = "Accept:";
-        if (!request_->headers.contains(kContentType)) added[addedCount++] = "Content-Type:";
+        if (!hasContentType) added[addedCount++] = "Content-Type:";
         added[addedCount++] = "Expect:";
-        if (body_ && !request_->headers.contains(kContentLength)) added[addedCount++] = "Transfer-Encoding: chunked";
+        if (body_ && !hasContentLength) added[addedCount++] = "Transfer-Encoding: chunked";
         for (size_t i = 0; i < addedCount; ++i) size += added[i].size() + 1;
         headerText_.resize(size);
         headerList_.resize(fields.size() + addedCount);
