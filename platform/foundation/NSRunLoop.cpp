@@ -182,10 +182,12 @@ struct NSRunLoop::State {
     {
         for (auto& e : timers) {
             if (!::servedIn(*e.mode, mode)) continue;
-            std::lock_guard timerLock(e.timer->m_);
-            if (e.timer->valid_ && e.timer->fire_ <= e.timer->clockNow() &&
+            // Without the timer's lock: firing checks the date again under it.
+            const NSTimer& timer = *e.timer;
+            const NSClock::Ticks fire = timer.fire_;
+            if (timer.valid_ && fire <= timer.clockNow() &&
                 std::none_of(due.begin(), due.end(), [&](const DueTimer& d) { return d.timer == e.timer; }))
-                due.push_back({e.timer->fire_, e.order, e.timer});
+                due.push_back({fire, e.order, e.timer});
         }
     }
 

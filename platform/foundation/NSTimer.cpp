@@ -100,8 +100,8 @@ void NSTimer::setFireDate(NSTimeInterval date)
 
 void NSTimer::restartInterval()
 {
-    std::lock_guard lock(m_);
-    if (valid_) fire_ = clockNow() + intervalTicks_;
+    // A fire this meets on another thread notices the date moved (fireScheduled).
+    if (valid_) fire_.store(clockNow() + intervalTicks_, std::memory_order_relaxed);
 }
 
 id NSTimer::userInfo() const
@@ -139,15 +139,14 @@ void NSTimer::fireScheduled(const std::shared_ptr<NSTimer>& self)
     {
         std::lock_guard lock(m_);
         NSClock::Ticks now = clockNow();
-        if (!valid_ || fire_ > now) return;
-        if (repeats_) {
-            // One fire for all the dates missed; the next lies in the future
-            // and keeps the timer's phase.
-            fire_ += ((now - fire_) / intervalTicks_ + 1) * intervalTicks_;
-        } else {
-            // Not due again while it fires (its callback may run the loop).
-            fire_ = kNotDue;
-        }
+        NSClock::Ticks fire = fire_;
+        if (!valid_ || fire > now) return;
+        // A repeating timer fires once for all the dates missed; the next lies
+        // in the future and keeps the timer's phase. A one-shot one is not due
+        // again while it fires (its callback may run the loop).
+        const NSClock::Ticks next = repeats_ ? fire + ((now - fire) / intervalTicks_ + 1) * intervalTicks_ : kNotDue;
+        // A restart of the interval meanwhile came first: the timer is not due.
+        if (!fire_.compare_exchange_strong(fire, next)) return;
         block = block_;
         target = target_;
         selector = selector_;

@@ -46,6 +46,7 @@ public:
     // Moves the next fire date to one interval from now, in whole ticks as a
     // new timer's first (a valid timer only). A loop it is on is not woken:
     // for a timer to be added again, or one whose date only moves later.
+    // Takes no lock: a request restarts its status timer every time.
     void restartInterval();
     NSTimeInterval timeInterval() const { return interval_; }
     bool repeats() const { return repeats_; }
@@ -86,8 +87,10 @@ private:
     // Changed under m_; read without it by isValid, which every pass of a
     // loop and every request's status checks ask.
     std::atomic<bool> valid_{true};
-    bool realClock_ = false;
-    NSClock::Ticks fire_ = 0;  // in the timer's time base
+    // Changed under m_ but by restartInterval; read without it by a pass
+    // looking for due timers, which fireScheduled checks again under m_.
+    std::atomic<bool> realClock_{false};
+    std::atomic<NSClock::Ticks> fire_{0};  // in the timer's time base
     Block block_;
     id target_;
     SEL selector_;
