@@ -142,19 +142,30 @@ struct NSRunLoop::State {
     std::shared_ptr<NSRunLoopWaiter> waiter;
     std::atomic<bool> hasWaiter{false};  // read without the lock on every wake-up
 
-    // Appends the valid inputs of type T that a run in `mode` serves.
+    // A run's mode is kept as the entries' are (run() keeps it as it starts),
+    // and kept names are equal only when they are the same one: a run's
+    // passes tell which entries it serves by their addresses. `kept` below is
+    // always such a name.
+    const NSString* defaultName = nullptr;  // the kept NSDefaultRunLoopMode, once kept
+    const NSString* commonName = nullptr;   // the kept NSRunLoopCommonModes, once kept
+    bool servedInKept(const NSString* registered, const NSString& kept) const
+    {
+        return registered == &kept || (registered == commonName && &kept == defaultName);
+    }
+
+    // Appends the valid inputs of type T that a run in `kept` serves.
     template <class T>
-    void inputsIn(const NSString& mode, std::vector<std::shared_ptr<T>>& found) const
+    void inputsIn(const NSString& kept, std::vector<std::shared_ptr<T>>& found) const
     {
         std::lock_guard lock(m);
-        inputsInLocked(mode, found);
+        inputsInLocked(kept, found);
     }
     // The same; the caller holds m.
     template <class T>
-    void inputsInLocked(const NSString& mode, std::vector<std::shared_ptr<T>>& found) const
+    void inputsInLocked(const NSString& kept, std::vector<std::shared_ptr<T>>& found) const
     {
         for (auto& e : inputs)
-            if (e.input->kind_ == T::kKind && servedIn(*e.mode, mode) && e.input->isValid())
+            if (e.input->kind_ == T::kKind && servedInKept(e.mode, kept) && e.input->isValid())
                 found.push_back(std::static_pointer_cast<T>(e.input));
         dedupe(found);
     }
@@ -164,24 +175,27 @@ struct NSRunLoop::State {
     {
         for (auto& name : modeNames)
             if (name == mode) return name;
-        return modeNames.emplace_back(mode);
+        const NSString& kept = modeNames.emplace_back(mode);
+        if (kept == NSDefaultRunLoopMode) defaultName = &kept;
+        if (kept == NSRunLoopCommonModes) commonName = &kept;
+        return kept;
     }
 
-    // Whether a run in `mode` has a timer, an input or a block to serve; the caller holds m.
-    bool hasWorkLocked(const NSString& mode) const
+    // Whether a run in `kept` has a timer, an input or a block to serve; the caller holds m.
+    bool hasWorkLocked(const NSString& kept) const
     {
         for (auto& e : timers)
-            if (::servedIn(*e.mode, mode) && e.timer->isValid()) return true;
+            if (servedInKept(e.mode, kept) && e.timer->isValid()) return true;
         for (auto& e : inputs)
-            if (::servedIn(*e.mode, mode) && e.input->isValid()) return true;
-        return std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.servedIn(mode); });
+            if (servedInKept(e.mode, kept) && e.input->isValid()) return true;
+        return std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.servedIn(kept); });
     }
 
-    // Appends the valid timers of `mode` due now, each once; the caller holds m.
-    void dueTimersLocked(const NSString& mode, std::vector<DueTimer>& due) const
+    // Appends the valid timers of `kept` due now, each once; the caller holds m.
+    void dueTimersLocked(const NSString& kept, std::vector<DueTimer>& due) const
     {
         for (auto& e : timers) {
-            if (!::servedIn(*e.mode, mode)) continue;
+            if (!servedInKept(e.mode, kept)) continue;
             // Without the timer's lock: firing checks the date again under it.
             const NSTimer& timer = *e.timer;
             const NSClock::Ticks fire = timer.fire_;
@@ -553,7 +567,7 @@ void NSRunLoop::fireDueTimers(const NSString& mode)
     std::vector<DueTimer> due;
     {
         std::lock_guard lock(state_->m);
-        state_->dueTimersLocked(mode, due);
+        state_->dueTimersLocked(state_->modeNamed(mode), due);
     }
     State::fireInOrder(due);
 }
@@ -618,7 +632,7 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         std::lock_guard lock(state_->m);
         if (waits) {
             for (auto& e : state_->timers) {
-                if (!servedIn(*e.mode, mode)) continue;
+                if (!state_->servedInKept(e.mode, mode)) continue;
                 const auto& timer = e.timer;
                 std::lock_guard timerLock(timer->m_);
                 if (!timer->valid_) continue;
@@ -703,11 +717,13 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
 bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterval realDeadline,
                     bool returnWhenEmpty)
 {
+    const NSString* kept;
     {
         // Asked in the same hold of the lock as the mode is entered: a request's
         // synchronous run enters the loop twice or more every request.
         std::lock_guard lock(state_->m);
-        if (returnWhenEmpty && !state_->hasWorkLocked(mode)) return false;
+        kept = &state_->modeNamed(mode);
+        if (returnWhenEmpty && !state_->hasWorkLocked(*kept)) return false;
         if (state_->depth < state_->modes.size()) state_->modes[state_->depth] = mode;
         else state_->modes.push_back(mode);
         ++state_->depth;
@@ -723,11 +739,11 @@ bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterv
 
     for (;;) {
         if (state_->stopRequested.exchange(false)) return true;
-        bool handled = pass(mode, limitDate, realDeadline);
+        bool handled = pass(*kept, limitDate, realDeadline);
         if (state_->stopRequested.exchange(false) || handled) return true;
         if (NSClock::timeIntervalSinceReferenceDate() >= limitDate || NSClock::realMonotonic() >= realDeadline)
             return true;
-        if (returnWhenEmpty && !hasWork(mode)) return true;
+        if (returnWhenEmpty && !hasWork(*kept)) return true;
     }
 }
 

@@ -213,9 +213,10 @@ private:
     // then waits for descriptors and wake-ups (not at all when something was
     // handled; else until a timer is due, the limit date or the real deadline)
     // and handles ready descriptors. Returns whether anything but a timer was
-    // handled.
+    // handled. `mode` is the loop's own kept copy of the run's mode (run()).
     bool pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInterval realDeadline);
     bool run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterval realDeadline, bool returnWhenEmpty);
+    // Whether a run in the mode, a kept copy as pass's, has anything to serve.
     bool hasWork(const NSString& mode) const;
     // Fires the timers of `mode` due now, in fire-date order.
     void fireDueTimers(const NSString& mode);
