@@ -364,9 +364,13 @@ const std::shared_ptr<NSRunLoop>& NSRunLoop::mainRunLoop()
 
 const std::shared_ptr<NSRunLoop>& NSRunLoop::currentRunLoop()
 {
+    // Found once per thread: a request asks at each of its steps.
+    thread_local const std::shared_ptr<NSRunLoop>* found = nullptr;
+    if (found) return *found;
     if (NSThread::isMainThread()) {
         const auto& main = mainRunLoop();
         tOwnLoop = main.get();
+        found = &main;
         return main;
     }
     thread_local std::shared_ptr<NSRunLoop> loop = [] {
@@ -374,6 +378,7 @@ const std::shared_ptr<NSRunLoop>& NSRunLoop::currentRunLoop()
         tOwnLoop = made.get();
         return made;
     }();
+    found = &loop;
     return loop;
 }
 
