@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "tools/testserver/TestServer.h"
+
 namespace {
 
 // Reading before any byte arrived (an empty body reads the same way) copies
@@ -13,6 +18,66 @@ TEST(CFReadStream, ReadingWithNothingBufferedReadsNothing)
     uint8_t buffer[16] = {};
     EXPECT_EQ(CFReadStreamRead(stream, buffer, sizeof buffer), 0);
     EXPECT_FALSE(CFReadStreamHasBytesAvailable(stream));
+}
+
+// A persistent GET with the stream ID, read to its end on this thread's loop
+// and closed; whether it went over a kept-alive connection.
+bool fetchReused(const testserver::Server& server, long streamID, std::vector<CFReadStreamRef>& kept)
+{
+    auto request = CFHTTPMessageCreateRequest("GET", NSURL::URLWithString(NSString(server.url("/"))), kCFHTTPVersion1_1);
+    CFReadStreamRef stream = CFReadStreamCreateForHTTPRequest(request);
+    CFReadStreamSetAttemptPersistentConnection(stream, true);
+    CFReadStreamSetStreamID(stream, streamID);
+    bool ended = false;
+    CFReadStreamSetClient(stream,
+                          kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred,
+                          [&](CFStreamEventType event) {
+                              uint8_t buffer[256];
+                              if (event == kCFStreamEventHasBytesAvailable)
+                                  while (CFReadStreamRead(stream, buffer, sizeof buffer) > 0) {
+                                  }
+                              else ended = true;
+                          });
+    const auto& loop = NSRunLoop::currentRunLoop();
+    CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
+    EXPECT_TRUE(CFReadStreamOpen(stream));
+    EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5));
+    EXPECT_FALSE(CFReadStreamCopyError(stream));
+    const bool reused = CFReadStreamConnectionWasReused(stream);
+    CFReadStreamSetClient(stream, 0, nullptr);
+    CFReadStreamClose(stream);
+    kept.push_back(stream);  // a closed stream still holds its ID's connection
+    return reused;
+}
+
+// Streams of one ID share a connection, one after another and after another
+// ID's stream came between; another ID never takes it; once no stream of an
+// ID is left, its connection is gone and the next stream of the ID opens one.
+TEST(CFReadStream, StreamsShareTheConnectionOfTheirIDOnly)
+{
+    testserver::Server server([](const testserver::Request&, testserver::Connection& c) { c.send(200, "ok"); });
+    std::vector<CFReadStreamRef> first, second;
+    struct Step {
+        long streamID;
+        std::vector<CFReadStreamRef>* kept;
+        bool reused;
+        size_t connections;
+    };
+    const Step steps[] = {
+        {1, &first, false, 1},
+        {1, &first, true, 1},
+        {2, &second, false, 2},
+        {1, &first, true, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.streamID);
+        EXPECT_EQ(fetchReused(server, step.streamID, *step.kept), step.reused);
+        EXPECT_EQ(server.connectionsAccepted(), step.connections);
+    }
+    first.clear();
+    EXPECT_FALSE(fetchReused(server, 1, first));
+    EXPECT_EQ(server.connectionsAccepted(), 3u);
+    EXPECT_TRUE(fetchReused(server, 2, second));
 }
 
 }  // namespace
