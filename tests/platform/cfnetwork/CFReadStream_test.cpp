@@ -20,6 +20,21 @@ TEST(CFReadStream, ReadingWithNothingBufferedReadsNothing)
     EXPECT_FALSE(CFReadStreamHasBytesAvailable(stream));
 }
 
+// Makes the client one that reads every byte and sets `ended` at the end or
+// an error; the caller's reference and flag must outlive the stream's run.
+void readToTheEnd(const CFReadStreamRef& stream, bool& ended)
+{
+    CFReadStreamSetClient(stream,
+                          kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred,
+                          [&ended, &stream](CFStreamEventType event) {
+                              uint8_t buffer[256];
+                              if (event != kCFStreamEventHasBytesAvailable) ended = true;
+                              else
+                                  while (CFReadStreamRead(stream, buffer, sizeof buffer) > 0) {
+                                  }
+                          });
+}
+
 // A persistent GET with the stream ID, read to its end on this thread's loop
 // and closed; whether it went over a kept-alive connection.
 bool fetchReused(const testserver::Server& server, long streamID, std::vector<CFReadStreamRef>& kept)
@@ -29,15 +44,7 @@ bool fetchReused(const testserver::Server& server, long streamID, std::vector<CF
     CFReadStreamSetAttemptPersistentConnection(stream, true);
     CFReadStreamSetStreamID(stream, streamID);
     bool ended = false;
-    CFReadStreamSetClient(stream,
-                          kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred,
-                          [&](CFStreamEventType event) {
-                              uint8_t buffer[256];
-                              if (event == kCFStreamEventHasBytesAvailable)
-                                  while (CFReadStreamRead(stream, buffer, sizeof buffer) > 0) {
-                                  }
-                              else ended = true;
-                          });
+    readToTheEnd(stream, ended);
     const auto& loop = NSRunLoop::currentRunLoop();
     CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
     EXPECT_TRUE(CFReadStreamOpen(stream));
@@ -78,6 +85,27 @@ TEST(CFReadStream, StreamsShareTheConnectionOfTheirIDOnly)
     EXPECT_FALSE(fetchReused(server, 1, first));
     EXPECT_EQ(server.connectionsAccepted(), 3u);
     EXPECT_TRUE(fetchReused(server, 2, second));
+}
+
+// A stream taken off the first of its schedules goes on in the others, and
+// only there.
+TEST(CFReadStream, AStreamTakenOffOneModeGoesOnInTheOthers)
+{
+    testserver::Server server([](const testserver::Request&, testserver::Connection& c) { c.send(200, "ok"); });
+    const NSString first = "CFReadStreamTestFirstMode", second = "CFReadStreamTestSecondMode";
+    auto request = CFHTTPMessageCreateRequest("GET", NSURL::URLWithString(NSString(server.url("/"))), kCFHTTPVersion1_1);
+    CFReadStreamRef stream = CFReadStreamCreateForHTTPRequest(request);
+    bool ended = false;
+    readToTheEnd(stream, ended);
+    const auto& loop = NSRunLoop::currentRunLoop();
+    CFReadStreamScheduleWithRunLoop(stream, loop, first);
+    CFReadStreamScheduleWithRunLoop(stream, loop, second);
+    CFReadStreamUnscheduleFromRunLoop(stream, loop, first);
+    ASSERT_TRUE(CFReadStreamOpen(stream));
+    EXPECT_FALSE(loop->runMode(first, NSClock::distantFuture));  // nothing of the stream's is served there
+    EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5, second));
+    EXPECT_FALSE(CFReadStreamCopyError(stream));
+    CFReadStreamSetClient(stream, 0, nullptr);
 }
 
 }  // namespace
