@@ -87,8 +87,9 @@ private:
     // Changed under m_; read without it by isValid, which every pass of a
     // loop and every request's status checks ask.
     std::atomic<bool> valid_{true};
-    // Changed under m_ but by restartInterval; read without it by a pass
-    // looking for due timers, which fireScheduled checks again under m_.
+    // Changed under m_ (the fire date also by restartInterval, without it);
+    // read without it by a pass looking for due timers, which fireScheduled
+    // checks again under m_.
     std::atomic<bool> realClock_{false};
     std::atomic<NSClock::Ticks> fire_{0};  // in the timer's time base
     Block block_;
