@@ -1,6 +1,7 @@
 #include "http/NXHTTPTransfer.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,14 +82,19 @@ int inflateDownload(const NSString& source, const NSString& destination)
     return fclose(out.release()) != 0 && status == 0 ? -1 : status;
 }
 
-// The proxies a PAC script gives for a URL: empty when the script cannot be
-// loaded, nothing when it fails to run.
-std::optional<std::vector<CFStreamProxy>> proxiesFromScript(const std::shared_ptr<NSURL>& url,
-                                                            const std::shared_ptr<NSURL>& pacURL)
+// The proxy a request takes to a URL: the first a PAC script names, or the
+// system settings' one; none to go direct (as when the script cannot be
+// loaded). Nothing when the script fails to run.
+std::optional<std::optional<CFStreamProxy>> proxyFor(const std::shared_ptr<NSURL>& url,
+                                                     const std::shared_ptr<NSURL>& pacURL)
 {
+    if (!pacURL) return CFNetworkCopyProxyForURL(url);
     NSString script = CFNetworkCopyAutoConfigurationScript(pacURL);
-    if (script.isNil()) return std::vector<CFStreamProxy>{};
-    return CFNetworkCopyProxiesForAutoConfigurationScript(script, url, nullptr);
+    if (script.isNil()) return std::optional<CFStreamProxy>();
+    auto proxies = CFNetworkCopyProxiesForAutoConfigurationScript(script, url, nullptr);
+    if (!proxies) return std::nullopt;
+    if (proxies->empty() || proxies->front().type == kCFProxyTypeNone) return std::optional<CFStreamProxy>();
+    return proxies->front();
 }
 
 }  // namespace
@@ -134,11 +140,11 @@ void NXHTTPTransfer::run()
         if (request_.error()) return;
         if (applyCachePolicyBeforeSending()) return;
         NSString authorization = parts_.authentication.applyCredentialsBeforeChallenge(
-            place(), response_.statusCode() != 0, request_.requestHeaders().contains(kAuthorization), message_);
+            place(url), response_.statusCode() != 0, request_.requestHeaders().contains(kAuthorization), message_);
         if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
         for (const auto& [name, value] : request_.requestHeaders().fields())
             CFHTTPMessageSetHeaderFieldValue(message_, name, value);
-        startRequest();
+        startRequest(url);
     } catch (const NSException& e) {
         auto err = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError,
                                             {{NSLocalizedDescriptionKey, e.name()}, {"NSLocalizedFailureReason", e.reason()}});
@@ -270,7 +276,7 @@ void NXHTTPTransfer::updateDownloadProgress()
     lastBytesRead_ = soFar;
 }
 
-void NXHTTPTransfer::startRequest()
+void NXHTTPTransfer::startRequest(const std::shared_ptr<NSURL>& url)
 {
     std::unique_lock lock(owner_.cancelledLock());
     if (request_.isCancelled()) return;
@@ -278,8 +284,6 @@ void NXHTTPTransfer::startRequest()
     downloadComplete_ = false;
     complete_ = false;
     lastBytesRead_ = 0;
-    // Read once: each read takes the request's lock.
-    const auto url = request_.url();
     if (request_.redirects().redirectCount() == 0) originalURL_ = url;
     if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
@@ -312,22 +316,22 @@ void NXHTTPTransfer::startRequest()
             NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
         return;
     }
-    if (url->scheme().lowercaseString() == "https") {
+    // A scheme is ASCII: compared in place, with no lower-case copy made.
+    if (strcasecmp(url->scheme().str().c_str(), "https") == 0) {
         CFStreamSSLSettings ssl;
         ssl.validatesCertificateChain = request_.validatesSecureCertificate();
         CFReadStreamSetSSLSettings(readStream_, ssl);
     }
     if (request_.proxyHost().isNil() && request_.proxyPort() == 0) {
-        auto proxies =
-            request_.PACurl() ? proxiesFromScript(url, request_.PACurl()) : CFNetworkCopyProxiesForURL(url);
-        if (!proxies) {
+        const auto found = proxyFor(url, request_.PACurl());
+        if (!found) {
             readStream_.reset();
             owner_.failWithError(NXHTTPRequest::errorWithCode(NXInternalErrorWhileBuildingRequestType,
                                         "Unable to obtain information on proxy servers needed for request"));
             return;
         }
-        if (!proxies->empty() && proxies->front().type != kCFProxyTypeNone) {
-            const CFStreamProxy& proxy = proxies->front();
+        if (*found) {
+            const CFStreamProxy& proxy = **found;
             request_.setProxyHost(proxy.host);
             request_.setProxyPort(proxy.port);
             request_.setProxyType(proxy.type);
@@ -422,13 +426,21 @@ void NXHTTPTransfer::startStatusTimer(const std::weak_ptr<NXHTTPRequest>& reques
     loop->addTimer(status.timer, status.mode);
 }
 
+// A start notes its activity once its stream is open.
 void NXHTTPTransfer::scheduleReadStream()
 {
     if (!readStream_ || readStreamIsScheduled_) return;
     NXNetworkActivity::streamScheduled();
-    lastActivityTime_ = NSClock::monotonic();
     CFReadStreamScheduleWithRunLoop(readStream_, NSRunLoop::currentRunLoop(), request_.runLoopMode());
     readStreamIsScheduled_ = true;
+}
+
+// After a sleep the idle time counts from the wake.
+void NXHTTPTransfer::wakeReadStream()
+{
+    if (!readStream_ || readStreamIsScheduled_) return;
+    lastActivityTime_ = NSClock::monotonic();
+    scheduleReadStream();
 }
 
 void NXHTTPTransfer::unscheduleReadStream()
@@ -447,9 +459,9 @@ void NXHTTPTransfer::performThrottling()
         auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
         if (!wake) return;
         if (*wake > NSClock::monotonic()) unscheduleReadStream();
-        else scheduleReadStream();
+        else wakeReadStream();
     } else {
-        scheduleReadStream();
+        wakeReadStream();
     }
 }
 
@@ -535,7 +547,7 @@ void NXHTTPTransfer::checkRequestStatus()
                 CFHTTPMessageSetHeaderFieldValue(message_, "Range", range);
             }
             lock.unlock();
-            startRequest();
+            startRequest(request_.url());
             return;
         }
         owner_.failWithError(NXHTTPRequest::errorWithCode(NXRequestTimedOutErrorType, "The request timed out"));
@@ -860,7 +872,7 @@ bool NXHTTPTransfer::retryUsingNewConnection()
     parts_.connection.release(true);
     destroyReadStream();
     request_.connection().setShouldAttemptPersistentConnection(false);
-    startRequest();
+    startRequest(request_.url());
     request_.connection().setShouldAttemptPersistentConnection(true);
     return true;
 }

@@ -130,8 +130,9 @@ public:
     // Makes the message from the request and starts its first stream.
     void run();
     // Starts a stream for the message: the first, or again after a redirect,
-    // credentials or a retry.
-    void startRequest();
+    // credentials or a retry. `url` is where the request goes, as its caller
+    // has just read it (each read of the request's URL takes its lock).
+    void startRequest(const std::shared_ptr<NSURL>& url);
     // Marks it over (a failure, a cancel) or, while someone supplies
     // credentials, not yet.
     void setComplete(bool complete) { complete_ = complete; }
@@ -192,6 +193,7 @@ private:
     std::shared_ptr<NSError> responseTooLargeError() const;
     void failResponseTooLarge();
     void scheduleReadStream();
+    void wakeReadStream();
     void unscheduleReadStream();
     void removeTemporaryDownloadFile();
     void handleNetworkEvent(CFStreamEventType type);
@@ -201,7 +203,7 @@ private:
     void handleStreamError();
     bool retryUsingNewConnection();
     // Where the request goes, as its authentication keeps credentials for it.
-    NXHTTPAuthentication::Place place() const;
+    NXHTTPAuthentication::Place place(std::shared_ptr<NSURL> url) const;
     // Acts on what the authentication makes of the last challenge: sends the
     // request again, hands it to someone who can supply credentials, or fails it.
     void answerChallenge();

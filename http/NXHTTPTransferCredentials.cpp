@@ -31,9 +31,9 @@ void NXHTTPTransfer::setDialogPresenter(DialogPresenter presenter)
     gPresenter = presenter;
 }
 
-NXHTTPAuthentication::Place NXHTTPTransfer::place() const
+NXHTTPAuthentication::Place NXHTTPTransfer::place(std::shared_ptr<NSURL> url) const
 {
-    return {request_.url(), request_.proxyHost(), request_.proxyPort()};
+    return {std::move(url), request_.proxyHost(), request_.proxyPort()};
 }
 
 void NXHTTPTransfer::answerChallenge()
@@ -47,7 +47,7 @@ void NXHTTPTransfer::answerChallenge()
     auto main = request_.mainRequest();
     using Answer = NXHTTPAuthentication::Answer;
     Answer answer = parts_.authentication.answerChallenge({
-        .place = place(),
+        .place = place(request_.url()),
         .message = message_,
         .main = main ? &main->authentication() : nullptr,
         .delegateAnswers = delegateAnswersCredentials(proxy),
@@ -56,7 +56,7 @@ void NXHTTPTransfer::answerChallenge()
     switch (answer.next) {
     case Answer::Retry:
         cancelLoad();
-        return startRequest();
+        return startRequest(request_.url());
     case Answer::Fail:
         cancelLoad();
         return owner_.failWithError(errorOf(answer));

@@ -668,21 +668,23 @@ const CFProxySettings& currentProxySettings()
 
 CFProxySettings CFNetworkCopySystemProxySettings() { return currentProxySettings(); }
 
-std::vector<CFStreamProxy> CFNetworkCopyProxiesForURL(const std::shared_ptr<NSURL>& url)
+std::optional<CFStreamProxy> CFNetworkCopyProxyForURL(const std::shared_ptr<NSURL>& url)
 {
-    // Most requests go direct: that answer is copied from one made once.
-    // Never destroyed: the request thread may still ask while the process exits.
-    static const auto* direct = new std::vector<CFStreamProxy>{CFStreamProxy{kCFProxyTypeNone, NSString(), 0}};
-    if (!url || url->host().isNil()) return *direct;
+    if (!url || url->host().isNil()) return std::nullopt;
     const CFProxySettings& settings = currentProxySettings();
-    if (!settings.http && !settings.https && !settings.all) return *direct;
-    if (excepted(settings, url->host())) return *direct;
+    if (!settings.http && !settings.https && !settings.all) return std::nullopt;
+    if (excepted(settings, url->host())) return std::nullopt;
     bool https = url->scheme().lowercaseString() == "https";
     auto proxy = https ? settings.https : settings.http;
     if (!proxy) proxy = settings.all;
-    if (!proxy) return *direct;
-    if (https && proxy->type == kCFProxyTypeHTTP) proxy->type = kCFProxyTypeHTTPS;
-    return {*proxy};
+    if (proxy && https && proxy->type == kCFProxyTypeHTTP) proxy->type = kCFProxyTypeHTTPS;
+    return proxy;
+}
+
+std::vector<CFStreamProxy> CFNetworkCopyProxiesForURL(const std::shared_ptr<NSURL>& url)
+{
+    if (auto proxy = CFNetworkCopyProxyForURL(url)) return {*proxy};
+    return {CFStreamProxy{kCFProxyTypeNone, NSString(), 0}};
 }
 
 NSString CFNetworkCopyAutoConfigurationScript(const std::shared_ptr<NSURL>& scriptURL)

@@ -21,6 +21,11 @@ struct CFProxySettings {
 
 CFProxySettings CFNetworkCopySystemProxySettings();
 
+// The proxy the system settings give for a URL, the one
+// CFNetworkCopyProxiesForURL answers; nothing to go direct. Every request
+// asks, most to go direct: no list is made for the answer.
+std::optional<CFStreamProxy> CFNetworkCopyProxyForURL(const std::shared_ptr<NSURL>& url);
+
 // A proxy text as the variables hold it ("host:port", "http://host:port/",
 // "socks5://host:port", "http://user:password@host:port"); nothing when it
 // names no host. Without a port: 1080 for SOCKS, else the scheme's port. The
