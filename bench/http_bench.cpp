@@ -9,7 +9,9 @@
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "bench/Interleaved.h"
 #include "bench/PreparedReplyServer.h"
 #include "http/NXHTTPRequest.h"
+#include "platform/cfnetwork/CFReadStream.h"
+#include "platform/foundation/NSClock.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "tools/testserver/TestServer.h"
 
 namespace {
@@ -57,18 +62,25 @@ void BM_NXHTTPRequestPosts(benchmark::State& state)
 }
 BENCHMARK(BM_NXHTTPRequestPosts)->Unit(benchmark::kMillisecond);
 
-// The header lines one of our POSTs sends, in its order, as curl takes custom
-// lines: the reference puts the same request on the wire, so that the
-// comparison is of the engines and not of what the requests carry (libcurl
-// writes each custom line at some 100 instructions a byte).
-std::vector<std::string> headerLinesOfOurPost(const std::shared_ptr<NSURL>& url, const NSData& body)
+// The header fields one of our POSTs sends, in its order.
+CFHTTPHeaderFields fieldsOfOurPost(const std::shared_ptr<NSURL>& url, const NSData& body)
 {
     auto r = NXHTTPRequest::requestWithURL(url);
     r->setRequestMethod("POST");
     r->setPostBody(body);
     r->startSynchronous();
+    return r->requestHeaders();
+}
+
+// Those fields as curl takes custom lines: the reference puts the same
+// request on the wire, so that the comparison is of the engines and not of
+// what the requests carry (libcurl writes each custom line at some 100
+// instructions a byte).
+std::vector<std::string> headerLinesOfOurPost(const std::shared_ptr<NSURL>& url, const NSData& body)
+{
+    const CFHTTPHeaderFields fields = fieldsOfOurPost(url, body);
     std::vector<std::string> lines;
-    for (const auto& [name, value] : r->requestHeaders().fields()) lines.push_back(name.str() + ": " + value.str());
+    for (const auto& [name, value] : fields.fields()) lines.push_back(name.str() + ": " + value.str());
     // Ours sends no Accept, Content-Type or Expect line; curl would add its own.
     for (const char* none : {"Accept:", "Content-Type:", "Expect:"}) lines.emplace_back(none);
     return lines;
@@ -228,6 +240,97 @@ void BM_PostsVsPlainCurl(benchmark::State& state)
     if (failed) state.SkipWithError("a POST failed");
 }
 BENCHMARK(BM_PostsVsPlainCurl)->ArgName("wall")->Arg(1)->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A POST's body handed over from memory, as our request's body stream does.
+class BodyFromMemory : public CFBodyStream {
+public:
+    long read(uint8_t* buffer, size_t maxLength) override
+    {
+        const size_t count = std::min(maxLength, kBody.size() - sent_);
+        std::memcpy(buffer, kBody.data() + sent_, count);
+        sent_ += count;
+        return static_cast<long>(count);
+    }
+    bool rewind() override
+    {
+        sent_ = 0;
+        return true;
+    }
+
+private:
+    size_t sent_ = 0;
+};
+
+// The read stream alone under the same POSTs, with no request around it: the
+// message carries our request's own fields, the connection is kept alive
+// under one stream ID (the last stream holds it, as a connection record
+// does), and the thread's run loop runs until the reply has ended. Against
+// the plain loop, it tells the stream's share of our ratio from the request's.
+class StreamPosts {
+public:
+    StreamPosts(std::shared_ptr<NSURL> url, const NSData& body) : url_(std::move(url)), fields_(fieldsOfOurPost(url_, body)) {}
+
+    bool post(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!postOnce()) return false;
+        return true;
+    }
+
+private:
+    bool postOnce()
+    {
+        auto message = CFHTTPMessageCreateRequest("POST", url_, kCFHTTPVersion1_1);
+        for (const auto& [name, value] : fields_.fields()) CFHTTPMessageSetHeaderFieldValue(message, name, value);
+        auto stream = CFReadStreamCreateForStreamedHTTPRequest(message, std::make_shared<BodyFromMemory>());
+        CFReadStreamSetAttemptPersistentConnection(stream, true);
+        CFReadStreamSetStreamID(stream, kStreamID);
+        size_t received = 0;
+        bool ended = false, failed = false;
+        CFReadStreamSetClient(stream, kCFStreamEventHasBytesAvailable | kCFStreamEventEndEncountered | kCFStreamEventErrorOccurred,
+                              [&](CFStreamEventType event) {
+                                  if (event == kCFStreamEventHasBytesAvailable) {
+                                      uint8_t buffer[4096];
+                                      for (long n; (n = CFReadStreamRead(stream, buffer, sizeof buffer)) > 0;)
+                                          received += static_cast<size_t>(n);
+                                  } else {
+                                      ended = true;
+                                      failed = event == kCFStreamEventErrorOccurred;
+                                  }
+                              });
+        const auto& loop = NSRunLoop::currentRunLoop();
+        CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
+        if (!CFReadStreamOpen(stream)) return false;
+        const NSTimeInterval giveUp = NSClock::monotonic() + 10;
+        while (!ended && NSClock::monotonic() < giveUp) loop->runMode(NSDefaultRunLoopMode, giveUp);
+        CFReadStreamSetClient(stream, 0, nullptr);
+        CFReadStreamClose(stream);
+        last_ = stream;
+        return ended && !failed && received == kReply.size();
+    }
+
+    static constexpr long kStreamID = 1 << 20;  // none of the engine's connection records
+    std::shared_ptr<NSURL> url_;
+    CFHTTPHeaderFields fields_;
+    CFReadStreamRef last_;
+};
+
+// The stream alone against the plain loop, in alternating rounds of 200 in
+// wall time.
+void BM_StreamPostsVsPlainCurl(benchmark::State& state)
+{
+    constexpr int kRoundPosts = 200;
+    auto url = NSURL::URLWithString(NSString(postURL()));
+    NSData body(kBody.begin(), kBody.end());
+    StreamPosts streams(url, body);
+    PlainCurlLoop loop(headerLinesOfOurPost(url, body));
+    bool failed = false;
+    bench::RunInterleaved(
+        state, [&] { failed |= !streams.post(kRoundPosts); }, [&] { failed |= !loop.post(kRoundPosts); },
+        bench::WallSeconds);
+    if (failed) state.SkipWithError("a POST failed");
+}
+BENCHMARK(BM_StreamPostsVsPlainCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 long peakRSSKiB()
 {
