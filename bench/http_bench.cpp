@@ -301,8 +301,10 @@ private:
         const auto& loop = NSRunLoop::currentRunLoop();
         CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
         if (!CFReadStreamOpen(stream)) return false;
-        const NSTimeInterval giveUp = NSClock::monotonic() + 10;
-        while (!ended && NSClock::monotonic() < giveUp) loop->runMode(NSDefaultRunLoopMode, giveUp);
+        // A run's limit is a date: one on the monotonic clock lies long past,
+        // and every run would return without waiting, spinning the loop.
+        const NSTimeInterval giveUp = NSClock::timeIntervalSinceReferenceDate() + 10;
+        while (!ended && NSClock::timeIntervalSinceReferenceDate() < giveUp) loop->runMode(NSDefaultRunLoopMode, giveUp);
         CFReadStreamSetClient(stream, 0, nullptr);
         CFReadStreamClose(stream);
         last_ = stream;
