@@ -676,6 +676,10 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         if (waiter->waitFor(watched.empty() ? wait : std::min(wait, kConditionSlice))) handled = true;
         wait = 0;
     }
+    // A pass that handled work polls without waiting, only for what became
+    // ready meanwhile: with no descriptor of its own and no wake-up written
+    // (the flag is set before the write), there is nothing to find.
+    if (handled && watched.empty() && !waiter && !state_->wakePending.load()) return handled;
     timespec ts{};
     timespec* timeout = nullptr;
     if (std::isfinite(wait)) {
