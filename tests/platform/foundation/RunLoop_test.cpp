@@ -202,6 +202,29 @@ TEST_F(NSRunLoopTest, FileDescriptorSourceReportsReadableAndWritable)
     close(fds[1]);
 }
 
+TEST_F(NSRunLoopTest, ARunThatServesASourceAlsoServesADescriptorAlreadyReady)
+{
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    std::vector<std::string> served;
+    auto reader = NSFileDescriptorSource::sourceWithFileDescriptor(fds[0], NSFileDescriptorSource::Readable, [&](int fd, unsigned) {
+        char c;
+        ASSERT_EQ(read(fd, &c, 1), 1);
+        served.push_back("descriptor");
+    });
+    auto source = NSRunLoopSource::sourceWithHandler([&] { served.push_back("source"); });
+    loop->addSource(reader, kCustom);
+    loop->addSource(source, kCustom);
+    source->signal();
+    EXPECT_TRUE(loop->runMode(kCustom, NSClock::distantFuture));
+    EXPECT_EQ(served, (std::vector<std::string>{"source", "descriptor"}));
+    reader->invalidate();
+    source->invalidate();
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST_F(NSRunLoopTest, RunUntilWaitsForWorkQueuedLaterAndIsBounded)
 {
     std::atomic<bool> done{false};
