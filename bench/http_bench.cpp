@@ -39,17 +39,26 @@ std::string postURL()
     return server.url("/post");
 }
 
-// One pass of our POSTs: false when a request failed or its reply came back short.
+// `count` POSTs one after another: false at the first that failed or whose
+// reply came back short.
+template <class Post>
+bool postRepeatedly(int count, Post postOnce)
+{
+    for (int i = 0; i < count; ++i)
+        if (!postOnce()) return false;
+    return true;
+}
+
+// One pass of our POSTs.
 bool postThroughRequests(const std::shared_ptr<NSURL>& url, const NSData& body, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    return postRepeatedly(count, [&] {
         auto r = NXHTTPRequest::requestWithURL(url);
         r->setRequestMethod("POST");
         r->setPostBody(body);
         r->startSynchronous();
-        if (r->error() || r->response().rawData()->size() != kReply.size()) return false;
-    }
-    return true;
+        return !r->error() && r->response().rawData()->size() == kReply.size();
+    });
 }
 
 void BM_NXHTTPRequestPosts(benchmark::State& state)
@@ -132,11 +141,10 @@ public:
 
     bool post(int count)
     {
-        for (int i = 0; i < count; ++i) {
+        return postRepeatedly(count, [this] {
             reply_.clear();
-            if (curl_easy_perform(easy_) != CURLE_OK || reply_.size() != kReply.size()) return false;
-        }
-        return true;
+            return curl_easy_perform(easy_) == CURLE_OK && reply_.size() == kReply.size();
+        });
     }
 
 private:
@@ -176,9 +184,7 @@ public:
 
     bool post(int count)
     {
-        for (int i = 0; i < count; ++i)
-            if (!postOnce()) return false;
-        return true;
+        return postRepeatedly(count, [this] { return postOnce(); });
     }
 
 private:
@@ -206,38 +212,43 @@ private:
     std::string reply_;
 };
 
-// That client against the plain loop, in alternating rounds of 200 in wall
-// time: the share of our ratio a fresh handle per request accounts for.
-void BM_FreshHandlesVsPlainCurl(benchmark::State& state)
+// A client's passes of POSTs (`ours(count)`) and the plain loop's in
+// alternating rounds of 200 each, so that a busy machine falls on both alike:
+// "ratio" is the median of the rounds' ours / reference, in wall time (what a
+// caller waits) or in the client thread's CPU time (its own work without the
+// server's).
+template <class Ours>
+void againstPlainLoop(benchmark::State& state, const std::vector<std::string>& headerLines, Ours ours,
+                      double (*clock)() = bench::WallSeconds)
 {
     constexpr int kRoundPosts = 200;
-    NSData body(kBody.begin(), kBody.end());
-    const auto lines = headerLinesOfOurPost(NSURL::URLWithString(NSString(postURL())), body);
-    PlainCurlLoop loop(lines);
-    FreshHandleCurlLoop fresh(lines);
+    PlainCurlLoop loop(headerLines);
     bool failed = false;
     bench::RunInterleaved(
-        state, [&] { failed |= !fresh.post(kRoundPosts); }, [&] { failed |= !loop.post(kRoundPosts); },
-        bench::WallSeconds);
+        state, [&] { failed |= !ours(kRoundPosts); }, [&] { failed |= !loop.post(kRoundPosts); }, clock);
     if (failed) state.SkipWithError("a POST failed");
+}
+
+// That client against the plain loop in wall time: the share of our ratio a
+// fresh handle per request accounts for.
+void BM_FreshHandlesVsPlainCurl(benchmark::State& state)
+{
+    NSData body(kBody.begin(), kBody.end());
+    const auto lines = headerLinesOfOurPost(NSURL::URLWithString(NSString(postURL())), body);
+    FreshHandleCurlLoop fresh(lines);
+    againstPlainLoop(state, lines, [&](int count) { return fresh.post(count); });
 }
 BENCHMARK(BM_FreshHandlesVsPlainCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// Both loops in alternating rounds of 200 POSTs each, so that a busy machine
-// falls on both alike: "ratio" is the median of the rounds' ours / reference,
-// in wall time (state.range(0) == 1, what a caller waits) or in the client
-// thread's CPU time (0, the client's own work without the server's).
+// Our requests against the plain loop, in wall time (state.range(0) == 1) or
+// in the client thread's CPU time (0).
 void BM_PostsVsPlainCurl(benchmark::State& state)
 {
-    constexpr int kRoundPosts = 200;
     auto url = NSURL::URLWithString(NSString(postURL()));
     NSData body(kBody.begin(), kBody.end());
-    PlainCurlLoop loop(headerLinesOfOurPost(url, body));
-    bool failed = false;
-    bench::RunInterleaved(
-        state, [&] { failed |= !postThroughRequests(url, body, kRoundPosts); },
-        [&] { failed |= !loop.post(kRoundPosts); }, state.range(0) ? bench::WallSeconds : bench::ThreadCpuSeconds);
-    if (failed) state.SkipWithError("a POST failed");
+    againstPlainLoop(
+        state, headerLinesOfOurPost(url, body), [&](int count) { return postThroughRequests(url, body, count); },
+        state.range(0) ? bench::WallSeconds : bench::ThreadCpuSeconds);
 }
 BENCHMARK(BM_PostsVsPlainCurl)->ArgName("wall")->Arg(1)->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -272,9 +283,7 @@ public:
 
     bool post(int count)
     {
-        for (int i = 0; i < count; ++i)
-            if (!postOnce()) return false;
-        return true;
+        return postRepeatedly(count, [this] { return postOnce(); });
     }
 
 private:
@@ -317,20 +326,13 @@ private:
     CFReadStreamRef last_;
 };
 
-// The stream alone against the plain loop, in alternating rounds of 200 in
-// wall time.
+// The stream alone against the plain loop in wall time.
 void BM_StreamPostsVsPlainCurl(benchmark::State& state)
 {
-    constexpr int kRoundPosts = 200;
     auto url = NSURL::URLWithString(NSString(postURL()));
     NSData body(kBody.begin(), kBody.end());
     StreamPosts streams(url, body);
-    PlainCurlLoop loop(headerLinesOfOurPost(url, body));
-    bool failed = false;
-    bench::RunInterleaved(
-        state, [&] { failed |= !streams.post(kRoundPosts); }, [&] { failed |= !loop.post(kRoundPosts); },
-        bench::WallSeconds);
-    if (failed) state.SkipWithError("a POST failed");
+    againstPlainLoop(state, headerLinesOfOurPost(url, body), [&](int count) { return streams.post(count); });
 }
 BENCHMARK(BM_StreamPostsVsPlainCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
 
