@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
@@ -106,6 +107,23 @@ TEST(CFReadStream, AStreamTakenOffOneModeGoesOnInTheOthers)
     EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5, second));
     EXPECT_FALSE(CFReadStreamCopyError(stream));
     CFReadStreamSetClient(stream, 0, nullptr);
+}
+
+// Threads fetching under one ID at the same time take turns at its pool:
+// every fetch ends, and a connection is only ever opened for a fetch that
+// found the others busy.
+TEST(CFReadStream, ThreadsOfOneIDShareItsPoolAtOnce)
+{
+    testserver::Server server([](const testserver::Request&, testserver::Connection& c) { c.send(200, "ok"); });
+    constexpr int kThreads = 4, kFetches = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&server] {
+            std::vector<CFReadStreamRef> kept;
+            for (int i = 0; i < kFetches; ++i) fetchReused(server, 3, kept);
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_LE(server.connectionsAccepted(), static_cast<size_t>(kThreads));
 }
 
 }  // namespace
