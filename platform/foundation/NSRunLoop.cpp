@@ -23,6 +23,18 @@ constexpr NSTimeInterval kNever = std::numeric_limits<NSTimeInterval>::infinity(
 // How often runUntil looks at its condition even when nothing wakes the loop.
 constexpr NSTimeInterval kConditionSlice = 0.01;
 
+// The seconds left to a run's limit date and to its real deadline. A run
+// that has neither (a limit of distantFuture, a date never met, and no real
+// deadline), as a request's synchronous run, reads no clock for them.
+NSTimeInterval secondsToLimit(NSTimeInterval limitDate)
+{
+    return limitDate >= NSClock::distantFuture ? kNever : limitDate - NSClock::timeIntervalSinceReferenceDate();
+}
+NSTimeInterval realSecondsTo(NSTimeInterval realDeadline)
+{
+    return realDeadline == kNever ? kNever : realDeadline - NSClock::realMonotonic();
+}
+
 bool servedIn(const NSString& registered, const NSString& running)
 {
     return registered == running || (registered == NSRunLoopCommonModes && running == NSDefaultRunLoopMode);
@@ -479,16 +491,17 @@ void NSRunLoop::addSource(const std::shared_ptr<NSRunLoopInput>& source, const N
     if (!source || !source->isValid()) return;
     auto self = std::static_pointer_cast<NSRunLoop>(shared_from_this());
     {
+        // The loops the input knows are told from this one by their owners,
+        // without taking each of them: this loop is alive, so a reference
+        // sharing its owner is to it.
+        auto isSelf = [&](const std::weak_ptr<NSRunLoop>& w) { return !w.owner_before(self) && !self.owner_before(w); };
         std::lock_guard lock(source->loopsMutex_);
-        auto first = source->firstLoop_.lock();
-        bool known = first == self || std::any_of(source->moreLoops_.begin(), source->moreLoops_.end(),
-                                                  [&](const std::weak_ptr<NSRunLoop>& w) { return w.lock() == self; });
-        if (!known) {
-            if (!first) source->firstLoop_ = self;
-            else source->moreLoops_.push_back(self);
+        auto& more = source->moreLoops_;
+        if (!isSelf(source->firstLoop_) && std::none_of(more.begin(), more.end(), isSelf)) {
+            if (source->firstLoop_.expired()) source->firstLoop_ = self;
+            else more.push_back(self);
         }
-        const NSRunLoop* firstNow = !known && !first ? self.get() : first.get();
-        source->onlyLoop_ = source->moreLoops_.empty() ? firstNow : nullptr;
+        source->onlyLoop_ = more.empty() ? this : nullptr;
     }
     {
         std::lock_guard lock(state_->m);
@@ -651,9 +664,9 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         waiter = state_->waiter;
     }
     if (waits) {
-        NSTimeInterval toLimit = limitDate - NSClock::timeIntervalSinceReferenceDate();
+        NSTimeInterval toLimit = secondsToLimit(limitDate);
         if (!isVirtual || toLimit <= 0) wait = std::min(wait, toLimit);
-        wait = std::min(wait, realDeadline - NSClock::realMonotonic());
+        wait = std::min(wait, realSecondsTo(realDeadline));
         wait = std::max(wait, 0.0);
     } else {
         wait = 0;
@@ -750,8 +763,7 @@ bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterv
         if (state_->stopRequested.exchange(false)) return true;
         bool handled = pass(*kept, limitDate, realDeadline);
         if (state_->stopRequested.exchange(false) || handled) return true;
-        if (NSClock::timeIntervalSinceReferenceDate() >= limitDate || NSClock::realMonotonic() >= realDeadline)
-            return true;
+        if (secondsToLimit(limitDate) <= 0 || realSecondsTo(realDeadline) <= 0) return true;
         if (returnWhenEmpty && !hasWork(*kept)) return true;
     }
 }
