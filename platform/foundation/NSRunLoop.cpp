@@ -651,13 +651,14 @@ bool NSRunLoop::pass(const NSString& mode, NSTimeInterval limitDate, NSTimeInter
         if (waits) {
             for (auto& e : state_->timers) {
                 if (!state_->servedInKept(e.mode, mode)) continue;
-                const auto& timer = e.timer;
-                std::lock_guard timerLock(timer->m_);
-                if (!timer->valid_) continue;
-                NSTimeInterval remaining = NSClock::seconds(timer->fire_ - timer->clockNow());
+                // Without the timer's lock, as the due timers are found: a date
+                // moved meanwhile by another thread wakes the loop to look again.
+                const NSTimer& timer = *e.timer;
+                if (!timer.valid_) continue;
+                NSTimeInterval remaining = NSClock::seconds(timer.fire_ - timer.clockNow());
                 // A virtual-time timer that is not due yet becomes due only through
                 // NSClock::advance, which wakes the loop.
-                if (timer->realClock_ || !isVirtual || remaining <= 0) wait = std::min(wait, remaining);
+                if (timer.realClock_ || !isVirtual || remaining <= 0) wait = std::min(wait, remaining);
             }
         }
         state_->inputsInLocked(mode, scratch->descriptors);

@@ -89,7 +89,8 @@ private:
     std::atomic<bool> valid_{true};
     // Changed under m_ (the fire date also by restartInterval, without it);
     // read without it by a pass looking for due timers, which fireScheduled
-    // checks again under m_.
+    // checks again under m_, and for how long it may wait, which a date
+    // moved earlier cuts short by waking the loop.
     std::atomic<bool> realClock_{false};
     std::atomic<NSClock::Ticks> fire_{0};  // in the timer's time base
     Block block_;
