@@ -305,9 +305,7 @@ void NXHTTPTransfer::startRequest(const std::shared_ptr<NSURL>& url)
         postBodyReadStream_ = NXInputStream::inputStreamWithFileAtPath(
             compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), throttle);
     } else if (request_.postBody() && !request_.postBody()->empty() && request_.postLength() > 0) {
-        const auto& body = request_.shouldCompressRequestBody() && request_.compressedPostBody() ? *request_.compressedPostBody()
-                                                                                               : *request_.postBody();
-        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, throttle);
+        postBodyReadStream_ = NXInputStream::inputStreamWithData(request_.postBodyToSend(), throttle);
     }
     readStream_ = postBodyReadStream_ ? CFReadStreamCreateForStreamedHTTPRequest(message_, postBodyReadStream_)
                                       : CFReadStreamCreateForHTTPRequest(message_);
