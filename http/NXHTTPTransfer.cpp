@@ -449,6 +449,11 @@ void NXHTTPTransfer::unscheduleReadStream()
     readStreamIsScheduled_ = false;
 }
 
+void NXHTTPTransfer::performThrottling()
+{
+    if (readStream_) performThrottling(NSClock::monotonic());
+}
+
 void NXHTTPTransfer::performThrottling(double now)
 {
     if (!readStream_) return;

@@ -25,7 +25,6 @@
 #include "http/NXHTTPResponse.h"
 #include "platform/cfnetwork/CFHTTPMessage.h"
 #include "platform/cfnetwork/CFReadStream.h"
-#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -183,8 +182,10 @@ private:
     // Leaves a wait for credentials of `seconds` out of the whole transfer's time.
     void leaveOutWait(double seconds);
     // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it,
-    // as of `now` (NSClock::monotonic()).
-    void performThrottling(double now = NSClock::monotonic());
+    // as of `now` (NSClock::monotonic()); without it, the clock is read only
+    // when there is a stream to throttle.
+    void performThrottling();
+    void performThrottling(double now);
     // Adds the status timer to the current thread's loop, first due one period from now.
     void startStatusTimer(const std::weak_ptr<NXHTTPRequest>& request);
     // The thread's timer kept for its next transfer.
