@@ -96,9 +96,8 @@ std::optional<double> NXHTTPBandwidth::bandwidthWakeUpTime()
     return gWakeUpTime;
 }
 
-void NXHTTPBandwidth::measureBandwidthUsage()
+void NXHTTPBandwidth::measureBandwidthUsage(double now)
 {
-    double now = NSClock::monotonic();
     // Within a running period and without throttling there is nothing to do.
     if (!gThrottled && gRunningPeriodEnd >= now) return;
     std::lock_guard l(gBandwidthLock);

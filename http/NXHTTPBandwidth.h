@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSObject.h"
 
 class NXHTTPBandwidth {
@@ -21,8 +22,8 @@ public:
     static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
     static unsigned long averageBandwidthUsedPerSecond();
     // Closes an elapsed one-second period and works out when overdrawing
-    // requests may go on.
-    static void measureBandwidthUsage();
+    // requests may go on, as of `now` (NSClock::monotonic()).
+    static void measureBandwidthUsage(double now = NSClock::monotonic());
     // What one read of an upload may take now.
     static unsigned long maxUploadReadLength();
     // Read length of a download read while throttling is on.

@@ -46,8 +46,10 @@ NSString NXHTTPRequest::defaultUserAgentString()
     auto bundle = NSBundle::mainBundle();
     const char* locale = icu::Locale::getDefault().getName();
     auto last = kept->load(std::memory_order_acquire);
-    if (bundle && last && last->madeFor.lock() == bundle && std::string_view(last->madeInLocale) == locale)
-        return last->agent;
+    // The same bundle is the one owned alike, seen without locking the weak
+    // pointer: a bundle alive now cannot share the owner of one gone.
+    const bool sameBundle = bundle && last && !last->madeFor.owner_before(bundle) && !bundle.owner_before(last->madeFor);
+    if (sameBundle && std::string_view(last->madeInLocale) == locale) return last->agent;
     auto info = bundle ? bundle->infoDictionary().stringDictionary() : std::nullopt;
     auto made = std::make_shared<const Kept>(
         Kept{bundle, locale, nxhttp::userAgentStringForBundleInfo(info ? *info : std::map<NSString, NSString>{})});
@@ -427,7 +429,7 @@ void NXHTTPRequest::startSynchronous()
     inProgress_ = true;
     if (!isCancelled() && !complete()) {
         main();
-        auto loop = NSRunLoop::currentRunLoop();
+        const auto& loop = NSRunLoop::currentRunLoop();
         // A request waiting for credentials stays on its loop until they come or are refused.
         while ((!complete() || transfer_.stillAwaitingCredentials()) && !loop->ended())
             loop->runMode(runLoopMode(), NSClock::distantFuture);

@@ -68,9 +68,11 @@ public:
 
     NSString requestMethod() const { return requestMethod_; }
     void setRequestMethod(NSString method) { requestMethod_ = std::move(method); }
-    const std::optional<NSData>& postBody() const { return body_.data(); }
+    const NSData* postBody() const { return body_.data(); }
     void setPostBody(std::optional<NSData> body) { body_.setData(std::move(body)); }
-    const std::optional<NSData>& compressedPostBody() const { return body_.compressedData(); }
+    const NSData* compressedPostBody() const { return body_.compressedData(); }
+    // What a body stream reads from memory, shared with it.
+    std::shared_ptr<const NSData> postBodyToSend() const { return body_.dataToSend(shouldCompressRequestBody_); }
     bool shouldStreamPostDataFromDisk() const { return body_.streamsFromDisk(); }
     void setShouldStreamPostDataFromDisk(bool v) { body_.setStreamsFromDisk(v); }
     NSString postBodyFilePath() const { return body_.filePath(); }

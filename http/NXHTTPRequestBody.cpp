@@ -34,9 +34,20 @@ std::shared_ptr<NSError> cannotCreateTemporary()
 
 }  // namespace
 
+void NXHTTPRequestBody::setData(std::optional<NSData> data)
+{
+    data_ = data ? std::make_shared<NSData>(std::move(*data)) : nullptr;
+}
+
+std::shared_ptr<const NSData> NXHTTPRequestBody::dataToSend(bool compress) const
+{
+    if (compress && compressedData_) return compressedData_;
+    return data_;
+}
+
 void NXHTTPRequestBody::copyTo(NXHTTPRequestBody& c) const
 {
-    c.data_ = data_;  // a copy of the bytes, never a shared buffer
+    c.data_ = data_ ? std::make_shared<NSData>(*data_) : nullptr;  // a copy of the bytes, never a shared buffer
     c.streamsFromDisk_ = streamsFromDisk_;
     c.filePath_ = filePath_;
     c.length_ = length_;
@@ -47,7 +58,7 @@ void NXHTTPRequestBody::copyTo(NXHTTPRequestBody& c) const
 std::shared_ptr<NSError> NXHTTPRequestBody::setup()
 {
     if (!streamsFromDisk_) {
-        if (!data_) data_ = NSData();
+        if (!data_) data_ = std::make_shared<NSData>();
         return nullptr;
     }
     if (filePath_.isNil()) {
@@ -69,6 +80,7 @@ void NXHTTPRequestBody::append(const NSData& data)
     if (streamsFromDisk_) {
         if (writeStream_) fwrite(data.data(), 1, data.size(), writeStream_.get());
     } else {
+        if (data_.use_count() > 1) data_ = std::make_shared<NSData>(*data_);
         data_->insert(data_->end(), data.begin(), data.end());
     }
 }
@@ -100,8 +112,11 @@ std::shared_ptr<NSError> NXHTTPRequestBody::build(bool compress)
         }
         length_ = *size;
     } else {
-        if (compress && data_) compressedData_ = nxhttp::compressData(*data_);
-        const auto& sent = compress ? compressedData_ : data_;
+        if (compress && data_) {
+            auto compressed = nxhttp::compressData(*data_);
+            compressedData_ = compressed ? std::make_shared<const NSData>(std::move(*compressed)) : nullptr;
+        }
+        const NSData* sent = compress ? compressedData_.get() : data_.get();
         length_ = sent ? sent->size() : 0;
     }
     built_ = true;

@@ -19,15 +19,20 @@ public:
     NXHTTPRequestBody(const NXHTTPRequestBody&) = delete;
     NXHTTPRequestBody& operator=(const NXHTTPRequestBody&) = delete;
 
-    const std::optional<NSData>& data() const { return data_; }
-    void setData(std::optional<NSData> data) { data_ = std::move(data); }
+    // The bytes held in memory; none when the body is not held there.
+    const NSData* data() const { return data_.get(); }
+    void setData(std::optional<NSData> data);
     bool streamsFromDisk() const { return streamsFromDisk_; }
     void setStreamsFromDisk(bool v) { streamsFromDisk_ = v; }
     NSString filePath() const { return filePath_; }
     void setFilePath(NSString path) { filePath_ = std::move(path); }
     // Whether the body's file is one made for it, deleted with it.
     bool madeFile() const { return madeFile_; }
-    const std::optional<NSData>& compressedData() const { return compressedData_; }
+    const NSData* compressedData() const { return compressedData_.get(); }
+    // The bytes sent from memory (the compressed form when compressing and
+    // made), shared with the body stream that reads them rather than copied:
+    // the body never changes bytes in place while a stream holds them.
+    std::shared_ptr<const NSData> dataToSend(bool compress) const;
     NSString compressedFilePath() const { return compressedFilePath_; }
     // The length sent (of the compressed form when compressed).
     unsigned long long length() const { return length_; }
@@ -51,8 +56,8 @@ public:
     void clear();
 
 private:
-    std::optional<NSData> data_;
-    std::optional<NSData> compressedData_;
+    std::shared_ptr<NSData> data_;
+    std::shared_ptr<const NSData> compressedData_;
     bool streamsFromDisk_ = false;
     NSString filePath_;
     NSString compressedFilePath_;

@@ -305,9 +305,7 @@ void NXHTTPTransfer::startRequest(const std::shared_ptr<NSURL>& url)
         postBodyReadStream_ = NXInputStream::inputStreamWithFileAtPath(
             compressed ? request_.compressedPostBodyFilePath() : request_.postBodyFilePath(), throttle);
     } else if (request_.postBody() && !request_.postBody()->empty() && request_.postLength() > 0) {
-        const auto& body = request_.shouldCompressRequestBody() && request_.compressedPostBody() ? *request_.compressedPostBody()
-                                                                                               : *request_.postBody();
-        postBodyReadStream_ = NXInputStream::inputStreamWithData(body, throttle);
+        postBodyReadStream_ = NXInputStream::inputStreamWithData(request_.postBodyToSend(), throttle);
     }
     readStream_ = postBodyReadStream_ ? CFReadStreamCreateForStreamedHTTPRequest(message_, postBodyReadStream_)
                                       : CFReadStreamCreateForHTTPRequest(message_);
@@ -435,11 +433,11 @@ void NXHTTPTransfer::scheduleReadStream()
     readStreamIsScheduled_ = true;
 }
 
-// After a sleep the idle time counts from the wake.
-void NXHTTPTransfer::wakeReadStream()
+// After a sleep the idle time counts from the wake, `now`.
+void NXHTTPTransfer::wakeReadStream(double now)
 {
     if (!readStream_ || readStreamIsScheduled_) return;
-    lastActivityTime_ = NSClock::monotonic();
+    lastActivityTime_ = now;
     scheduleReadStream();
 }
 
@@ -453,15 +451,20 @@ void NXHTTPTransfer::unscheduleReadStream()
 
 void NXHTTPTransfer::performThrottling()
 {
+    if (readStream_) performThrottling(NSClock::monotonic());
+}
+
+void NXHTTPTransfer::performThrottling(double now)
+{
     if (!readStream_) return;
-    NXHTTPBandwidth::measureBandwidthUsage();
+    NXHTTPBandwidth::measureBandwidthUsage(now);
     if (NXHTTPBandwidth::isBandwidthThrottled()) {
         auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
         if (!wake) return;
-        if (*wake > NSClock::monotonic()) unscheduleReadStream();
-        else wakeReadStream();
+        if (*wake > now) unscheduleReadStream();
+        else wakeReadStream(now);
     } else {
-        wakeReadStream();
+        wakeReadStream(now);
     }
 }
 
@@ -612,13 +615,16 @@ void NXHTTPTransfer::handleNetworkEvent(CFStreamEventType type)
     {
         std::lock_guard lock(owner_.cancelledLock());
         if (complete_ || request_.isCancelled()) return;
-        switch (type) {
-        case kCFStreamEventEndEncountered: handleStreamComplete(); break;
-        case kCFStreamEventErrorOccurred: handleStreamError(); break;
-        case kCFStreamEventHasBytesAvailable: handleBytesAvailable(); break;
-        default: break;
+        if (type == kCFStreamEventHasBytesAvailable) {
+            // One reading of the clock serves the bytes' activity and the bandwidth measured after them.
+            const double now = NSClock::monotonic();
+            handleBytesAvailable(now);
+            performThrottling(now);
+        } else {
+            if (type == kCFStreamEventEndEncountered) handleStreamComplete();
+            else if (type == kCFStreamEventErrorOccurred) handleStreamError();
+            performThrottling();
         }
-        performThrottling();
     }
     if (downloadComplete_ && request_.redirects().hopPending()) performRedirect();
     else if (downloadComplete_ && request_.authentication().authenticationNeeded()) answerChallenge();
@@ -699,7 +705,7 @@ void NXHTTPTransfer::expectContentLength(unsigned long long length, bool counted
     if (counted) incrementDownloadSizeBy(static_cast<long long>(length + partialDownloadSize()));
 }
 
-void NXHTTPTransfer::handleBytesAvailable()
+void NXHTTPTransfer::handleBytesAvailable(double now)
 {
     if (!response_.headers()) readResponseHeaders();
     if (complete_ || !readStream_ || !CFReadStreamHasBytesAvailable(readStream_)) return;
@@ -713,7 +719,7 @@ void NXHTTPTransfer::handleBytesAvailable()
     if (n < 0) return handleStreamError();
     if (n == 0) return;
     if (!response_.countBytesRead(static_cast<unsigned long long>(n))) return failResponseTooLarge();
-    lastActivityTime_ = NSClock::monotonic();
+    lastActivityTime_ = now;
     NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (request_.redirects().hopPending() && request_.redirects().shouldRedirect() && request_.allowResumeForFileDownloads()) return;
     if (request_.redirects().hopPending()) return;  // the body of a redirect is not the answer

@@ -181,8 +181,11 @@ private:
     void forgetActivity() { lastActivityTime_ = 0; }
     // Leaves a wait for credentials of `seconds` out of the whole transfer's time.
     void leaveOutWait(double seconds);
-    // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it.
+    // Puts the read stream to sleep while bandwidth is overdrawn, or wakes it,
+    // as of `now` (NSClock::monotonic()); without it, the clock is read only
+    // when there is a stream to throttle.
     void performThrottling();
+    void performThrottling(double now);
     // Adds the status timer to the current thread's loop, first due one period from now.
     void startStatusTimer(const std::weak_ptr<NXHTTPRequest>& request);
     // The thread's timer kept for its next transfer.
@@ -193,12 +196,13 @@ private:
     std::shared_ptr<NSError> responseTooLargeError() const;
     void failResponseTooLarge();
     void scheduleReadStream();
-    void wakeReadStream();
+    void wakeReadStream(double now);
     void unscheduleReadStream();
     void removeTemporaryDownloadFile();
     void handleNetworkEvent(CFStreamEventType type);
     void readResponseHeaders();
-    void handleBytesAvailable();
+    // `now`: when the event came, the bytes' activity.
+    void handleBytesAvailable(double now);
     void handleStreamComplete();
     void handleStreamError();
     bool retryUsingNewConnection();

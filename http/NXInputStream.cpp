@@ -17,7 +17,7 @@ std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithFileAtPath(const NS
     return s;
 }
 
-std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(NSData data, Throttle throttle)
+std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(std::shared_ptr<const NSData> data, Throttle throttle)
 {
     auto s = std::make_shared<NXInputStream>();
     s->data_ = std::move(data);
@@ -49,8 +49,8 @@ long NXInputStream::readWrapped(uint8_t* buffer, size_t length)
         size_t n = fread(buffer, 1, length, file_);
         return ferror(file_) ? -1 : static_cast<long>(n);
     }
-    size_t n = std::min(length, data_.size() - offset_);
-    if (n) std::memcpy(buffer, data_.data() + offset_, n);
+    size_t n = std::min(length, data_->size() - offset_);
+    if (n) std::memcpy(buffer, data_->data() + offset_, n);
     offset_ += n;
     return static_cast<long>(n);
 }

@@ -16,7 +16,7 @@ public:
     using Throttle = std::function<void()>;
     // nil when the file cannot be opened.
     static std::shared_ptr<NXInputStream> inputStreamWithFileAtPath(const NSString& path, Throttle throttle);
-    static std::shared_ptr<NXInputStream> inputStreamWithData(NSData data, Throttle throttle);
+    static std::shared_ptr<NXInputStream> inputStreamWithData(std::shared_ptr<const NSData> data, Throttle throttle);
 
     long read(uint8_t* buffer, size_t maxLength) override;
     bool rewind() override;
@@ -29,7 +29,8 @@ private:
 
     Throttle throttle_;
     FILE* file_ = nullptr;
-    NSData data_;
+    // Shared with the request's body, which never changes them in place.
+    std::shared_ptr<const NSData> data_;
     size_t offset_ = 0;
     bool closed_ = false;
     static std::mutex inputStreamReadLock;

@@ -558,6 +558,11 @@ TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
     auto copy = orig->copy();
     orig->appendPostData(bytes("def"));
     EXPECT_EQ(*copy->postBody(), bytes("abc"));
+    // The bytes a body stream reads stay as they were when the body grows after.
+    const auto sent = orig->postBodyToSend();
+    orig->appendPostData(bytes("ghi"));
+    EXPECT_EQ(*sent, bytes("abcdef"));
+    EXPECT_EQ(*orig->postBody(), bytes("abcdefghi"));
     EXPECT_EQ(copy->delegate(), rec);
     EXPECT_EQ(copy->callback(), 0);
     EXPECT_EQ(copy->didFailSelector().name, "requestFailed:");
