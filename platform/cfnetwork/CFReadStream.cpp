@@ -617,10 +617,8 @@ public:
         addToSchedules(kick_);
 
         const auto& url = request_->url;
-        // Credentials in the URL are the engine's to present after a challenge,
-        // never curl's. A URL without any is handed over as it is, uncopied.
-        if (url->hasCredentials()) setOption<CURLOPT_URL>(easy_, url->absoluteStringWithoutCredentials().UTF8String());
-        else setOption<CURLOPT_URL>(easy_, url->absoluteString().UTF8String());
+        // Credentials in the URL are the engine's to present after a challenge, never curl's.
+        setOption<CURLOPT_URL>(easy_, url->absoluteStringWithoutCredentials().UTF8String());
         setOption<CURLOPT_HTTP_VERSION>(easy_,
                                         request_->version == kCFHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
         // Left as a fresh handle has them, as libcurl's manual gives each

@@ -80,7 +80,7 @@ NSString NSURL::percentDecoded(const NSString& text)
 
 NSString NSURL::absoluteStringWithoutCredentials() const
 {
-    if (!hasCredentials()) return absolute_;
+    if (user_.isNil() && password_.isNil()) return absolute_;
     UrlHandle u;
     if (!u.h || curl().url_set(u.h, CURLUPART_URL, absolute_.UTF8String(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return absolute_;
     curl().url_set(u.h, CURLUPART_USER, nullptr, 0);

@@ -31,8 +31,6 @@ public:
     const NSString& query() const { return query_; }
     const NSString& user() const { return user_; }
     const NSString& password() const { return password_; }
-    // Whether the URL names a user or a password.
-    bool hasCredentials() const { return !user_.isNil() || !password_.isNil(); }
     // The URL without its user and password: what goes on the wire.
     NSString absoluteStringWithoutCredentials() const;
     NSString description() const override { return absolute_; }
