@@ -626,7 +626,6 @@ public:
         // engine's) and CURLOPT_HTTP_TRANSFER_DECODING 1 (chunks come joined).
         setOption<CURLOPT_HTTP_CONTENT_DECODING>(easy_, 0L);
         setOption<CURLOPT_NOSIGNAL>(easy_, 1L);
-        setOption<CURLOPT_SUPPRESS_CONNECT_HEADERS>(easy_, 1L);
         setOption<CURLOPT_PROTOCOLS_STR>(easy_, "http,https");
         setOption<CURLOPT_HEADERFUNCTION>(easy_, &onHeader);
         setOption<CURLOPT_HEADERDATA>(easy_, this);
@@ -650,19 +649,25 @@ public:
         }
         // An empty proxy means none: the environment's proxy variables are not ours to follow.
         std::string proxy;
-        if (!proxy_.host.isNil() && proxy_.port > 0)
+        if (!proxy_.host.isNil() && proxy_.port > 0) {
             proxy = (proxy_.type == kCFProxyTypeSOCKS ? "socks5://" : "http://") +
                     NSURL::hostForURLString(proxy_.host).str() + ":" + std::to_string(proxy_.port);
+            // A tunnel's CONNECT answer is the proxy's, not the reply's; with no proxy there is none.
+            setOption<CURLOPT_SUPPRESS_CONNECT_HEADERS>(easy_, 1L);
+        }
         setOption<CURLOPT_PROXY>(easy_, proxy.c_str());
 
         // The fields the opening looks for, found in one walk over them.
         const auto& fields = request_->headers.fields();
-        bool hasAccept = false, hasContentType = false, hasContentLength = false;
+        bool hasAccept = false, hasContentType = false;
+        // The first Content-Length's value: its number is the one the joined
+        // values give, as a second value starts after a comma.
+        const NSString* contentLength = nullptr;
         for (const auto& [name, value] : fields) {
             // Accept as strcasecmp finds it in the name's C string.
             hasAccept = hasAccept || fieldNamed(std::string_view(name.str().c_str()), "Accept");
             hasContentType = hasContentType || fieldNamed(name.view(), kContentType.view());
-            hasContentLength = hasContentLength || fieldNamed(name.view(), kContentLength.view());
+            if (!contentLength && fieldNamed(name.view(), kContentLength.view())) contentLength = &value;
         }
 
         const NSString& method = request_->method;
@@ -670,16 +675,20 @@ public:
         if (head) {
             setOption<CURLOPT_NOBODY>(easy_, 1L);
         } else if (body_) {
-            setOption<CURLOPT_POST>(easy_, 1L);
-            setOption<CURLOPT_READFUNCTION>(easy_, &onRead);
-            setOption<CURLOPT_READDATA>(easy_, this);
-            setOption<CURLOPT_SEEKFUNCTION>(easy_, &onSeek);
-            setOption<CURLOPT_SEEKDATA>(easy_, this);
-            NSString length = hasContentLength ? request_->headers.objectForKey(kContentLength) : NSString();
-            curl_off_t size = length.isNil() ? -1 : static_cast<curl_off_t>(length.longLongValue());
-            setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
+            curl_off_t size = contentLength ? static_cast<curl_off_t>(contentLength->longLongValue()) : -1;
             if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size), std::move(buffers.body)))
                 return false;
+            // A body in memory needs no callbacks: curl sends it, and sends it
+            // again on a fresh connection, from there, and it makes the request
+            // a POST. Only a streamed body is read and rewound through them.
+            if (!inlineBody_) {
+                setOption<CURLOPT_POST>(easy_, 1L);
+                setOption<CURLOPT_READFUNCTION>(easy_, &onRead);
+                setOption<CURLOPT_READDATA>(easy_, this);
+                setOption<CURLOPT_SEEKFUNCTION>(easy_, &onSeek);
+                setOption<CURLOPT_SEEKDATA>(easy_, this);
+            }
+            setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
             if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_->data());
         }
         if (!get && !head && !(post && body_))
@@ -699,7 +708,7 @@ public:
         if (!hasAccept) added[addedCount++] = "Accept:";
         if (!hasContentType) added[addedCount++] = "Content-Type:";
         added[addedCount++] = "Expect:";
-        if (body_ && !hasContentLength) added[addedCount++] = "Transfer-Encoding: chunked";
+        if (body_ && !contentLength) added[addedCount++] = "Transfer-Encoding: chunked";
         for (size_t i = 0; i < addedCount; ++i) size += added[i].size() + 1;
         headerText_.resize(size);
         headerList_.resize(fields.size() + addedCount);
