@@ -45,7 +45,7 @@ void NXHTTPResponse::begin(bool bodyInMemory)
 
 void NXHTTPResponse::readHead(const CFHTTPMessageRef& message)
 {
-    headers_ = CFHTTPMessageCopyAllHeaderFields(message);
+    headers_ = std::shared_ptr<const CFHTTPHeaderFields>(message, &message->headers);
     statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
     statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
 }
@@ -77,7 +77,7 @@ void NXHTTPResponse::setFromCache(bool served)
 void NXHTTPResponse::takeStored(const CFHTTPHeaderFields& headers, const NSData& body, bool bodyInMemory,
                                 const std::shared_ptr<NSURL>& url)
 {
-    headers_ = headers;
+    headers_ = std::make_shared<const CFHTTPHeaderFields>(headers);
     if (bodyInMemory) rawData_ = body;
     // The length is that of the body as stored (decoded), not the one the
     // server once sent.

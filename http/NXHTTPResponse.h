@@ -7,6 +7,7 @@
 // included, is the request's (NXHTTPRequest::error).
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,7 +26,8 @@ public:
     // 0 until a status line has been read.
     int statusCode() const { return statusCode_; }
     NSString statusMessage() const { return statusMessage_; }
-    const std::optional<CFHTTPHeaderFields>& headers() const { return headers_; }
+    // Null until a head has been read.
+    const CFHTTPHeaderFields* headers() const { return headers_.get(); }
     const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies() const { return cookies_; }
     // The body as it came, compressed if it was; none when it went to a file or
     // a data delegate.
@@ -82,7 +84,9 @@ private:
 
     std::atomic<int> statusCode_{0};
     NSString statusMessage_;
-    std::optional<CFHTTPHeaderFields> headers_;
+    // The fields of the message read (never changed once its head is
+    // complete), shared with it rather than copied; a stored answer's own.
+    std::shared_ptr<const CFHTTPHeaderFields> headers_;
     std::vector<std::shared_ptr<NSHTTPCookie>> cookies_;
     std::optional<NSData> rawData_;
     NSStringEncoding encoding_ = NSStringEncoding(0);

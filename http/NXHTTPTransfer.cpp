@@ -142,8 +142,7 @@ void NXHTTPTransfer::run()
         NSString authorization = parts_.authentication.applyCredentialsBeforeChallenge(
             place(url), response_.statusCode() != 0, request_.requestHeaders().contains(kAuthorization), message_);
         if (!authorization.isNil()) request_.addRequestHeader("Authorization", authorization);
-        for (const auto& [name, value] : request_.requestHeaders().fields())
-            CFHTTPMessageSetHeaderFieldValue(message_, name, value);
+        message_->headers.setValues(request_.requestHeaders());
         startRequest(url);
     } catch (const NSException& e) {
         auto err = NSError::errorWithDomain(NXHTTPRequestErrorDomain, NXUnhandledExceptionError,

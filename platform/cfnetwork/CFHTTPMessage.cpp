@@ -62,6 +62,25 @@ void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value) 
 
 void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, NSString&& value) { replace(fields_, name, std::move(value)); }
 
+void CFHTTPHeaderFields::setValues(const CFHTTPHeaderFields& other)
+{
+    // Set on no fields, fields each named once come out as they stand: copied
+    // whole, into a block of their own size, with no name looked up.
+    if (fields_.empty() && other.eachNamedOnce()) {
+        fields_ = other.fields_;
+        return;
+    }
+    for (const auto& [name, value] : other.fields_) setValue(name, value);
+}
+
+bool CFHTTPHeaderFields::eachNamedOnce() const
+{
+    for (auto it = fields_.begin(); it != fields_.end(); ++it)
+        for (auto later = it + 1; later != fields_.end(); ++later)
+            if (sameName(it->first, later->first)) return false;
+    return true;
+}
+
 void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 {
     if (!value.isNil()) append(fields_, name, value);

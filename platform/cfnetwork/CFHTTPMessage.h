@@ -39,6 +39,8 @@ public:
     // value given to keep is moved in.
     void setValue(CFHTTPHeaderName name, const NSString& value);
     void setValue(CFHTTPHeaderName name, NSString&& value);
+    // Sets each of `other`'s fields in its order, as setValue would one by one.
+    void setValues(const CFHTTPHeaderFields& other);
     // Adds a value, keeping earlier ones.
     void addValue(CFHTTPHeaderName name, const NSString& value);
     void removeValue(CFHTTPHeaderName name) { setValue(name, NSString()); }
@@ -51,6 +53,8 @@ public:
     bool empty() const { return fields_.empty(); }
 
 private:
+    bool eachNamedOnce() const;
+
     std::vector<std::pair<NSString, NSString>> fields_;
 };
 

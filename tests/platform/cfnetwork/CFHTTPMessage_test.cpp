@@ -62,3 +62,27 @@ TEST(CFHTTPMessage, ARequestNeedsAMethodAnHTTPURLWithAHostAndAKnownVersion)
         EXPECT_EQ(message != nullptr, c.made) << c.method << " " << c.url;
     }
 }
+
+TEST(CFHTTPMessage, FieldsSetTogetherComeOutAsSetOneByOne)
+{
+    using Fields = std::vector<std::pair<const char*, const char*>>;
+    struct Case {
+        Fields before;
+        Fields given;  // added as they come, a name repeated included
+    };
+    for (const Case& c : std::vector<Case>{{{}, {{"Host", "a"}, {"User-Agent", "b"}}},
+                                           {{}, {{"Cookie", "a"}, {"X", "b"}, {"COOKIE", "c"}}},
+                                           {{{"Authorization", "a"}}, {{"X", "b"}, {"authorization", "c"}}},
+                                           {{{"Y", "a"}}, {{"X", "b"}}},
+                                           {{}, {}}}) {
+        CFHTTPHeaderFields given, together, oneByOne;
+        for (const auto& [name, value] : c.given) given.addValue(name, value);
+        for (const auto& [name, value] : c.before) {
+            together.setValue(name, value);
+            oneByOne.setValue(name, value);
+        }
+        together.setValues(given);
+        for (const auto& [name, value] : given.fields()) oneByOne.setValue(name, value);
+        EXPECT_EQ(together.fields(), oneByOne.fields()) << c.given.size() << " fields given onto " << c.before.size();
+    }
+}
