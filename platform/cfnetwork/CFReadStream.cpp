@@ -3,13 +3,13 @@
 #include <strings.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,17 +54,39 @@ bool fieldNamed(std::string_view name, std::string_view wanted)
     return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), name.size()) == 0;
 }
 
+// The number text starts with, read as atol reads a C string (blanks skipped,
+// a sign, decimal digits, clamped to a long's range), in place: a status
+// line's code is read at every reply.
+long leadingNumber(std::string_view text)
+{
+    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    // Gathered as a negative number, whose range holds a long's every value.
+    long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (__builtin_mul_overflow(n, 10, &n) || __builtin_sub_overflow(n, text[i] - '0', &n))
+            return negative ? LONG_MIN : LONG_MAX;
+    }
+    if (negative) return n;
+    return n == LONG_MIN ? LONG_MAX : -n;
+}
+
 // The lock of one kind of a pool's data. Curl takes one some nine times a
 // request, nearly always with no other thread near it: a free lock is taken
 // with one compare-and-swap and given back with one exchange, where a mutex
 // goes through the threads library both ways. A waiter sleeps on the word
 // (taken with waiters, 2, wakes one at the release). The thread holding it
-// may take it again, as the recursive mutex it replaces allowed.
+// may take it again, as the recursive mutex it replaces allowed: a thread is
+// told by the address of its own mark, read in place, where its id takes a
+// call into the threads library.
 class ShareLock {
 public:
     void lock()
     {
-        const auto me = std::this_thread::get_id();
+        const void* const me = &tMark;
         if (owner_.load(std::memory_order_relaxed) == me) {
             ++depth_;
             return;
@@ -83,15 +105,18 @@ public:
     void unlock()
     {
         if (--depth_ > 0) return;
-        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        owner_.store(nullptr, std::memory_order_relaxed);
         if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
     }
 
 private:
     std::atomic<int> state_{0};  // 0 free, 1 taken, 2 taken with a thread waiting
-    std::atomic<std::thread::id> owner_{};
+    static thread_local const char tMark;
+    std::atomic<const void*> owner_{nullptr};
     unsigned depth_ = 0;  // the holder's own count
 };
+
+thread_local const char ShareLock::tMark = 0;
 
 // A pool of kept-alive connections. Streams carrying the same stream ID share
 // one, so a connection is only ever reused by the record that owns it; the
@@ -194,41 +219,58 @@ private:
 // handle serves one stream at a time; the connections live in the pools above.
 class MultiPool {
 public:
-    // A handle is made with the socket and timer callbacks of the streams it
-    // serves, which stay while it is kept: a stream sets only its own data.
-    static CURLM* take(curl_socket_callback onSocket, curl_multi_timer_callback onTimer)
+    // A handle and the stream it serves (null between streams). The handle's
+    // socket and timer callbacks, and their data (its slot here), are set once
+    // when it is made: a stream only names itself in the slot, and curl's
+    // callbacks find it there.
+    struct Multi {
+        CURLM* const handle;
+        void* stream = nullptr;
+    };
+
+    static Multi* take(curl_socket_callback onSocket, curl_multi_timer_callback onTimer)
     {
         auto& pool = local().free_;
         if (pool.empty()) {
             CURLM* m = curl().multi_init();
-            if (m) {
-                setOption<CURLMOPT_SOCKETFUNCTION>(m, onSocket);
-                setOption<CURLMOPT_TIMERFUNCTION>(m, onTimer);
-            }
-            return m;
+            if (!m) return nullptr;
+            auto* multi = new Multi{m};
+            setOption<CURLMOPT_SOCKETFUNCTION>(m, onSocket);
+            setOption<CURLMOPT_SOCKETDATA>(m, multi);
+            setOption<CURLMOPT_TIMERFUNCTION>(m, onTimer);
+            setOption<CURLMOPT_TIMERDATA>(m, multi);
+            return multi;
         }
-        CURLM* m = pool.back();
+        Multi* m = pool.back();
         pool.pop_back();
         return m;
     }
-    static void give(CURLM* m)
+    static void give(Multi* m)
     {
-        setOption<CURLMOPT_SOCKETDATA>(m, nullptr);
-        setOption<CURLMOPT_TIMERDATA>(m, nullptr);
+        m->stream = nullptr;
         local().free_.push_back(m);
+    }
+    // The stream a callback's data names, null when none.
+    template <class Stream>
+    static Stream* streamOf(void* data)
+    {
+        return static_cast<Stream*>(static_cast<Multi*>(data)->stream);
     }
 
 private:
     ~MultiPool()
     {
-        for (CURLM* m : free_) curl().multi_cleanup(m);
+        for (Multi* m : free_) {
+            curl().multi_cleanup(m->handle);
+            delete m;
+        }
     }
     static MultiPool& local()
     {
         thread_local MultiPool pool;
         return pool;
     }
-    std::vector<CURLM*> free_;
+    std::vector<Multi*> free_;
 };
 
 // The response bytes curl has handed over and the client has not read yet:
@@ -412,7 +454,7 @@ public:
     double deadline_ = 0;  // when timer_ fires, on the real monotonic clock
     std::shared_ptr<NSRunLoopSource> kick_;  // delivers events outside curl's calls
 
-    CURLM* multi_ = nullptr;
+    MultiPool::Multi* multi_ = nullptr;  // its handle serves this stream alone
     CURL* easy_ = nullptr;
     // The request's header lines, each ended by a NUL, in one string, and the
     // list curl reads them from: nodes of our own over that string, so that
@@ -481,7 +523,7 @@ public:
 
     static int onSocket(CURL*, curl_socket_t fd, int what, void* p, void*)
     {
-        auto* s = static_cast<CFReadStream*>(p);
+        auto* s = MultiPool::streamOf<CFReadStream>(p);
         if (!s) return 0;
         if (what == CURL_POLL_REMOVE) {
             auto it = s->sockets_.find(fd);
@@ -508,7 +550,7 @@ public:
     // through the stream's own source (or the loop in action()) instead of a new timer.
     static int onTimer(CURLM*, long ms, void* p)
     {
-        auto* s = static_cast<CFReadStream*>(p);
+        auto* s = MultiPool::streamOf<CFReadStream>(p);
         if (!s) return 0;
         if (ms == 0) {
             s->timeoutDue_ = true;
@@ -531,7 +573,7 @@ public:
             size_t sp = line.find(' ');
             m->version = NSString(line.substr(0, sp));
             m->statusLine = NSString(line);
-            m->statusCode = sp == std::string_view::npos ? 0 : std::atol(m->statusLine.UTF8String() + sp + 1);
+            m->statusCode = sp == std::string_view::npos ? 0 : leadingNumber(line.substr(sp + 1));
             s->response_ = std::move(m);
         } else if (line.empty()) {
             if (s->response_ && s->response_->statusCode >= 200) s->response_->headerComplete = true;
@@ -729,9 +771,8 @@ public:
         headerList_.back().next = nullptr;
         setOption<CURLOPT_HTTPHEADER>(easy_, headerList_.data());
 
-        setOption<CURLMOPT_SOCKETDATA>(multi_, this);
-        setOption<CURLMOPT_TIMERDATA>(multi_, this);
-        if (curl().multi_add_handle(multi_, easy_) != CURLM_OK) return false;
+        multi_->stream = this;
+        if (curl().multi_add_handle(multi_->handle, easy_) != CURLM_OK) return false;
         opened_ = true;
         kick_->signal();  // reports the open from the run loop
         return true;
@@ -746,12 +787,12 @@ public:
         if (closed_ || !multi_) return;
         int running = 0;
         timeoutDue_ = false;
-        curl().multi_socket_action(multi_, fd, flags, &running);
+        curl().multi_socket_action(multi_->handle, fd, flags, &running);
         // Work curl wants done at once is done here, a few rounds at most;
         // anything left goes through the stream's source.
         for (int round = 0; timeoutDue_ && round < 4 && multi_; ++round) {
             timeoutDue_ = false;
-            curl().multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+            curl().multi_socket_action(multi_->handle, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         if (inlineBody_ && easy_) {
             curl_off_t sent = 0;
@@ -765,8 +806,11 @@ public:
 
     void collect()
     {
-        int left = 0;
-        while (CURLMsg* msg = curl().multi_info_read(multi_, &left)) {
+        // Curl tells with each message how many are left: the last one is
+        // not followed by a call that finds none.
+        for (int left = 1; left > 0;) {
+            CURLMsg* msg = curl().multi_info_read(multi_->handle, &left);
+            if (!msg) break;
             if (msg->msg != CURLMSG_DONE) continue;
             done_ = true;
             result_ = msg->data.result;
@@ -888,7 +932,7 @@ public:
         timer_.reset();
         if (kick_) kick_->invalidate();
         kick_.reset();
-        if (multi_ && easy_) curl().multi_remove_handle(multi_, easy_);
+        if (multi_ && easy_) curl().multi_remove_handle(multi_->handle, easy_);
         if (easy_) curl().easy_cleanup(easy_);
         if (multi_) MultiPool::give(multi_);
         // Curl is done with the body; the reply's bytes are handed on only once all were read.

@@ -145,12 +145,14 @@ struct NSRunLoop::State {
     std::vector<InputEntry> inputs;
     std::deque<Block> blocks;
     std::deque<NSString> modeNames;  // every mode an entry was added in; a loop sees a handful
-    // The runs in progress, innermost last: the first `depth` of `modes`. The
-    // strings past it are kept to be assigned over, since a request's
-    // synchronous run enters the loop twice or more every request and a mode's
-    // name is too long to be copied without an allocation.
-    std::vector<NSString> modes;
-    size_t depth = 0;
+    // The runs in progress, innermost last: the first `depth` of `modes`, each
+    // the kept name of its mode (modeNames), so that entering one copies no
+    // name; a request's synchronous run enters the loop twice or more every
+    // request. The entries past `depth` are kept to be assigned over. A run
+    // enters under the lock and leaves without it: only the loop's thread
+    // changes `depth`, and an entry past it still names a kept mode.
+    std::vector<const NSString*> modes;
+    std::atomic<size_t> depth{0};
     std::shared_ptr<NSRunLoopWaiter> waiter;
     std::atomic<bool> hasWaiter{false};  // read without the lock on every wake-up
 
@@ -444,7 +446,8 @@ bool NSRunLoop::ended() const { return state_->ended; }
 NSString NSRunLoop::currentMode() const
 {
     std::lock_guard lock(state_->m);
-    return state_->depth == 0 ? NSString() : state_->modes[state_->depth - 1];
+    const size_t depth = state_->depth.load();
+    return depth == 0 ? NSString() : *state_->modes[depth - 1];
 }
 
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSString& mode)
@@ -747,17 +750,14 @@ bool NSRunLoop::run(const NSString& mode, NSTimeInterval limitDate, NSTimeInterv
         std::lock_guard lock(state_->m);
         kept = &state_->modeNamed(mode);
         if (returnWhenEmpty && !state_->hasWorkLocked(*kept)) return false;
-        if (state_->depth < state_->modes.size()) state_->modes[state_->depth] = mode;
-        else state_->modes.push_back(mode);
-        ++state_->depth;
+        const size_t depth = state_->depth.load();
+        if (depth < state_->modes.size()) state_->modes[depth] = kept;
+        else state_->modes.push_back(kept);
+        state_->depth.store(depth + 1);
     }
     struct PopMode {
         State& s;
-        ~PopMode()
-        {
-            std::lock_guard lock(s.m);
-            --s.depth;
-        }
+        ~PopMode() { --s.depth; }
     } popMode{*state_};
 
     for (;;) {

@@ -30,9 +30,11 @@ bool Library::start() const
     return global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
-const Library& curl()
+const Library& load()
 {
-    return nxloaded::loaded<Library>();
+    const Library& library = nxloaded::loaded<Library>();
+    gLoaded.store(&library, std::memory_order_release);
+    return library;
 }
 
 }  // namespace nxcurl

@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+
 #include "platform/foundation/detail/LoadedLibrary.h"
 
 namespace nxcurl {
@@ -41,7 +43,18 @@ struct Library {
 #undef NX_CURL_MEMBER
 };
 
-// libcurl, loaded and started by the first call on any thread.
-const Library& curl();
+// The library once loaded (null before), and its loading: what curl() is
+// made of.
+inline std::atomic<const Library*> gLoaded{nullptr};
+const Library& load();
+
+// libcurl, loaded and started by the first call on any thread. Inline: a
+// request makes some thirty calls through it, and once loaded it is a look
+// at one pointer.
+inline const Library& curl()
+{
+    if (const Library* library = gLoaded.load(std::memory_order_acquire)) return *library;
+    return load();
+}
 
 }  // namespace nxcurl
