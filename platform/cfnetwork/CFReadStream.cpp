@@ -15,6 +15,7 @@
 
 #include "platform/cfnetwork/detail/CurlOption.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/detail/LightMutex.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSTimer.h"
 
@@ -75,13 +76,10 @@ long leadingNumber(std::string_view text)
 }
 
 // The lock of one kind of a pool's data. Curl takes one some nine times a
-// request, nearly always with no other thread near it: a free lock is taken
-// with one compare-and-swap and given back with one exchange, where a mutex
-// goes through the threads library both ways. A waiter sleeps on the word
-// (taken with waiters, 2, wakes one at the release). The thread holding it
-// may take it again, as the recursive mutex it replaces allowed: a thread is
-// told by the address of its own mark, read in place, where its id takes a
-// call into the threads library.
+// request, nearly always with no other thread near it: a light mutex. The
+// thread holding it may take it again, as the recursive mutex it replaces
+// allowed: a thread is told by the address of its own mark, read in place,
+// where its id takes a call into the threads library.
 class ShareLock {
 public:
     void lock()
@@ -91,14 +89,7 @@ public:
             ++depth_;
             return;
         }
-        int state = 0;
-        if (!state_.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
-            if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
-            while (state != 0) {
-                state_.wait(2, std::memory_order_relaxed);
-                state = state_.exchange(2, std::memory_order_acquire);
-            }
-        }
+        mutex_.lock();
         owner_.store(me, std::memory_order_relaxed);
         depth_ = 1;
     }
@@ -106,11 +97,11 @@ public:
     {
         if (--depth_ > 0) return;
         owner_.store(nullptr, std::memory_order_relaxed);
-        if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+        mutex_.unlock();
     }
 
 private:
-    std::atomic<int> state_{0};  // 0 free, 1 taken, 2 taken with a thread waiting
+    nxlock::LightMutex mutex_;
     static thread_local const char tMark;
     std::atomic<const void*> owner_{nullptr};
     unsigned depth_ = 0;  // the holder's own count
@@ -666,7 +657,8 @@ public:
         // Left as a fresh handle has them, as libcurl's manual gives each
         // option's default: CURLOPT_FOLLOWLOCATION 0 (redirects are the
         // engine's) and CURLOPT_HTTP_TRANSFER_DECODING 1 (chunks come joined).
-        setOption<CURLOPT_HTTP_CONTENT_DECODING>(easy_, 0L);
+        // The body comes as it was sent, still compressed, for the engine to
+        // decode: curl decodes content only for CURLOPT_ACCEPT_ENCODING, never set.
         setOption<CURLOPT_NOSIGNAL>(easy_, 1L);
         setOption<CURLOPT_PROTOCOLS_STR>(easy_, "http,https");
         setOption<CURLOPT_HEADERFUNCTION>(easy_, &onHeader);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/foundation/NSClockFollower.h"
@@ -31,11 +32,13 @@ struct ClockState {
     std::atomic<Ticks> monoOffset{0};
 };
 
-ClockState& clockState()
-{
-    static ClockState* state = new ClockState;  // outlives every static that reads the time
-    return *state;
-}
+// Made when the program is loaded, with nothing to destroy at its end: it
+// is there for every static that reads the time, before and after main, and
+// a read (some ten a request) finds it without a guard.
+constinit ClockState gClockState;
+static_assert(std::is_trivially_destructible_v<ClockState>);
+
+ClockState& clockState() { return gClockState; }
 
 // The followers, and the time up to which they have done their steps. advance()
 // holds m while it asks and steps them, so a follower removed is not called

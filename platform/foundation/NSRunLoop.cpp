@@ -133,7 +133,7 @@ struct NSRunLoop::State {
         }
     };
 
-    mutable std::mutex m;
+    mutable nxlock::LightMutex m;
     int wakeFd = -1;
     // Set by the first wake-up after the loop last emptied wakeFd: later ones
     // need no write (a request's stream wakes its loop several times a pass).

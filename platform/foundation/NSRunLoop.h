@@ -17,6 +17,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NXNotInScreens.h"
+#include "platform/foundation/detail/LightMutex.h"
 
 // "kCFRunLoopDefaultMode".
 extern const NSString NSDefaultRunLoopMode;
@@ -47,7 +48,7 @@ private:
     friend class NSRunLoop;
     const Kind kind_;
     std::atomic<bool> valid_{true};
-    std::mutex loopsMutex_;
+    nxlock::LightMutex loopsMutex_;
     // The loops the input is on: the first held apart, since an input is
     // nearly always on one loop and a list would be made for each input.
     std::weak_ptr<NSRunLoop> firstLoop_;

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NXNotInScreens.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/detail/LightMutex.h"
 
 class NSRunLoop;
 
@@ -83,7 +84,7 @@ private:
     const bool repeats_;
     const NSClock::Ticks intervalTicks_;
 
-    mutable std::mutex m_;
+    mutable nxlock::LightMutex m_;
     // Changed under m_; read without it by isValid, which every pass of a
     // loop and every request's status checks ask.
     std::atomic<bool> valid_{true};

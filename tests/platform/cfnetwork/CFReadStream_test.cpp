@@ -126,4 +126,42 @@ TEST(CFReadStream, ThreadsOfOneIDShareItsPoolAtOnce)
     EXPECT_LE(server.connectionsAccepted(), static_cast<size_t>(kThreads));
 }
 
+// A reply's status code is the number after its status line's first space,
+// read as the C library reads one (blanks before it skipped): however its
+// reason reads, or with none.
+TEST(CFReadStream, AReplysStatusCodeIsTheNumberAfterItsVersion)
+{
+    struct Case {
+        const char* statusLine;
+        long code;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK", 200},
+        {"HTTP/1.1 404", 404},
+        {"HTTP/1.0 503 Busy 2 days", 503},
+        {"HTTP/1.1  201 Two spaces", 201},
+        {"HTTP/1.1 \t202 A tab", 202},
+        {"HTTP/2 206 Partial", 206},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        testserver::Server server([&](const testserver::Request&, testserver::Connection& conn) {
+            conn.write(std::string(c.statusLine) + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            conn.close();
+        });
+        auto request = CFHTTPMessageCreateRequest("GET", NSURL::URLWithString(NSString(server.url("/"))), kCFHTTPVersion1_1);
+        CFReadStreamRef stream = CFReadStreamCreateForHTTPRequest(request);
+        bool ended = false;
+        readToTheEnd(stream, ended);
+        const auto& loop = NSRunLoop::currentRunLoop();
+        CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
+        ASSERT_TRUE(CFReadStreamOpen(stream));
+        EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5));
+        EXPECT_FALSE(CFReadStreamCopyError(stream));
+        EXPECT_EQ(CFHTTPMessageGetResponseStatusCode(CFReadStreamCopyResponseHeader(stream)), c.code);
+        CFReadStreamSetClient(stream, 0, nullptr);
+        CFReadStreamClose(stream);
+    }
+}
+
 }  // namespace
