@@ -15,9 +15,9 @@
 
 #include "platform/cfnetwork/detail/CurlOption.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/foundation/detail/LightMutex.h"
 #include "platform/foundation/NSClock.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/detail/LightMutex.h"
 
 #include <cmath>
 
@@ -201,7 +201,7 @@ private:
     static constexpr size_t kKeptBufferMax = 64 * 1024;
     CURLSH* sh_ = nullptr;
     ShareLock locks_[CURL_LOCK_DATA_LAST];
-    ShareLock buffersLock_;  // taken twice a request, as seldom contended as the pool's data
+    nxlock::LightMutex buffersLock_;  // taken twice a request, as seldom contended as the pool's data, never again by its holder
     Buffers buffers_;
 };
 
