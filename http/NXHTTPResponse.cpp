@@ -7,10 +7,61 @@
 
 #include "http/NXHTTPUtilities.h"
 
+namespace {
+
+// The names field() tells, in the order of NXHTTPResponse::Field.
+constexpr std::string_view kFieldNames[] = {"Content-Type", "Content-Length", "Content-Encoding",
+                                            "Location",     "Connection",     "Keep-Alive"};
+static_assert(std::size(kFieldNames) == static_cast<size_t>(NXHTTPResponse::Field::Count));
+
+const NSString kNoField;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Which of kFieldNames `name` is (names are ASCII tokens, compared without
+// regard to case as the head's own look-ups compare them); Count for none.
+size_t fieldNamed(std::string_view name)
+{
+    for (size_t i = 0; i < std::size(kFieldNames); ++i) {
+        const std::string_view known = kFieldNames[i];
+        if (known.size() != name.size()) continue;
+        if (known == name) return i;  // most often written alike
+        size_t at = 0;
+        while (at < known.size() && asciiLower(known[at]) == asciiLower(name[at])) ++at;
+        if (at == known.size()) return i;
+    }
+    return std::size(kFieldNames);
+}
+
+}  // namespace
+
+const NSString& NXHTTPResponse::field(Field which) const
+{
+    const NSString* value = fields_[static_cast<size_t>(which)];
+    return value ? *value : kNoField;
+}
+
+void NXHTTPResponse::setHeaders(std::shared_ptr<const CFHTTPHeaderFields> headers)
+{
+    headers_ = std::move(headers);
+    fields_.fill(nullptr);
+    if (!headers_) return;
+    for (const auto& [name, value] : headers_->fields()) {
+        const size_t which = fieldNamed(name.view());
+        if (which == kFieldCount) continue;
+        if (!fields_[which]) {
+            fields_[which] = &value;
+            continue;
+        }
+        // A field that came more than once reads as its values joined.
+        if (!joined_) joined_ = std::make_unique<std::array<NSString, kFieldCount>>();
+        fields_[which] = &((*joined_)[which] = headers_->objectForKey(name));
+    }
+}
+
 bool NXHTTPResponse::isCompressed() const
 {
-    if (!headers_) return false;
-    NSString enc = headers_->objectForKey("Content-Encoding");
+    const NSString& enc = field(Field::ContentEncoding);
     return !enc.isNil() && enc.str().find("gzip") != std::string::npos;
 }
 
@@ -39,13 +90,13 @@ void NXHTTPResponse::begin(bool bodyInMemory)
 {
     totalBytesRead_ = 0;
     contentLength_ = 0;
-    headers_.reset();
+    setHeaders(nullptr);
     if (bodyInMemory) rawData_ = NSData();
 }
 
 void NXHTTPResponse::readHead(const CFHTTPMessageRef& message)
 {
-    headers_ = std::shared_ptr<const CFHTTPHeaderFields>(message, &message->headers);
+    setHeaders(std::shared_ptr<const CFHTTPHeaderFields>(message, &message->headers));
     statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
     statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
 }
@@ -77,7 +128,7 @@ void NXHTTPResponse::setFromCache(bool served)
 void NXHTTPResponse::takeStored(const CFHTTPHeaderFields& headers, const NSData& body, bool bodyInMemory,
                                 const std::shared_ptr<NSURL>& url)
 {
-    headers_ = std::make_shared<const CFHTTPHeaderFields>(headers);
+    setHeaders(std::make_shared<const CFHTTPHeaderFields>(headers));
     if (bodyInMemory) rawData_ = body;
     // The length is that of the body as stored (decoded), not the one the
     // server once sent.
@@ -89,7 +140,7 @@ void NXHTTPResponse::takeStored(const CFHTTPHeaderFields& headers, const NSData&
 void NXHTTPResponse::learnEncoding()
 {
     NSStringEncoding enc = defaultEncoding_;
-    NSString type = headers_ ? headers_->objectForKey("Content-Type") : NSString();
+    const NSString& type = field(Field::ContentType);
     if (!type.isNil())
         if (auto parsed = encodingFromContentType(type)) enc = *parsed;
     encoding_ = enc;

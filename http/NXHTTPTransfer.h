@@ -131,7 +131,8 @@ public:
     void run();
     // Starts a stream for the message: the first, or again after a redirect,
     // credentials or a retry. `url` is where the request goes, as its caller
-    // has just read it (each read of the request's URL takes its lock).
+    // has just read it (each read of the request's URL takes its lock). The
+    // caller holds the request's cancelledLock, as every step that starts one does.
     void startRequest(const std::shared_ptr<NSURL>& url);
     // Marks it over (a failure, a cancel) or, while someone supplies
     // credentials, not yet.
