@@ -18,18 +18,22 @@ const NSString kNoField;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Which of kFieldNames `name` is (names are ASCII tokens, compared without
-// regard to case as the head's own look-ups compare them); Count for none.
+// Names are ASCII tokens, compared without regard to case as the head's own
+// look-ups compare them.
+bool sameName(std::string_view known, std::string_view name)
+{
+    if (known.size() != name.size()) return false;
+    if (known == name) return true;  // most often written alike
+    size_t at = 0;
+    while (at < known.size() && asciiLower(known[at]) == asciiLower(name[at])) ++at;
+    return at == known.size();
+}
+
+// Which of kFieldNames `name` is; their count for none.
 size_t fieldNamed(std::string_view name)
 {
-    for (size_t i = 0; i < std::size(kFieldNames); ++i) {
-        const std::string_view known = kFieldNames[i];
-        if (known.size() != name.size()) continue;
-        if (known == name) return i;  // most often written alike
-        size_t at = 0;
-        while (at < known.size() && asciiLower(known[at]) == asciiLower(name[at])) ++at;
-        if (at == known.size()) return i;
-    }
+    for (size_t i = 0; i < std::size(kFieldNames); ++i)
+        if (sameName(kFieldNames[i], name)) return i;
     return std::size(kFieldNames);
 }
 
@@ -45,10 +49,14 @@ void NXHTTPResponse::setHeaders(std::shared_ptr<const CFHTTPHeaderFields> header
 {
     headers_ = std::move(headers);
     fields_.fill(nullptr);
+    setsCookies_ = false;
     if (!headers_) return;
     for (const auto& [name, value] : headers_->fields()) {
         const size_t which = fieldNamed(name.view());
-        if (which == kFieldCount) continue;
+        if (which == kFieldCount) {
+            setsCookies_ = setsCookies_ || sameName("Set-Cookie", name.view());
+            continue;
+        }
         if (!fields_[which]) {
             fields_[which] = &value;
             continue;
@@ -104,7 +112,9 @@ void NXHTTPResponse::readHead(const CFHTTPMessageRef& message)
 void NXHTTPResponse::learnFromHead(const std::shared_ptr<NSURL>& url)
 {
     learnEncoding();
-    cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers_, url);
+    // A head that sets none spares the look for them.
+    if (setsCookies_) cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers_, url);
+    else cookies_.clear();
 }
 
 bool NXHTTPResponse::countBytesRead(unsigned long long count)

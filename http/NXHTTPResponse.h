@@ -100,6 +100,8 @@ private:
     static constexpr size_t kFieldCount = static_cast<size_t>(Field::Count);
     std::array<const NSString*, kFieldCount> fields_{};
     std::unique_ptr<std::array<NSString, kFieldCount>> joined_;
+    // Whether the head has a Set-Cookie field.
+    bool setsCookies_ = false;
     std::vector<std::shared_ptr<NSHTTPCookie>> cookies_;
     std::optional<NSData> rawData_;
     NSStringEncoding encoding_ = NSStringEncoding(0);
