@@ -97,17 +97,9 @@ std::optional<std::optional<CFStreamProxy>> proxyFor(const std::shared_ptr<NSURL
 
 }  // namespace
 
-std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const
-{
-    std::lock_guard lock(runLoopLock_);
-    return runLoop_;
-}
+std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const { return runLoop_.load(); }
 
-void NXHTTPTransfer::runOnCurrentThread()
-{
-    std::lock_guard lock(runLoopLock_);
-    runLoop_ = NSRunLoop::currentRunLoop();
-}
+void NXHTTPTransfer::runOnCurrentThread() { runLoop_.store(NSRunLoop::currentRunLoop()); }
 
 void NXHTTPTransfer::run()
 {

@@ -241,10 +241,9 @@ private:
     // The parts' steps only the transfer takes; what any caller may read or
     // set of them it reaches through the request.
     Parts parts_;
-    // Under its own lock, never the request's: a cancel from another thread
+    // Atomic, never under the request's lock: a cancel from another thread
     // must not wait for a request that is busy telling that thread something.
-    std::shared_ptr<NSRunLoop> runLoop_;
-    mutable std::mutex runLoopLock_;
+    std::atomic<std::shared_ptr<NSRunLoop>> runLoop_;
     NXHTTPResponse response_;
     std::atomic<bool> complete_{false};
     std::shared_ptr<NSURL> originalURL_;
