@@ -12,9 +12,6 @@ std::recursive_mutex gConnectionPoolLock;
 std::vector<std::shared_ptr<NXConnectionRecord>> gConnectionPool;
 long gNextConnectionNumber = 0;
 unsigned long gNextRequestNumber = 0;
-// The fields every answer is looked at for, made once rather than at each look.
-const NSString kConnection = "Connection";
-const NSString kKeepAlive = "Keep-Alive";
 
 bool sameServer(const NXConnectionRecord& r, const NSURL& url)
 {
@@ -83,11 +80,10 @@ void NXHTTPConnection::expireLocked(double now)
     }
 }
 
-CFReadStreamRef NXHTTPConnection::take(const NSURL& url, const CFReadStreamRef& stream)
+CFReadStreamRef NXHTTPConnection::take(const NSURL& url, const CFReadStreamRef& stream, double now)
 {
+    // The expiry and the choice in one hold of the lock.
     std::lock_guard lock(gConnectionPoolLock);
-    // One reading of the clock for the expiry and the choice, in one hold of the lock.
-    const double now = NSClock::monotonic();
     expireLocked(now);
     canBeReused_ = false;
     if (url.host().isNil() || url.scheme().isNil()) {
@@ -143,13 +139,13 @@ void NXHTTPConnection::release(bool dropFromPool)
     }
 }
 
-void NXHTTPConnection::learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response)
+void NXHTTPConnection::learnKeepAlive(const NSString& connectionField, const NSString& keepAlive,
+                                      const CFHTTPMessageRef& response)
 {
     if (!shouldAttempt_) return;
-    NSString connection = headers.objectForKey(kConnection).lowercaseString();
-    bool http10 = CFHTTPMessageCopyVersion(response) == kCFHTTPVersion1_0;
+    const NSString connection = connectionField.lowercaseString();
+    const bool http10 = response && response->version == kCFHTTPVersion1_0;
     if ((http10 && connection != "keep-alive") || connection == "close") return;
-    NSString keepAlive = headers.objectForKey(kKeepAlive);
     if (keepAlive.isNil()) {
         canBeReused_ = true;
         return;

@@ -54,14 +54,16 @@ protected:
     // Drops the idle records whose time is up (as expirePersistentConnections),
     // then picks or makes the record for a new stream to `url` and marks the
     // stream to reuse its connection; nothing of a former answer lets it be
-    // kept meanwhile. Returns the stream of the record's previous request,
-    // which the caller releases once the new stream has opened.
-    CFReadStreamRef take(const NSURL& url, const CFReadStreamRef& stream);
+    // kept meanwhile. `now` is the start's reading of NSClock::monotonic().
+    // Returns the stream of the record's previous request, which the caller
+    // releases once the new stream has opened.
+    CFReadStreamRef take(const NSURL& url, const CFReadStreamRef& stream, double now);
     // Ends the request's hold on its record: idle with an expiry, or (after a
     // failure) out of the pool, which closes the connection with its last stream.
     void release(bool dropFromPool);
-    // Whether the answer lets the connection be kept, and for how long.
-    void learnKeepAlive(const CFHTTPHeaderFields& headers, const CFHTTPMessageRef& response);
+    // Whether the answer lets the connection be kept, and for how long, from
+    // its Connection and Keep-Alive fields (nil when absent) and its version.
+    void learnKeepAlive(const NSString& connection, const NSString& keepAlive, const CFHTTPMessageRef& response);
 
 private:
     static void expireLocked(double now);

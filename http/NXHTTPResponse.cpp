@@ -7,10 +7,69 @@
 
 #include "http/NXHTTPUtilities.h"
 
+namespace {
+
+// The names field() tells, in the order of NXHTTPResponse::Field.
+constexpr std::string_view kFieldNames[] = {"Content-Type", "Content-Length", "Content-Encoding",
+                                            "Location",     "Connection",     "Keep-Alive"};
+static_assert(std::size(kFieldNames) == static_cast<size_t>(NXHTTPResponse::Field::Count));
+
+const NSString kNoField;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names are ASCII tokens, compared without regard to case as the head's own
+// look-ups compare them.
+bool sameName(std::string_view known, std::string_view name)
+{
+    if (known.size() != name.size()) return false;
+    if (known == name) return true;  // most often written alike
+    size_t at = 0;
+    while (at < known.size() && asciiLower(known[at]) == asciiLower(name[at])) ++at;
+    return at == known.size();
+}
+
+// Which of kFieldNames `name` is; their count for none.
+size_t fieldNamed(std::string_view name)
+{
+    for (size_t i = 0; i < std::size(kFieldNames); ++i)
+        if (sameName(kFieldNames[i], name)) return i;
+    return std::size(kFieldNames);
+}
+
+}  // namespace
+
+const NSString& NXHTTPResponse::field(Field which) const
+{
+    const NSString* value = fields_[static_cast<size_t>(which)];
+    return value ? *value : kNoField;
+}
+
+void NXHTTPResponse::setHeaders(std::shared_ptr<const CFHTTPHeaderFields> headers)
+{
+    headers_ = std::move(headers);
+    fields_.fill(nullptr);
+    setsCookies_ = false;
+    if (!headers_) return;
+    for (const auto& [name, value] : headers_->fields()) {
+        const size_t which = fieldNamed(name.view());
+        if (which == kFieldCount) {
+            setsCookies_ = setsCookies_ || sameName("Set-Cookie", name.view());
+            continue;
+        }
+        if (!fields_[which]) {
+            fields_[which] = &value;
+            continue;
+        }
+        // A field that came more than once reads as its values joined.
+        if (!joined_) joined_ = std::make_unique<std::array<NSString, kFieldCount>>();
+        fields_[which] = &((*joined_)[which] = headers_->objectForKey(name));
+    }
+}
+
 bool NXHTTPResponse::isCompressed() const
 {
-    if (!headers_) return false;
-    NSString enc = headers_->objectForKey("Content-Encoding");
+    const NSString& enc = field(Field::ContentEncoding);
     return !enc.isNil() && enc.str().find("gzip") != std::string::npos;
 }
 
@@ -39,13 +98,13 @@ void NXHTTPResponse::begin(bool bodyInMemory)
 {
     totalBytesRead_ = 0;
     contentLength_ = 0;
-    headers_.reset();
+    setHeaders(nullptr);
     if (bodyInMemory) rawData_ = NSData();
 }
 
 void NXHTTPResponse::readHead(const CFHTTPMessageRef& message)
 {
-    headers_ = std::shared_ptr<const CFHTTPHeaderFields>(message, &message->headers);
+    setHeaders(std::shared_ptr<const CFHTTPHeaderFields>(message, &message->headers));
     statusCode_ = static_cast<int>(CFHTTPMessageGetResponseStatusCode(message));
     statusMessage_ = CFHTTPMessageCopyResponseStatusLine(message);
 }
@@ -53,7 +112,9 @@ void NXHTTPResponse::readHead(const CFHTTPMessageRef& message)
 void NXHTTPResponse::learnFromHead(const std::shared_ptr<NSURL>& url)
 {
     learnEncoding();
-    cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers_, url);
+    // A head that sets none spares the look for them.
+    if (setsCookies_) cookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers_, url);
+    else cookies_.clear();
 }
 
 bool NXHTTPResponse::countBytesRead(unsigned long long count)
@@ -77,7 +138,7 @@ void NXHTTPResponse::setFromCache(bool served)
 void NXHTTPResponse::takeStored(const CFHTTPHeaderFields& headers, const NSData& body, bool bodyInMemory,
                                 const std::shared_ptr<NSURL>& url)
 {
-    headers_ = std::make_shared<const CFHTTPHeaderFields>(headers);
+    setHeaders(std::make_shared<const CFHTTPHeaderFields>(headers));
     if (bodyInMemory) rawData_ = body;
     // The length is that of the body as stored (decoded), not the one the
     // server once sent.
@@ -89,7 +150,7 @@ void NXHTTPResponse::takeStored(const CFHTTPHeaderFields& headers, const NSData&
 void NXHTTPResponse::learnEncoding()
 {
     NSStringEncoding enc = defaultEncoding_;
-    NSString type = headers_ ? headers_->objectForKey("Content-Type") : NSString();
+    const NSString& type = field(Field::ContentType);
     if (!type.isNil())
         if (auto parsed = encodingFromContentType(type)) enc = *parsed;
     encoding_ = enc;

@@ -6,6 +6,7 @@
 // from other threads meanwhile. How the transfer itself ended, an error
 // included, is the request's (NXHTTPRequest::error).
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     NSString statusMessage() const { return statusMessage_; }
     // Null until a head has been read.
     const CFHTTPHeaderFields* headers() const { return headers_.get(); }
+    // The fields of the head the engine itself acts on, found in one walk
+    // over the head as it is taken: each as headers()->objectForKey gives it
+    // (nil when absent or before a head).
+    enum class Field { ContentType, ContentLength, ContentEncoding, Location, Connection, KeepAlive, Count };
+    const NSString& field(Field which) const;
     const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies() const { return cookies_; }
     // The body as it came, compressed if it was; none when it went to a file or
     // a data delegate.
@@ -67,7 +73,7 @@ public:
     bool countBytesRead(unsigned long long count);
     void appendBody(std::span<const uint8_t> bytes);
     void dropBody() { rawData_.reset(); }
-    void dropHeaders() { headers_.reset(); }
+    void dropHeaders() { setHeaders(nullptr); }
     // Whether the download cache serves the request (with status 200).
     void setFromCache(bool served);
     // A stored answer served in place of the server's: its header fields and
@@ -78,6 +84,8 @@ public:
 private:
     // Takes the encoding from the Content-Type, else the default.
     void learnEncoding();
+    // Takes the fields of a head (none: no head) and finds those field() tells.
+    void setHeaders(std::shared_ptr<const CFHTTPHeaderFields> headers);
 
     unsigned long long maxSize_ = 0;  // 0: no limit
     NSStringEncoding defaultEncoding_ = NSISOLatin1StringEncoding;
@@ -87,6 +95,13 @@ private:
     // The fields of the message read (never changed once its head is
     // complete), shared with it rather than copied; a stored answer's own.
     std::shared_ptr<const CFHTTPHeaderFields> headers_;
+    // What field() tells: each value in headers_, or the values of a field
+    // that came more than once joined in joined_, made only then (null: absent).
+    static constexpr size_t kFieldCount = static_cast<size_t>(Field::Count);
+    std::array<const NSString*, kFieldCount> fields_{};
+    std::unique_ptr<std::array<NSString, kFieldCount>> joined_;
+    // Whether the head has a Set-Cookie field.
+    bool setsCookies_ = false;
     std::vector<std::shared_ptr<NSHTTPCookie>> cookies_;
     std::optional<NSData> rawData_;
     NSStringEncoding encoding_ = NSStringEncoding(0);

@@ -25,10 +25,8 @@ namespace {
 constexpr double kStatusTimerPeriod = 0.25;
 constexpr double kUploadGraceFactor = 1.5;
 std::recursive_mutex gProgressLock;
-// The fields every request looks for, made once rather than at each look.
+// The field every request looks for, made once rather than at each look.
 const NSString kAuthorization = "Authorization";
-const NSString kLocation = "Location";
-const NSString kContentLength = "Content-Length";
 
 using nxhttp::posixError;
 
@@ -99,17 +97,9 @@ std::optional<std::optional<CFStreamProxy>> proxyFor(const std::shared_ptr<NSURL
 
 }  // namespace
 
-std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const
-{
-    std::lock_guard lock(runLoopLock_);
-    return runLoop_;
-}
+std::shared_ptr<NSRunLoop> NXHTTPTransfer::runLoop() const { return runLoop_.load(); }
 
-void NXHTTPTransfer::runOnCurrentThread()
-{
-    std::lock_guard lock(runLoopLock_);
-    runLoop_ = NSRunLoop::currentRunLoop();
-}
+void NXHTTPTransfer::runOnCurrentThread() { runLoop_.store(NSRunLoop::currentRunLoop()); }
 
 void NXHTTPTransfer::run()
 {
@@ -277,14 +267,15 @@ void NXHTTPTransfer::updateDownloadProgress()
 
 void NXHTTPTransfer::startRequest(const std::shared_ptr<NSURL>& url)
 {
-    std::unique_lock lock(owner_.cancelledLock());
     if (request_.isCancelled()) return;
     owner_.requestStarted();
     downloadComplete_ = false;
     complete_ = false;
     lastBytesRead_ = 0;
     if (request_.redirects().redirectCount() == 0) originalURL_ = url;
-    if (transferStartTime_ == 0) transferStartTime_ = NSClock::monotonic();
+    // One reading of the clock serves the transfer's start and the connection's choice.
+    const double now = NSClock::monotonic();
+    if (transferStartTime_ == 0) transferStartTime_ = now;
     if (lastBytesSent_ > 0) removeUploadProgressSoFar();
     lastBytesSent_ = 0;
     response_.begin(request_.downloadDestinationPath().isNil());
@@ -345,7 +336,7 @@ void NXHTTPTransfer::startRequest(const std::shared_ptr<NSURL>& url)
         if (request_.proxyType().isNil()) request_.setProxyType(kCFProxyTypeHTTP);
         CFReadStreamSetProxy(readStream_, CFStreamProxy{request_.proxyType(), request_.proxyHost(), request_.proxyPort()});
     }
-    CFReadStreamRef previous = parts_.connection.take(*url, readStream_);
+    CFReadStreamRef previous = parts_.connection.take(*url, readStream_, now);
     const bool asleep = NXHTTPBandwidth::isBandwidthThrottled() && [] {
         auto wake = NXHTTPBandwidth::bandwidthWakeUpTime();
         return wake && *wake > NSClock::monotonic();
@@ -530,7 +521,7 @@ bool NXHTTPTransfer::shouldTimeOut() const
 
 void NXHTTPTransfer::checkRequestStatus()
 {
-    std::unique_lock lock(owner_.cancelledLock());
+    std::lock_guard lock(owner_.cancelledLock());
     if (request_.isCancelled() || complete_) return;
     performThrottling();
     const bool transferTimeIsUp = this->transferTimeIsUp();
@@ -548,7 +539,6 @@ void NXHTTPTransfer::checkRequestStatus()
                 request_.addRequestHeader("Range", range);
                 CFHTTPMessageSetHeaderFieldValue(message_, "Range", range);
             }
-            lock.unlock();
             startRequest(request_.url());
             return;
         }
@@ -643,7 +633,7 @@ void NXHTTPTransfer::readResponseHeaders()
     parts_.cookies.keepResponseCookies(response_.cookies(), url);
 
     if (auto hop = request_.redirects().hopFor(response_.statusCode(),
-                                              response_.headers()->objectForKey(kLocation), url)) {
+                                              response_.field(NXHTTPResponse::Field::Location), url)) {
         const auto& from = url;
         const bool keepsRequest = hop->keepsRequest;
         if (hop->url) {
@@ -661,8 +651,7 @@ void NXHTTPTransfer::readResponseHeaders()
         // A HEAD request tells the size it learns to its main request's transfer.
         auto main = owner_.mainTransfer();
         NXHTTPTransfer& target = main ? *main : *this;
-        NSString lengthText = response_.headers()->objectForKey(kContentLength);
-        auto length = NXHTTPResponse::parseContentLength(lengthText);
+        auto length = NXHTTPResponse::parseContentLength(response_.field(NXHTTPResponse::Field::ContentLength));
         // A compressed download whose size request answers exactly 20 bytes,
         // the size of an empty gzip stream, is counted as one of unknown
         // size: the figure says nothing of the body that will arrive.
@@ -685,7 +674,8 @@ void NXHTTPTransfer::readResponseHeaders()
             target.incrementDownloadSizeBy(1);
         }
     }
-    parts_.connection.learnKeepAlive(*response_.headers(), message);
+    parts_.connection.learnKeepAlive(response_.field(NXHTTPResponse::Field::Connection),
+                                     response_.field(NXHTTPResponse::Field::KeepAlive), message);
     owner_.requestReceivedResponseHeaders();
 }
 

@@ -131,7 +131,8 @@ public:
     void run();
     // Starts a stream for the message: the first, or again after a redirect,
     // credentials or a retry. `url` is where the request goes, as its caller
-    // has just read it (each read of the request's URL takes its lock).
+    // has just read it (each read of the request's URL takes its lock). The
+    // caller holds the request's cancelledLock, as every step that starts one does.
     void startRequest(const std::shared_ptr<NSURL>& url);
     // Marks it over (a failure, a cancel) or, while someone supplies
     // credentials, not yet.
@@ -240,10 +241,9 @@ private:
     // The parts' steps only the transfer takes; what any caller may read or
     // set of them it reaches through the request.
     Parts parts_;
-    // Under its own lock, never the request's: a cancel from another thread
+    // Atomic, never under the request's lock: a cancel from another thread
     // must not wait for a request that is busy telling that thread something.
-    std::shared_ptr<NSRunLoop> runLoop_;
-    mutable std::mutex runLoopLock_;
+    std::atomic<std::shared_ptr<NSRunLoop>> runLoop_;
     NXHTTPResponse response_;
     std::atomic<bool> complete_{false};
     std::shared_ptr<NSURL> originalURL_;

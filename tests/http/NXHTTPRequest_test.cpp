@@ -573,6 +573,41 @@ TEST(NXHTTPRequestBuild, HeadersBodyAndCopies)
     EXPECT_TRUE(requestFor("x").get() && !requestFor("x")->url());
 }
 
+// What the engine reads of a head's fields, and the cookies it sets, are what
+// looking each up gives, whatever the case of a name and however often the
+// field came.
+TEST(NXHTTPRequestBuild, TheHeadsFieldsReadAsTheirLookUpsGiveThem)
+{
+    const auto url = NSURL::URLWithString("http://example.com/a");
+    using Field = NXHTTPResponse::Field;
+    const std::pair<Field, const char*> named[] = {
+        {Field::ContentType, "Content-Type"}, {Field::ContentLength, "Content-Length"},
+        {Field::ContentEncoding, "Content-Encoding"}, {Field::Location, "Location"},
+        {Field::Connection, "Connection"}, {Field::KeepAlive, "Keep-Alive"},
+    };
+    const std::vector<std::vector<std::pair<const char*, const char*>>> heads = {
+        {},
+        {{"Content-Type", "text/plain"}, {"Content-Length", "2048"}},
+        {{"content-length", "7"}, {"LOCATION", "/next"}, {"connection", "close"}},
+        {{"Keep-Alive", "timeout=5"}, {"keep-alive", "max=10"}, {"Content-Encoding", "gzip"}, {"Content-Encoding", "br"}},
+        {{"Content-Typ", "a"}, {"Content-Types", "b"}, {"Xonnection", "c"}, {"Keep-Alivf", "d"}, {"Set-Cookies", "e=f"}},
+        {{"set-cookie", "a=b"}, {"Content-Length", "0"}},
+        {{"Set-Cookie", "a=b"}, {"Set-Cookie", "c=d; Path=/"}},
+    };
+    for (const auto& head : heads) {
+        auto message = std::make_shared<CFHTTPMessage>();
+        for (const auto& [name, value] : head) message->headers.addValue(name, value);
+        message->headerComplete = true;
+        NXHTTPResponse response;
+        response.readHead(message);
+        response.learnFromHead(url);
+        for (const auto& [field, name] : named)
+            EXPECT_EQ(response.field(field), message->headers.objectForKey(name)) << name << " of " << head.size();
+        EXPECT_EQ(response.cookies().size(), NSHTTPCookie::cookiesWithResponseHeaderFields(message->headers, url).size())
+            << head.size();
+    }
+}
+
 // A copy, and the HEAD request a queue makes to learn a size, reach the same
 // place as the request: every credential and setting of its authentication
 // and cookie policy goes with them, each set away from its default.
