@@ -71,13 +71,22 @@ std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, c
 
 namespace {
 
-// A lifecycle selector, shared by every request that keeps it.
+// A default selector, shared by every request that keeps it without a count
+// of its owners: each request copies and drops five of them, and a count
+// would be written at each. Never destroyed, so none is needed.
+template <class Selector>
+std::shared_ptr<const Selector> keptSelector(Selector selector)
+{
+    return std::shared_ptr<const Selector>(std::shared_ptr<const Selector>(), new const Selector(std::move(selector)));
+}
+
+// A lifecycle selector.
 std::shared_ptr<const SEL> delegateSel(const char* name, void (NXHTTPRequestDelegate::*method)(NXHTTPRequest*))
 {
-    return std::make_shared<const SEL>(SEL{name, [method](NSObject* r, const id& a) {
-                                               if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r))
-                                                   (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
-                                           }});
+    return keptSelector(SEL{name, [method](NSObject* r, const id& a) {
+                                if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r))
+                                    (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
+                            }});
 }
 
 const std::shared_ptr<const SEL> kRequestStarted = delegateSel("requestStarted:", &NXHTTPRequestDelegate::requestStarted);
@@ -85,7 +94,7 @@ const std::shared_ptr<const SEL> kRequestReceivedResponseHeaders =
     delegateSel("requestReceivedResponseHeaders:", &NXHTTPRequestDelegate::requestReceivedResponseHeaders);
 const std::shared_ptr<const SEL> kRequestFinished = delegateSel("requestFinished:", &NXHTTPRequestDelegate::requestFinished);
 const std::shared_ptr<const SEL> kRequestFailed = delegateSel("requestFailed:", &NXHTTPRequestDelegate::requestFailed);
-const std::shared_ptr<const NXDataSEL> kRequestDidReceiveData = std::make_shared<const NXDataSEL>(NXDataSEL{
+const std::shared_ptr<const NXDataSEL> kRequestDidReceiveData = keptSelector(NXDataSEL{
     "request:didReceiveData:",
     [](NSObject* r) { return dynamic_cast<NXHTTPRequestDataDelegate*>(r) != nullptr; },
     [](NSObject* r, NXHTTPRequest* req, const NSData& d) {
