@@ -24,6 +24,13 @@ namespace {
 
 std::atomic<double> gDefaultTimeOutSeconds{10.0};
 
+// The names and values every request sets, made once: a copy of a short
+// string costs less than making it from its text.
+const NSString kContentLength = "Content-Length";
+const NSString kUserAgent = "User-Agent";
+const NSString kAcceptEncoding = "Accept-Encoding";
+const NSString kGzip = "gzip";
+
 }  // namespace
 
 // ---- Class-wide ----------------------------------------------------------------
@@ -261,7 +268,7 @@ void NXHTTPRequest::buildPostBody()
     if (auto error = body_.build(shouldCompressRequestBody_)) return failWithError(error);
     if (postLength() > 0) {
         if (requestMethod_ == "GET" || requestMethod_ == "DELETE" || requestMethod_ == "HEAD") requestMethod_ = "POST";
-        addRequestHeader("Content-Length", NSString(std::to_string(postLength())));
+        addRequestHeader(kContentLength, NSString(std::to_string(postLength())));
     }
 }
 
@@ -276,11 +283,11 @@ void NXHTTPRequest::buildRequestHeaders()
         return;
     }
     applyCookieHeader();
-    if (!requestHeaders_.contains("User-Agent")) {
+    if (!requestHeaders_.contains(kUserAgent)) {
         NSString agent = defaultUserAgentString();
-        if (!agent.isNil()) addRequestHeader("User-Agent", std::move(agent));
+        if (!agent.isNil()) addRequestHeader(kUserAgent, std::move(agent));
     }
-    if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
+    if (allowCompressedResponse_) addRequestHeader(kAcceptEncoding, kGzip);
     if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
     transfer_.updatePartialDownloadSize();
     if (partialDownloadSize() > 0)
