@@ -24,6 +24,13 @@ namespace {
 
 std::atomic<double> gDefaultTimeOutSeconds{10.0};
 
+// The names and values every request sets, made once: a copy of a short
+// string costs less than making it from its text.
+const NSString kContentLength = "Content-Length";
+const NSString kUserAgent = "User-Agent";
+const NSString kAcceptEncoding = "Accept-Encoding";
+const NSString kGzip = "gzip";
+
 }  // namespace
 
 // ---- Class-wide ----------------------------------------------------------------
@@ -71,13 +78,22 @@ std::shared_ptr<NSError> NXHTTPRequest::errorWithCode(NXNetworkErrorType code, c
 
 namespace {
 
-// A lifecycle selector, shared by every request that keeps it.
+// A default selector, shared by every request that keeps it without a count
+// of its owners: each request copies and drops five of them, and a count
+// would be written at each. Never destroyed, so none is needed.
+template <class Selector>
+std::shared_ptr<const Selector> keptSelector(Selector selector)
+{
+    return std::shared_ptr<const Selector>(std::shared_ptr<const Selector>(), new const Selector(std::move(selector)));
+}
+
+// A lifecycle selector.
 std::shared_ptr<const SEL> delegateSel(const char* name, void (NXHTTPRequestDelegate::*method)(NXHTTPRequest*))
 {
-    return std::make_shared<const SEL>(SEL{name, [method](NSObject* r, const id& a) {
-                                               if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r))
-                                                   (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
-                                           }});
+    return keptSelector(SEL{name, [method](NSObject* r, const id& a) {
+                                if (auto* d = dynamic_cast<NXHTTPRequestDelegate*>(r))
+                                    (d->*method)(static_cast<NXHTTPRequest*>(a.get()));
+                            }});
 }
 
 const std::shared_ptr<const SEL> kRequestStarted = delegateSel("requestStarted:", &NXHTTPRequestDelegate::requestStarted);
@@ -85,7 +101,7 @@ const std::shared_ptr<const SEL> kRequestReceivedResponseHeaders =
     delegateSel("requestReceivedResponseHeaders:", &NXHTTPRequestDelegate::requestReceivedResponseHeaders);
 const std::shared_ptr<const SEL> kRequestFinished = delegateSel("requestFinished:", &NXHTTPRequestDelegate::requestFinished);
 const std::shared_ptr<const SEL> kRequestFailed = delegateSel("requestFailed:", &NXHTTPRequestDelegate::requestFailed);
-const std::shared_ptr<const NXDataSEL> kRequestDidReceiveData = std::make_shared<const NXDataSEL>(NXDataSEL{
+const std::shared_ptr<const NXDataSEL> kRequestDidReceiveData = keptSelector(NXDataSEL{
     "request:didReceiveData:",
     [](NSObject* r) { return dynamic_cast<NXHTTPRequestDataDelegate*>(r) != nullptr; },
     [](NSObject* r, NXHTTPRequest* req, const NSData& d) {
@@ -252,7 +268,7 @@ void NXHTTPRequest::buildPostBody()
     if (auto error = body_.build(shouldCompressRequestBody_)) return failWithError(error);
     if (postLength() > 0) {
         if (requestMethod_ == "GET" || requestMethod_ == "DELETE" || requestMethod_ == "HEAD") requestMethod_ = "POST";
-        addRequestHeader("Content-Length", NSString(std::to_string(postLength())));
+        addRequestHeader(kContentLength, NSString(std::to_string(postLength())));
     }
 }
 
@@ -267,11 +283,11 @@ void NXHTTPRequest::buildRequestHeaders()
         return;
     }
     applyCookieHeader();
-    if (!requestHeaders_.contains("User-Agent")) {
+    if (!requestHeaders_.contains(kUserAgent)) {
         NSString agent = defaultUserAgentString();
-        if (!agent.isNil()) addRequestHeader("User-Agent", std::move(agent));
+        if (!agent.isNil()) addRequestHeader(kUserAgent, std::move(agent));
     }
-    if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
+    if (allowCompressedResponse_) addRequestHeader(kAcceptEncoding, kGzip);
     if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
     transfer_.updatePartialDownloadSize();
     if (partialDownloadSize() > 0)

@@ -25,21 +25,33 @@ std::shared_ptr<NXInputStream> NXInputStream::inputStreamWithData(std::shared_pt
     return s;
 }
 
-long NXInputStream::read(uint8_t* buffer, size_t maxLength)
+long NXInputStream::read(uint8_t* buffer, size_t maxLength) { return readWrapped(buffer, counted(maxLength)); }
+
+long NXInputStream::readInPlace(const uint8_t*& bytes, size_t maxLength)
 {
-    {
-        // While throttling is on, the allowance left and this read's share of
-        // it are taken together; otherwise the count alone needs no lock.
-        std::unique_lock<std::mutex> lock(inputStreamReadLock, std::defer_lock);
-        if (NXHTTPBandwidth::isBandwidthThrottled()) {
-            lock.lock();
-            unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
-            maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
-            if (throttle_) throttle_();
-        }
-        NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
+    bytes = nullptr;
+    if (!data_) return 0;
+    size_t length = counted(maxLength);
+    if (closed_) return -1;
+    auto taken = takeHeld(length);
+    bytes = taken.data();
+    return static_cast<long>(taken.size());
+}
+
+// Counts a read of up to maxLength as bandwidth used; what it may read.
+size_t NXInputStream::counted(size_t maxLength)
+{
+    // While throttling is on, the allowance left and this read's share of
+    // it are taken together; otherwise the count alone needs no lock.
+    std::unique_lock<std::mutex> lock(inputStreamReadLock, std::defer_lock);
+    if (NXHTTPBandwidth::isBandwidthThrottled()) {
+        lock.lock();
+        unsigned long allowed = NXHTTPBandwidth::maxUploadReadLength();
+        maxLength = allowed == 0 ? 1 : std::min<size_t>(maxLength, allowed);
+        if (throttle_) throttle_();
     }
-    return readWrapped(buffer, maxLength);
+    NXHTTPBandwidth::incrementBandwidthUsedInLastSecond(maxLength);
+    return maxLength;
 }
 
 long NXInputStream::readWrapped(uint8_t* buffer, size_t length)
@@ -49,10 +61,17 @@ long NXInputStream::readWrapped(uint8_t* buffer, size_t length)
         size_t n = fread(buffer, 1, length, file_);
         return ferror(file_) ? -1 : static_cast<long>(n);
     }
-    size_t n = std::min(length, data_->size() - offset_);
-    if (n) std::memcpy(buffer, data_->data() + offset_, n);
-    offset_ += n;
-    return static_cast<long>(n);
+    auto taken = takeHeld(length);
+    if (!taken.empty()) std::memcpy(buffer, taken.data(), taken.size());
+    return static_cast<long>(taken.size());
+}
+
+// The next bytes held in memory, up to length, passed over.
+std::span<const uint8_t> NXInputStream::takeHeld(size_t length)
+{
+    std::span<const uint8_t> taken(data_->data() + offset_, std::min(length, data_->size() - offset_));
+    offset_ += taken.size();
+    return taken;
 }
 
 bool NXInputStream::rewind()

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "platform/cfnetwork/CFReadStream.h"
 
@@ -19,13 +20,16 @@ public:
     static std::shared_ptr<NXInputStream> inputStreamWithData(std::shared_ptr<const NSData> data, Throttle throttle);
 
     long read(uint8_t* buffer, size_t maxLength) override;
+    long readInPlace(const uint8_t*& bytes, size_t maxLength) override;
     bool rewind() override;
     void close();
 
     ~NXInputStream() override { close(); }
 
 private:
+    size_t counted(size_t maxLength);
     long readWrapped(uint8_t* buffer, size_t length);
+    std::span<const uint8_t> takeHeld(size_t length);
 
     Throttle throttle_;
     FILE* file_ = nullptr;

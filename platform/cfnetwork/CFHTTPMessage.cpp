@@ -1,5 +1,7 @@
 #include "platform/cfnetwork/CFHTTPMessage.h"
 
+#include <atomic>
+
 const NSString kCFHTTPVersion1_0 = "HTTP/1.0";
 const NSString kCFHTTPVersion1_1 = "HTTP/1.1";
 
@@ -24,7 +26,7 @@ bool sameName(const NSString& a, CFHTTPHeaderName b)
     return a.view().size() == b.view().size() && equalIgnoringCase(a.view(), b.view());
 }
 
-using Fields = std::vector<std::pair<NSString, NSString>>;
+using Fields = CFHTTPHeaderFields::Fields;
 
 // A message carries a handful of fields: room for them at once spares the
 // vector's growth steps, each of which moves every field.
@@ -58,32 +60,61 @@ void replace(Fields& fields, CFHTTPHeaderName name, Value&& value)
 
 }  // namespace
 
-void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value) { replace(fields_, name, value); }
+const Fields& CFHTTPHeaderFields::none()
+{
+    static const auto* empty = new Fields;  // never destroyed: read by threads still running at exit
+    return *empty;
+}
 
-void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, NSString&& value) { replace(fields_, name, std::move(value)); }
+Fields& CFHTTPHeaderFields::own()
+{
+    if (!fields_) {
+        fields_ = std::make_shared<Fields>();
+    } else if (fields_.use_count() > 1) {
+        fields_ = std::make_shared<Fields>(*fields_);
+    } else {
+        // The last other copy may have gone on another thread: what it read
+        // comes before what is written here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *fields_;
+}
+
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, const NSString& value)
+{
+    if (value.isNil() && !contains(name)) return;
+    replace(own(), name, value);
+}
+
+void CFHTTPHeaderFields::setValue(CFHTTPHeaderName name, NSString&& value)
+{
+    if (value.isNil() && !contains(name)) return;
+    replace(own(), name, std::move(value));
+}
 
 void CFHTTPHeaderFields::setValues(const CFHTTPHeaderFields& other)
 {
-    // Set on no fields, fields each named once come out as they stand: copied
-    // whole, into a block of their own size, with no name looked up.
-    if (fields_.empty() && other.eachNamedOnce()) {
+    // Set on no fields, fields each named once come out as they stand:
+    // shared whole, with no name looked up.
+    if (empty() && other.eachNamedOnce()) {
         fields_ = other.fields_;
         return;
     }
-    for (const auto& [name, value] : other.fields_) setValue(name, value);
+    for (const auto& [name, value] : other.fields()) setValue(name, value);
 }
 
 bool CFHTTPHeaderFields::eachNamedOnce() const
 {
-    for (auto it = fields_.begin(); it != fields_.end(); ++it)
-        for (auto later = it + 1; later != fields_.end(); ++later)
+    const Fields& fields = this->fields();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        for (auto later = it + 1; later != fields.end(); ++later)
             if (sameName(it->first, later->first)) return false;
     return true;
 }
 
 void CFHTTPHeaderFields::addValue(CFHTTPHeaderName name, const NSString& value)
 {
-    if (!value.isNil()) append(fields_, name, value);
+    if (!value.isNil()) append(own(), name, value);
 }
 
 NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
@@ -92,7 +123,7 @@ NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
     // joined text is made only for a second one.
     const NSString* first = nullptr;
     std::string joined;
-    for (const auto& [n, v] : fields_) {
+    for (const auto& [n, v] : fields()) {
         if (!sameName(n, name)) continue;
         if (!first) {
             first = &v;
@@ -108,14 +139,14 @@ NSString CFHTTPHeaderFields::objectForKey(CFHTTPHeaderName name) const
 std::vector<NSString> CFHTTPHeaderFields::valuesForKey(CFHTTPHeaderName name) const
 {
     std::vector<NSString> out;
-    for (const auto& [n, v] : fields_)
+    for (const auto& [n, v] : fields())
         if (sameName(n, name)) out.push_back(v);
     return out;
 }
 
 bool CFHTTPHeaderFields::contains(CFHTTPHeaderName name) const
 {
-    for (const auto& f : fields_)
+    for (const auto& f : fields())
         if (sameName(f.first, name)) return true;
     return false;
 }

@@ -32,7 +32,9 @@ private:
 };
 
 // Header fields in arrival order. Names compare without regard to case, and a
-// field that came several times (Set-Cookie) keeps each value apart.
+// field that came several times (Set-Cookie) keeps each value apart. Copies
+// share the fields until one of them is changed: a request's fields go into
+// its message whole, and are rarely changed there.
 class CFHTTPHeaderFields {
 public:
     // Replaces every value of the name (a nil value removes the field); a
@@ -48,14 +50,18 @@ public:
     NSString objectForKey(CFHTTPHeaderName name) const;
     std::vector<NSString> valuesForKey(CFHTTPHeaderName name) const;
     bool contains(CFHTTPHeaderName name) const;
-    const std::vector<std::pair<NSString, NSString>>& fields() const { return fields_; }
-    size_t count() const { return fields_.size(); }
-    bool empty() const { return fields_.empty(); }
+    using Fields = std::vector<std::pair<NSString, NSString>>;
+    const Fields& fields() const { return fields_ ? *fields_ : none(); }
+    size_t count() const { return fields().size(); }
+    bool empty() const { return fields().empty(); }
 
 private:
+    static const Fields& none();
     bool eachNamedOnce() const;
+    // The fields to change, shared with no other copy.
+    Fields& own();
 
-    std::vector<std::pair<NSString, NSString>> fields_;
+    std::shared_ptr<Fields> fields_;
 };
 
 class CFHTTPMessage : public NSObject {

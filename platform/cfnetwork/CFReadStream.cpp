@@ -460,7 +460,10 @@ public:
     ByteQueue buffer_;
     unsigned long long bytesWritten_ = 0, responseBytes_ = 0;
     double writtenAt_ = 0;  // when body bytes last went to the connection, on NSClock::monotonic()
-    std::optional<std::string> inlineBody_;  // the whole body, sent by curl from memory
+    // The whole body, sent by curl from memory: where its stream holds it, or
+    // inlineCopy_, a copy out of a stream that holds none (a file).
+    const char* inlineBody_ = nullptr;
+    std::string inlineCopy_;
     std::string bodyPrefix_;                 // the start of the body, read before the transfer
     size_t bodyPrefixSent_ = 0;
 
@@ -591,17 +594,22 @@ public:
         return size * n;
     }
 
-    // Takes the body whole when one read of the body stream gives all of it;
-    // a shorter read (a throttled stream) is kept and sent first. False when
-    // the stream fails.
-    bool readInlineBody(size_t size, std::string bytes)
+    // Takes the body whole when one read of the body stream gives all of it,
+    // where the stream holds it or else copied; a shorter read (a throttled
+    // stream) is kept and sent first. False when the stream fails.
+    bool readInlineBody(size_t size)
     {
-        bytes.resize(size);
-        long got = body_->read(reinterpret_cast<uint8_t*>(bytes.data()), size);
+        const uint8_t* held = nullptr;
+        long got = body_->readInPlace(held, size);
+        if (!held && got == 0) {
+            inlineCopy_.resize(size);
+            held = reinterpret_cast<const uint8_t*>(inlineCopy_.data());
+            got = body_->read(reinterpret_cast<uint8_t*>(inlineCopy_.data()), size);
+        }
         if (got < 0) return false;
-        bytes.resize(static_cast<size_t>(got));
-        if (bytes.size() == size) inlineBody_ = std::move(bytes);
-        else bodyPrefix_ = std::move(bytes);
+        const auto* bytes = reinterpret_cast<const char*>(held);
+        if (static_cast<size_t>(got) == size) inlineBody_ = bytes;
+        else bodyPrefix_.assign(bytes, static_cast<size_t>(got));
         return true;
     }
 
@@ -710,8 +718,8 @@ public:
             setOption<CURLOPT_NOBODY>(easy_, 1L);
         } else if (body_) {
             curl_off_t size = contentLength ? static_cast<curl_off_t>(contentLength->longLongValue()) : -1;
-            if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size), std::move(buffers.body)))
-                return false;
+            inlineCopy_ = std::move(buffers.body);
+            if (size > 0 && size <= kInlineBodyMax && !readInlineBody(static_cast<size_t>(size))) return false;
             // A body in memory needs no callbacks: curl sends it, and sends it
             // again on a fresh connection, from there, and it makes the request
             // a POST. Only a streamed body is read and rewound through them.
@@ -723,7 +731,7 @@ public:
                 setOption<CURLOPT_SEEKDATA>(easy_, this);
             }
             setOption<CURLOPT_POSTFIELDSIZE_LARGE>(easy_, size);
-            if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_->data());
+            if (inlineBody_) setOption<CURLOPT_POSTFIELDS>(easy_, inlineBody_);
         }
         if (!get && !head && !(post && body_))
             setOption<CURLOPT_CUSTOMREQUEST>(easy_, method.UTF8String());
@@ -929,9 +937,9 @@ public:
         if (multi_) MultiPool::give(multi_);
         // Curl is done with the body; the reply's bytes are handed on only once all were read.
         if (closing && opened_ && share_)
-            share_->keepBuffers({inlineBody_ ? std::move(*inlineBody_) : std::string(), buffer_.releaseStorage(),
-                                 std::move(headerText_), std::move(headerList_)});
-        inlineBody_.reset();
+            share_->keepBuffers({std::move(inlineCopy_), buffer_.releaseStorage(), std::move(headerText_),
+                                 std::move(headerList_)});
+        inlineBody_ = nullptr;
         easy_ = nullptr;
         multi_ = nullptr;
         headerList_.clear();

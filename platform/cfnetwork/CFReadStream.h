@@ -40,6 +40,15 @@ class CFBodyStream {
 public:
     virtual ~CFBodyStream() = default;
     virtual long read(uint8_t* buffer, size_t maxLength) = 0;
+    // read() without the copy, for a stream over bytes it holds in memory:
+    // points `bytes` at the bytes read where they are, which stay there as
+    // long as the stream. A stream that holds none (a file) leaves `bytes`
+    // null and reads nothing: its bytes come through read().
+    virtual long readInPlace(const uint8_t*& bytes, size_t /*maxLength*/)
+    {
+        bytes = nullptr;
+        return 0;
+    }
     // Back to the first byte, for sending the body again on a fresh
     // connection; false when the stream cannot go back.
     virtual bool rewind() { return false; }

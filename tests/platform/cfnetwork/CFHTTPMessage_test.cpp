@@ -86,3 +86,41 @@ TEST(CFHTTPMessage, FieldsSetTogetherComeOutAsSetOneByOne)
         EXPECT_EQ(together.fields(), oneByOne.fields()) << c.given.size() << " fields given onto " << c.before.size();
     }
 }
+
+TEST(CFHTTPMessage, CopiesOfFieldsChangeApart)
+{
+    using Change = void (*)(CFHTTPHeaderFields&);
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"a value replaced", [](CFHTTPHeaderFields& f) { f.setValue("a", "3"); }},
+        {"a field set", [](CFHTTPHeaderFields& f) { f.setValue("C", "3"); }},
+        {"a value added", [](CFHTTPHeaderFields& f) { f.addValue("A", "3"); }},
+        {"a field removed", [](CFHTTPHeaderFields& f) { f.removeValue("B"); }},
+        {"fields set together", [](CFHTTPHeaderFields& f) {
+             CFHTTPHeaderFields more;
+             more.addValue("C", "3");
+             f.setValues(more);
+         }}};
+    // A copy made whole, or fields set together onto none.
+    const std::vector<std::pair<const char*, CFHTTPHeaderFields (*)(const CFHTTPHeaderFields&)>> copies{
+        {"copied", [](const CFHTTPHeaderFields& f) { return f; }},
+        {"set onto none", [](const CFHTTPHeaderFields& f) {
+             CFHTTPHeaderFields onto;
+             onto.setValues(f);
+             return onto;
+         }}};
+    for (const auto& [changeName, change] : changes)
+        for (const auto& [copyName, copyOf] : copies)
+            for (bool changeTheCopy : {false, true}) {
+                CFHTTPHeaderFields original;
+                original.setValue("A", "1");
+                original.setValue("B", "2");
+                CFHTTPHeaderFields copy = copyOf(original);
+                CFHTTPHeaderFields& changed = changeTheCopy ? copy : original;
+                const CFHTTPHeaderFields& other = changeTheCopy ? original : copy;
+                const auto before = other.fields();
+                change(changed);
+                EXPECT_NE(changed.fields(), before) << changeName;
+                EXPECT_EQ(other.fields(), before) << changeName << " in the " << (changeTheCopy ? "copy " : "original ")
+                                                  << copyName;
+            }
+}
