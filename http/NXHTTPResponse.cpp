@@ -16,24 +16,11 @@ static_assert(std::size(kFieldNames) == static_cast<size_t>(NXHTTPResponse::Fiel
 
 const NSString kNoField;
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Names are ASCII tokens, compared without regard to case as the head's own
-// look-ups compare them.
-bool sameName(std::string_view known, std::string_view name)
-{
-    if (known.size() != name.size()) return false;
-    if (known == name) return true;  // most often written alike
-    size_t at = 0;
-    while (at < known.size() && asciiLower(known[at]) == asciiLower(name[at])) ++at;
-    return at == known.size();
-}
-
 // Which of kFieldNames `name` is; their count for none.
 size_t fieldNamed(std::string_view name)
 {
     for (size_t i = 0; i < std::size(kFieldNames); ++i)
-        if (sameName(kFieldNames[i], name)) return i;
+        if (CFHTTPHeaderNamesEqual(kFieldNames[i], name)) return i;
     return std::size(kFieldNames);
 }
 
@@ -54,7 +41,7 @@ void NXHTTPResponse::setHeaders(std::shared_ptr<const CFHTTPHeaderFields> header
     for (const auto& [name, value] : headers_->fields()) {
         const size_t which = fieldNamed(name.view());
         if (which == kFieldCount) {
-            setsCookies_ = setsCookies_ || sameName("Set-Cookie", name.view());
+            setsCookies_ = setsCookies_ || CFHTTPHeaderNamesEqual("Set-Cookie", name.view());
             continue;
         }
         if (!fields_[which]) {

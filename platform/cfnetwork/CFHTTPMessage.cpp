@@ -9,21 +9,13 @@ namespace {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Names and schemes are ASCII tokens, compared as the C locale's strcasecmp
-// compares them, without a lower-case copy made of either.
-bool equalIgnoringCase(std::string_view x, std::string_view y)
-{
-    if (x.size() != y.size()) return false;
-    if (x == y) return true;  // most often written alike
-    for (size_t i = 0; i < x.size(); ++i)
-        if (x[i] != y[i] && asciiLower(x[i]) != asciiLower(y[i])) return false;
-    return true;
-}
+// Schemes are ASCII tokens too.
+bool equalIgnoringCase(std::string_view x, std::string_view y) { return CFHTTPHeaderNamesEqual(x, y); }
 
 // Most names compared differ in length: that much is seen in place.
 bool sameName(const NSString& a, CFHTTPHeaderName b)
 {
-    return a.view().size() == b.view().size() && equalIgnoringCase(a.view(), b.view());
+    return a.view().size() == b.view().size() && CFHTTPHeaderNamesEqual(a.view(), b.view());
 }
 
 using Fields = CFHTTPHeaderFields::Fields;
@@ -59,6 +51,15 @@ void replace(Fields& fields, CFHTTPHeaderName name, Value&& value)
 }
 
 }  // namespace
+
+bool CFHTTPHeaderNamesEqual(std::string_view x, std::string_view y)
+{
+    if (x.size() != y.size()) return false;
+    if (x == y) return true;  // most often written alike
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i] && asciiLower(x[i]) != asciiLower(y[i])) return false;
+    return true;
+}
 
 const Fields& CFHTTPHeaderFields::none()
 {

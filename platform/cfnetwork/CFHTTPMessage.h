@@ -31,6 +31,10 @@ private:
     const char* text_ = nullptr;
 };
 
+// Whether two field names are one: ASCII tokens, compared without regard to
+// case as the C locale's strcasecmp compares them, with no copy made.
+bool CFHTTPHeaderNamesEqual(std::string_view x, std::string_view y);
+
 // Header fields in arrival order. Names compare without regard to case, and a
 // field that came several times (Set-Cookie) keeps each value apart. Copies
 // share the fields until one of them is changed: a request's fields go into
