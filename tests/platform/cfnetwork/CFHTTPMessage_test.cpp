@@ -87,6 +87,8 @@ TEST(CFHTTPMessage, FieldsSetTogetherComeOutAsSetOneByOne)
     }
 }
 
+// Copies share their fields until one changes: each change to either side,
+// after a copy of either kind, leaves the other as it was.
 TEST(CFHTTPMessage, CopiesOfFieldsChangeApart)
 {
     using Change = void (*)(CFHTTPHeaderFields&);

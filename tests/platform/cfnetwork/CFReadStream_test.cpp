@@ -36,6 +36,19 @@ void readToTheEnd(const CFReadStreamRef& stream, bool& ended)
                           });
 }
 
+// Opens the stream on this thread's loop in its default mode and reads it to
+// its end or an error; the client is gone when it returns.
+void openAndReadToTheEnd(const CFReadStreamRef& stream)
+{
+    bool ended = false;
+    readToTheEnd(stream, ended);
+    const auto& loop = NSRunLoop::currentRunLoop();
+    CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
+    EXPECT_TRUE(CFReadStreamOpen(stream));
+    EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5));
+    CFReadStreamSetClient(stream, 0, nullptr);
+}
+
 // A persistent GET with the stream ID, read to its end on this thread's loop
 // and closed; whether it went over a kept-alive connection.
 bool fetchReused(const testserver::Server& server, long streamID, std::vector<CFReadStreamRef>& kept)
@@ -44,15 +57,9 @@ bool fetchReused(const testserver::Server& server, long streamID, std::vector<CF
     CFReadStreamRef stream = CFReadStreamCreateForHTTPRequest(request);
     CFReadStreamSetAttemptPersistentConnection(stream, true);
     CFReadStreamSetStreamID(stream, streamID);
-    bool ended = false;
-    readToTheEnd(stream, ended);
-    const auto& loop = NSRunLoop::currentRunLoop();
-    CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
-    EXPECT_TRUE(CFReadStreamOpen(stream));
-    EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5));
+    openAndReadToTheEnd(stream);
     EXPECT_FALSE(CFReadStreamCopyError(stream));
     const bool reused = CFReadStreamConnectionWasReused(stream);
-    CFReadStreamSetClient(stream, 0, nullptr);
     CFReadStreamClose(stream);
     kept.push_back(stream);  // a closed stream still holds its ID's connection
     return reused;
@@ -151,15 +158,9 @@ TEST(CFReadStream, AReplysStatusCodeIsTheNumberAfterItsVersion)
         });
         auto request = CFHTTPMessageCreateRequest("GET", NSURL::URLWithString(NSString(server.url("/"))), kCFHTTPVersion1_1);
         CFReadStreamRef stream = CFReadStreamCreateForHTTPRequest(request);
-        bool ended = false;
-        readToTheEnd(stream, ended);
-        const auto& loop = NSRunLoop::currentRunLoop();
-        CFReadStreamScheduleWithRunLoop(stream, loop, NSDefaultRunLoopMode);
-        ASSERT_TRUE(CFReadStreamOpen(stream));
-        EXPECT_TRUE(loop->runUntil([&] { return ended; }, 5));
+        openAndReadToTheEnd(stream);
         EXPECT_FALSE(CFReadStreamCopyError(stream));
         EXPECT_EQ(CFHTTPMessageGetResponseStatusCode(CFReadStreamCopyResponseHeader(stream)), c.code);
-        CFReadStreamSetClient(stream, 0, nullptr);
         CFReadStreamClose(stream);
     }
 }
